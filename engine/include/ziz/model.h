@@ -1,0 +1,75 @@
+/* ziz/model.h: loading and saving model and universe files.
+ *
+ * Files are found along a search path (ZIZMODELS for models: directories
+ * separated by ';'), their type told by their first bytes. Byte results are
+ * 1 for success and 0 for failure. A view record receives the view a file
+ * stores (identity pose when it stores none).
+ */
+#ifndef ZIZ_MODEL_H
+#define ZIZ_MODEL_H
+
+#include <cstdio>
+
+#include "ziz/records.h"
+#include "ziz/types.h"
+
+/* File-type and save-format codes. */
+#define ZIZ_FILE_NONE 0      /* the file could not be opened */
+#define ZIZ_FILE_DXF 1
+#define ZIZ_FILE_NFF 2       /* NFF text */
+#define ZIZ_FILE_OBJ 4       /* Wavefront OBJ: anything not recognised otherwise */
+#define ZIZ_FILE_3DG1 5
+#define ZIZ_FILE_OLDBIN1 6   /* old binary format, refused */
+#define ZIZ_FILE_OLDBIN2 7   /* old binary format, refused */
+#define ZIZ_FILE_UNKNOWN 8   /* no reader */
+#define ZIZ_FILE_3DS 9
+#define ZIZ_FILE_BNFF 11     /* binary NFF */
+#define ZIZ_FILE_SLP 12
+
+/* The file-type code from the file's first eight bytes; 0 when it cannot be
+ * opened. */
+s16 ZIZfile_type(const char* path);
+/* The name as given when it opens, else the first directory of the list in
+ * the environment variable that holds it; null when none. The result lives
+ * in one engine buffer that the next search overwrites. */
+const char* ZIZpath_find(const char* name, const char* envvar);
+/* ZIZpath_find along ZIZMODELS, trying the name with ".nff" when it has no
+ * extension; null when not found. */
+const char* ZIZmodel_find(const char* name);
+
+/* Loads a model file (with the wait cursor) into one object, scaled, already
+ * in the scene; null when not found or not readable or for a scale below
+ * 0.004 (with a warning). The reserved byte has no effect. */
+[[nodiscard]] ZIZobject* ZIZobject_new(const char* file, ZIZpose* view, float scale, u8 principal, u8 reserved);
+/* The same load without the wait cursor. */
+[[nodiscard]] ZIZobject* ZIZobject_loadfile(const char* file, ZIZpose* view, float scale, u8 principal,
+                                            u8 reserved);
+/* Completes a loaded object (portals created since the mark are its own);
+ * the reserved byte has no effect. */
+void ZIZobject_afterload(ZIZobject* object, u8 reserved, ZIZportal* mark);
+/* Writes the object, its present transform baked in, in format 1 DXF,
+ * 2 NFF text or 11 binary NFF; view may be null. 0 for other formats,
+ * deleted objects or write failures. */
+[[nodiscard]] u8 ZIZobject_save(ZIZobject* object, const char* file, const ZIZpose* view, s16 format);
+/* Loads every object of a model file into a new list of nodes {object,
+ * next}, null on failure; the caller frees the nodes. */
+[[nodiscard]] ZIZlistnode* ZIZobject_newmulti(const char* file, float scale, u8 principal, u8 reserved);
+/* The same load without the wait cursor. */
+[[nodiscard]] ZIZlistnode* ZIZobject_loadmulti(const char* file, float scale, u8 principal, u8 reserved);
+/* Writes the objects of a list into one file in a format code. */
+[[nodiscard]] u8 ZIZobject_savemulti(ZIZlistnode* objects, const char* file, s16 format);
+
+/* Loads a universe file (with the wait cursor) into the scene. */
+[[nodiscard]] u8 ZIZuniverse_load(const char* file, ZIZpose* view, float scale);
+/* The same load without the cursor. */
+[[nodiscard]] u8 ZIZuniverse_loadfile(const char* file, ZIZpose* view, float scale);
+/* Reads an open model stream of a type into the universe's static scene. */
+[[nodiscard]] u8 ZIZuniverse_readmodel(s16 type, std::FILE* stream, const char* file, ZIZpose* view, float scale);
+/* Reads an open one-object stream of a type into the static scene. */
+[[nodiscard]] u8 ZIZuniverse_readobjfile(s16 type, std::FILE* stream, const char* file, float scale);
+/* Makes the object's polygons static scenery. */
+void ZIZuniverse_adoptpolys(ZIZobject* object);
+/* Writes the static scene in a format code. */
+[[nodiscard]] u8 ZIZuniverse_save(const char* file, s16 format);
+
+#endif
