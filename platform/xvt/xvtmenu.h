@@ -1,0 +1,37 @@
+/* xvt/xvtmenu.h: menu bars from their definitions, their command events and
+ * their check marks.
+ *
+ * Provides:
+ *   xvt_menu_set_item_checked, xvt_menu_set_item_enabled   for the application
+ *   xvtmenu_build, xvtmenu_find_action                      (internal)
+ *
+ * Meanings kept for the callers: choosing an item sends the window a command
+ * event with the item's id and changes nothing else; a check mark changes
+ * only when the application sets it. Greyed items cannot be chosen.
+ */
+#ifndef XVT_XVTMENU_H
+#define XVT_XVTMENU_H
+
+#include "xvt/xvttypes.h"
+
+class QAction;
+class QMenuBar;
+
+/* Sets or clears the check mark of item item_id in win's menu bar. False
+ * when win has no menu bar or no such item. */
+bool xvt_menu_set_item_checked(xvt_win win, long item_id, bool checked);
+
+/* Enables or greys item item_id of win's menu bar; false as above. */
+bool xvt_menu_set_item_enabled(xvt_win win, long item_id, bool enabled);
+
+/* ---- internal to platform/xvt ---- */
+
+/* Builds menu bar definition menubar_id for window win: a menu bar without
+ * a parent (the caller places it), whose items send their command events to
+ * win. Null when the definition is missing or refused. */
+QMenuBar* xvtmenu_build(xvt_win win, long menubar_id);
+
+/* The action of item item_id in win's menu bar, or null (tests). */
+QAction* xvtmenu_find_action(xvt_win win, long item_id);
+
+#endif

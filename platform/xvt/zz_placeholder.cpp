@@ -1,1 +1,0 @@
-int kel_placeholder_x;
