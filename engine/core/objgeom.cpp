@@ -1,0 +1,794 @@
+/* core/objgeom.cpp: operations that rewrite an object's stored geometry
+ * rather than its pose: stretch and scale about a point, the transform that
+ * bakes a motion into the vertices, fitting the box and frame to the
+ * vertices (optionally along their principal axes), copying, tidying the
+ * polygons of a new object, the edit bracket that repairs edited polygons,
+ * recentring, and single vertices read and written in world coordinates.
+ *
+ * Stretch and scale first bake the object's current displacement (pose
+ * against geometry pose) into the vertices, rewrite the vertices in world
+ * coordinates, and end with the geometry pose equal to the pose, so that the
+ * stored vertices are again world coordinates of the object as it stands.
+ *
+ * Reference vertices run parallel to the vertices (the same length, the same
+ * order): stretch and scale write each vertex's new position into the
+ * reference vertex at the same place, and every operation here that removes
+ * a vertex removes the reference vertex at its place as well.
+ *
+ * While an object keeps its concave polygons whole (keep-convex-pieces), its
+ * convex-piece record follows every geometry change here too.
+ *
+ * This module keeps no state.
+ */
+#include "core/objgeom.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/lists.h"
+#include "core/object.h"
+#include "core/objmotion.h"
+#include "core/poly.h"
+#include "core/polygeom.h"
+#include "core/polysplit.h"
+#include "core/universe.h"
+#include "core/vecmath.h"
+#include "core/vertex.h"
+#include "ziz.h"
+
+/* Start values of a bounds search: any real coordinate is inside. */
+#define OBJGEOM_BIG 1.0e38f
+
+static const float IDENTITY[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+/* A point map of stretch: S(p) = c + (p - c) scaled per world axis, or
+ * (frame 0) c + (p - c) . M with M a stretch along the object's own axes. */
+struct PointMap {
+    float c[3];
+    float f[3];
+    float m[9];
+    bool own;
+};
+
+static bool live(const ZIZobject* object);
+static bool same_pose(const ZIZpose* a, const ZIZpose* b);
+static void bake(ZIZobject* object);
+static void map_point(const PointMap* map, const float p[3], float out[3]);
+static void scale_point(float p[3], const float c[3], float s);
+static void vertices_apply(ZIZvertex* vertices, ZIZvertex* refverts, const PointMap* map, const float* c,
+                           float s);
+static void polys_degenerate(ZIZpoly* polys, bool shrinking);
+static bool bounds(const ZIZobject* object, float lo[3], float hi[3]);
+static void set_corners(ZIZobject* object, const float lo[3], const float hi[3]);
+static bool principal_about(const ZIZobject* object, const float centre[3], float out[4]);
+static bool fit(ZIZobject* object, u8 principal);
+static void remove_unused(ZIZobject* object);
+static void storage_frame(const ZIZobject* object, float base[3], float origin[3]);
+static float dot3(const float a[3], const float b[3]);
+static ZIZlistnode* portal_copylist_seam(ZIZlistnode* portals, ZIZvertex* oldverts, ZIZvertex* newverts,
+                                         ZIZobject* owner);
+static void frame_to_parent_point_seam(const float p[3], const ZIZpose* frame, float out[3]);
+
+/* ======================================================================== */
+/* Stretch and scale                                                        */
+/* ======================================================================== */
+
+/* Non-uniform scale about c along world axes (frame 1) or the object's own
+ * axes (frame 0). */
+void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[3], s16 frame)
+{
+    if (!live(object) || object->draw != nullptr || factors == nullptr || c == nullptr) return;
+    if (object->handleset) {
+        ZIZreport_warning("ZIZobject_stretch not supported when object handle has been set.");
+        return;
+    }
+    if (object->changehook != nullptr) object->changehook(object);
+    if (frame != ZIZ_FRAME_OWN && frame != ZIZ_FRAME_WORLD) return;
+    bool near_one = true, tiny = false, shrinking = false;
+    for (int k = 0; k < 3; k++) {
+        if (std::fabs(factors[k] - 1.0f) >= ZIZ_TOLERANCE) near_one = false;
+        if (std::fabs(factors[k]) < ZIZ_TOLERANCE) tiny = true;
+        if (std::fabs(factors[k]) < 1.0f) shrinking = true;
+    }
+    if (near_one || tiny) return;
+
+    object->flags |= ZIZ_OBJ_MOVED;
+    _ZIZuniverse_touch();
+    PointMap map;
+    std::memcpy(map.c, c, sizeof map.c);  // c may be a field this rewrites
+    std::memcpy(map.f, factors, sizeof map.f);
+    map.own = frame == ZIZ_FRAME_OWN;
+    if (map.own) {
+        // M = T . D . R: into own axes (R's transpose), scale, back to world.
+        float r[9], t[9];
+        ZIZquat_tomatrix(object->pose.orientation, r);
+        ZIZmatrix3_transpose(r, t);
+        for (int row = 0; row < 3; row++)
+            for (int k = 0; k < 3; k++) t[row * 3 + k] *= map.f[k];
+        ZIZmatrix3_mult(t, r, map.m);
+    }
+    _ZIZobject_notemoved(object);
+    bake(object);
+
+    map_point(&map, object->pose.position, object->pose.position);
+    object->geometrypose = object->pose;
+    object->notedpose = object->pose;
+    vertices_apply(object->vertices, object->refverts, &map, nullptr, 0.0f);
+    const bool pieces = object->keepconvex && object->convex != nullptr;
+    if (pieces) vertices_apply(object->convex->vertices, object->convex->refverts, &map, nullptr, 0.0f);
+
+    float lo[3] = {OBJGEOM_BIG, OBJGEOM_BIG, OBJGEOM_BIG};
+    float hi[3] = {-OBJGEOM_BIG, -OBJGEOM_BIG, -OBJGEOM_BIG};
+    for (float* k : object->corners) {
+        map_point(&map, k, k);
+        float l[3];
+        _ZIZpoint_toframe(k, &object->pose, l);
+        for (int a = 0; a < 3; a++) {
+            lo[a] = std::fmin(lo[a], l[a]);
+            hi[a] = std::fmax(hi[a], l[a]);
+        }
+    }
+    for (int a = 0; a < 3; a++) object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
+    object->radius = std::sqrt(dot3(object->halfextents, object->halfextents));
+    map_point(&map, object->pivot, object->pivot);
+
+    polys_degenerate(object->polys, shrinking);
+    if (pieces) polys_degenerate(object->convex->polys, shrinking);
+    for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) (void)_ZIZpoly_computeplane(poly);
+    if (pieces)
+        for (ZIZpoly* poly = object->convex->polys; poly != nullptr; poly = poly->next)
+            (void)_ZIZpoly_computeplane(poly);
+}
+
+/* Uniform scale about the world point c. */
+void ZIZobject_scale(ZIZobject* object, float s, const float c[3])
+{
+    if (!live(object) || object->draw != nullptr || c == nullptr) return;
+    if (object->changehook != nullptr) object->changehook(object);
+    if (std::fabs(s) < ZIZ_TOLERANCE || std::fabs(s - 1.0f) < ZIZ_TOLERANCE) return;
+    const bool shrinking = s < 1.0f;
+    // Sizes scale by |s|: a negative factor mirrors the geometry through c,
+    // and a radius or half extent must never turn negative.
+    const float size = std::fabs(s);
+    float centre[3];
+    std::memcpy(centre, c, sizeof centre);  // c may be a field this rewrites
+
+    _ZIZobject_notemoved(object);
+    bake(object);
+    object->flags |= ZIZ_OBJ_MOVED;
+    _ZIZuniverse_touch();
+
+    for (float& h : object->halfextents) h *= size;
+    vertices_apply(object->vertices, object->refverts, nullptr, centre, s);
+    const bool pieces = object->keepconvex && object->convex != nullptr;
+    if (pieces) vertices_apply(object->convex->vertices, object->convex->refverts, nullptr, centre, s);
+    for (float* k : object->corners) scale_point(k, centre, s);
+    scale_point(object->pose.position, centre, s);
+    std::memcpy(object->geometrypose.position, object->pose.position, 3 * sizeof(float));
+    std::memcpy(object->notedpose.position, object->pose.position, 3 * sizeof(float));
+    scale_point(object->pivot, centre, s);
+    if (object->handleset) {
+        for (int a = 0; a < 3; a++) {
+            object->handleoffset[a] *= s;
+            object->storedhandleoffset[a] *= s;
+        }
+        scale_point(object->handleorigin, centre, s);
+    }
+    std::memcpy(object->geometrypose.orientation, object->pose.orientation, 4 * sizeof(float));
+    std::memcpy(object->notedpose.orientation, object->pose.orientation, 4 * sizeof(float));
+
+    for (int list = 0; list < (pieces ? 2 : 1); list++) {
+        ZIZpoly* polys = list == 0 ? object->polys : object->convex->polys;
+        polys_degenerate(polys, shrinking);
+        for (ZIZpoly* poly = polys; poly != nullptr; poly = poly->next) {
+            poly->radius *= size;
+            scale_point(poly->centroid, centre, s);
+            std::memcpy(poly->refcentroid, poly->centroid, sizeof poly->refcentroid);
+            std::memcpy(poly->refnormal, poly->normal, sizeof poly->refnormal);
+            poly->plane = dot3(poly->normal, poly->centroid);
+        }
+    }
+    object->radius *= size;
+}
+
+/* ======================================================================== */
+/* Transform and fit                                                        */
+/* ======================================================================== */
+
+void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, float c[3], u8 moveobject)
+{
+    object->notedpose = object->pose;
+    if (moveobject) {
+        ZIZobject_move(object, motion, ZIZ_FRAME_WORLD);
+        std::memcpy(c, object->pivot, 3 * sizeof(float));
+    }
+    const float* t = motion->position;
+    const float* q = motion->orientation;
+    const bool turning =
+        std::fabs(q[0]) >= ZIZ_TOLERANCE || std::fabs(q[1]) >= ZIZ_TOLERANCE || std::fabs(q[2]) >= ZIZ_TOLERANCE;
+    const bool moving =
+        std::fabs(t[0]) >= ZIZ_TOLERANCE || std::fabs(t[1]) >= ZIZ_TOLERANCE || std::fabs(t[2]) >= ZIZ_TOLERANCE;
+    if (!turning && !moving) return;
+    object->flags |= ZIZ_OBJ_MOVED;
+
+    const bool pieces = object->keepconvex && object->convex != nullptr;
+    for (int list = 0; list < (pieces ? 2 : 1); list++) {
+        ZIZvertex* vertices = list == 0 ? object->vertices : object->convex->vertices;
+        for (ZIZvertex* v = vertices; v != nullptr; v = v->next) {
+            if (turning) ZIZquat_rotatepoint(v->position, q, v->position, c);
+            if (moving)
+                for (int a = 0; a < 3; a++) v->position[a] += t[a];
+        }
+        ZIZpoly* polys = list == 0 ? object->polys : object->convex->polys;
+        for (ZIZpoly* poly = polys; poly != nullptr; poly = poly->next) {
+            if (turning) {
+                ZIZquat_rotatepoint(poly->centroid, q, poly->centroid, c);
+                ZIZquat_rotatevector(poly->normal, q, poly->normal);
+            }
+            if (moving)
+                for (int a = 0; a < 3; a++) poly->centroid[a] += t[a];
+            poly->plane = dot3(poly->centroid, poly->normal);
+        }
+    }
+}
+
+void _ZIZobject_fitbounds(ZIZobject* object, u8 principal)
+{
+    (void)fit(object, principal);
+}
+
+bool _ZIZobject_principalaxes(ZIZobject* object, float out[4])
+{
+    return principal_about(object, object->pose.position, out);
+}
+
+/* The fit behind _ZIZobject_fitbounds; false when it was refused and
+ * nothing changed. */
+static bool fit(ZIZobject* object, u8 principal)
+{
+    float lo[3], hi[3], m[3];
+    if (!bounds(object, lo, hi)) return false;  // no vertices: nothing to fit
+    for (int a = 0; a < 3; a++) m[a] = (lo[a] + hi[a]) / 2.0f;
+    float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (principal && !principal_about(object, m, q)) return false;
+
+    set_corners(object, lo, hi);
+    std::memcpy(object->pose.position, m, sizeof m);
+    std::memcpy(object->pivot, m, sizeof m);
+    std::memcpy(object->pose.orientation, q, sizeof q);
+    float m2[3] = {m[0], m[1], m[2]};
+    if (principal) {
+        // Turn object and vertices back to the identity about the pivot and
+        // fit the box in the principal axes.
+        ZIZpose back = {{0.0f, 0.0f, 0.0f}, {-q[0], -q[1], -q[2], q[3]}};
+        float c[3];
+        std::memcpy(c, object->pivot, sizeof c);
+        _ZIZobject_transformgeometry(object, &back, c, 1);
+        (void)bounds(object, lo, hi);
+        for (int a = 0; a < 3; a++) m2[a] = (lo[a] + hi[a]) / 2.0f;
+        set_corners(object, lo, hi);
+    }
+    for (int a = 0; a < 3; a++) object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
+    object->radius = std::sqrt(dot3(object->halfextents, object->halfextents));
+    if (principal) {
+        // Turn both back; the box's centre, found in the turned frame, is
+        // carried into the world.
+        float d[3], u[3];
+        for (int a = 0; a < 3; a++) d[a] = m2[a] - m[a];
+        ZIZquat_rotatevector(d, q, u);
+        ZIZpose forth = {{0.0f, 0.0f, 0.0f}, {q[0], q[1], q[2], q[3]}};
+        float c[3];
+        std::memcpy(c, object->pivot, sizeof c);
+        _ZIZobject_transformgeometry(object, &forth, c, 1);
+        for (int a = 0; a < 3; a++) object->pose.position[a] = m[a] + u[a];
+        std::memcpy(object->pivot, object->pose.position, sizeof object->pivot);
+    }
+    return true;
+}
+
+/* The inertia tensor of the vertices about centre, diagonalised: the
+ * eigenvector of least moment becomes own x, the middle one own y. The sums
+ * run in double precision so that a million vertices add up without losing
+ * the small ones. */
+static bool principal_about(const ZIZobject* object, const float centre[3], float out[4])
+{
+    std::memcpy(out, IDENTITY, sizeof IDENTITY);
+    double i00 = 0, i11 = 0, i22 = 0, i01 = 0, i02 = 0, i12 = 0;
+    for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next) {
+        const double dx = static_cast<double>(v->position[0]) - centre[0];
+        const double dy = static_cast<double>(v->position[1]) - centre[1];
+        const double dz = static_cast<double>(v->position[2]) - centre[2];
+        i00 += dy * dy + dz * dz;
+        i11 += dx * dx + dz * dz;
+        i22 += dx * dx + dy * dy;
+        i01 -= dx * dy;
+        i02 -= dx * dz;
+        i12 -= dy * dz;
+    }
+    float a[3][3] = {{static_cast<float>(i00), static_cast<float>(i01), static_cast<float>(i02)},
+                     {static_cast<float>(i01), static_cast<float>(i11), static_cast<float>(i12)},
+                     {static_cast<float>(i02), static_cast<float>(i12), static_cast<float>(i22)}};
+    // The eigen-solver cannot converge on a tensor that is not finite, and
+    // its failure would end the program: such an object is refused instead.
+    for (const auto& row : a)
+        for (float x : row)
+            if (!std::isfinite(x)) {
+                ZIZreport_warning("Principal axes refused: vertex coordinates are not finite numbers.\n");
+                return false;
+            }
+    float e[3], vec[3][3];
+    _ZIZjacobi(a, e, vec);
+    int order[3];
+    if (e[1] <= e[0]) {
+        if (e[1] <= e[2]) {
+            if (e[2] <= e[0])
+                order[0] = 1, order[1] = 2, order[2] = 0;
+            else
+                order[0] = 1, order[1] = 0, order[2] = 2;
+        } else {
+            order[0] = 2, order[1] = 1, order[2] = 0;
+        }
+    } else if (e[2] <= e[1]) {
+        if (e[2] <= e[0])
+            order[0] = 2, order[1] = 0, order[2] = 1;
+        else
+            order[0] = 0, order[1] = 2, order[2] = 1;
+    } else {
+        order[0] = 0, order[1] = 1, order[2] = 2;
+    }
+    float m[9];
+    for (int row = 0; row < 2; row++)
+        for (int k = 0; k < 3; k++) m[row * 3 + k] = vec[k][order[row]];
+    ZIZvector_cross(&m[0], &m[3], &m[6]);
+    ZIZmatrix_toquat(m, out);
+    return true;
+}
+
+/* ======================================================================== */
+/* Copy and tidy                                                            */
+/* ======================================================================== */
+
+ZIZobject* ZIZobject_copy(ZIZobject* object)
+{
+    if (!live(object)) return nullptr;
+    return ZIZobject_copyrecord(object, object->keepconvex, 1);
+}
+
+ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link)
+{
+    (void)unused;
+    ZIZobject* copy = _ZIZobject_alloc();
+    copy->pose = object->pose;
+    copy->notedpose = object->notedpose;
+    copy->geometrypose = object->geometrypose;
+    std::memcpy(copy->corners, object->corners, sizeof copy->corners);
+    copy->keepconvex = object->keepconvex;
+    std::memcpy(copy->halfextents, object->halfextents, sizeof copy->halfextents);
+    std::memcpy(copy->pivot, object->pivot, sizeof copy->pivot);
+    copy->radius = object->radius;
+    copy->polycount = object->polycount;
+    copy->handleset = object->handleset;
+    std::memcpy(copy->handleoffset, object->handleoffset, sizeof copy->handleoffset);
+    std::memcpy(copy->storedhandleoffset, object->storedhandleoffset, sizeof copy->storedhandleoffset);
+    if (object->handleset) std::memcpy(copy->handleorigin, object->handleorigin, sizeof copy->handleorigin);
+
+    copy->vertices = _ZIZvertex_copylist(object->vertices);
+    copy->refverts = _ZIZvertex_copylist(object->refverts);
+    copy->polys = _ZIZpoly_copylist(object->polys, object->vertices, copy->vertices, copy, false, true);
+    copy->portals = portal_copylist_seam(object->portals, object->vertices, copy->vertices, copy);
+    if (link) _ZIZobject_link(copy);
+    copy->flags = ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE;
+    copy->complete = 0;
+    copy->visible = object->visible;
+    ZIZobject_setname(copy, object->name);
+    return copy;
+}
+
+void _ZIZobject_tidypolys(ZIZobject* object)
+{
+    ZIZpoly* prev = nullptr;  // the polygon before poly in the list, as last seen
+    for (ZIZpoly *poly = object->polys, *next; poly != nullptr; poly = next) {
+        next = poly->next;
+        _ZIZpoly_fixup(poly);
+        if (!(poly->flags & ZIZ_POLY_CONVEX)) _ZIZpoly_makeconvex(poly);
+        if (!_ZIZpoly_removecoincident(poly)) {
+            poly->owner = object;
+            prev = poly;
+            continue;
+        }
+        // Pieces of a cut go to the front of the list, so a polygon that was
+        // first may have new predecessors: look for it from the head then.
+        if (prev != nullptr) {
+            prev->next = poly->next;
+        } else {
+            ZIZpoly** link = &object->polys;
+            while (*link != poly) link = &(*link)->next;
+            *link = poly->next;
+        }
+        _ZIZpoly_free(poly);
+        object->polycount--;
+    }
+}
+
+/* ======================================================================== */
+/* The edit bracket and recentring                                          */
+/* ======================================================================== */
+
+u8 ZIZobject_beginedit(ZIZobject* object)
+{
+    if (object == nullptr || object->editopen) return 0;
+    object->editopen = 1;
+    return 1;
+}
+
+u8 ZIZobject_endedit(ZIZobject* object, u8 triangulate, u8 split, u8 skip)
+{
+    if (!live(object) || !object->editopen) return 0;
+    object->editopen = 0;
+    if (skip) return 1;
+    for (ZIZpoly *poly = object->polys, *next; poly != nullptr; poly = next) {
+        next = poly->next;
+        bool edited = false, normals = true, colours = true;
+        for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) {
+            const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
+            if (v->flags & ZIZ_VTX_EDITED) edited = true;
+            if (v->normal == nullptr) normals = false;
+            if (!(v->flags & ZIZ_VTX_COLOUR)) colours = false;
+        }
+        if (normals) poly->vertexdata |= ZIZ_PVD_NORMALS;
+        if (colours) poly->vertexdata |= ZIZ_PVD_COLOURS;
+        if (!edited) continue;
+        const bool planar = _ZIZpoly_computeplane(poly);
+        if (poly->vertexcount <= 3) continue;
+        if (triangulate && !planar)
+            ZIZpoly_triangulate(poly);
+        else if (split && !(poly->flags & ZIZ_POLY_CONVEX))
+            _ZIZpoly_makeconvex(poly);
+    }
+    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) v->flags &= ~ZIZ_VTX_EDITED;
+    return 1;
+}
+
+/* Refits the box about the stored vertices and moves the position to its
+ * centre while the geometry keeps its world place (exactly so when the
+ * geometry orientation is the identity). */
+void ZIZobject_recenter(ZIZobject* object, u8 removeunused, u8 pivottocentre, u8 principal)
+{
+    if (object == nullptr) return;
+    if (removeunused) remove_unused(object);
+    float g0[3], pv[3], d0[3], o0[4], op[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::memcpy(g0, object->geometrypose.position, sizeof g0);
+    std::memcpy(pv, object->pivot, sizeof pv);
+    for (int a = 0; a < 3; a++) d0[a] = object->pose.position[a] - g0[a];
+    std::memcpy(o0, object->pose.orientation, sizeof o0);
+
+    ZIZobject_setorientation(object, IDENTITY);
+    const bool fitted = fit(object, principal);
+    if (fitted && principal) std::memcpy(op, object->pose.orientation, sizeof op);
+    ZIZobject_setorientation(object, o0);
+    if (!fitted) return;
+
+    float* gp = object->geometrypose.position;
+    float* p = object->pose.position;
+    std::memcpy(gp, p, 3 * sizeof(float));
+    float moved[3], u[3], shift[3];
+    for (int a = 0; a < 3; a++) moved[a] = gp[a] - g0[a];
+    ZIZquat_rotatevector(moved, o0, u);
+    for (int a = 0; a < 3; a++) {
+        p[a] = g0[a] + d0[a] + u[a];
+        shift[a] = u[a] + d0[a] - moved[a];
+    }
+    float turn[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (principal) {
+        ZIZquat_invmult(o0, op, turn);
+        ZIZquat_mult(turn, o0, turn);
+    }
+    for (float* k : object->corners) {
+        for (int a = 0; a < 3; a++) k[a] += shift[a];
+        if (principal) ZIZquat_rotatepoint(k, turn, k, p);
+    }
+    std::memcpy(object->pivot, pivottocentre ? p : pv, sizeof object->pivot);
+    object->boxstale = 0;
+}
+
+/* Frees every vertex that no polygon (nor convex piece) refers to, with the
+ * reference vertex at its place, and reports their number in verbose mode. */
+static void remove_unused(ZIZobject* object)
+{
+    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) v->flags &= ~ZIZ_VTX_USED;
+    const bool pieces = object->convex != nullptr;
+    for (int list = 0; list < (pieces ? 2 : 1); list++)
+        for (ZIZpoly* poly = list == 0 ? object->polys : object->convex->polys; poly != nullptr; poly = poly->next)
+            for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
+                static_cast<ZIZvertex*>(node->data)->flags |= ZIZ_VTX_USED;
+    int count = 0;
+    ZIZvertex** vlink = &object->vertices;
+    ZIZvertex** rlink = &object->refverts;
+    while (*vlink != nullptr) {
+        ZIZvertex* v = *vlink;
+        ZIZvertex* r = *rlink;
+        if (v->flags & ZIZ_VTX_USED) {
+            vlink = &v->next;
+            if (r != nullptr) rlink = &r->next;
+            continue;
+        }
+        *vlink = v->next;
+        (void)ZIZvertex_delete(v);
+        if (r != nullptr) {
+            *rlink = r->next;
+            (void)ZIZvertex_delete(r);
+        }
+        count++;
+    }
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (count > 0 && universe != nullptr && universe->verbose)
+        ZIZreport_warning("%d unused vertices were removed\n", count);
+}
+
+/* ======================================================================== */
+/* Vertices through the object                                              */
+/* ======================================================================== */
+
+ZIZvertex* ZIZobject_getvertices(ZIZobject* object)
+{
+    return object != nullptr ? object->vertices : nullptr;
+}
+
+/* The stored position that stands at world point p: the inverse of the
+ * drawing transform (base + rot(v - origin, Gq* (x) O)). Moving a vertex
+ * while the object is displaced leaves the box stale; it is not refitted. */
+u8 ZIZobject_setvertexposition(ZIZobject* object, ZIZvertex* vertex, const float p[3])
+{
+    if (!live(object) || object->draw != nullptr) return 0;
+    if (object->changehook != nullptr) object->changehook(object);
+    if (vertex == nullptr || p == nullptr) return 0;
+    vertex->flags |= ZIZ_VTX_EDITED;
+    if (same_pose(&object->pose, &object->geometrypose)) {
+        std::memcpy(vertex->position, p, sizeof vertex->position);
+        return 1;
+    }
+    float base[3], origin[3], back[4], d[3];
+    storage_frame(object, base, origin);
+    ZIZquat_invmult(object->pose.orientation, object->geometrypose.orientation, back);
+    for (int a = 0; a < 3; a++) d[a] = p[a] - base[a];
+    ZIZquat_rotatevector(d, back, d);
+    for (int a = 0; a < 3; a++) vertex->position[a] = origin[a] + d[a];
+    object->boxstale = 1;
+    return 1;
+}
+
+u8 ZIZobject_setvertexinframe(ZIZobject* object, ZIZvertex* vertex, const float p[3], const ZIZpose* frame)
+{
+    if (frame == nullptr || p == nullptr) return 0;
+    float world[3];
+    frame_to_parent_point_seam(p, frame, world);
+    return ZIZobject_setvertexposition(object, vertex, world);
+}
+
+void ZIZobject_getvertexposition(ZIZobject* object, ZIZvertex* vertex, float out[3])
+{
+    if (!live(object) || vertex == nullptr || out == nullptr) return;
+    if (same_pose(&object->pose, &object->geometrypose)) {
+        std::memcpy(out, vertex->position, 3 * sizeof(float));
+        return;
+    }
+    float base[3], origin[3], turn[4], d[3];
+    storage_frame(object, base, origin);
+    ZIZquat_invmult(object->geometrypose.orientation, object->pose.orientation, turn);
+    for (int a = 0; a < 3; a++) d[a] = vertex->position[a] - origin[a];
+    ZIZquat_rotatevector(d, turn, d);
+    for (int a = 0; a < 3; a++) out[a] = base[a] + d[a];
+}
+
+s16 ZIZobject_setvertexnormal(ZIZobject* object, ZIZvertex* vertex, const float n[3])
+{
+    if (!live(object) || vertex == nullptr || n == nullptr) return 0;
+    if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) return 0;
+    float back[4], stored[3];
+    ZIZquat_invmult(object->pose.orientation, object->geometrypose.orientation, back);
+    ZIZquat_rotatevector(n, back, stored);
+    (void)ZIZvertex_setnormal(vertex, stored);
+    return 1;
+}
+
+u8 ZIZobject_getvertexnormal(ZIZobject* object, ZIZvertex* vertex, float out[3])
+{
+    if (out == nullptr) return 0;
+    out[0] = out[1] = out[2] = 0.0f;
+    if (!live(object) || vertex == nullptr || vertex->normal == nullptr) return 0;
+    std::memcpy(out, vertex->normal, 3 * sizeof(float));
+    const float* g = object->geometrypose.orientation;
+    const float* o = object->pose.orientation;
+    if (g[0] != o[0] || g[1] != o[1] || g[2] != o[2] || g[3] != o[3]) {
+        float turn[4];
+        ZIZquat_invmult(g, o, turn);
+        ZIZquat_rotatevector(out, turn, out);
+    }
+    return 1;
+}
+
+u8 ZIZobject_setvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8 red, u8 green, u8 blue)
+{
+    (void)object;
+    if (vertex == nullptr) return 0;
+    vertex->red = red;
+    vertex->green = green;
+    vertex->blue = blue;
+    vertex->flags |= ZIZ_VTX_COLOUR;
+    return 1;
+}
+
+u8 ZIZobject_getvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8* red, u8* green, u8* blue)
+{
+    (void)object;
+    if (vertex == nullptr || !(vertex->flags & ZIZ_VTX_COLOUR)) return 0;
+    if (red != nullptr) *red = vertex->red;
+    if (green != nullptr) *green = vertex->green;
+    if (blue != nullptr) *blue = vertex->blue;
+    return 1;
+}
+
+/* ======================================================================== */
+/* Helpers                                                                  */
+/* ======================================================================== */
+
+static bool live(const ZIZobject* object)
+{
+    return object != nullptr && !(object->flags & ZIZ_OBJ_DELETED);
+}
+
+static bool same_pose(const ZIZpose* a, const ZIZpose* b)
+{
+    for (int a3 = 0; a3 < 3; a3++)
+        if (a->position[a3] != b->position[a3]) return false;
+    for (int a4 = 0; a4 < 4; a4++)
+        if (a->orientation[a4] != b->orientation[a4]) return false;
+    return true;
+}
+
+/* Where the drawing transform takes stored points from and to: origin is
+ * Gp (less the stored handle offset while a handle is set), base is P (the
+ * handle origin while a handle is set). */
+static void storage_frame(const ZIZobject* object, float base[3], float origin[3])
+{
+    for (int a = 0; a < 3; a++) {
+        origin[a] = object->geometrypose.position[a];
+        base[a] = object->pose.position[a];
+        if (object->handleset) {
+            origin[a] -= object->storedhandleoffset[a];
+            base[a] = object->handleorigin[a];
+        }
+    }
+}
+
+/* Carries the displacement from the geometry pose to the pose into the
+ * stored geometry, without moving the object. */
+static void bake(ZIZobject* object)
+{
+    ZIZpose motion;
+    for (int a = 0; a < 3; a++) motion.position[a] = object->pose.position[a] - object->geometrypose.position[a];
+    ZIZquat_invmult(object->geometrypose.orientation, object->pose.orientation, motion.orientation);
+    float c[3];
+    for (int a = 0; a < 3; a++)
+        c[a] = object->geometrypose.position[a] - (object->handleset ? object->storedhandleoffset[a] : 0.0f);
+    _ZIZobject_transformgeometry(object, &motion, c, 0);
+}
+
+static void map_point(const PointMap* map, const float p[3], float out[3])
+{
+    float d[3];
+    for (int a = 0; a < 3; a++) d[a] = p[a] - map->c[a];
+    if (map->own)
+        ZIZvector_multmatrix3(d, map->m, d);
+    else
+        for (int a = 0; a < 3; a++) d[a] *= map->f[a];
+    for (int a = 0; a < 3; a++) out[a] = map->c[a] + d[a];
+}
+
+static void scale_point(float p[3], const float c[3], float s)
+{
+    for (int a = 0; a < 3; a++) p[a] = c[a] + s * (p[a] - c[a]);
+}
+
+/* Maps every vertex (by map, or by the uniform scale s about c when map is
+ * null) and writes its new position into the reference vertex at the same
+ * place. */
+static void vertices_apply(ZIZvertex* vertices, ZIZvertex* refverts, const PointMap* map, const float* c,
+                           float s)
+{
+    ZIZvertex* r = refverts;
+    for (ZIZvertex* v = vertices; v != nullptr; v = v->next) {
+        if (map != nullptr)
+            map_point(map, v->position, v->position);
+        else
+            scale_point(v->position, c, s);
+        if (r == nullptr) continue;
+        std::memcpy(r->position, v->position, sizeof r->position);
+        r = r->next;
+    }
+}
+
+/* A shrink may make corners coincide: such polygons are marked degenerate.
+ * A growth may part them again: the mark is cleared once 3 distinct corners
+ * remain. */
+static void polys_degenerate(ZIZpoly* polys, bool shrinking)
+{
+    for (ZIZpoly* poly = polys; poly != nullptr; poly = poly->next) {
+        if (shrinking) {
+            if (_ZIZpoly_removecoincident(poly)) poly->flags |= ZIZ_POLY_DEGENERATE;
+        } else if ((poly->flags & ZIZ_POLY_DEGENERATE) && !_ZIZpoly_removecoincident(poly)) {
+            poly->flags &= ~ZIZ_POLY_DEGENERATE;
+        }
+    }
+}
+
+/* Per-axis minimum and maximum of the vertex positions; false without
+ * vertices. */
+static bool bounds(const ZIZobject* object, float lo[3], float hi[3])
+{
+    for (int a = 0; a < 3; a++) {
+        lo[a] = OBJGEOM_BIG;
+        hi[a] = -OBJGEOM_BIG;
+    }
+    if (object->vertices == nullptr) return false;
+    for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
+        for (int a = 0; a < 3; a++) {
+            if (v->position[a] < lo[a]) lo[a] = v->position[a];
+            if (v->position[a] > hi[a]) hi[a] = v->position[a];
+        }
+    return true;
+}
+
+/* Corner i takes the maximum on x with bit 4, on y with bit 2, on z with
+ * bit 1. */
+static void set_corners(ZIZobject* object, const float lo[3], const float hi[3])
+{
+    for (int i = 0; i < 8; i++) {
+        object->corners[i][0] = (i & 4) ? hi[0] : lo[0];
+        object->corners[i][1] = (i & 2) ? hi[1] : lo[1];
+        object->corners[i][2] = (i & 1) ? hi[2] : lo[2];
+    }
+}
+
+static float dot3(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+/* ======================================================================== */
+/* Seams                                                                    */
+/* ======================================================================== */
+
+// SEAM: stands in for _ZIZportal_copylist(portals, oldverts, newverts, owner)
+// until portals are built: a copy of every portal (its doorway polygon copied
+// for the new owner without texture, last side 0, the name copied, user data
+// 0, active), each linked into the universe's portal list, listed in reverse
+// order. Without a universe no portal is copied (nothing would own it).
+static ZIZlistnode* portal_copylist_seam(ZIZlistnode* portals, ZIZvertex* oldverts, ZIZvertex* newverts,
+                                         ZIZobject* owner)
+{
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe == nullptr) return nullptr;
+    ZIZlistnode* copies = nullptr;
+    for (ZIZlistnode* node = portals; node != nullptr; node = node->next) {
+        const ZIZportal* from = static_cast<const ZIZportal*>(node->data);
+        if (from == nullptr) continue;
+        ZIZportal* portal = static_cast<ZIZportal*>(_ZIZmem_calloc(1, sizeof(ZIZportal)));
+        portal->polygon = _ZIZpoly_copylist(from->polygon, oldverts, newverts, owner, true, false);
+        portal->name = from->name != nullptr ? ZIZstring_dup(from->name) : nullptr;
+        portal->active = 1;
+        portal->next = universe->portals;
+        universe->portals = portal;
+        copies = _ZIZlist_newnode(copies, portal);
+    }
+    return copies;
+}
+
+// SEAM: stands in for _ZIZframe_to_parent_point(p, frame, out) until
+// reference frames are built: out = F.p + rot(p, F.q).
+static void frame_to_parent_point_seam(const float p[3], const ZIZpose* frame, float out[3])
+{
+    float r[3];
+    ZIZquat_rotatevector(p, frame->orientation, r);
+    for (int a = 0; a < 3; a++) out[a] = frame->position[a] + r[a];
+}

@@ -1,0 +1,62 @@
+/* core/universe.h: the engine-internal side of the universe (the public
+ * ZIZuniverse_ operations are in ziz/universe.h): the one universe pointer,
+ * the enter hooks run by the universe loader, world motion, the collision
+ * query behind ZIZuniverse_collides, and the reset used by tests.
+ *
+ * There is at most one universe. Every engine module reaches it through
+ * _ZIZuniverse_get(), which is null before ZIZuniverse_new, after
+ * ZIZuniverse_delete and after a creation that could not open the display.
+ */
+#ifndef CORE_UNIVERSE_H
+#define CORE_UNIVERSE_H
+
+#include "ziz/records.h"
+
+/* The name a universe has until it is named, and again after a clear. */
+#define ZIZ_UNIVERSE_UNTITLED "untitled"
+
+/* The one universe, or null when there is none. */
+ZIZuniverse* _ZIZuniverse_get();
+
+/* Clears the universe's view-unchanged flag so that the renderer's static
+ * hook learns that something visible changed. Nothing without a universe. */
+void _ZIZuniverse_touch();
+
+/* Runs the enter hooks of a universe name: the global enter hook first (when
+ * set), then the function registered for the name's base name (when found
+ * and set). The name is compared ignoring case and never written. Called by
+ * the universe loader after a universe file was read. A null name finds no
+ * record; the global hook still runs. */
+void _ZIZuniverse_callenter(const char* name);
+
+/* Moves the current viewpoint and every light that is on by the universe's
+ * world-motion pose about the scene's bounding centre; nothing while that
+ * pose is null. */
+void _ZIZuniverse_applyworldmotion();
+
+/* Collects up to n polygons that the object intersects: static polygons
+ * first, then, when include_objects is set, the polygons of every other live
+ * object whose bounding sphere overlaps the object's. Returns a list of
+ * nodes {polygon, next}, newest first (null when none, for a null, finished
+ * or deleted object, or for n < 1). The caller frees the nodes, never the
+ * polygons. */
+ZIZlistnode* _ZIZuniverse_collidepolys(ZIZobject* object, s16 n, u8 include_objects);
+
+/* Recomputes the scene's box, centre and radius from the static scenery and
+ * every object whose removal is not done (bounding spheres); all zero when
+ * nothing contributes; nothing when there is neither scenery nor an
+ * object. The three bound getters run it. */
+void ZIZuniverse_computebounds();
+
+/* The end-of-pass work on objects, run by ZIZuniverse_ready outside a pass:
+ * the current viewpoint's view tangents into the frame view state, then the
+ * moved checks of the objects in the scene, removals finished and deleted
+ * objects freed. Nothing without a universe. */
+void ZIZuniverse_prepareobjects();
+
+/* Forgets the universe and every process-wide companion (hook lists, global
+ * hooks, filter) without freeing anything, as at process start. For tests
+ * that need a clean slate after a test that ended without deleting. */
+void _ZIZuniverse_resetstate();
+
+#endif

@@ -1,0 +1,335 @@
+/* win32/system.cpp: files and system services of the Win32 subset, over
+ * POSIX. Provides GetPrivateProfileStringA, FindFirstFileA, FindNextFileA,
+ * FindClose, CloseHandle, GetModuleFileNameA, Sleep, and the engine clock w32_clock with its
+ * test hooks. See system.h for the meanings kept.
+ */
+#include "win32/system.h"
+
+#include <dirent.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+/* A search in progress: every matching name, read and sorted at the start,
+ * so later changes of the directory do not disturb the walk. */
+struct FindSearch {
+    std::vector<std::string> names; /* matches in byte order */
+    std::size_t next;               /* index of the next name to hand out */
+};
+
+/* The layer's clock state and the test hooks. Process-wide: there is one
+ * clock per process; w32_set_time_hooks(null, null) restores the real ones. */
+static struct {
+    bool started;                 /* epoch taken */
+    struct timespec epoch;        /* monotonic time of the first reading */
+    std::int64_t (*test_clock)(); /* replaces the clock while set */
+    void (*test_sleep)(DWORD);    /* replaces the sleep while set */
+} s_system = {false, {0, 0}, nullptr, nullptr};
+
+static bool wildcard_match(const char* pattern, const char* name);
+static void copy_cut(char* buffer, DWORD size, const char* text, std::size_t length);
+
+/* ---- Settings-file lookup ----------------------------------------------- */
+
+/* Drops blanks at both ends of [begin, end). */
+static void trim(const char*& begin, const char*& end) {
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        begin++;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
+        end--;
+}
+
+/* Compares [begin, end) with a terminated name, ignoring case. */
+static bool same_name(const char* begin, const char* end, const char* name) {
+    std::size_t length = (std::size_t)(end - begin);
+    if (std::strlen(name) != length) return false;
+    for (std::size_t i = 0; i < length; i++)
+        if (std::tolower((unsigned char)begin[i]) != std::tolower((unsigned char)name[i]))
+            return false;
+    return true;
+}
+
+/* Reads the whole file; false when it cannot be opened. */
+static bool read_file(const char* path, std::string& text) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
+    std::fclose(file);
+    return true;
+}
+
+/* Calls line(begin, end) for every line of text, without its CR LF or LF. */
+template <typename Fn> static void for_each_line(const std::string& text, Fn line) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* eol = static_cast<const char*>(std::memchr(p, '\n', (std::size_t)(end - p)));
+        const char* stop = eol != nullptr ? eol : end;
+        if (!line(p, stop)) return;
+        p = stop + 1;
+    }
+}
+
+/* Whether [begin, end) is a "[name]" line; sets the name's range. */
+static bool section_line(const char* begin, const char* end, const char*& name,
+                         const char*& name_end) {
+    trim(begin, end);
+    if (begin == end || *begin != '[') return false;
+    const char* close =
+        static_cast<const char*>(std::memchr(begin, ']', (std::size_t)(end - begin)));
+    if (close == nullptr) return false;
+    name = begin + 1;
+    name_end = close;
+    trim(name, name_end);
+    return true;
+}
+
+/* Every section name, each terminated, the list ended by one more. */
+static DWORD list_sections(const std::string& text, LPSTR buffer, DWORD size) {
+    std::string list;
+    for_each_line(text, [&](const char* begin, const char* end) {
+        const char* name;
+        const char* name_end;
+        if (section_line(begin, end, name, name_end)) {
+            list.append(name, (std::size_t)(name_end - name));
+            list.push_back('\0');
+        }
+        return true;
+    });
+    if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    // Cut short: keep size - 2 characters and the two terminators.
+    if (list.size() + 1 > size) {
+        std::memcpy(buffer, list.data(), size - 2);
+        buffer[size - 2] = '\0';
+        buffer[size - 1] = '\0';
+        return size - 2;
+    }
+    std::memcpy(buffer, list.data(), list.size());
+    buffer[list.size()] = '\0';
+    return (DWORD)list.size();
+}
+
+/* Finds key in section; sets the value's range (trimmed, quotes dropped). */
+static bool find_value(const std::string& text, LPCSTR section, LPCSTR key, std::string& value) {
+    bool inside = false;
+    bool found = false;
+    for_each_line(text, [&](const char* begin, const char* end) {
+        const char* name;
+        const char* name_end;
+        if (section_line(begin, end, name, name_end)) {
+            inside = same_name(name, name_end, section);
+            return true;
+        }
+        trim(begin, end);
+        if (!inside || begin == end || *begin == ';') return true;
+        const char* equal =
+            static_cast<const char*>(std::memchr(begin, '=', (std::size_t)(end - begin)));
+        if (equal == nullptr) return true;
+        const char* key_end = equal;
+        const char* key_begin = begin;
+        trim(key_begin, key_end);
+        if (!same_name(key_begin, key_end, key)) return true;
+        const char* v = equal + 1;
+        const char* v_end = end;
+        trim(v, v_end);
+        if (v_end - v >= 2 && (*v == '"' || *v == '\'') && v_end[-1] == *v) {
+            v++;
+            v_end--;
+        }
+        value.assign(v, (std::size_t)(v_end - v));
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffer,
+                               DWORD size, LPCSTR path) {
+    if (buffer == nullptr || size == 0) return 0;
+    std::string text;
+    bool opened = path != nullptr && *path != '\0' && read_file(path, text);
+    if (section == nullptr) {
+        if (!opened) {
+            buffer[0] = '\0';
+            if (size > 1) buffer[1] = '\0';
+            return 0;
+        }
+        return list_sections(text, buffer, size);
+    }
+    std::string value;
+    if (opened && key != nullptr && find_value(text, section, key, value)) {
+        copy_cut(buffer, size, value.data(), value.size());
+    } else {
+        const char* d = fallback != nullptr ? fallback : "";
+        copy_cut(buffer, size, d, std::strlen(d));
+    }
+    return (DWORD)std::strlen(buffer);
+}
+
+/* ---- Directory listing -------------------------------------------------- */
+
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
+    if (pattern == nullptr || data == nullptr) return INVALID_HANDLE_VALUE;
+    // Split at the last '/' or '\': directory, then the wildcard component.
+    const char* slash = std::strrchr(pattern, '/');
+    const char* back = std::strrchr(pattern, '\\');
+    const char* cut = slash == nullptr || (back != nullptr && back > slash) ? back : slash;
+    std::string directory;
+    const char* wildcard = pattern;
+    if (cut != nullptr) {
+        directory.assign(pattern, (std::size_t)(cut - pattern));
+        wildcard = cut + 1;
+        // Names written on Windows keep working: '\' separates directories.
+        std::replace(directory.begin(), directory.end(), '\\', '/');
+        if (directory.empty()) directory = "/";
+    } else {
+        directory = ".";
+    }
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return INVALID_HANDLE_VALUE;
+    FindSearch* search = new FindSearch{{}, 0};
+    while (struct dirent* entry = readdir(dir)) {
+        if (std::strlen(entry->d_name) < MAX_PATH && wildcard_match(wildcard, entry->d_name))
+            search->names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    if (search->names.empty()) {
+        delete search;
+        return INVALID_HANDLE_VALUE;
+    }
+    std::sort(search->names.begin(), search->names.end());
+    HANDLE handle = static_cast<HANDLE>(search);
+    (void)FindNextFileA(handle, data);
+    return handle;
+}
+
+BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || data == nullptr) return FALSE;
+    FindSearch* search = static_cast<FindSearch*>(handle);
+    if (search->next >= search->names.size()) return FALSE;
+    const std::string& name = search->names[search->next++];
+    copy_cut(data->cFileName, MAX_PATH, name.data(), name.size());
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return FALSE;
+    delete static_cast<FindSearch*>(handle);
+    return TRUE;
+}
+
+/* Case-ignoring match of '*' (any run) and '?' (one character). */
+static bool match_here(const char* p, const char* n) {
+    // Iterative with one backtrack point: linear in practice, never
+    // exponential on patterns with many stars.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*n != '\0') {
+        if (*p == '*') {
+            star = p++;
+            resume = n;
+        } else if (*p == '?' || (*p != '\0' && std::tolower((unsigned char)*p) ==
+                                                   std::tolower((unsigned char)*n))) {
+            p++;
+            n++;
+        } else if (star != nullptr) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        p++;
+    return *p == '\0';
+}
+
+/* As Windows matches: a pattern ending ".*" also matches the name without
+ * any extension, so "*.*" lists every entry. */
+static bool wildcard_match(const char* pattern, const char* name) {
+    if (match_here(pattern, name)) return true;
+    std::size_t length = std::strlen(pattern);
+    if (length >= 2 && std::strcmp(pattern + length - 2, ".*") == 0 &&
+        std::strchr(name, '.') == nullptr) {
+        std::string stem(pattern, length - 2);
+        return match_here(stem.c_str(), name);
+    }
+    return false;
+}
+
+/* ---- Handles ----------------------------------------------------------- */
+
+BOOL CloseHandle(HANDLE handle) {
+    std::intptr_t value = (std::intptr_t)handle;
+    if (handle == INVALID_HANDLE_VALUE || value < 0 || value > INT_MAX) return FALSE;
+    return close((int)value) == 0 ? TRUE : FALSE;
+}
+
+/* ---- Program and thread ------------------------------------------------- */
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+    if (module != nullptr || buffer == nullptr || size == 0) return 0;
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return 0;
+    path[length] = '\0';
+    copy_cut(buffer, size, path, (std::size_t)length);
+    return (std::size_t)length >= size ? size : (DWORD)length;
+}
+
+void Sleep(DWORD milliseconds) {
+    if (s_system.test_sleep != nullptr) {
+        s_system.test_sleep(milliseconds);
+        return;
+    }
+    struct timespec wait;
+    wait.tv_sec = milliseconds / 1000;
+    wait.tv_nsec = (long)(milliseconds % 1000) * 1000000L;
+    // A signal ends nanosleep early; carry on with what remains.
+    while (nanosleep(&wait, &wait) == -1 && errno == EINTR) {
+    }
+}
+
+/* ---- Engine clock ------------------------------------------------------- */
+
+std::int64_t w32_clock() {
+    if (s_system.test_clock != nullptr) return s_system.test_clock();
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (!s_system.started) {
+        s_system.epoch = now;
+        s_system.started = true;
+    }
+    std::int64_t nanoseconds = (std::int64_t)(now.tv_sec - s_system.epoch.tv_sec) * 1000000000 +
+                               (now.tv_nsec - s_system.epoch.tv_nsec);
+    return nanoseconds / 1000000;
+}
+
+void w32_set_time_hooks(std::int64_t (*clock)(), void (*sleep)(DWORD milliseconds)) {
+    s_system.test_clock = clock;
+    s_system.test_sleep = sleep;
+}
+
+/* ---- Helpers ------------------------------------------------------------ */
+
+/* Copies at most size - 1 characters of text and a terminator. */
+static void copy_cut(char* buffer, DWORD size, const char* text, std::size_t length) {
+    if (size == 0) return;
+    std::size_t n = length < size - 1 ? length : size - 1;
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+}

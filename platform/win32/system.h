@@ -1,0 +1,99 @@
+/* win32/system.h: the files-and-system part of the Win32 subset the engine
+ * calls, over POSIX:
+ *   GetPrivateProfileStringA  settings-file lookup (our own INI reader)
+ *   FindFirstFileA, FindNextFileA, FindClose
+ *                             directory listing with wildcards
+ *   GetModuleFileNameA        the program's path, from /proc/self/exe
+ *   Sleep                     suspends the thread (replaceable by tests)
+ *   CloseHandle               closes a file or device handle
+ * and the engine clock, w32_clock: monotonic milliseconds, never CPU time.
+ *
+ * Meanings the callers keep: profile lookups compare section and key names
+ * ignoring case and accept LF and CRLF lines; a wildcard pattern "*.*" lists
+ * every entry (names with or without a dot, "." and ".." included), matching
+ * ignores case; a search that finds nothing fails with INVALID_HANDLE_VALUE.
+ * Paths may use '/' or '\' before the last component of a pattern.
+ */
+#ifndef WIN32_SYSTEM_H
+#define WIN32_SYSTEM_H
+
+#include <cstdint>
+
+#include "win32/wintypes.h"
+
+typedef const char* LPCSTR;
+typedef char* LPSTR;
+typedef void* HMODULE;
+
+/* Longest path, terminator included; the size of a find record's name. */
+#define MAX_PATH 260
+
+#define INVALID_HANDLE_VALUE ((HANDLE)(std::intptr_t)-1)
+
+/* One directory entry as a search hands it out. */
+struct WIN32_FIND_DATAA {
+    char cFileName[MAX_PATH]; /* entry name without directory, terminated */
+};
+
+/* ---- Settings-file lookup ----------------------------------------------- */
+
+/* Copies the value of key in [section] of the INI file at path into buffer
+ * (at most size - 1 characters and a terminator) and returns the characters
+ * copied. Section and key names match ignoring case; the first match wins;
+ * blanks around names and values are dropped, as is one pair of matching
+ * quotes around a value; lines starting ';' are comments.
+ * When the file, section or key is missing, the default (null: "") is
+ * copied instead. A null section lists every section name instead, each
+ * terminated, the list ended by an extra terminator; the result is the
+ * length without that last terminator (size - 2 when cut short). A null key
+ * gives the default. A null buffer or size 0 gives 0. A path without a
+ * directory names a file in the current directory. */
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffer,
+                               DWORD size, LPCSTR path);
+
+/* ---- Directory listing -------------------------------------------------- */
+
+/* Starts a search for the entries matching pattern (directory, then a last
+ * component with '*' and '?'), fills data with the first match and returns
+ * the search handle; INVALID_HANDLE_VALUE when the directory cannot be read
+ * or nothing matches. Matches come in byte order of their names. */
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+
+/* Fills data with the next match; FALSE at the end (and after it). */
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
+
+/* Ends a search and frees its handle; FALSE for a null or invalid handle. */
+BOOL FindClose(HANDLE search);
+
+/* ---- Handles ----------------------------------------------------------- */
+
+/* Closes a file or device handle of the layer. Such a handle carries the
+ * POSIX file descriptor as its value, so INVALID_HANDLE_VALUE is -1. FALSE
+ * for INVALID_HANDLE_VALUE or a descriptor that is not open. */
+BOOL CloseHandle(HANDLE handle);
+
+/* ---- Program and thread ------------------------------------------------- */
+
+/* Copies the program's full path into buffer (module must be null: the
+ * program itself). Returns the characters copied; when the path does not
+ * fit it is cut to size - 1 characters and size is returned. 0 on failure
+ * or for a non-null module. */
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+
+/* Suspends the thread for that many milliseconds (or calls the test sleep
+ * installed with w32_set_time_hooks). */
+void Sleep(DWORD milliseconds);
+
+/* ---- Engine clock ------------------------------------------------------- */
+
+/* Milliseconds of a monotonic clock since the layer first read it (so the
+ * first reading is 0 or a little more; never negative; unaffected by changes
+ * of the wall-clock time). Calls the test clock when one is installed. */
+std::int64_t w32_clock();
+
+/* TEST HOOK: replaces the clock and the sleep together (so a driver that
+ * waits seconds through Sleep sees its clock move at once). Either may be
+ * null, which restores the real one. */
+void w32_set_time_hooks(std::int64_t (*clock)(), void (*sleep)(DWORD milliseconds));
+
+#endif

@@ -1,0 +1,463 @@
+// Objects in the scene: adding with descendants, removing, deleting with
+// descendants (freed at the end of the pass, skipped by every walker
+// before), the walkers themselves, the change hook's calls, the task slot,
+// the sequence-frame refusal, and the references that must not outlive a
+// freed object (the current object, other parents, path nodes and paths).
+// Also the viewpoint frame of the motion operations, which needs a
+// universe with its viewpoint.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/object.h"
+#include "core/objmotion.h"
+#include "core/poly.h"
+#include "core/universe.h"
+#include "cube_fixture.h"
+#include "win32/msgbox.h"
+#include "ziz.h"
+
+namespace {
+
+// How often each object's change hook ran.
+std::map<const ZIZobject*, int> g_hooks;
+void CountHook(ZIZobject* object) {
+    g_hooks[object]++;
+}
+
+int g_taskruns = 0;
+void CountTask(ZIZobject* object) {
+    (void)object;
+    g_taskruns++;
+}
+
+class ObjectTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        _ZIZpoly_reset();
+        _ZIZuniverse_resetstate();
+        w32_msgbox_respond(nullptr, 0);     // a failing display must not wait on a box
+        testing::internal::CaptureStdout(); // the banner
+        ZIZuniverse_new(0, 0);
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the object tests need a universe";
+        g_hooks.clear();
+        g_taskruns = 0;
+    }
+    void TearDown() override {
+        ZIZuniverse_delete();
+        _ZIZuniverse_resetstate();
+        _ZIZpoly_reset();
+        w32_msgbox_stop();
+    }
+    // A cube with the counting change hook, in no list yet (the universe
+    // frees whatever is on its list when it is deleted).
+    static ZIZobject* Cube(float x = 0) {
+        const float centre[3] = {x, 0, 0};
+        ZIZobject* o = cube::Make(1, centre);
+        o->changehook = CountHook;
+        return o;
+    }
+    static std::vector<ZIZobject*> Listed() {
+        std::vector<ZIZobject*> out;
+        for (ZIZobject* o = _ZIZuniverse_get()->objects; o; o = o->next)
+            out.push_back(o);
+        return out;
+    }
+    static std::vector<ZIZobject*> InScene() {
+        std::vector<ZIZobject*> out;
+        for (ZIZobject* o = ZIZuniverse_getobjects(); o; o = ZIZobject_next(o))
+            out.push_back(o);
+        return out;
+    }
+    static std::vector<ZIZobject*> Removed() {
+        std::vector<ZIZobject*> out;
+        for (ZIZobject* o = ZIZuniverse_getremovedobjects(); o; o = ZIZobject_nextremoved(o))
+            out.push_back(o);
+        return out;
+    }
+    static int Count(const ZIZlistnode* list, const void* data) {
+        int n = 0;
+        for (; list; list = list->next)
+            n += list->data == data;
+        return n;
+    }
+};
+
+using Objects = std::vector<ZIZobject*>;
+
+TEST_F(ObjectTest, AddBringsInTheObjectAndItsDescendantsOnce) {
+    ZIZobject* parent = Cube();
+    ZIZobject* child = Cube(3);
+    ZIZobject* grandchild = Cube(6);
+    ZIZobject_attach(parent, child);
+    ZIZobject_attach(child, grandchild);
+    _ZIZuniverse_get()->viewunchanged = 1;
+
+    ZIZobject_add(parent);
+    EXPECT_EQ(Listed(), (Objects{grandchild, child, parent}))
+        << "each put at the front, depth first";
+    EXPECT_EQ(InScene(), (Objects{grandchild, child, parent}));
+    for (ZIZobject* o : {parent, child, grandchild}) {
+        EXPECT_EQ(g_hooks[o], 1);
+        EXPECT_EQ(o->flags, 0);
+    }
+    EXPECT_EQ(_ZIZuniverse_get()->viewunchanged, 0);
+
+    // Already in the scene: nothing, not even the hook; flags are kept.
+    parent->flags = ZIZ_OBJ_MOVED;
+    ZIZobject_add(parent);
+    EXPECT_EQ(g_hooks[parent], 1);
+    EXPECT_EQ(parent->flags, ZIZ_OBJ_MOVED);
+    EXPECT_EQ(Listed().size(), 3u);
+}
+
+TEST_F(ObjectTest, RemovedObjectsStayListedAndComeBackWithAdd) {
+    ZIZobject* a = Cube();
+    ZIZobject* b = Cube(3);
+    ZIZobject* c = Cube(6);
+    ZIZobject_attach(b, c);
+    for (ZIZobject* o : {a, b})
+        ZIZobject_add(o);
+    EXPECT_EQ(InScene(), (Objects{c, b, a}));
+
+    ZIZobject_remove(b);
+    EXPECT_EQ(Listed(), (Objects{c, b, a}));
+    EXPECT_EQ(InScene(), (Objects{a}));
+    EXPECT_EQ(Removed(), (Objects{c, b}));
+    EXPECT_EQ(ZIZobject_isinuniverse(b), 0);
+
+    // The end of the pass finishes the removal and keeps the objects.
+    int hooks = g_hooks[b];
+    ZIZuniverse_go1();
+    EXPECT_EQ(b->flags, ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE);
+    EXPECT_EQ(c->flags, ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE);
+    EXPECT_EQ(g_hooks[b], hooks + 1);
+    EXPECT_EQ(Listed(), (Objects{c, b, a}));
+
+    // Moving it out of the scene marks nothing; adding brings both back.
+    const float t[3] = {1, 0, 0};
+    ZIZobject_translate(b, t, ZIZ_FRAME_WORLD);
+    ZIZobject_add(b);
+    EXPECT_EQ(InScene(), (Objects{c, b, a}));
+    EXPECT_EQ(b->flags, ZIZ_OBJ_MOVED) << "its pose differs from the noted one";
+    EXPECT_EQ(c->flags, ZIZ_OBJ_MOVED) << "carried along";
+    EXPECT_EQ(g_hooks[b], hooks + 2);
+    EXPECT_EQ(ZIZobject_isinuniverse(b), 1);
+}
+
+TEST_F(ObjectTest, RemoveAndAddInOnePassLeavesTheObjectInTheScene) {
+    ZIZobject* a = Cube();
+    ZIZobject_add(a);
+    ZIZobject_remove(a);
+    ZIZobject_add(a);
+    int hooks = g_hooks[a];
+    ZIZuniverse_go1();
+    EXPECT_EQ(a->flags, 0);
+    EXPECT_EQ(g_hooks[a], hooks) << "no removal to finish";
+    EXPECT_EQ(InScene(), (Objects{a}));
+}
+
+TEST_F(ObjectTest, DeleteTakesDescendantsAndFreesThemAtTheEndOfThePass) {
+    ZIZobject* parent = Cube();
+    ZIZobject* child = Cube(3);
+    ZIZobject* grandchild = Cube(6);
+    ZIZobject* other = Cube(9);
+    ZIZobject* removed = Cube(12);
+    ZIZobject_attach(parent, child);
+    ZIZobject_attach(child, grandchild);
+    for (ZIZobject* o : {other, removed, parent})
+        ZIZobject_add(o);
+    ZIZobject_remove(removed);
+
+    ZIZobject_delete(parent);
+    for (ZIZobject* o : {parent, child, grandchild}) {
+        EXPECT_EQ(o->flags, ZIZ_OBJ_REMOVED | ZIZ_OBJ_DELETED);
+        EXPECT_EQ(o->parents, nullptr);
+        EXPECT_EQ(o->children, nullptr);
+    }
+    // Still listed, but no walker returns them.
+    EXPECT_EQ(Listed().size(), 5u);
+    EXPECT_EQ(InScene(), (Objects{other}));
+    EXPECT_EQ(Removed(), (Objects{removed}));
+    EXPECT_EQ(ZIZobject_next(parent), nullptr);
+    EXPECT_EQ(ZIZobject_nextremoved(parent), nullptr);
+    EXPECT_EQ(ZIZobject_nextfrom(parent), nullptr);
+    EXPECT_EQ(ZIZuniverse_numpolys(), 6);
+
+    ZIZuniverse_go1();
+    EXPECT_EQ(Listed(), (Objects{removed, other}));
+    // Each deleted object heard of its removal and of its freeing.
+    for (ZIZobject* o : {parent, child, grandchild})
+        EXPECT_EQ(g_hooks[o], 1 + 2);
+}
+
+TEST_F(ObjectTest, DeletingAChildLeavesItsParent) {
+    ZIZobject* parent = Cube();
+    ZIZobject* child = Cube(3);
+    ZIZobject_attach(parent, child);
+    ZIZobject_add(parent);
+    ZIZobject_delete(child);
+    EXPECT_EQ(parent->children, nullptr);
+    EXPECT_EQ(parent->flags & ZIZ_OBJ_DELETED, 0);
+    ZIZuniverse_go1();
+    EXPECT_EQ(Listed(), (Objects{parent}));
+    const float t[3] = {1, 0, 0};
+    ZIZobject_translate(parent, t, ZIZ_FRAME_WORLD); // must not reach the freed child
+    EXPECT_EQ(parent->pose.position[0], 1.0f);
+}
+
+// A child reached through one parent is detached from all of them: no
+// parent that stays may keep a freed object on its children list.
+TEST_F(ObjectTest, ChildWithSeveralParentsIsLeftOnNoParentsList) {
+    struct Case {
+        const char* id;
+        bool delete_other_parent; // else the child itself is deleted
+    };
+    for (const Case& c : {Case{"a parent is deleted", true}, Case{"the child is deleted", false}}) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* first = Cube();
+        ZIZobject* second = Cube(3);
+        ZIZobject* child = Cube(6);
+        ZIZobject_attach(first, child);
+        ZIZobject_attach(second, child);
+        ZIZobject_attach(second, child); // twice through the same parent
+        for (ZIZobject* o : {first, second})
+            ZIZobject_add(o);
+
+        ZIZobject_delete(c.delete_other_parent ? first : child);
+        EXPECT_EQ(Count(second->children, child), 0);
+        EXPECT_EQ(Count(first->children, child), 0);
+        EXPECT_EQ(child->flags & ZIZ_OBJ_DELETED, ZIZ_OBJ_DELETED);
+        ZIZuniverse_go1();
+        EXPECT_EQ(Listed(), c.delete_other_parent ? Objects{second} : (Objects{second, first}));
+        // Moving and re-adding the surviving parent walk its children list,
+        // which must hold nothing freed.
+        const float t[3] = {0, 1, 0};
+        ZIZobject_translate(second, t, ZIZ_FRAME_WORLD);
+        ZIZobject_remove(second);
+        ZIZobject_add(second);
+        EXPECT_EQ(second->children, nullptr);
+        EXPECT_EQ(InScene().front(), second);
+        ZIZuniverse_clear();
+        EXPECT_TRUE(Listed().empty());
+    }
+}
+
+TEST_F(ObjectTest, FreeingForgetsTheCurrentObject) {
+    ZIZobject* o = Cube();
+    ZIZobject_add(o);
+    ZIZvertex* corner = ZIZpoly_getvertex(ZIZobject_getpolys(o), 0);
+    ASSERT_EQ(_ZIZpoly_currentobject(), o);
+    ZIZobject_delete(o);
+    EXPECT_EQ(_ZIZpoly_currentobject(), o) << "still allocated until the end of the pass";
+    ZIZuniverse_go1();
+    EXPECT_EQ(_ZIZpoly_currentobject(), nullptr);
+
+    // A vertex query afterwards answers in the stored frame.
+    const float at[3] = {1, 2, 3};
+    ZIZvertex* loose = ZIZvertex_new(at);
+    _ZIZpoly_setcurrentobject(nullptr);
+    float got[3];
+    ZIZvertex_getposition(loose, got);
+    EXPECT_EQ(got[2], 3.0f);
+    ZIZvertex_delete(loose);
+    (void)corner;
+}
+
+TEST_F(ObjectTest, FreeingTheObjectBeingBuiltEndsTheBuild) {
+    ZIZobject* building = ZIZobject_begin();
+    ASSERT_NE(building, nullptr);
+    _ZIZobject_free(building);
+    testing::internal::CaptureStdout();
+    ZIZobject* next = ZIZobject_begin();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no build is left open";
+    ASSERT_NE(next, nullptr);
+    _ZIZobject_free(next);
+}
+
+TEST_F(ObjectTest, FreeingClearsPathNodeMarkersAndPathTargets) {
+    ZIZobject* marker = Cube();
+    ZIZobject* target = Cube(3);
+    ZIZobject_add(marker);
+    ZIZobject_add(target);
+    ZIZpathnode node;
+    std::memset(&node, 0, sizeof node);
+    node.marker = marker;
+    marker->pathnode = &node;
+    ZIZpath driving, other;
+    std::memset(&driving, 0, sizeof driving);
+    std::memset(&other, 0, sizeof other);
+    driving.target = target;
+    other.target = marker;
+    driving.next = &other;
+    _ZIZuniverse_get()->paths = &driving;
+
+    // A marker follows its object's moves.
+    const float t[3] = {0, 0, 2};
+    ZIZobject_translate(marker, t, ZIZ_FRAME_WORLD);
+    EXPECT_EQ(node.position[2], 2.0f);
+    EXPECT_EQ(node.orientation[3], 1.0f);
+
+    ZIZobject_delete(marker);
+    ZIZobject_delete(target);
+    ZIZuniverse_go1();
+    EXPECT_EQ(node.marker, nullptr);
+    EXPECT_EQ(driving.target, nullptr);
+    EXPECT_EQ(other.target, nullptr);
+    _ZIZuniverse_get()->paths = nullptr;
+}
+
+TEST_F(ObjectTest, SequenceFrameOnlyLeavesItsGroupWhenDeleted) {
+    ZIZobject* frame = Cube();
+    ZIZobject* child = Cube(3);
+    ZIZobject_attach(frame, child);
+    ZIZobject_add(frame);
+    ZIZgroup* group = ZIZgroup_new();
+    ASSERT_EQ(ZIZgroup_addobject(group, frame), 1);
+    ZIZsequence sequence;
+    std::memset(&sequence, 0, sizeof sequence);
+    frame->sequence = &sequence;
+
+    ZIZobject_delete(frame);
+    EXPECT_EQ(frame->group, nullptr);
+    EXPECT_EQ(ZIZgroup_getfirst(group), nullptr);
+    EXPECT_EQ(frame->flags, 0);
+    EXPECT_EQ(Count(frame->children, child), 1);
+    ZIZuniverse_go1();
+    EXPECT_EQ(InScene(), (Objects{child, frame}));
+    frame->sequence = nullptr;
+    ZIZgroup_delete(group);
+}
+
+TEST_F(ObjectTest, WalkersSkipByFlags) {
+    struct Entry {
+        u8 flags;
+        bool in_scene;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {0, true, false},
+        {ZIZ_OBJ_MOVED, true, false},
+        {ZIZ_OBJ_REMOVED, false, true},
+        {ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE, false, true},
+        {ZIZ_OBJ_REMOVEDONE, false, false},
+        {ZIZ_OBJ_REMOVED | ZIZ_OBJ_DELETED, false, false},
+    };
+    Objects scene, removed;
+    ZIZobject* head = Cube();
+    ZIZobject_add(head);
+    std::vector<ZIZobject*> made;
+    for (const Entry& e : entries) {
+        ZIZobject* o = Cube();
+        ZIZobject_add(o);
+        made.push_back(o);
+    }
+    // The list runs newest first: walk the entries in reverse.
+    for (size_t i = made.size(); i-- > 0;) {
+        made[i]->flags = entries[i].flags;
+        if (entries[i].in_scene) scene.push_back(made[i]);
+        if (entries[i].removed) removed.push_back(made[i]);
+    }
+    scene.push_back(head);
+    EXPECT_EQ(InScene(), scene);
+    EXPECT_EQ(Removed(), removed);
+
+    // What follows made[i] on the list: made[i-1] .. made[0], then head.
+    for (size_t i = 0; i < made.size(); i++) {
+        SCOPED_TRACE(i);
+        ZIZobject* next_in_scene = head;
+        ZIZobject* next_removed = nullptr;
+        for (size_t j = i; j-- > 0;) {
+            if (entries[j].in_scene && next_in_scene == head) next_in_scene = made[j];
+            if (entries[j].removed && !next_removed) next_removed = made[j];
+        }
+        bool out =
+            (entries[i].flags & (ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE | ZIZ_OBJ_DELETED)) != 0;
+        bool deleted = (entries[i].flags & ZIZ_OBJ_DELETED) != 0;
+        EXPECT_EQ(ZIZobject_next(made[i]), deleted ? nullptr : next_in_scene);
+        EXPECT_EQ(ZIZobject_nextfrom(made[i]), out ? nullptr : next_in_scene);
+        EXPECT_EQ(ZIZobject_nextremoved(made[i]), deleted ? nullptr : next_removed);
+    }
+    EXPECT_EQ(ZIZobject_next(nullptr), nullptr);
+    for (ZIZobject* o : made)
+        o->flags = 0;
+}
+
+TEST_F(ObjectTest, TasksRunForObjectsInTheScene) {
+    ZIZobject* a = Cube();
+    ZIZobject_add(a);
+    ZIZobject_settask(a, nullptr);
+    EXPECT_EQ(ZIZobject_gettask(a), nullptr);
+    ZIZobject_settask(a, CountTask);
+    EXPECT_EQ(ZIZobject_gettask(a), &CountTask);
+    ZIZuniverse_go1();
+    EXPECT_EQ(g_taskruns, 1);
+    ZIZobject_remove(a);
+    ZIZobject_runtask(a);
+    ZIZuniverse_go1();
+    EXPECT_EQ(g_taskruns, 1);
+    ZIZobject_add(a);
+    ZIZobject_removetask(a);
+    ZIZuniverse_go1();
+    EXPECT_EQ(g_taskruns, 1);
+}
+
+TEST_F(ObjectTest, DeletedObjectLosingItsLastSensorIsStillFreed) {
+    ZIZobject* a = Cube();
+    ZIZobject_add(a);
+    ZIZsensor sensor;
+    std::memset(&sensor, 0, sizeof sensor);
+    ZIZobject_addsensor(a, &sensor, 1);
+    ZIZobject_delete(a);
+    ZIZobject_removesensor(a, &sensor);
+    EXPECT_EQ(a->flags, ZIZ_OBJ_REMOVED | ZIZ_OBJ_DELETED);
+    ZIZuniverse_go1();
+    EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(ObjectTest, MovedObjectsClearTheViewFlagAtTheEndOfThePass) {
+    ZIZobject* a = Cube();
+    ZIZobject_add(a);
+    ZIZuniverse_go1();
+    EXPECT_EQ(a->movedlast, 0);
+    const float t[3] = {1, 0, 0};
+    ZIZobject_translate(a, t, ZIZ_FRAME_WORLD);
+    EXPECT_EQ(a->flags, 0);
+    ZIZuniverse_go1();
+    EXPECT_EQ(a->movedlast, ZIZ_OBJ_MOVED);
+    EXPECT_EQ(a->flags, 0);
+    ZIZuniverse_go1();
+    EXPECT_EQ(a->movedlast, 0);
+}
+
+// The viewpoint's axes of frame 2.
+TEST_F(ObjectTest, ViewFrameMovesAlongTheCurrentViewpointsAxes) {
+    ZIZviewpoint* view = ZIZuniverse_getviewpoint();
+    ASSERT_NE(view, nullptr);
+    // The viewpoint turned +90 degrees about world y: its z axis is world +x.
+    const float s = std::sqrt(0.5f);
+    const float turned[4] = {0, -s, 0, s};
+    ZIZviewpoint_setorientation(view, turned);
+
+    ZIZobject* a = Cube();
+    const float forward[3] = {0, 0, 1};
+    ZIZobject_translate(a, forward, ZIZ_FRAME_VIEW);
+    EXPECT_NEAR(a->pose.position[0], 1, 1e-6);
+    EXPECT_NEAR(a->pose.position[2], 0, 1e-6);
+
+    // A turn about the viewpoint's z axis is a turn about world x.
+    ZIZobject_rotate(a, 2, 3.14159265f / 2, ZIZ_FRAME_VIEW);
+    float y[3];
+    ZIZobject_getaxis(a, 1, y);
+    EXPECT_NEAR(y[0], 0, 1e-6);
+    EXPECT_NEAR(y[1], 0, 1e-6);
+    EXPECT_NEAR(y[2], 1, 1e-6) << "own y turned onto +z";
+    _ZIZobject_free(a);
+}
+
+} // namespace

@@ -1,0 +1,733 @@
+/* 3D windows with real system windows under the display: creation and its
+ * limits, geometry that follows real moves and resizes, placement rules,
+ * the window procedure (buttons, keys, focus, close), the pump, adoption of
+ * a foreign window, and a clear colour read back from each of eight
+ * windows. */
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/universe.h"
+#include "render/keyboard.h"
+#include "render/window.h"
+#include "render/winproc.h"
+#include "win32/wgl.h"
+#include "win32/wingdi.h"
+#include "win32/winuser.h"
+#include "ziz/settings.h"
+#include "ziz/window.h"
+
+namespace {
+
+/* What the pre-swap hook read at pixel (4, 4) of the back buffer. */
+std::vector<std::array<unsigned char, 3>> g_pixels;
+
+void read_pixel(HDC)
+{
+    std::array<unsigned char, 3> rgb{};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(4, 4, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    g_pixels.push_back(rgb);
+}
+
+/* Messages a foreign window's own procedure received. */
+std::vector<UINT> g_host_messages;
+
+LRESULT host_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    g_host_messages.push_back(message);
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+/* Pumps the engine's messages until the condition holds, for a bounded
+ * number of rounds (the window system answers moves asynchronously). Only
+ * what arrived is asserted, never how long it took. */
+template <typename Done>
+bool pump_until(Done done)
+{
+    for (int round = 0; round < 400; round++) {
+        _ZIZwindow_pumpmessages();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    _ZIZwindow_pumpmessages();
+    return done();
+}
+
+/* A universe record with what the windows read of it: settings, a current
+ * viewpoint, the background, the window list, the focus handle and the
+ * running byte. */
+class Windows : public ::testing::Test {
+protected:
+    ZIZuniverse universe{};
+    ZIZviewpoint viewpoint{};
+    ZIZsettings* settings = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(_ZIZuniverse_get(), nullptr);
+        settings = ZIZwinparams_new();
+        viewpoint.aspect = 1.0f;
+        universe.settings = settings;
+        universe.viewpoint = &viewpoint;
+        universe.viewpoints = &viewpoint;
+        universe.background = 0x0000FF;
+        universe.running = 1;
+        _ZIZwindow_setseamuniverse(&universe);
+        _ZIZscreens_init();
+        _ZIZkeyboard_reset();
+        ZIZkeyboard_open();
+    }
+    void TearDown() override
+    {
+        while (universe.windows != nullptr)
+            ZIZwindow_delete(universe.windows);
+        w32_preswap_hook = nullptr;
+        w32_gl_reset();
+        w32_user_reset();
+        _ZIZwinproc_reset();
+        _ZIZkeyboard_reset();
+        _ZIZwindow_setseamuniverse(nullptr);
+        ZIZwinparams_delete(settings);
+    }
+
+    int max_width() { return GetSystemMetrics(SM_CXFULLSCREEN); }
+    int max_height() { return GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFULLSCREEN); }
+
+    bool quit_waiting()
+    {
+        MSG m;
+        return PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+    }
+};
+
+TEST_F(Windows, NewWindowsAreRealAndTakeTheirDefaults)
+{
+    ZIZwindow* base = ZIZwindow_new(40, 30, 320, 240, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(IsWindow(base->hwnd));
+    EXPECT_EQ(base->dc, GetDC(base->hwnd));
+    EXPECT_EQ(GetPixelFormat(base->dc), 1);
+    EXPECT_NE(_ZIZwindow_glcontext(), nullptr);
+    EXPECT_EQ(base->prevproc, nullptr);
+    int x = 0, y = 0, w = 0, h = 0;
+    ZIZwindow_getposition(base, &x, &y, &w, &h);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 30);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    EXPECT_FLOAT_EQ(base->aspect, 320.0f / 240.0f);
+    EXPECT_EQ(base->viewpoint, &viewpoint);
+    EXPECT_EQ(base->background, 0x0000FFu);
+    EXPECT_EQ(base->stereotype, ZIZ_STEREO_MONO);
+    EXPECT_EQ(base->projection, ZIZ_PROJECTION_SYMMETRIC);
+    EXPECT_EQ(ZIZwindow_geteyemode(base), 0);
+    EXPECT_EQ(ZIZwindow_getdata(base), nullptr);
+    EXPECT_EQ(ZIZwindow_getid(base), 0);
+    // The frustum of both eyes from the settings: view angle, hither, yon.
+    const float t = std::tan(settings->viewangle);
+    const float vt = 240.0f * t / 320.0f;
+    for (char eye = 0; eye < 2; eye++) {
+        SCOPED_TRACE((int)eye);
+        float l, r, b, tp, n, f;
+        ZIZwindow_geteye(base, eye, &l, &r, &b, &tp, &n, &f);
+        EXPECT_FLOAT_EQ(l, -settings->hither * t);
+        EXPECT_FLOAT_EQ(r, settings->hither * t);
+        EXPECT_FLOAT_EQ(b, -settings->hither * vt);
+        EXPECT_FLOAT_EQ(tp, settings->hither * vt);
+        EXPECT_FLOAT_EQ(n, settings->hither);
+        EXPECT_FLOAT_EQ(f, settings->yon);
+    }
+    EXPECT_NEAR(ZIZwindow_getviewangle(base), settings->viewangle, 1e-6);
+
+    // A later window has no viewpoint until it is given one.
+    ZIZwindow* second = ZIZwindow_new(400, 30, 200, 100, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ZIZwindow_getviewpoint(second), nullptr);
+    EXPECT_EQ(universe.windows, base);
+    EXPECT_EQ(ZIZwindow_next(base), second);
+    EXPECT_EQ(ZIZwindow_next(second), nullptr);
+    ZIZwindow_setviewpoint(second, &viewpoint);
+    EXPECT_EQ(ZIZwindow_getviewpoint(second), &viewpoint);
+}
+
+TEST_F(Windows, LargerThanTheScreenIsClippedAndThePositionKept)
+{
+    ZIZwindow* w = ZIZwindow_new(10, 20, 5000, 4000, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->width, max_width());
+    EXPECT_EQ(w->height, max_height());
+    EXPECT_EQ(w->x, 10);
+    EXPECT_EQ(w->y, 20);
+    EXPECT_FLOAT_EQ(w->aspect, (float)max_width() / (float)max_height());
+}
+
+TEST_F(Windows, ScreenAndStereoFlags)
+{
+    struct Case {
+        const char* id;
+        int flags;
+        bool made;
+        s32 stereotype;
+        s16 projection;
+    } cases[] = {
+        {"no flags", 0, true, ZIZ_STEREO_MONO, ZIZ_PROJECTION_SYMMETRIC},
+        {"screen 0 named", ZIZ_WINDOW_SCREEN, true, ZIZ_STEREO_MONO, ZIZ_PROJECTION_SYMMETRIC},
+        {"stereo", ZIZ_WINDOW_STEREO | ZIZ_WINDOW_POPUP, true, ZIZ_STEREO_ABOVE,
+         ZIZ_PROJECTION_PARALLAX},
+        {"screen 1 does not exist", ZIZ_WINDOW_SCREEN | (1 << 4), false, 0, 0},
+        {"screen 15 does not exist", ZIZ_WINDOW_SCREEN | (15 << 4), false, 0, 0},
+        {"screen bits without the screen flag", 3 << 4, true, ZIZ_STEREO_MONO,
+         ZIZ_PROJECTION_SYMMETRIC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        testing::internal::CaptureStdout();
+        ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, c.flags);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(w != nullptr, c.made);
+        if (w == nullptr)
+            continue;
+        EXPECT_EQ(w->stereotype, c.stereotype);
+        EXPECT_EQ(w->projection, c.projection);
+        EXPECT_EQ(w->screen, 0);
+        ZIZwindow_delete(w);
+    }
+}
+
+TEST_F(Windows, EightWindowsEachClearedToItsOwnColourAndNoNinth)
+{
+    std::vector<ZIZwindow*> windows;
+    for (int i = 0; i < ZIZ_MAX_WINDOWS; i++) {
+        ZIZwindow* w = ZIZwindow_new(10 + (i % 4) * 150, 10 + (i / 4) * 150, 140, 120,
+                                     ZIZ_WINDOW_POPUP);
+        ASSERT_NE(w, nullptr) << i;
+        windows.push_back(w);
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZIZwindow_new(0, 0, 50, 50, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ZIZ Warning: Can not create more than 8 windows.\n");
+    EXPECT_EQ(_ZIZwindow_count(), 8);
+
+    // The one context draws into every window; each keeps its own picture.
+    ASSERT_TRUE(pump_until([&] {
+        for (ZIZwindow* w : windows)
+            if (w->width != 140)
+                return false;
+        return true;
+    }));
+    w32_preswap_hook = read_pixel;
+    HGLRC context = _ZIZwindow_glcontext();
+    ASSERT_NE(context, nullptr);
+    for (size_t i = 0; i < windows.size(); i++) {
+        SCOPED_TRACE(i);
+        ZIZwindow* w = windows[i];
+        const unsigned colour = 0x102030u * (unsigned)(i + 1);
+        ZIZwindow_setbg(w, colour);
+        ASSERT_TRUE(wglMakeCurrent(w->dc, context));
+        glViewport(0, 0, w->width, w->height);
+        glClearColor(((ZIZwindow_getbg(w) >> 16) & 0xff) / 255.0f,
+                     ((ZIZwindow_getbg(w) >> 8) & 0xff) / 255.0f, (ZIZwindow_getbg(w) & 0xff) / 255.0f,
+                     1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        g_pixels.clear();
+        ASSERT_TRUE(SwapBuffers(w->dc));
+        ASSERT_EQ(g_pixels.size(), 1u);
+        EXPECT_NEAR(g_pixels[0][0], (colour >> 16) & 0xff, 1);
+        EXPECT_NEAR(g_pixels[0][1], (colour >> 8) & 0xff, 1);
+        EXPECT_NEAR(g_pixels[0][2], colour & 0xff, 1);
+    }
+}
+
+TEST_F(Windows, GeometryFollowsRealMovesAndResizes)
+{
+    ZIZwindow* w = ZIZwindow_new(20, 20, 200, 150, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* id;
+        int x, y, width, height;
+    } cases[] = {
+        {"moved and grown", 100, 80, 300, 200},
+        {"left of and above the screen", -50, -40, 300, 200},
+        {"far right, shrunk", 900, 700, 120, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(SetWindowPos(w->hwnd, HWND_TOP, c.x, c.y, c.width, c.height,
+                                 SWP_NOZORDER | SWP_NOACTIVATE));
+        EXPECT_TRUE(pump_until([&] {
+            return w->x == c.x && w->y == c.y && w->width == c.width && w->height == c.height;
+        })) << "record at " << w->x << "," << w->y << " " << w->width << "x" << w->height;
+    }
+}
+
+TEST_F(Windows, SetPositionKeepsItsStrictLimits)
+{
+    ZIZwindow* w = ZIZwindow_new(20, 20, 200, 150, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* id;
+        int x, y, width, height;
+        bool moves;
+    } cases[] = {
+        {"width equal to the screen's", 0, 0, max_width(), 100, false},
+        {"height equal to the screen's", 0, 0, 100, max_height(), false},
+        {"negative x", -1, 0, 100, 100, false},
+        {"negative y", 0, -1, 100, 100, false},
+        {"one pixel less than the screen", 0, 0, max_width() - 1, max_height() - 1, true},
+        {"small, at the origin", 0, 0, 64, 48, true},
+        {"small, elsewhere", 300, 200, 128, 96, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        RECT before{}, after{};
+        GetClientRect(w->hwnd, &before);
+        ZIZwindow_setposition(w, c.x, c.y, c.width, c.height);
+        GetClientRect(w->hwnd, &after);
+        if (!c.moves) {
+            EXPECT_EQ(after.right, before.right);
+            EXPECT_EQ(after.bottom, before.bottom);
+            continue;
+        }
+        EXPECT_TRUE(pump_until([&] {
+            return w->x == c.x && w->y == c.y && w->width == c.width && w->height == c.height;
+        }));
+    }
+    ZIZwindow stray{};
+    ZIZwindow_setposition(&stray, 0, 0, 10, 10);
+    ZIZwindow_setposition(nullptr, 0, 0, 10, 10);
+}
+
+TEST_F(Windows, FindAtPointTruncatesTowardZeroAndTakesTheFirstInListOrder)
+{
+    ZIZwindow* a = ZIZwindow_new(10, 20, 50, 50, ZIZ_WINDOW_POPUP);
+    ZIZwindow* b = ZIZwindow_new(40, 50, 100, 100, ZIZ_WINDOW_POPUP);
+    ZIZwindow* c = ZIZwindow_new(211, 21, 50, 50, ZIZ_WINDOW_POPUP);
+    ASSERT_TRUE(a && b && c);
+    struct Case {
+        const char* id;
+        float x, y;
+        ZIZwindow* expected;
+    } cases[] = {
+        {"(10.9, 20.9) is the pixel (10, 20)", 10.9f, 20.9f, a},
+        {"(210.9, 20.9) is left of and above c", 210.9f, 20.9f, nullptr},
+        {"(211.0, 21.0) is c's corner", 211.0f, 21.0f, c},
+        {"last pixel of a", 59.9f, 69.9f, a},
+        {"overlap goes to the first window", 45.0f, 55.0f, a},
+        {"just right of a is b", 60.0f, 55.0f, b},
+        {"just left of a", 9.99f, 30.0f, nullptr},
+        {"-0.5 truncates to 0", -0.5f, 30.0f, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        const float point[2] = {k.x, k.y};
+        EXPECT_EQ(ZIZwindow_findatpoint(point), k.expected);
+    }
+    EXPECT_EQ(ZIZwindow_findatpoint(nullptr), nullptr);
+    EXPECT_TRUE(ZIZwindow_containspoint(a, 59, 69));
+    EXPECT_FALSE(ZIZwindow_containspoint(a, 60, 69));
+    EXPECT_FALSE(ZIZwindow_containspoint(a, 59, 70));
+}
+
+TEST_F(Windows, AccessorsKeepTheirLimits)
+{
+    ZIZwindow* w = ZIZwindow_new(0, 0, 200, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    float l, r, b, t, n, f;
+
+    ZIZwindow_seteye(w, 0, -1, 1, -0.5f, 0.5f, 0.001f, 100);
+    ZIZwindow_geteye(w, 0, &l, &r, &b, &t, &n, &f);
+    EXPECT_FLOAT_EQ(n, 0.004f);
+    EXPECT_FLOAT_EQ(l, -1);
+    EXPECT_FLOAT_EQ(t, 0.5f);
+    ZIZwindow_seteye(w, 2, 9, 9, 9, 9, 9, 9);
+    ZIZwindow_seteye(w, 1, -2, 2, -1, 1, 0.5f, 50);
+    ZIZwindow_geteye(w, 1, &l, &r, &b, &t, &n, &f);
+    EXPECT_FLOAT_EQ(n, 0.5f);
+    EXPECT_FLOAT_EQ(f, 50);
+    l = 123;
+    ZIZwindow_geteye(w, 2, &l, &r, &b, &t, &n, &f);
+    EXPECT_FLOAT_EQ(l, 123);
+
+    ZIZwindow_sethither(w, 0.0f);
+    EXPECT_FLOAT_EQ(ZIZwindow_gethither(w), 0.004f);
+    ZIZwindow_sethither(w, 2.0f);
+    ZIZwindow_setyon(w, 1.0f);
+    EXPECT_FLOAT_EQ(ZIZwindow_getyon(w), 2.004f);
+
+    struct Angle {
+        float angle;
+        bool accepted;
+    } angles[] = {{1.6f, false}, {0.001f, false}, {1.5667964f, true}, {0.004f, true}, {0.5f, true}};
+    for (const Angle& a : angles) {
+        SCOPED_TRACE(a.angle);
+        ZIZwindow_setviewangle(w, 0.3f);
+        universe.viewunchanged = 1;
+        ZIZwindow_setviewangle(w, a.angle);
+        EXPECT_NEAR(ZIZwindow_getviewangle(w), a.accepted ? a.angle : 0.3f, 1e-5);
+        EXPECT_EQ(universe.viewunchanged, a.accepted ? 0 : 1);
+        if (a.accepted) {
+            EXPECT_FLOAT_EQ(w->verttan, 100.0f * std::tan(a.angle) / (200.0f * w->aspect));
+        }
+    }
+
+    // The window's setters hand the choice back from the viewpoint.
+    viewpoint.projectionoverride = viewpoint.hitheroverride = 1;
+    viewpoint.yonoverride = viewpoint.viewangleoverride = 1;
+    ZIZwindow_setprojection(w, 4);
+    EXPECT_EQ(ZIZwindow_getprojection(w), ZIZ_PROJECTION_SYMMETRIC);
+    EXPECT_EQ(viewpoint.projectionoverride, 0);
+    ZIZwindow_setprojection(w, ZIZ_PROJECTION_EXPLICIT);
+    EXPECT_EQ(ZIZwindow_getprojection(w), ZIZ_PROJECTION_EXPLICIT);
+    ZIZwindow_sethither(w, 1);
+    ZIZwindow_setyon(w, 10);
+    ZIZwindow_setviewangle(w, 0.7f);
+    EXPECT_EQ(viewpoint.hitheroverride, 0);
+    EXPECT_EQ(viewpoint.yonoverride, 0);
+    EXPECT_EQ(viewpoint.viewangleoverride, 0);
+
+    EXPECT_EQ(ZIZwindow_seteyemode(w, 5), 5);
+    EXPECT_EQ(ZIZwindow_geteyemode(w), 0);
+    EXPECT_EQ(ZIZwindow_seteyemode(w, 1), 1);
+    EXPECT_EQ(ZIZwindow_geteyemode(w), 1);
+
+    EXPECT_EQ(ZIZwindow_setbgcolor12(w, 0xF00), 0xFF0000u);
+    ZIZwindow_setbgrgb(w, 0x12, 0xAB, 0x34);
+    EXPECT_EQ(ZIZwindow_getbg(w), 0x12AB34u);
+    EXPECT_EQ(ZIZwindow_getbgcolor12(w), 0x1A3);
+    unsigned char cr, cg, cb;
+    ZIZwindow_getbgrgb(w, &cr, &cg, &cb);
+    EXPECT_EQ(cr, 0x12);
+    EXPECT_EQ(cg, 0xAB);
+    EXPECT_EQ(cb, 0x34);
+    int data = 0;
+    ZIZwindow_setdata(w, &data);
+    EXPECT_EQ(ZIZwindow_getdata(w), &data);
+}
+
+TEST_F(Windows, RecordsThatAreNotWindowsAreRefused)
+{
+    ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    ZIZwindow stray{};
+    stray.eye = 1;
+    stray.background = 0x123456;
+    stray.hwnd = w->hwnd;
+    stray.viewpoint = &viewpoint;
+    EXPECT_FALSE(ZIZwindow_exists(&stray));
+    EXPECT_FALSE(ZIZwindow_exists(nullptr));
+    EXPECT_EQ(ZIZwindow_next(&stray), nullptr);
+    EXPECT_EQ(ZIZwindow_getbgcolor12(&stray), (short)0xffff);
+    EXPECT_EQ(ZIZwindow_geteyemode(&stray), -1);
+    EXPECT_EQ(ZIZwindow_seteyemode(&stray, 0), 0);
+    EXPECT_EQ(stray.eye, 1);
+    EXPECT_EQ(ZIZwindow_setbgcolor12(&stray, 0xFFF), 0u);
+    EXPECT_EQ(stray.background, 0x123456u);
+    EXPECT_EQ(ZIZwindow_gethandle(&stray), nullptr);
+    EXPECT_EQ(ZIZwindow_getviewpoint(&stray), nullptr);
+    EXPECT_FALSE(ZIZwindow_containspoint(&stray, 0, 0));
+    int x = -7;
+    ZIZwindow_getposition(&stray, &x, nullptr, nullptr, nullptr);
+    EXPECT_EQ(x, -7);
+    ZIZwindow_delete(&stray);
+    EXPECT_TRUE(IsWindow(w->hwnd));
+    // Null is refused by every accessor with its neutral value.
+    EXPECT_EQ(ZIZwindow_getprojection(nullptr), 0);
+    EXPECT_EQ(ZIZwindow_gethither(nullptr), 0.0f);
+    EXPECT_EQ(ZIZwindow_getyon(nullptr), 0.0f);
+    EXPECT_EQ(ZIZwindow_getviewangle(nullptr), 0.0f);
+    EXPECT_EQ(ZIZwindow_getid(nullptr), -1);
+    EXPECT_EQ(ZIZwindow_getbg(nullptr), 0u);
+    EXPECT_EQ(ZIZwindow_getdata(nullptr), nullptr);
+    unsigned char r = 9, g = 9, b = 9;
+    ZIZwindow_getbgrgb(nullptr, &r, &g, &b);
+    EXPECT_EQ(r + g + b, 0);
+    ZIZwindow_delete(nullptr);
+    s32 pair[2] = {5, 6};
+    _ZIZpair_zero(1, 2, 3, pair);
+    EXPECT_EQ(pair[0], 0);
+    EXPECT_EQ(pair[1], 0);
+}
+
+TEST_F(Windows, ButtonsThroughTheProcedureKeepTheCaptureWhileAnyIsHeld)
+{
+    ZIZwindow* w = ZIZwindow_new(0, 0, 200, 200, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    _ZIZmousestate* m = _ZIZmouse_state();
+    struct Step {
+        const char* id;
+        UINT message;
+        int lheld, mheld, rheld;
+        bool captured;
+    } steps[] = {
+        {"left down", WM_LBUTTONDOWN, 1, 0, 0, true},
+        {"right down", WM_RBUTTONDOWN, 1, 0, 1, true},
+        {"left up, right still held", WM_LBUTTONUP, 0, 0, 1, true},
+        {"middle down", WM_MBUTTONDOWN, 0, 1, 1, true},
+        {"right up, middle still held", WM_RBUTTONUP, 0, 1, 0, true},
+        {"middle up, none held", WM_MBUTTONUP, 0, 0, 0, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.id);
+        ASSERT_TRUE(PostMessageA(w->hwnd, s.message, 0, MAKELPARAM(5, 6)));
+        _ZIZwindow_pumpmessages();
+        EXPECT_EQ(m->lheld, s.lheld);
+        EXPECT_EQ(m->mheld, s.mheld);
+        EXPECT_EQ(m->rheld, s.rheld);
+        EXPECT_EQ(GetCapture() == w->hwnd, s.captured);
+        EXPECT_EQ(m->window, (void*)w->hwnd);
+    }
+    EXPECT_EQ(m->lpressed + m->mpressed + m->rpressed, 3);
+    EXPECT_EQ(m->lreleased + m->mreleased + m->rreleased, 3);
+
+    // The pointer position is signed: a captured drag goes past the edges.
+    PostMessageA(w->hwnd, WM_MOUSEMOVE, 0, MAKELPARAM((WORD)(-5 & 0xffff), (WORD)(-7 & 0xffff)));
+    _ZIZwindow_pumpmessages();
+    EXPECT_EQ(m->x, -5);
+    EXPECT_EQ(m->y, -7);
+    PostMessageA(w->hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(150, 190));
+    _ZIZwindow_pumpmessages();
+    EXPECT_EQ(m->x, 150);
+    EXPECT_EQ(m->y, 190);
+}
+
+TEST_F(Windows, OnlyTheTwentyTableKeysArriveThroughKeyDownAllOthersThroughChar)
+{
+    ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* id;
+        UINT message;
+        WPARAM wparam;
+        short expected; /* 0: nothing reaches the buffer */
+    } cases[] = {
+        {"F1", WM_KEYDOWN, 0x70, ZIZ_KEY_F1},      {"F12", WM_KEYDOWN, 0x7b, ZIZ_KEY_F12},
+        {"Page Up", WM_KEYDOWN, 0x21, 0x431},      {"Page Down", WM_KEYDOWN, 0x22, 0x439},
+        {"End", WM_KEYDOWN, 0x23, 0x437},          {"Home", WM_KEYDOWN, 0x24, 0x42f},
+        {"Left", WM_KEYDOWN, 0x25, 0x3eb},         {"Up", WM_KEYDOWN, 0x26, 0x3e8},
+        {"Right", WM_KEYDOWN, 0x27, 0x3ea},        {"Down", WM_KEYDOWN, 0x28, 0x3e9},
+        {"key A down", WM_KEYDOWN, 'A', 0},        {"Delete down", WM_KEYDOWN, 0x2E, 0},
+        {"Return down", WM_KEYDOWN, 0x0D, 0},      {"F13 down", WM_KEYDOWN, 0x7C, 0},
+        {"typed a", WM_CHAR, 'a', 'a'},            {"typed Return", WM_CHAR, 0x0D, 0x0D},
+        {"typed e acute", WM_CHAR, 0xE9, 0xE9},    {"key up of F1", WM_KEYUP, 0x70, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZkeyboard_open();
+        ASSERT_TRUE(PostMessageA(w->hwnd, c.message, c.wparam, 1));
+        _ZIZwindow_pumpmessages();
+        EXPECT_EQ(ZIZkeyboard_getkey(), c.expected);
+        EXPECT_EQ(ZIZkeyboard_getkey(), 0);
+    }
+}
+
+TEST_F(Windows, FocusHandleFollowsTheRealFocus)
+{
+    ZIZwindow* a = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(pump_until([&] { return universe.focus == (void*)a->hwnd; }));
+    ZIZwindow* b = ZIZwindow_new(200, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(pump_until([&] { return universe.focus == (void*)b->hwnd; }));
+    PostMessageA(b->hwnd, WM_KILLFOCUS, 0, 0);
+    _ZIZwindow_pumpmessages();
+    EXPECT_EQ(universe.focus, nullptr);
+}
+
+TEST_F(Windows, ClosedFromItsFrameLeavesNothingThatNamesIt)
+{
+    ZIZwindow* a = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ZIZwindow* b = ZIZwindow_new(200, 0, 100, 100, 0);
+    ASSERT_TRUE(a && b);
+    const HWND hb = b->hwnd;
+    ASSERT_TRUE(pump_until([&] { return universe.focus == (void*)hb; }));
+    PostMessageA(hb, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+    _ZIZwindow_pumpmessages();
+    ASSERT_EQ(_ZIZmouse_state()->window, (void*)hb);
+
+    // The window layer queues WM_CLOSE when the frame's close button is
+    // used; more of the window's messages wait behind it.
+    PostMessageA(hb, WM_CLOSE, 0, 0);
+    PostMessageA(hb, WM_LBUTTONDOWN, 0, 0);
+    PostMessageA(hb, WM_CHAR, 'z', 0);
+    _ZIZwindow_pumpmessages();
+
+    EXPECT_FALSE(IsWindow(hb));
+    EXPECT_EQ(universe.windows, a);
+    EXPECT_EQ(a->next, nullptr);
+    EXPECT_EQ(_ZIZwindow_fromhandle(hb), nullptr);
+    EXPECT_NE(universe.focus, (void*)hb);
+    EXPECT_NE(_ZIZmouse_state()->window, (void*)hb);
+    EXPECT_EQ(_ZIZmouse_state()->lheld, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(ZIZkeyboard_getkey(), 0);
+    // Not the last window: the universe goes on.
+    EXPECT_EQ(universe.running, 1);
+    EXPECT_FALSE(quit_waiting());
+}
+
+TEST_F(Windows, ClosingTheLastWindowPostsQuitAndStopsTheUniverse)
+{
+    ZIZwindow* a = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ZIZwindow* b = ZIZwindow_new(200, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_TRUE(a && b);
+    ZIZwindow_delete(a);
+    EXPECT_EQ(universe.running, 1);
+    EXPECT_FALSE(quit_waiting());
+
+    ZIZwindow_delete(b);
+    EXPECT_EQ(universe.windows, nullptr);
+    EXPECT_EQ(universe.running, 0);
+    EXPECT_TRUE(quit_waiting());
+    // The next pump pass sees the quit message and stops the universe again.
+    universe.running = 1;
+    _ZIZwindow_pumpmessages();
+    EXPECT_EQ(universe.running, 0);
+    EXPECT_FALSE(quit_waiting());
+
+    // A window closed from its frame as the last one ends the same way.
+    universe.running = 1;
+    ZIZwindow* c = ZIZwindow_new(0, 0, 100, 100, 0);
+    ASSERT_NE(c, nullptr);
+    PostMessageA(c->hwnd, WM_CLOSE, 0, 0);
+    _ZIZwindow_pumpmessages();
+    EXPECT_EQ(universe.windows, nullptr);
+    EXPECT_EQ(universe.running, 0);
+}
+
+TEST_F(Windows, PumpDrainsTheWholeQueue)
+{
+    ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 50; i++) {
+        PostMessageA(w->hwnd, WM_CHAR, 'a' + (i % 26), 0);
+        PostMessageA(nullptr, WM_USER + 7, 0, 0);
+    }
+    _ZIZwindow_pumpmessages();
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+    int keys = 0;
+    while (ZIZkeyboard_getkey() != 0)
+        keys++;
+    EXPECT_EQ(keys, 50);
+    EXPECT_EQ(universe.running, 1);
+}
+
+TEST_F(Windows, ForeignWindowIsAdoptedAndGivenBack)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.lpszClassName = "HOST";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND host = CreateWindowA("HOST", "host", WS_POPUP | WS_VISIBLE, 300, 200, 320, 240, nullptr,
+                              nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    ZIZwindow* base = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(base, nullptr);
+
+    g_host_messages.clear();
+    ZIZwindow* w = ZIZwindow_newinhwnd(host, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->hwnd, host);
+    EXPECT_EQ(w->width, 320);
+    EXPECT_EQ(w->height, 240);
+    EXPECT_EQ(w->x, 300);
+    EXPECT_EQ(w->y, 200);
+    EXPECT_EQ(w->prevproc, &host_proc);
+    EXPECT_EQ(GetWindowLongPtrA(host, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&_ZIZwindow_proc));
+    EXPECT_EQ(GetWindowLongPtrA(host, GWL_STYLE) & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
+              (LONG_PTR)(WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+    // The binding message stays with the engine; the others go on to the
+    // window's own procedure.
+    EXPECT_TRUE(g_host_messages.empty());
+    SendMessageA(host, WM_CHAR, 'q', 0);
+    EXPECT_EQ(ZIZkeyboard_getkey(), 'q');
+    ASSERT_EQ(g_host_messages.size(), 1u);
+    EXPECT_EQ(g_host_messages[0], (UINT)WM_CHAR);
+
+    ZIZwindow_delete(w);
+    EXPECT_TRUE(IsWindow(host));
+    EXPECT_EQ(GetWindowLongPtrA(host, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&host_proc));
+    EXPECT_EQ(universe.running, 1);
+}
+
+TEST_F(Windows, ForeignHandlesAreConsumedOnceAndNeverLeftBehind)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.lpszClassName = "HOST";
+    RegisterClassA(&wc);
+    HWND host = CreateWindowA("HOST", "host", WS_POPUP, 0, 0, 80, 60, nullptr, nullptr, nullptr,
+                              nullptr);
+    ASSERT_NE(host, nullptr);
+
+    // The start-up parent is taken only while there is no universe.
+    ZIZinit_setparentwindow(host);
+    ZIZwindow* own = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own->hwnd, host);
+    ZIZwindow_delete(own);
+
+    _ZIZwindow_setseamuniverse(nullptr);
+    ZIZinit_setparentwindow(host);
+    _ZIZwindow_setseamuniverse(&universe);
+    universe.running = 1;
+    ZIZwindow* base = ZIZwindow_new(0, 0, 100, 100, 0);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->hwnd, host);
+    EXPECT_EQ(base->width, 80);
+    ZIZwindow_delete(base);
+
+    // A ninth window refused by newinhwnd does not leave the handle for the
+    // next, unrelated creation.
+    std::vector<ZIZwindow*> eight;
+    for (int i = 0; i < ZIZ_MAX_WINDOWS; i++)
+        eight.push_back(ZIZwindow_new(i * 60, 400, 50, 50, ZIZ_WINDOW_POPUP));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZIZwindow_newinhwnd(host, 0), nullptr);
+    testing::internal::GetCapturedStdout();
+    ZIZwindow_delete(eight.back());
+    ZIZwindow* next = ZIZwindow_new(0, 0, 50, 50, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next->hwnd, host);
+
+    // A foreign window destroyed before it was adopted is refused.
+    ZIZwindow_delete(next);
+    DestroyWindow(host);
+    EXPECT_EQ(ZIZwindow_newinhwnd(host, 0), nullptr);
+}
+
+TEST_F(Windows, ALaterUniverseOpensWindowsAgain)
+{
+    ZIZwindow* first = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(first, nullptr);
+    ZIZwindow_delete(first);
+    _ZIZwindow_pumpmessages();
+    // The class stays registered from the first universe.
+    ZIZuniverse later{};
+    later.settings = settings;
+    later.running = 1;
+    _ZIZwindow_setseamuniverse(&later);
+    ZIZwindow* base = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    EXPECT_NE(base, nullptr);
+    ZIZwindow_delete(base);
+    _ZIZwindow_setseamuniverse(&universe);
+}
+
+TEST_F(Windows, StereoGapStartsAt18)
+{
+    EXPECT_EQ(ZIZwindow_getstereogap(), 18);
+    ZIZwindow_setstereogap(30);
+    EXPECT_EQ(ZIZwindow_getstereogap(), 30);
+}
+
+} // namespace
