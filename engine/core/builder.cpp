@@ -287,7 +287,6 @@ u8 _ZIZobject_finish(ZIZobject* object, u8 principal)
     for (const ZIZvertex* v = object->vertices; v != nullptr && kept < 3; v = v->next) kept++;
     if (kept < 3) {
         ZIZreport_warning("Can't make object - too few vertices\n");
-        _ZIZobject_abortbuild(object);
         _ZIZobject_free(object);
         return 0;
     }
@@ -305,7 +304,6 @@ u8 _ZIZobject_finish(ZIZobject* object, u8 principal)
     _ZIZobject_tidypolys(object);
     if (object->polys == nullptr) {
         ZIZreport_warning("Can't make object - no valid polygons.\n");
-        _ZIZobject_abortbuild(object);
         _ZIZobject_free(object);
         return 0;
     }

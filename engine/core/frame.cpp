@@ -44,6 +44,9 @@
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
 #include "devices/net.h"
+#include "render/cull.h"
+#include "render/draw.h"
+#include "render/gllight.h"
 #include "render/winproc.h"
 #include "win32/system.h"
 #include "ziz/object.h"
@@ -66,11 +69,11 @@
  * nested calls that the message pump makes possible. _ZIZuniverse_resetframe
  * puts it back to the start values (tests). */
 static struct {
-    u8 guard;                          /* 1 while ZIZuniverse_go1 runs its pass */
-    u8 firstrun;                       /* 1 until the first ZIZuniverse_go */
-    u8 staticstate;                    /* 1 while the renderer was told nothing changes */
-    s32 stamps[FRAME_RATE_PASSES];     /* clock milliseconds of the last passes */
-    s32 oldest;                        /* index of the stamp taken FRAME_RATE_PASSES ticks ago */
+    u8 guard;                      /* 1 while ZIZuniverse_go1 runs its pass */
+    u8 firstrun;                   /* 1 until the first ZIZuniverse_go */
+    u8 staticstate;                /* 1 while the renderer was told nothing changes */
+    s32 stamps[FRAME_RATE_PASSES]; /* clock milliseconds of the last passes */
+    s32 oldest;                    /* index of the stamp taken FRAME_RATE_PASSES ticks ago */
 } FRAME = {0, 1, 0, {}, 0};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
@@ -92,21 +95,12 @@ static void seam_path_recordstep(ZIZpath* path);
 static void seam_path_playstep(ZIZpath* path);
 static void seam_light_updatesensors(ZIZlight* light);
 static void seam_sequence_advance(ZIZsequence* sequence);
-static void seam_gl_setstatic(u8 flag);
-static void seam_window_drawall();
-static void seam_cullbox_draw(ZIZcullbox* first);
-static void seam_gl_beginobject(ZIZobject* object);
-static void seam_gl_loadobjectmatrix(const float m[16]);
-static void seam_gl_drawobject(ZIZobject* object);
-static void seam_gl_restoreeye();
 
 /* ---- Running the frame -------------------------------------------------- */
 
-void ZIZuniverse_go(void)
-{
+void ZIZuniverse_go(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     if (universe->running) {
         ZIZreport_warning("Function ZIZuniverse_go is not reentrant");
         return;
@@ -122,11 +116,9 @@ void ZIZuniverse_go(void)
         frame_pass();
 }
 
-void ZIZuniverse_go1(void)
-{
+void ZIZuniverse_go1(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     if (FRAME.guard || universe->running) {
         ZIZreport_warning("Function ZIZuniverse_go1 is not reentrant.\n");
         return;
@@ -136,18 +128,14 @@ void ZIZuniverse_go1(void)
     FRAME.guard = 0;
 }
 
-void ZIZuniverse_stop(void)
-{
+void ZIZuniverse_stop(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe != nullptr)
-        universe->running = 0;
+    if (universe != nullptr) universe->running = 0;
 }
 
-void ZIZuniverse_setactions(ZIZactionfn fn)
-{
+void ZIZuniverse_setactions(ZIZactionfn fn) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     /* A null action would be called every pass: the empty one stands in. */
     universe->actions = fn != nullptr ? fn : ZIZnop;
 }
@@ -155,46 +143,38 @@ void ZIZuniverse_setactions(ZIZactionfn fn)
 /* Accepts a count of 3 or 4 and a first count entries that hold every stage
  * 1..count; with 3 the paths run fourth. A refused order changes nothing,
  * the stored count included. */
-u8 ZIZuniverse_setorder(s16 count, const s16* order)
-{
+u8 ZIZuniverse_setorder(s16 count, const s16* order) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr || order == nullptr || (count != 3 && count != 4))
-        return 0;
+    if (universe == nullptr || order == nullptr || (count != 3 && count != 4)) return 0;
     for (s16 stage = 1; stage <= count; stage++) {
         bool present = false;
         for (s16 i = 0; i < count; i++)
             present = present || order[i] == stage;
-        if (!present)
-            return 0;
+        if (!present) return 0;
     }
     universe->stagecount = count;
     for (s16 i = 0; i < count; i++)
         universe->stageorder[i] = order[i];
-    if (count == 3)
-        universe->stageorder[3] = ZIZ_STAGE_PATHS;
+    if (count == 3) universe->stageorder[3] = ZIZ_STAGE_PATHS;
     return 1;
 }
 
 static_assert(offsetof(ZIZuniverse, stageorder) == offsetof(ZIZuniverse, stagecount) + sizeof(s16),
               "the stage count must be followed directly by the stage order");
 
-const s16* ZIZuniverse_getorder(void)
-{
+const s16* ZIZuniverse_getorder(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     return universe != nullptr ? &universe->stagecount : nullptr;
 }
 
-float ZIZuniverse_getframerate(void)
-{
+float ZIZuniverse_getframerate(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     return universe != nullptr ? universe->framerate : 0.0f;
 }
 
-void ZIZuniverse_updatesensors(void)
-{
+void ZIZuniverse_updatesensors(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     for (ZIZsensor *sensor = universe->sensors, *next; sensor != nullptr; sensor = next) {
         next = sensor->next;
         seam_sensor_update(sensor);
@@ -204,15 +184,14 @@ void ZIZuniverse_updatesensors(void)
 /* One clock reading per pass. The rate is the passes of the ring over the
  * time since the oldest stamp; a clock that has not moved since then leaves
  * the rate and the ring alone (no division by zero). */
-void ZIZuniverse_framerate_tick(void)
-{
+void ZIZuniverse_framerate_tick(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return;
-    s32 now = (s32)w32_clock();
-    s32 elapsed = now - FRAME.stamps[FRAME.oldest];
-    if (elapsed == 0)
-        return;
+    if (universe == nullptr) return;
+    /* Stamps are 32-bit milliseconds; the difference is taken modulo 2^32
+     * so a clock that passes the 32-bit range still gives the true span. */
+    const s32 now = (s32)w32_clock();
+    const s32 elapsed = (s32)((u32)now - (u32)FRAME.stamps[FRAME.oldest]);
+    if (elapsed == 0) return;
     universe->framerate = (float)FRAME_RATE_PASSES * 1000.0f / (float)elapsed;
     FRAME.stamps[FRAME.oldest] = now;
     FRAME.oldest = (FRAME.oldest + 1) % FRAME_RATE_PASSES;
@@ -221,11 +200,9 @@ void ZIZuniverse_framerate_tick(void)
 /* Stage 2: lights, viewpoints, object sequences and objects follow their
  * sensors (sequences advance), each list walked with the next element taken
  * first. */
-void ZIZuniverse_motionstage(void)
-{
+void ZIZuniverse_motionstage(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     for (ZIZlight *light = universe->lightson, *next; light != nullptr; light = next) {
         next = light->next;
         seam_light_updatesensors(light);
@@ -241,29 +218,27 @@ void ZIZuniverse_motionstage(void)
     _ZIZobject_motionstage();
 }
 
-void ZIZuniverse_taskstage(void)
-{
-    if (_ZIZuniverse_get() != nullptr)
-        _ZIZobject_taskstage();
+void ZIZuniverse_taskstage(void) {
+    if (_ZIZuniverse_get() != nullptr) _ZIZobject_taskstage();
 }
 
 /* End-of-pass work: the current viewpoint's tangents into the view state,
- * then the objects' end of pass (moved checks, removals finished, deleted
- * objects freed). */
-void ZIZuniverse_endframe(void)
-{
-    ZIZuniverse_prepareobjects();
+ * then the objects' end of pass (moved checks of the objects in the scene,
+ * then removals finished and deleted objects freed, skipping objects whose
+ * removal is done). */
+void ZIZuniverse_endframe(void) {
+    if (_ZIZuniverse_get() == nullptr) return;
+    _ZIZuniverse_copytangents();
+    _ZIZobject_endpass();
 }
 
 /* The scene walk for one window and eye: the viewpoint's projection scales
  * (made here when the display opened after the viewpoint's view angle was
  * set), the static scenery, then every object in the scene that is visible
  * and in view, each drawn through its own object matrix. */
-void _ZIZuniverse_drawscene()
-{
+void _ZIZuniverse_drawscene() {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr || universe->viewpoint == nullptr)
-        return;
+    if (universe == nullptr || universe->viewpoint == nullptr) return;
     ZIZviewpoint* vp = universe->viewpoint;
     _ZIZframeview* view = _ZIZview_state();
     if (vp->hscale == 0.0f && vp->viewtan > 0.0f) {
@@ -272,33 +247,29 @@ void _ZIZuniverse_drawscene()
     }
     view->hscale = vp->hscale;
     view->vscale = vp->vscale;
-    if (universe->scenery != nullptr)
-        seam_cullbox_draw(universe->scenery);
+    if (universe->scenery != nullptr) _ZIZcullbox_drawall(universe->scenery);
     for (ZIZobject* object = universe->objects; object != nullptr; object = object->next) {
         object->complete = 1;
         if ((object->flags & ZIZ_OBJ_REMOVED) || !object->visible || !ZIZobject_cull(object))
             continue;
         float m[16];
-        seam_gl_beginobject(object);
+        ZIZgl_beginobject();
         object_matrix(object, m);
-        seam_gl_loadobjectmatrix(m);
-        seam_gl_drawobject(object);
-        seam_gl_restoreeye();
+        ZIZgl_loadobjectmatrix(m);
+        ZIZgl_drawobject(object);
+        ZIZgl_restoreeye();
     }
 }
 
-u8 _ZIZuniverse_inpass()
-{
+u8 _ZIZuniverse_inpass() {
     return FRAME.guard;
 }
 
-u8 _ZIZuniverse_staticstate()
-{
+u8 _ZIZuniverse_staticstate() {
     return FRAME.staticstate;
 }
 
-void _ZIZuniverse_resetframe()
-{
+void _ZIZuniverse_resetframe() {
     std::memset(&FRAME, 0, sizeof FRAME);
     FRAME.firstrun = 1;
 }
@@ -306,50 +277,41 @@ void _ZIZuniverse_resetframe()
 /* ---- Helpers ------------------------------------------------------------ */
 
 /* One pass of the frame, in the order of the file comment. */
-static void frame_pass()
-{
+static void frame_pass() {
     ZIZuniverse* universe = _ZIZuniverse_get();
     frame_portals(universe);
-    if ((universe = _ZIZuniverse_get()) == nullptr)
-        return;
-    if (universe->settings != nullptr && universe->settings->msgpump)
-        _ZIZwindow_pumpmessages();
+    if ((universe = _ZIZuniverse_get()) == nullptr) return;
+    if (universe->settings != nullptr && universe->settings->msgpump) _ZIZwindow_pumpmessages();
     ZIZuniverse_updatesensors();
     ZIZuniverse_framerate_tick();
-    if ((universe = _ZIZuniverse_get()) == nullptr)
-        return;
+    if ((universe = _ZIZuniverse_get()) == nullptr) return;
     frame_stages(universe);
-    if ((universe = _ZIZuniverse_get()) == nullptr)
-        return;
+    if ((universe = _ZIZuniverse_get()) == nullptr) return;
     _ZIZnet_flush();
     ZIZuniverse_endframe();
     frame_statichook(universe);
-    seam_window_drawall();
-    if ((universe = _ZIZuniverse_get()) == nullptr)
-        return;
+    _ZIZwindow_drawall();
+    if ((universe = _ZIZuniverse_get()) == nullptr) return;
     universe->viewunchanged = 1;
     universe->lightschanged = 0;
     _ZIZobject_rollmoved();
-    if (FRAME.guard)
-        ZIZuniverse_stop();
+    if (FRAME.guard) ZIZuniverse_stop();
 }
 
 /* At most one portal crossing per pass: the first active portal that the
  * viewpoint's last move went through loads its universe file. The file is
  * checked first, so a target that cannot be read leaves the present scene
  * as it is. */
-static void frame_portals(ZIZuniverse* universe)
-{
-    if (universe == nullptr || !universe->portalsenabled)
-        return;
+static void frame_portals(ZIZuniverse* universe) {
+    if (universe == nullptr || !universe->portalsenabled) return;
     for (ZIZportal *portal = universe->portals, *next; portal != nullptr; portal = next) {
         next = portal->next;
-        if (!portal->active || !seam_portal_crossed(portal))
-            continue;
+        if (!portal->active || !seam_portal_crossed(portal)) continue;
         /* The load clears the universe, portal included: keep the name. */
         char* name = ZIZstring_dup(portal->name);
         ZIZpose view = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-        if (name == nullptr || !seam_universe_canload(name) || !seam_universe_load(name, &view, 1.0f)) {
+        if (name == nullptr || !seam_universe_canload(name) ||
+            !seam_universe_load(name, &view, 1.0f)) {
             ZIZreport_warning("Couldn't portal to universe %s\n", name != nullptr ? name : "");
         } else {
             ZIZuniverse_ready();
@@ -362,14 +324,12 @@ static void frame_portals(ZIZuniverse* universe)
 
 /* The four stages in the stored order; an entry that names no stage does
  * nothing. Each stage may delete the universe; the rest are then skipped. */
-static void frame_stages(ZIZuniverse* universe)
-{
+static void frame_stages(ZIZuniverse* universe) {
     s16 order[4];
     std::memcpy(order, universe->stageorder, sizeof order);
     for (s16 stage : order) {
         universe = _ZIZuniverse_get();
-        if (universe == nullptr)
-            return;
+        if (universe == nullptr) return;
         switch (stage) {
         case ZIZ_STAGE_ACTIONS:
             universe->actions();
@@ -390,8 +350,7 @@ static void frame_stages(ZIZuniverse* universe)
 }
 
 /* Stage 4: one step of recording or playback for every path. */
-static void frame_pathstage(ZIZuniverse* universe)
-{
+static void frame_pathstage(ZIZuniverse* universe) {
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
         if (path->state == ZIZ_PATH_RECORDING)
@@ -403,14 +362,13 @@ static void frame_pathstage(ZIZuniverse* universe)
 
 /* Tells the renderer, once per change, whether the pass changed nothing
  * visible (view unchanged and lights unchanged). */
-static void frame_statichook(ZIZuniverse* universe)
-{
+static void frame_statichook(ZIZuniverse* universe) {
     bool nothing_changed = universe->viewunchanged && !universe->lightschanged;
     if (nothing_changed && FRAME.staticstate == 0) {
-        seam_gl_setstatic(1);
+        ZIZgl_setstatic(1);
         FRAME.staticstate = 1;
     } else if (!nothing_changed && FRAME.staticstate == 1) {
-        seam_gl_setstatic(0);
+        ZIZgl_setstatic(0);
         FRAME.staticstate = 0;
     }
 }
@@ -420,16 +378,14 @@ static void frame_statichook(ZIZuniverse* universe)
  * translation row base + o.M, so a stored vertex v lands at (v + o).M + base.
  * Without a handle base is the position and o = -geometry position; with a
  * handle base is the handle origin and o adds the stored handle offset. */
-static void object_matrix(const ZIZobject* object, float m[16])
-{
+static void object_matrix(const ZIZobject* object, float m[16]) {
     float r[4], rot[9], o[3], t[3];
     ZIZquat_invmult(object->geometrypose.orientation, object->pose.orientation, r);
     ZIZquat_tomatrix(r, rot);
     const float* base = object->handleset ? object->handleorigin : object->pose.position;
     for (int i = 0; i < 3; i++) {
         o[i] = -object->geometrypose.position[i];
-        if (object->handleset)
-            o[i] += object->storedhandleoffset[i];
+        if (object->handleset) o[i] += object->storedhandleoffset[i];
     }
     ZIZvector_multmatrix3(o, rot, t);
     for (int row = 0; row < 3; row++) {
@@ -446,23 +402,24 @@ static void object_matrix(const ZIZobject* object, float m[16])
 
 // SEAM: the portal crossing test (has the viewpoint's last move gone through
 // the portal's polygon?).
-static u8 seam_portal_crossed(ZIZportal* portal)
-{
+static u8 seam_portal_crossed(ZIZportal* portal) {
     (void)portal;
     return 0;
 }
 
-// SEAM: the check that a universe file can be found and read (search path,
-// file type, open) before a portal load gives up the present scene.
-static u8 seam_universe_canload(const char* name)
-{
+// SEAM: the check made before a portal load gives up the present scene: the
+// file is found along the model path (ZIZmodel_find), opens, and is of a
+// type the universe load reads (ZIZfile_type 1, 2, 4, 5, 9, 11 or 12); the
+// load itself clears the scene before it turns away an old or unknown
+// type. Refuses every file until model loading is built.
+static u8 seam_universe_canload(const char* name) {
     (void)name;
     return 0;
 }
 
-// SEAM: loading a universe file in place of the present scene.
-static u8 seam_universe_load(const char* name, ZIZpose* view, float scale)
-{
+// SEAM: loading a universe file in place of the present scene
+// (ZIZuniverse_load); 1 on success.
+static u8 seam_universe_load(const char* name, ZIZpose* view, float scale) {
     (void)name;
     (void)view;
     (void)scale;
@@ -470,67 +427,26 @@ static u8 seam_universe_load(const char* name, ZIZpose* view, float scale)
 }
 
 // SEAM: reading one sensor through its driver.
-static void seam_sensor_update(ZIZsensor* sensor)
-{
+static void seam_sensor_update(ZIZsensor* sensor) {
     (void)sensor;
 }
 
 // SEAM: one step of path recording.
-static void seam_path_recordstep(ZIZpath* path)
-{
+static void seam_path_recordstep(ZIZpath* path) {
     (void)path;
 }
 
 // SEAM: one step of path playback.
-static void seam_path_playstep(ZIZpath* path)
-{
+static void seam_path_playstep(ZIZpath* path) {
     (void)path;
 }
 
 // SEAM: a light following its sensors.
-static void seam_light_updatesensors(ZIZlight* light)
-{
+static void seam_light_updatesensors(ZIZlight* light) {
     (void)light;
 }
 
 // SEAM: an object sequence advancing.
-static void seam_sequence_advance(ZIZsequence* sequence)
-{
+static void seam_sequence_advance(ZIZsequence* sequence) {
     (void)sequence;
 }
-
-// SEAM: the renderer's static hook (an empty operation of the renderer).
-static void seam_gl_setstatic(u8 flag)
-{
-    (void)flag;
-}
-
-// SEAM: drawing every 3D window.
-static void seam_window_drawall() {}
-
-// SEAM: drawing the static scenery from its first cull box.
-static void seam_cullbox_draw(ZIZcullbox* first)
-{
-    (void)first;
-}
-
-// SEAM: the renderer's per-object begin hook (an empty operation).
-static void seam_gl_beginobject(ZIZobject* object)
-{
-    (void)object;
-}
-
-// SEAM: loading an object's matrix into the renderer.
-static void seam_gl_loadobjectmatrix(const float m[16])
-{
-    (void)m;
-}
-
-// SEAM: drawing one object.
-static void seam_gl_drawobject(ZIZobject* object)
-{
-    (void)object;
-}
-
-// SEAM: restoring the eye after an object was drawn.
-static void seam_gl_restoreeye() {}

@@ -8,6 +8,8 @@
 #ifndef CORE_HASHTAB_H
 #define CORE_HASHTAB_H
 
+#include <type_traits>
+
 #include "ziz/types.h"
 
 typedef int (*_ZIZhashfn)(const void* item);

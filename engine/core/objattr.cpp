@@ -44,48 +44,39 @@ static void poly_removetexture_seam(ZIZpoly* poly);
 /* Attributes                                                               */
 /* ======================================================================== */
 
-void ZIZobject_setdata(ZIZobject* object, uintptr_t data)
-{
+void ZIZobject_setdata(ZIZobject* object, uintptr_t data) {
     if (live(object)) object->userdata = data;
 }
 
-uintptr_t ZIZobject_getdata(ZIZobject* object)
-{
+uintptr_t ZIZobject_getdata(ZIZobject* object) {
     return live(object) ? object->userdata : 0;
 }
 
-void ZIZobject_setshading(ZIZobject* object, u8 shading)
-{
+void ZIZobject_setshading(ZIZobject* object, u8 shading) {
     if (live(object)) object->shading = shading;
 }
 
-u8 ZIZobject_getshading(ZIZobject* object)
-{
+u8 ZIZobject_getshading(ZIZobject* object) {
     return live(object) ? object->shading : 0;
 }
 
-void ZIZobject_setvisible(ZIZobject* object, u8 visible)
-{
+void ZIZobject_setvisible(ZIZobject* object, u8 visible) {
     if (live(object)) object->visible = visible;
 }
 
-u8 ZIZobject_getvisible(ZIZobject* object)
-{
+u8 ZIZobject_getvisible(ZIZobject* object) {
     return live(object) ? object->visible : 0;
 }
 
-void ZIZobject_setrenderstyle(ZIZobject* object, u8 style)
-{
+void ZIZobject_setrenderstyle(ZIZobject* object, u8 style) {
     if (object != nullptr) object->renderstyle = style;
 }
 
-u8 ZIZobject_getrenderstyle(ZIZobject* object)
-{
+u8 ZIZobject_getrenderstyle(ZIZobject* object) {
     return object != nullptr ? object->renderstyle : 0;
 }
 
-void ZIZobject_setname(ZIZobject* object, const char* name)
-{
+void ZIZobject_setname(ZIZobject* object, const char* name) {
     if (object == nullptr || name == nullptr) return;
     // Only a base name that is a valid name replaces the old one.
     char* base = ZIZname_fromfile(name);
@@ -94,35 +85,30 @@ void ZIZobject_setname(ZIZobject* object, const char* name)
     object->name = base;
 }
 
-const char* ZIZobject_getname(ZIZobject* object)
-{
+const char* ZIZobject_getname(ZIZobject* object) {
     if (object == nullptr) return nullptr;
     return object->name != nullptr ? object->name : ZIZ_OBJECT_UNTITLED;
 }
 
-float ZIZobject_getradius(ZIZobject* object)
-{
+float ZIZobject_getradius(ZIZobject* object) {
     return live(object) ? object->radius : 0.0f;
 }
 
-void ZIZobject_getextents(ZIZobject* object, float out[3])
-{
+void ZIZobject_getextents(ZIZobject* object, float out[3]) {
     if (!live(object) || out == nullptr) return;
-    for (int a = 0; a < 3; a++) out[a] = 2.0f * object->halfextents[a];
+    for (int a = 0; a < 3; a++)
+        out[a] = 2.0f * object->halfextents[a];
 }
 
-ZIZsequence* ZIZobject_getsequence(ZIZobject* object)
-{
+ZIZsequence* ZIZobject_getsequence(ZIZobject* object) {
     return live(object) ? object->sequence : nullptr;
 }
 
-u8 ZIZobject_getcullresult(ZIZobject* object)
-{
+u8 ZIZobject_getcullresult(ZIZobject* object) {
     return live(object) ? object->cullresult : 0;
 }
 
-u8 ZIZobject_isinuniverse(ZIZobject* object)
-{
+u8 ZIZobject_isinuniverse(ZIZobject* object) {
     if (object == nullptr || (object->flags & (ZIZ_OBJ_REMOVED | ZIZ_OBJ_DELETED))) return 0;
     return _ZIZobject_islisted(object);
 }
@@ -131,28 +117,25 @@ u8 ZIZobject_isinuniverse(ZIZobject* object)
 /* Polygons                                                                 */
 /* ======================================================================== */
 
-s32 ZIZobject_numpolys(ZIZobject* object)
-{
+s32 ZIZobject_numpolys(ZIZobject* object) {
     return live(object) ? object->polycount : 0;
 }
 
-ZIZpoly* ZIZobject_getpolys(ZIZobject* object)
-{
+ZIZpoly* ZIZobject_getpolys(ZIZobject* object) {
     return object != nullptr ? object->polys : nullptr;
 }
 
-ZIZpoly* ZIZobject_findpoly(ZIZobject* object, s16 id)
-{
+ZIZpoly* ZIZobject_findpoly(ZIZobject* object, s16 id) {
     if (object == nullptr) return nullptr;
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
         if (poly->id == id) return poly;
     return nullptr;
 }
 
-void ZIZobject_setpolyflag(ZIZobject* object, u8 flag)
-{
+void ZIZobject_setpolyflag(ZIZobject* object, u8 flag) {
     if (!begin_edit(object)) return;
-    for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) poly->flagbyte = flag;
+    for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
+        poly->flagbyte = flag;
     _ZIZuniverse_touch();
 }
 
@@ -160,8 +143,7 @@ void ZIZobject_setpolyflag(ZIZobject* object, u8 flag)
 /* Colours                                                                  */
 /* ======================================================================== */
 
-void ZIZobject_setcolor12(ZIZobject* object, s16 rgb12)
-{
+void ZIZobject_setcolor12(ZIZobject* object, s16 rgb12) {
     if (!begin_edit(object)) return;
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
         _ZIZpoly_setcolor12_raw(poly, rgb12);
@@ -171,8 +153,7 @@ void ZIZobject_setcolor12(ZIZobject* object, s16 rgb12)
     _ZIZuniverse_touch();
 }
 
-void ZIZobject_setrgb(ZIZobject* object, u8 red, u8 green, u8 blue)
-{
+void ZIZobject_setrgb(ZIZobject* object, u8 red, u8 green, u8 blue) {
     if (!begin_edit(object)) return;
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
         ZIZpoly_setrgb(poly, red, green, blue);
@@ -180,23 +161,23 @@ void ZIZobject_setrgb(ZIZobject* object, u8 red, u8 green, u8 blue)
 }
 
 /* Number of polygons on a list. */
-static size_t list_length(const ZIZpoly* poly)
-{
+static size_t list_length(const ZIZpoly* poly) {
     size_t count = 0;
-    for (; poly != nullptr; poly = poly->next) count++;
+    for (; poly != nullptr; poly = poly->next)
+        count++;
     return count;
 }
 
 /* The distinct 0xRRGGBB colours of the object's polygons in order of first
  * appearance, written to out (room for one word per polygon); returns how
  * many. The object is live, has no draw function and its hook has run. */
-static int distinct_colours(ZIZobject* object, u32* out)
-{
+static int distinct_colours(ZIZobject* object, u32* out) {
     int count = 0;
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) {
         const u32 colour = ZIZpoly_getcolor(poly);
         bool seen = false;
-        for (int i = 0; i < count && !seen; i++) seen = out[i] == colour;
+        for (int i = 0; i < count && !seen; i++)
+            seen = out[i] == colour;
         if (!seen) out[count++] = colour;
     }
     return count;
@@ -204,15 +185,13 @@ static int distinct_colours(ZIZobject* object, u32* out)
 
 /* The guard of the colour queries, which call the change hook like the
  * edits do but refuse a display-listed object by answering 0. */
-static bool begin_query(ZIZobject* object)
-{
+static bool begin_query(ZIZobject* object) {
     if (!live(object) || object->draw != nullptr) return false;
     call_hook(object);
     return true;
 }
 
-s16 ZIZobject_getcolors(ZIZobject* object, u32* colours)
-{
+s16 ZIZobject_getcolors(ZIZobject* object, u32* colours) {
     if (!begin_query(object)) return 0;
     if (colours != nullptr) return static_cast<s16>(distinct_colours(object, colours));
     // Without an array the colours still need a place while they are
@@ -221,13 +200,11 @@ s16 ZIZobject_getcolors(ZIZobject* object, u32* colours)
     return static_cast<s16>(distinct_colours(object, scratch.data()));
 }
 
-s16 ZIZobject_numcolors(ZIZobject* object)
-{
+s16 ZIZobject_numcolors(ZIZobject* object) {
     return ZIZobject_getcolors(object, nullptr);
 }
 
-s16 ZIZobject_getrgbs(ZIZobject* object, u8* red, u8* green, u8* blue)
-{
+s16 ZIZobject_getrgbs(ZIZobject* object, u8* red, u8* green, u8* blue) {
     if (!begin_query(object)) return 0;
     std::vector<u32> colours(list_length(object->polys));
     const int count = distinct_colours(object, colours.data());
@@ -239,30 +216,28 @@ s16 ZIZobject_getrgbs(ZIZobject* object, u8* red, u8* green, u8* blue)
     return static_cast<s16>(count);
 }
 
-s16 ZIZobject_getcolors12(ZIZobject* object, s16* colours)
-{
+s16 ZIZobject_getcolors12(ZIZobject* object, s16* colours) {
     if (!live(object) || colours == nullptr) return 0;
     int count = 0;
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) {
         const s16 colour = ZIZpoly_getcolor12(poly);
         bool seen = false;
-        for (int i = 0; i < count && !seen; i++) seen = colours[i] == colour;
+        for (int i = 0; i < count && !seen; i++)
+            seen = colours[i] == colour;
         if (!seen) colours[count++] = colour;
     }
     return static_cast<s16>(count);
 }
 
 void ZIZobject_replacergb(ZIZobject* object, u8 red, u8 green, u8 blue, u8 red2, u8 green2,
-                          u8 blue2)
-{
+                          u8 blue2) {
     if (!begin_edit(object)) return;
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
         if (poly->red == red && poly->green == green && poly->blue == blue)
             ZIZpoly_setrgb(poly, red2, green2, blue2);
 }
 
-void ZIZobject_replacecolor(ZIZobject* object, u32 from, u32 to)
-{
+void ZIZobject_replacecolor(ZIZobject* object, u32 from, u32 to) {
     if (!begin_edit(object)) return;
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
         if (ZIZpoly_getcolor(poly) == from) ZIZpoly_setcolor(poly, to);
@@ -270,8 +245,7 @@ void ZIZobject_replacecolor(ZIZobject* object, u32 from, u32 to)
 
 /* Replaces the colour of every polygon of the list whose 12-bit colour is
  * from; returns whether any changed. */
-static bool replace12(ZIZpoly* polys, s16 from, s16 to)
-{
+static bool replace12(ZIZpoly* polys, s16 from, s16 to) {
     bool changed = false;
     for (ZIZpoly* poly = polys; poly != nullptr; poly = poly->next) {
         if (ZIZpoly_getcolor12(poly) != from) continue;
@@ -281,8 +255,7 @@ static bool replace12(ZIZpoly* polys, s16 from, s16 to)
     return changed;
 }
 
-void ZIZobject_replacecolor12(ZIZobject* object, s16 from, s16 to)
-{
+void ZIZobject_replacecolor12(ZIZobject* object, s16 from, s16 to) {
     if (!begin_edit(object)) return;
     bool changed = replace12(object->polys, from, to);
     if (object->convex != nullptr) changed = replace12(object->convex->polys, from, to) || changed;
@@ -293,8 +266,7 @@ void ZIZobject_replacecolor12(ZIZobject* object, s16 from, s16 to)
 /* Textures                                                                 */
 /* ======================================================================== */
 
-u8 ZIZobject_settexture(ZIZobject* object, const char* name, u8 shaded, u8 transparent)
-{
+u8 ZIZobject_settexture(ZIZobject* object, const char* name, u8 shaded, u8 transparent) {
     if (object == nullptr || name == nullptr || object->draw != nullptr) return 0;
     call_hook(object);
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
@@ -308,8 +280,7 @@ u8 ZIZobject_settexture(ZIZobject* object, const char* name, u8 shaded, u8 trans
  * named texture with those coordinates, or (only_textured) just the new
  * coordinates. 0 at the first failure, else 1. */
 static u8 map_polygons(ZIZobject* object, const char* name, ZIZtexmapfn ufn, ZIZtexmapfn vfn,
-                       s16 frame, u8 shaded, u8 transparent, bool only_textured)
-{
+                       s16 frame, u8 shaded, u8 transparent, bool only_textured) {
     if (frame != ZIZ_FRAME_OWN && frame != ZIZ_FRAME_WORLD) return 0;
     call_hook(object);
     // Sized per polygon: a ring longer than the builder's limit must not
@@ -327,31 +298,28 @@ static u8 map_polygons(ZIZobject* object, const char* name, ZIZtexmapfn ufn, ZIZ
             u[i] = ufn(point);
             v[i] = vfn(point);
         }
-        const bool ok = only_textured
-                            ? poly_setuv_seam(poly, u.data(), v.data())
-                            : polytex_apply_seam(poly, name, u.data(), v.data(), shaded, transparent);
+        const bool ok =
+            only_textured ? poly_setuv_seam(poly, u.data(), v.data())
+                          : polytex_apply_seam(poly, name, u.data(), v.data(), shaded, transparent);
         if (!ok) return 0;
     }
     return 1;
 }
 
 u8 ZIZobject_settexturemap(ZIZobject* object, const char* name, ZIZtexmapfn ufn, ZIZtexmapfn vfn,
-                           s16 frame, u8 shaded, u8 transparent)
-{
+                           s16 frame, u8 shaded, u8 transparent) {
     if (object == nullptr || name == nullptr || object->draw != nullptr) return 0;
     if (ufn == nullptr || vfn == nullptr) return 0;
     return map_polygons(object, name, ufn, vfn, frame, shaded, transparent, false);
 }
 
-u8 ZIZobject_setuvmap(ZIZobject* object, ZIZtexmapfn ufn, ZIZtexmapfn vfn, s16 frame)
-{
+u8 ZIZobject_setuvmap(ZIZobject* object, ZIZtexmapfn ufn, ZIZtexmapfn vfn, s16 frame) {
     if (object == nullptr || object->draw != nullptr) return 0;
     if (ufn == nullptr || vfn == nullptr) return 0;
     return map_polygons(object, nullptr, ufn, vfn, frame, 0, 0, true);
 }
 
-void ZIZobject_removetexture(ZIZobject* object)
-{
+void ZIZobject_removetexture(ZIZobject* object) {
     if (object == nullptr || object->draw != nullptr) return;
     call_hook(object);
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
@@ -365,18 +333,15 @@ void ZIZobject_removetexture(ZIZobject* object)
 /* Relations                                                                */
 /* ======================================================================== */
 
-ZIZlistnode* ZIZobject_parentlist(ZIZobject* object)
-{
+ZIZlistnode* ZIZobject_parentlist(ZIZobject* object) {
     return live(object) ? _ZIZlist_copy(object->parents) : nullptr;
 }
 
-ZIZlistnode* ZIZobject_childlist(ZIZobject* object)
-{
+ZIZlistnode* ZIZobject_childlist(ZIZobject* object) {
     return live(object) ? _ZIZlist_copy(object->children) : nullptr;
 }
 
-ZIZgroup* ZIZobject_getchildren(ZIZobject* object)
-{
+ZIZgroup* ZIZobject_getchildren(ZIZobject* object) {
     if (!live(object) || object->children == nullptr) return nullptr;
     ZIZgroup* group = ZIZgroup_new();
     for (ZIZlistnode* node = object->children; node != nullptr; node = node->next)
@@ -389,20 +354,17 @@ ZIZgroup* ZIZobject_getchildren(ZIZobject* object)
 /* ======================================================================== */
 
 /* An object that the "deleted is like null" operations act on. */
-static bool live(const ZIZobject* object)
-{
+static bool live(const ZIZobject* object) {
     return object != nullptr && !(object->flags & ZIZ_OBJ_DELETED);
 }
 
-static void call_hook(ZIZobject* object)
-{
+static void call_hook(ZIZobject* object) {
     if (object->changehook != nullptr) object->changehook(object);
 }
 
 /* The guard of the object-wide edits: a live object without a draw
  * function, whose change hook has then been told. */
-static bool begin_edit(ZIZobject* object)
-{
+static bool begin_edit(ZIZobject* object) {
     if (!live(object) || object->draw != nullptr) return false;
     call_hook(object);
     return true;
@@ -415,8 +377,7 @@ static bool begin_edit(ZIZobject* object)
 // SEAM: stands in for ZIZpoly_settexture until polygon textures and the
 // image cache are built: no image can be had, so every application fails
 // and the polygon keeps its texture.
-static bool poly_settexture_seam(ZIZpoly* poly, const char* name, u8 shaded, u8 transparent)
-{
+static bool poly_settexture_seam(ZIZpoly* poly, const char* name, u8 shaded, u8 transparent) {
     (void)name;
     (void)shaded;
     (void)transparent;
@@ -426,8 +387,7 @@ static bool poly_settexture_seam(ZIZpoly* poly, const char* name, u8 shaded, u8 
 // SEAM: stands in for ZIZpolytex_apply until polygon textures and the image
 // cache are built: no image can be had.
 static bool polytex_apply_seam(ZIZpoly* poly, const char* name, const float* u, const float* v,
-                               u8 shaded, u8 transparent)
-{
+                               u8 shaded, u8 transparent) {
     (void)poly;
     (void)name;
     (void)u;
@@ -439,10 +399,10 @@ static bool polytex_apply_seam(ZIZpoly* poly, const char* name, const float* u, 
 
 // SEAM: stands in for ZIZpoly_setuv until polygon textures are built:
 // copies the record's count of entries of each array.
-static bool poly_setuv_seam(ZIZpoly* poly, const float* u, const float* v)
-{
+static bool poly_setuv_seam(ZIZpoly* poly, const float* u, const float* v) {
     ZIZpolytex* texture = poly->texture;
-    if (texture == nullptr || (poly->owner != nullptr && poly->owner->draw != nullptr)) return false;
+    if (texture == nullptr || (poly->owner != nullptr && poly->owner->draw != nullptr))
+        return false;
     if (poly->owner != nullptr) call_hook(poly->owner);
     const int count = texture->count < poly->vertexcount ? texture->count : poly->vertexcount;
     if (texture->u != nullptr) std::memcpy(texture->u, u, count * sizeof(float));
@@ -453,8 +413,7 @@ static bool poly_setuv_seam(ZIZpoly* poly, const float* u, const float* v)
 // SEAM: stands in for ZIZpoly_removetexture until polygon textures are
 // built: releases the image reference (the cache frees images) and frees
 // the record.
-static void poly_removetexture_seam(ZIZpoly* poly)
-{
+static void poly_removetexture_seam(ZIZpoly* poly) {
     ZIZpolytex* texture = poly->texture;
     if (texture == nullptr) return;
     if (poly->owner != nullptr) call_hook(poly->owner);

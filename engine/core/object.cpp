@@ -32,7 +32,7 @@
 
 /* Bits that take an object out of the scene; an object with none of them
  * is drawn, moved and picked. */
-static const u8 OUT_OF_SCENE = ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE | ZIZ_OBJ_DELETED;
+static const u8 OBJECT_OUT_OF_SCENE = ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE | ZIZ_OBJ_DELETED;
 
 static bool is_deleted(const ZIZobject* object);
 static ZIZobject* next_matching(ZIZobject* from, u8 none, u8 all);
@@ -155,12 +155,12 @@ void _ZIZobject_unlink(ZIZobject* object) {
 
 ZIZobject* ZIZobject_next(ZIZobject* object) {
     if (!object || is_deleted(object)) return nullptr;
-    return next_matching(object, OUT_OF_SCENE, 0);
+    return next_matching(object, OBJECT_OUT_OF_SCENE, 0);
 }
 
 ZIZobject* ZIZobject_nextfrom(ZIZobject* object) {
-    if (!object || (object->flags & OUT_OF_SCENE)) return nullptr;
-    return next_matching(object, OUT_OF_SCENE, 0);
+    if (!object || (object->flags & OBJECT_OUT_OF_SCENE)) return nullptr;
+    return next_matching(object, OBJECT_OUT_OF_SCENE, 0);
 }
 
 ZIZobject* ZIZobject_nextremoved(ZIZobject* object) {
@@ -241,7 +241,7 @@ void ZIZobject_removesensor(ZIZobject* object, ZIZsensor* sensor) {
         *link = node->next;
         node->next = nullptr;
         _ZIZlist_free(node);
-        if (!object->sensors) object->flags &= OUT_OF_SCENE;
+        if (!object->sensors) object->flags &= OBJECT_OUT_OF_SCENE;
         return;
     }
 }
@@ -291,7 +291,7 @@ void _ZIZobject_endpass() {
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (!universe) return;
     for (ZIZobject* o = universe->objects; o; o = o->next)
-        if ((o->flags & OUT_OF_SCENE) == 0) ZIZobject_endframe(o);
+        if ((o->flags & OBJECT_OUT_OF_SCENE) == 0) ZIZobject_endframe(o);
     /* NOTE: the next object is taken before each call; a change hook run by
      * the removal or the free may delete other objects, but deleting never
      * frees at once, so the saved next object stays valid. */
@@ -433,8 +433,19 @@ static void forget_in_paths(ZIZobject* object) {
         if (path->target == object) path->target = nullptr;
 }
 
-// SEAM: portals are not built yet; deleting one unlinks it from the
-// universe's portal list and frees it. Until then no object owns a portal.
+// SEAM: stands in for ZIZportal_delete until portals are built: a portal on
+// the universe's portal list is unlinked from it and freed with its name;
+// one not on the list is left alone. Copies of objects already carry
+// portals, so freeing an object must not leave one behind that still names
+// the object's freed polygon.
 static void portal_delete_seam(ZIZportal* portal) {
-    (void)portal;
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (!universe || !portal) return;
+    ZIZportal** link = &universe->portals;
+    while (*link && *link != portal)
+        link = &(*link)->next;
+    if (!*link) return;
+    *link = portal->next;
+    ZIZfree(portal->name);
+    ZIZfree(portal);
 }

@@ -50,17 +50,32 @@ struct PointMap {
     bool own;
 };
 
+/* Sums over an object's vertices for its inertia tensor, taken about the
+ * first vertex: count, the sum of e = v - origin, and the sums of e_i e_j
+ * (upper triangle). */
+struct Moments {
+    double count;
+    double origin[3];
+    double sum[3];
+    double sq[3][3];
+};
+
 static bool live(const ZIZobject* object);
 static bool same_pose(const ZIZpose* a, const ZIZpose* b);
 static void bake(ZIZobject* object);
 static void map_point(const PointMap* map, const float p[3], float out[3]);
 static void scale_point(float p[3], const float c[3], float s);
+static inline void turn_about(const float m[9], const float c[3], float p[3]);
 static void vertices_apply(ZIZvertex* vertices, ZIZvertex* refverts, const PointMap* map, const float* c,
                            float s);
 static void polys_degenerate(ZIZpoly* polys, bool shrinking);
 static bool bounds(const ZIZobject* object, float lo[3], float hi[3]);
 static void set_corners(ZIZobject* object, const float lo[3], const float hi[3]);
-static bool principal_about(const ZIZobject* object, const float centre[3], float out[4]);
+static bool survey(const ZIZobject* object, Moments* moments, float lo[3], float hi[3]);
+static bool axes_about(const Moments* moments, const float centre[3], float out[4]);
+static void fit_turned(ZIZobject* object, const float q[4], const float m[3]);
+static void turned_bounds(const ZIZobject* object, const float mb[9], const float c[3], float lo[3], float hi[3]);
+static bool bounds_start(const ZIZobject* object, float lo[3], float hi[3]);
 static bool fit(ZIZobject* object, u8 principal);
 static void remove_unused(ZIZobject* object);
 static void storage_frame(const ZIZobject* object, float base[3], float origin[3]);
@@ -211,19 +226,31 @@ void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, floa
     if (!turning && !moving) return;
     object->flags |= ZIZ_OBJ_MOVED;
 
+    // The turn is applied as its matrix, made once: a million vertices then
+    // cost a million small products rather than a million quaternion
+    // sandwiches. The turn is normalised first, as the object's own move
+    // normalises it, so that a record of any length turns without scaling.
+    float m[9];
+    if (turning) {
+        const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        const float unit[4] = {q[0] / length, q[1] / length, q[2] / length, q[3] / length};
+        ZIZquat_tomatrix(unit, m);
+    }
+    const float centre[3] = {c[0], c[1], c[2]};
     const bool pieces = object->keepconvex && object->convex != nullptr;
     for (int list = 0; list < (pieces ? 2 : 1); list++) {
         ZIZvertex* vertices = list == 0 ? object->vertices : object->convex->vertices;
         for (ZIZvertex* v = vertices; v != nullptr; v = v->next) {
-            if (turning) ZIZquat_rotatepoint(v->position, q, v->position, c);
+            if (turning) turn_about(m, centre, v->position);
             if (moving)
                 for (int a = 0; a < 3; a++) v->position[a] += t[a];
         }
         ZIZpoly* polys = list == 0 ? object->polys : object->convex->polys;
         for (ZIZpoly* poly = polys; poly != nullptr; poly = poly->next) {
             if (turning) {
-                ZIZquat_rotatepoint(poly->centroid, q, poly->centroid, c);
-                ZIZquat_rotatevector(poly->normal, q, poly->normal);
+                turn_about(m, centre, poly->centroid);
+                const float zero[3] = {0.0f, 0.0f, 0.0f};
+                turn_about(m, zero, poly->normal);
             }
             if (moving)
                 for (int a = 0; a < 3; a++) poly->centroid[a] += t[a];
@@ -239,77 +266,143 @@ void _ZIZobject_fitbounds(ZIZobject* object, u8 principal)
 
 bool _ZIZobject_principalaxes(ZIZobject* object, float out[4])
 {
-    return principal_about(object, object->pose.position, out);
+    Moments moments;
+    float lo[3], hi[3];
+    std::memcpy(out, IDENTITY, sizeof IDENTITY);
+    if (!survey(object, &moments, lo, hi)) return true;  // no vertices: no preferred axes
+    return axes_about(&moments, object->pose.position, out);
 }
 
 /* The fit behind _ZIZobject_fitbounds; false when it was refused and
  * nothing changed. */
 static bool fit(ZIZobject* object, u8 principal)
 {
+    Moments moments;
     float lo[3], hi[3], m[3];
-    if (!bounds(object, lo, hi)) return false;  // no vertices: nothing to fit
+    // Only the principal fit needs the moments; the plain one walks for the
+    // bounds alone.
+    if (!(principal ? survey(object, &moments, lo, hi) : bounds(object, lo, hi)))
+        return false;  // no vertices: nothing to fit
     for (int a = 0; a < 3; a++) m[a] = (lo[a] + hi[a]) / 2.0f;
     float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (principal && !principal_about(object, m, q)) return false;
+    if (principal && !axes_about(&moments, m, q)) return false;
 
     set_corners(object, lo, hi);
     std::memcpy(object->pose.position, m, sizeof m);
     std::memcpy(object->pivot, m, sizeof m);
     std::memcpy(object->pose.orientation, q, sizeof q);
-    float m2[3] = {m[0], m[1], m[2]};
     if (principal) {
-        // Turn object and vertices back to the identity about the pivot and
-        // fit the box in the principal axes.
-        ZIZpose back = {{0.0f, 0.0f, 0.0f}, {-q[0], -q[1], -q[2], q[3]}};
-        float c[3];
-        std::memcpy(c, object->pivot, sizeof c);
-        _ZIZobject_transformgeometry(object, &back, c, 1);
-        (void)bounds(object, lo, hi);
-        for (int a = 0; a < 3; a++) m2[a] = (lo[a] + hi[a]) / 2.0f;
-        set_corners(object, lo, hi);
+        fit_turned(object, q, m);
+        return true;
     }
     for (int a = 0; a < 3; a++) object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
     object->radius = std::sqrt(dot3(object->halfextents, object->halfextents));
-    if (principal) {
-        // Turn both back; the box's centre, found in the turned frame, is
-        // carried into the world.
-        float d[3], u[3];
-        for (int a = 0; a < 3; a++) d[a] = m2[a] - m[a];
-        ZIZquat_rotatevector(d, q, u);
-        ZIZpose forth = {{0.0f, 0.0f, 0.0f}, {q[0], q[1], q[2], q[3]}};
-        float c[3];
-        std::memcpy(c, object->pivot, sizeof c);
-        _ZIZobject_transformgeometry(object, &forth, c, 1);
-        for (int a = 0; a < 3; a++) object->pose.position[a] = m[a] + u[a];
-        std::memcpy(object->pivot, object->pose.position, sizeof object->pivot);
+    return true;
+}
+
+/* The principal fit about the centre m of the world box: object and
+ * vertices turn back to the identity about the pivot (m), the box is fitted
+ * there, and both turn forth by q again; the box's centre, found in the
+ * turned frame, is carried into the world. The vertices' round trip would
+ * change them by rounding only, so the turned vertices are measured here
+ * and never written; what the two turns leave in the object (its box, its
+ * orientation, its noted pose, its moved bit, its handle origin) is set as
+ * they would leave it. */
+static void fit_turned(ZIZobject* object, const float q[4], const float m[3])
+{
+    const float back[4] = {-q[0], -q[1], -q[2], q[3]};
+    // The geometry transform turns vertices only for a turn of 0.004 or
+    // more on some axis; the object's own move turns for any.
+    const bool turning =
+        std::fabs(q[0]) >= ZIZ_TOLERANCE || std::fabs(q[1]) >= ZIZ_TOLERANCE || std::fabs(q[2]) >= ZIZ_TOLERANCE;
+    const bool moving = q[0] != 0.0f || q[1] != 0.0f || q[2] != 0.0f;
+    float lo[3], hi[3];
+    if (turning) {
+        object->flags |= ZIZ_OBJ_MOVED;
+        float mb[9];
+        ZIZquat_tomatrix(back, mb);
+        turned_bounds(object, mb, m, lo, hi);
+    } else {
+        (void)bounds(object, lo, hi);
+    }
+    float m2[3];
+    for (int a = 0; a < 3; a++) m2[a] = (lo[a] + hi[a]) / 2.0f;
+    set_corners(object, lo, hi);
+    for (int a = 0; a < 3; a++) object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
+    object->radius = std::sqrt(dot3(object->halfextents, object->halfextents));
+
+    float rest[4], o[4];
+    ZIZquat_mult(q, back, rest);  // the orientation after the turn back
+    ZIZquat_mult(rest, q, o);     // and after the turn forth
+    if (moving) {
+        float mf[9];
+        ZIZquat_tomatrix(o, mf);
+        for (float* k : object->corners) turn_about(mf, m, k);
+    }
+    object->notedpose.position[0] = m[0];
+    object->notedpose.position[1] = m[1];
+    object->notedpose.position[2] = m[2];
+    std::memcpy(object->notedpose.orientation, rest, sizeof rest);
+    std::memcpy(object->pose.orientation, o, sizeof o);
+    if (object->handleset) {
+        float h[3];
+        ZIZquat_rotatevector(object->handleoffset, o, h);
+        for (int a = 0; a < 3; a++) object->handleorigin[a] = m[a] - h[a];
+    }
+    float d[3], u[3];
+    for (int a = 0; a < 3; a++) d[a] = m2[a] - m[a];
+    ZIZquat_rotatevector(d, q, u);
+    for (int a = 0; a < 3; a++) object->pose.position[a] = m[a] + u[a];
+    std::memcpy(object->pivot, object->pose.position, sizeof object->pivot);
+}
+
+/* One walk over the vertices: their bounds, and the sums from which the
+ * inertia tensor about any point follows. Moments are summed in double
+ * precision about the first vertex (a point inside the object, so large
+ * coordinates keep their precision and a million vertices add up without
+ * losing the small ones). False without vertices. */
+static bool survey(const ZIZobject* object, Moments* moments, float lo[3], float hi[3])
+{
+    std::memset(moments, 0, sizeof *moments);
+    if (!bounds_start(object, lo, hi)) return false;
+    const float* first = object->vertices->position;
+    for (int a = 0; a < 3; a++) moments->origin[a] = first[a];
+    for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next) {
+        const float* p = v->position;
+        double e[3];
+        for (int a = 0; a < 3; a++) {
+            if (p[a] < lo[a]) lo[a] = p[a];
+            if (p[a] > hi[a]) hi[a] = p[a];
+            e[a] = static_cast<double>(p[a]) - moments->origin[a];
+            moments->sum[a] += e[a];
+        }
+        for (int i = 0; i < 3; i++)
+            for (int j = i; j < 3; j++) moments->sq[i][j] += e[i] * e[j];
+        moments->count += 1.0;
     }
     return true;
 }
 
-/* The inertia tensor of the vertices about centre, diagonalised: the
- * eigenvector of least moment becomes own x, the middle one own y. The sums
- * run in double precision so that a million vertices add up without losing
- * the small ones. */
-static bool principal_about(const ZIZobject* object, const float centre[3], float out[4])
+/* The orientation of the principal axes of the surveyed vertices about
+ * centre: own x along the eigenvector of least moment, y along the middle
+ * one. False, with a warning, when the tensor is not finite (the
+ * eigen-solver would never converge on it, and its failure ends the
+ * program). */
+static bool axes_about(const Moments* mo, const float centre[3], float out[4])
 {
     std::memcpy(out, IDENTITY, sizeof IDENTITY);
-    double i00 = 0, i11 = 0, i22 = 0, i01 = 0, i02 = 0, i12 = 0;
-    for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next) {
-        const double dx = static_cast<double>(v->position[0]) - centre[0];
-        const double dy = static_cast<double>(v->position[1]) - centre[1];
-        const double dz = static_cast<double>(v->position[2]) - centre[2];
-        i00 += dy * dy + dz * dz;
-        i11 += dx * dx + dz * dz;
-        i22 += dx * dx + dy * dy;
-        i01 -= dx * dy;
-        i02 -= dx * dz;
-        i12 -= dy * dz;
-    }
-    float a[3][3] = {{static_cast<float>(i00), static_cast<float>(i01), static_cast<float>(i02)},
-                     {static_cast<float>(i01), static_cast<float>(i11), static_cast<float>(i12)},
-                     {static_cast<float>(i02), static_cast<float>(i12), static_cast<float>(i22)}};
-    // The eigen-solver cannot converge on a tensor that is not finite, and
-    // its failure would end the program: such an object is refused instead.
+    // s[i][j] = sum of d_i d_j with d = v - centre, from the sums about the
+    // first vertex.
+    double c[3], s[3][3];
+    for (int a = 0; a < 3; a++) c[a] = static_cast<double>(centre[a]) - mo->origin[a];
+    for (int i = 0; i < 3; i++)
+        for (int j = i; j < 3; j++) {
+            s[i][j] = mo->sq[i][j] - c[i] * mo->sum[j] - c[j] * mo->sum[i] + mo->count * c[i] * c[j];
+            s[j][i] = s[i][j];
+        }
+    float a[3][3] = {{static_cast<float>(s[1][1] + s[2][2]), static_cast<float>(-s[0][1]), static_cast<float>(-s[0][2])},
+                     {static_cast<float>(-s[0][1]), static_cast<float>(s[0][0] + s[2][2]), static_cast<float>(-s[1][2])},
+                     {static_cast<float>(-s[0][2]), static_cast<float>(-s[1][2]), static_cast<float>(s[0][0] + s[1][1])}};
     for (const auto& row : a)
         for (float x : row)
             if (!std::isfinite(x)) {
@@ -342,6 +435,24 @@ static bool principal_about(const ZIZobject* object, const float centre[3], floa
     ZIZvector_cross(&m[0], &m[3], &m[6]);
     ZIZmatrix_toquat(m, out);
     return true;
+}
+
+/* Bounds of the vertices turned by the matrix mb about c: c plus the
+ * minimum and maximum of (v - c) . mb per axis. */
+static void turned_bounds(const ZIZobject* object, const float mb[9], const float c[3], float lo[3], float hi[3])
+{
+    for (int a = 0; a < 3; a++) {
+        lo[a] = OBJGEOM_BIG;
+        hi[a] = -OBJGEOM_BIG;
+    }
+    for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next) {
+        float p[3] = {v->position[0], v->position[1], v->position[2]};
+        turn_about(mb, c, p);
+        for (int a = 0; a < 3; a++) {
+            if (p[a] < lo[a]) lo[a] = p[a];
+            if (p[a] > hi[a]) hi[a] = p[a];
+        }
+    }
 }
 
 /* ======================================================================== */
@@ -685,6 +796,15 @@ static void map_point(const PointMap* map, const float p[3], float out[3])
     for (int a = 0; a < 3; a++) out[a] = map->c[a] + d[a];
 }
 
+/* p = c + (p - c) . m, m a turn's matrix (rows: the turned axes). */
+static inline void turn_about(const float m[9], const float c[3], float p[3])
+{
+    const float d0 = p[0] - c[0], d1 = p[1] - c[1], d2 = p[2] - c[2];
+    p[0] = c[0] + d0 * m[0] + d1 * m[3] + d2 * m[6];
+    p[1] = c[1] + d0 * m[1] + d1 * m[4] + d2 * m[7];
+    p[2] = c[2] + d0 * m[2] + d1 * m[5] + d2 * m[8];
+}
+
 static void scale_point(float p[3], const float c[3], float s)
 {
     for (int a = 0; a < 3; a++) p[a] = c[a] + s * (p[a] - c[a]);
@@ -722,15 +842,21 @@ static void polys_degenerate(ZIZpoly* polys, bool shrinking)
     }
 }
 
-/* Per-axis minimum and maximum of the vertex positions; false without
- * vertices. */
-static bool bounds(const ZIZobject* object, float lo[3], float hi[3])
+/* Start values of a bounds search; false without vertices. */
+static bool bounds_start(const ZIZobject* object, float lo[3], float hi[3])
 {
     for (int a = 0; a < 3; a++) {
         lo[a] = OBJGEOM_BIG;
         hi[a] = -OBJGEOM_BIG;
     }
-    if (object->vertices == nullptr) return false;
+    return object->vertices != nullptr;
+}
+
+/* Per-axis minimum and maximum of the vertex positions; false without
+ * vertices. */
+static bool bounds(const ZIZobject* object, float lo[3], float hi[3])
+{
+    if (!bounds_start(object, lo, hi)) return false;
     for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
         for (int a = 0; a < 3; a++) {
             if (v->position[a] < lo[a]) lo[a] = v->position[a];

@@ -19,10 +19,11 @@
 
 /* Applies the motion record (t, q) to the stored geometry about the point c:
  * every vertex (and convex-piece vertex while keep-convex-pieces is set)
- * turns by q about c, then moves by t; polygon centroids and normals follow
- * and plane constants are recomputed. Reference vertices are not changed. A
- * turn whose x, y and z are all below 0.004 and a translation below 0.004
- * on every axis are not applied. The noted pose becomes the pose first.
+ * turns by q (normalised) about c, then moves by t; polygon centroids and
+ * normals follow and plane constants are recomputed. Reference vertices are
+ * not changed. A turn whose x, y and z are all below 0.004 and a
+ * translation below 0.004 on every axis are not applied; either applied
+ * sets the moved bit. The noted pose becomes the pose first.
  * With moveobject set the object itself is first moved by (t, q) in world
  * axes (ZIZobject_move) and c is overwritten with its pivot (the caller's
  * point changes). object, motion and c must not be null. */
@@ -31,8 +32,9 @@ void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, floa
 /* Fits the box corners, half extents, radius, position and pivot (both the
  * box's centre) and the orientation to the vertices: the identity, or with
  * principal set the orientation of the vertices' principal axes, the box
- * then fitted in those axes. The geometry pose is not changed: callers that
- * finish an object set the geometry and noted poses to the pose afterwards.
+ * then fitted in those axes. The vertices and the geometry pose are not
+ * changed: callers that finish an object set the geometry and noted poses
+ * to the pose afterwards. Nothing happens for an object without vertices.
  * WARNING: with principal set and coordinates (or an inertia tensor) that
  * are not finite numbers the refit is refused with a warning and nothing
  * changes. object must not be null. */

@@ -30,9 +30,10 @@
 #include "ziz/object.h"
 #include "ziz/vecmath.h"
 
-static const float IDENTITY_QUAT[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+static const float OBJMOTION_IDENTITY[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 static bool is_live(const ZIZobject* object);
+static bool usable_rotation(const float q[4]);
 static void conjugate(const float q[4], float out[4]);
 static void normalise_rotation(float q[4]);
 static bool frame_axes(const ZIZobject* object, s16 frame, float axes[4]);
@@ -51,17 +52,17 @@ static void unlink_pair(ZIZobject* parent, ZIZobject* child);
 /* Moves the object by (t, q) given in a frame: the frame's axes are turned
  * into world axes first, the descendants are carried about this object's
  * pivot, then the object turns about its pivot and moves by t. A record
- * that neither turns nor is a usable rotation (w below 0.004) moves
- * nothing: turning the descendants by it would collapse them onto the
- * pivot. */
+ * whose rotation, in world axes, neither turns nor has a w of 0.004 or more
+ * moves nothing, descendants included: turning them by it would collapse
+ * them onto the pivot. */
 void ZIZobject_move(ZIZobject* object, const ZIZpose* motion, s16 frame) {
     if (!is_live(object) || !motion) return;
     float t[3] = {motion->position[0], motion->position[1], motion->position[2]};
     float q[4] = {motion->orientation[0], motion->orientation[1], motion->orientation[2],
                   motion->orientation[3]};
     to_world(object, t, q, frame);
+    if (!usable_rotation(q)) return;
     bool turning = q[0] != 0.0f || q[1] != 0.0f || q[2] != 0.0f;
-    if (!turning && std::fabs(q[3]) < ZIZ_TOLERANCE) return;
     normalise_rotation(q);
     if (object->children) carry_children(object, object->pivot, t, q);
     bool moving = t[0] != 0.0f || t[1] != 0.0f || t[2] != 0.0f;
@@ -88,8 +89,7 @@ void ZIZobject_move(ZIZobject* object, const ZIZpose* motion, s16 frame) {
 
 void ZIZobject_movechildren(ZIZobject* object, const float c[3], const ZIZpose* motion) {
     if (!is_live(object) || !c || !motion) return;
-    /* An unusable rotation would collapse the descendants onto c. */
-    if (_ZIZquat_isinvalid(motion->orientation)) return;
+    if (!usable_rotation(motion->orientation)) return;
     float q[4] = {motion->orientation[0], motion->orientation[1], motion->orientation[2],
                   motion->orientation[3]};
     normalise_rotation(q);
@@ -100,7 +100,7 @@ void ZIZobject_movechildren(ZIZobject* object, const float c[3], const ZIZpose* 
 
 void ZIZobject_translate(ZIZobject* object, const float t[3], s16 frame) {
     if (!t) return;
-    move_by(object, t, IDENTITY_QUAT, frame);
+    move_by(object, t, OBJMOTION_IDENTITY, frame);
 }
 
 void ZIZobject_setposition(ZIZobject* object, const float p[3]) {
@@ -108,7 +108,7 @@ void ZIZobject_setposition(ZIZobject* object, const float p[3]) {
     float t[3];
     for (int i = 0; i < 3; i++)
         t[i] = p[i] - object->pose.position[i];
-    move_by(object, t, IDENTITY_QUAT, ZIZ_FRAME_WORLD);
+    move_by(object, t, OBJMOTION_IDENTITY, ZIZ_FRAME_WORLD);
 }
 
 void ZIZobject_setorientation(ZIZobject* object, const float q[4]) {
@@ -397,7 +397,7 @@ void _ZIZobject_notemoved(ZIZobject* object) {
 
 void _ZIZobject_viewquat(float q[4]) {
     for (int i = 0; i < 4; i++)
-        q[i] = IDENTITY_QUAT[i];
+        q[i] = OBJMOTION_IDENTITY[i];
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (!universe || !universe->viewpoint) return;
     for (int i = 0; i < 4; i++)
@@ -501,6 +501,17 @@ u8 ZIZobject_cull(ZIZobject* object) {
 
 static bool is_live(const ZIZobject* object) {
     return object && (object->flags & ZIZ_OBJ_DELETED) == 0;
+}
+
+/* A rotation that turns (x, y or z not exactly 0) or whose w is at least
+ * 0.004 in magnitude. Any other one is no rotation at all: applied, it would
+ * shrink whatever it turns onto the centre of the turn. A record turned into
+ * world axes from the zero quaternion comes out as not-a-number, which is
+ * no rotation either. */
+static bool usable_rotation(const float q[4]) {
+    for (int i = 0; i < 4; i++)
+        if (!std::isfinite(q[i])) return false;
+    return q[0] != 0.0f || q[1] != 0.0f || q[2] != 0.0f || std::fabs(q[3]) >= ZIZ_TOLERANCE;
 }
 
 static void conjugate(const float q[4], float out[4]) {

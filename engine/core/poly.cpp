@@ -69,23 +69,19 @@ static void portal_delete_seam(ZIZportal* portal);
 /* The current object                                                       */
 /* ======================================================================== */
 
-void _ZIZpoly_forgetobject(const ZIZobject* object)
-{
+void _ZIZpoly_forgetobject(const ZIZobject* object) {
     if (object != nullptr && poly_state.current == object) poly_state.current = nullptr;
 }
 
-ZIZobject* _ZIZpoly_currentobject()
-{
+ZIZobject* _ZIZpoly_currentobject() {
     return poly_state.current;
 }
 
-void _ZIZpoly_setcurrentobject(ZIZobject* object)
-{
+void _ZIZpoly_setcurrentobject(ZIZobject* object) {
     poly_state.current = object;
 }
 
-void _ZIZpoly_reset()
-{
+void _ZIZpoly_reset() {
     poly_state.current = nullptr;
 }
 
@@ -93,8 +89,7 @@ void _ZIZpoly_reset()
 /* Records                                                                  */
 /* ======================================================================== */
 
-ZIZpoly* _ZIZpoly_alloc(ZIZobject* owner)
-{
+ZIZpoly* _ZIZpoly_alloc(ZIZobject* owner) {
     ZIZpoly* poly = static_cast<ZIZpoly*>(_ZIZmem_calloc(1, sizeof(ZIZpoly)));
     poly->owner = owner;
     poly->flags = ZIZ_POLY_INOBJECT;
@@ -105,16 +100,14 @@ ZIZpoly* _ZIZpoly_alloc(ZIZobject* owner)
     return poly;
 }
 
-void _ZIZpoly_free(ZIZpoly* poly)
-{
+void _ZIZpoly_free(ZIZpoly* poly) {
     if (poly == nullptr) return;
     polytex_delete_seam(poly->texture);
     _ZIZvertexref_freelist(poly->ring);
     ZIZfree(poly);
 }
 
-void _ZIZvertexref_freelist(ZIZlistnode* ring)
-{
+void _ZIZvertexref_freelist(ZIZlistnode* ring) {
     while (ring != nullptr) {
         ZIZlistnode* next = ring->next;
         ZIZfree(ring);
@@ -126,8 +119,7 @@ void _ZIZvertexref_freelist(ZIZlistnode* ring)
 /* Plane, extent and convexity                                              */
 /* ======================================================================== */
 
-s16 _ZIZpoly_computeextent(ZIZpoly* poly, float size[3])
-{
+s16 _ZIZpoly_computeextent(ZIZpoly* poly, float size[3]) {
     if (poly == nullptr || poly->ring == nullptr) return 0;
     float lo[3] = {1e38f, 1e38f, 1e38f};
     float hi[3] = {-1e38f, -1e38f, -1e38f};
@@ -155,27 +147,23 @@ s16 _ZIZpoly_computeextent(ZIZpoly* poly, float size[3])
     return static_cast<s16>(count);
 }
 
-s16 ZIZpoly_computeextent(ZIZpoly* poly)
-{
+s16 ZIZpoly_computeextent(ZIZpoly* poly) {
     return _ZIZpoly_computeextent(poly, nullptr);
 }
 
 /* The corner vector at s of the corner r -> s -> t: (t - s) x (r - s). It
  * points to the side from which r, s, t run counter-clockwise. */
-static void corner_vector(const float r[3], const float s[3], const float t[3], float out[3])
-{
+static void corner_vector(const float r[3], const float s[3], const float t[3], float out[3]) {
     const float ts[3] = {t[0] - s[0], t[1] - s[1], t[2] - s[2]};
     const float rs[3] = {r[0] - s[0], r[1] - s[1], r[2] - s[2]};
     ZIZvector_cross(ts, rs, out);
 }
 
-static bool is_zero(const float v[3])
-{
+static bool is_zero(const float v[3]) {
     return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
 }
 
-static float dot3(const float a[3], const float b[3])
-{
+static float dot3(const float a[3], const float b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
@@ -183,8 +171,7 @@ static float dot3(const float a[3], const float b[3])
  * clear). A convex outline sums its corner vectors; any other uses the fan
  * sum, twice the area vector, which stays right for concave outlines where
  * reflex corners point the other way. */
-static void compute_normal(ZIZpoly* poly, const std::vector<const float*>& p)
-{
+static void compute_normal(ZIZpoly* poly, const std::vector<const float*>& p) {
     const size_t n = p.size();
     float reference[3] = {0.0f, 0.0f, 0.0f};
     bool have_reference = false;
@@ -198,7 +185,8 @@ static void compute_normal(ZIZpoly* poly, const std::vector<const float*>& p)
             have_reference = true;
         }
         if (have_reference && dot3(c, reference) < 0.0f) convex = false;
-        for (int a = 0; a < 3; a++) sum[a] += c[a];
+        for (int a = 0; a < 3; a++)
+            sum[a] += c[a];
     }
     if (convex)
         poly->flags |= ZIZ_POLY_CONVEX;
@@ -213,16 +201,18 @@ static void compute_normal(ZIZpoly* poly, const std::vector<const float*>& p)
         for (size_t i = 1; i + 1 < n; i++) {
             float c[3];
             corner_vector(p[0], p[i], p[i + 1], c);
-            for (int a = 0; a < 3; a++) raw[a] += c[a];
+            for (int a = 0; a < 3; a++)
+                raw[a] += c[a];
         }
     }
-    if (is_zero(raw)) std::memcpy(raw, have_reference ? reference : POLY_FALLBACK_NORMAL, sizeof raw);
+    if (is_zero(raw))
+        std::memcpy(raw, have_reference ? reference : POLY_FALLBACK_NORMAL, sizeof raw);
     const float scale = 1.0f / std::sqrt(dot3(raw, raw));
-    for (int a = 0; a < 3; a++) poly->normal[a] = raw[a] * scale;
+    for (int a = 0; a < 3; a++)
+        poly->normal[a] = raw[a] * scale;
 }
 
-bool _ZIZpoly_computeplane(ZIZpoly* poly)
-{
+bool _ZIZpoly_computeplane(ZIZpoly* poly) {
     if (poly == nullptr || poly->ring == nullptr) return false;
     _ZIZpoly_computeextent(poly, nullptr);
     std::vector<const float*> points;
@@ -241,8 +231,7 @@ bool _ZIZpoly_computeplane(ZIZpoly* poly)
     return true;
 }
 
-bool _ZIZpoly_testconvex(ZIZpoly* poly)
-{
+bool _ZIZpoly_testconvex(ZIZpoly* poly) {
     if (poly == nullptr) return false;
     std::vector<const float*> p;
     for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
@@ -273,8 +262,7 @@ bool _ZIZpoly_testconvex(ZIZpoly* poly)
 
 /* Copies one polygon's values and ring (see _ZIZpoly_copylist). */
 static ZIZpoly* copy_one(const ZIZpoly* source, ZIZobject* newowner, bool copytextures,
-                         const std::unordered_map<const ZIZvertex*, ZIZvertex*>* map)
-{
+                         const std::unordered_map<const ZIZvertex*, ZIZvertex*>* map) {
     ZIZpoly* copy = _ZIZpoly_alloc(newowner);
     copy->flagbyte = source->flagbyte;
     copy->red = source->red;
@@ -289,7 +277,8 @@ static ZIZpoly* copy_one(const ZIZpoly* source, ZIZobject* newowner, bool copyte
     copy->flags = source->flags;
     copy->vertexdata = source->vertexdata;
     copy->id = source->id;
-    if (source->texture != nullptr && copytextures) copy->texture = polytex_copy_seam(source->texture);
+    if (source->texture != nullptr && copytextures)
+        copy->texture = polytex_copy_seam(source->texture);
 
     ZIZlistnode** tail = &copy->ring;
     s16 count = 0;
@@ -312,8 +301,7 @@ static ZIZpoly* copy_one(const ZIZpoly* source, ZIZobject* newowner, bool copyte
 }
 
 ZIZpoly* _ZIZpoly_copylist(ZIZpoly* first, ZIZvertex* oldverts, ZIZvertex* newverts,
-                           ZIZobject* newowner, bool single, bool copytextures)
-{
+                           ZIZobject* newowner, bool single, bool copytextures) {
     if (first == nullptr) return nullptr;
     // Vertices are matched by their place in the two lists; one map built up
     // front keeps a large copy linear instead of a walk per reference.
@@ -327,7 +315,8 @@ ZIZpoly* _ZIZpoly_copylist(ZIZpoly* first, ZIZvertex* oldverts, ZIZvertex* newve
     ZIZpoly* head = nullptr;
     ZIZpoly** tail = &head;
     for (const ZIZpoly* source = first; source != nullptr; source = source->next) {
-        ZIZpoly* copy = copy_one(source, newowner, copytextures, oldverts != nullptr ? &map : nullptr);
+        ZIZpoly* copy =
+            copy_one(source, newowner, copytextures, oldverts != nullptr ? &map : nullptr);
         *tail = copy;
         tail = &copy->next;
         if (single) break;
@@ -335,10 +324,9 @@ ZIZpoly* _ZIZpoly_copylist(ZIZpoly* first, ZIZvertex* oldverts, ZIZvertex* newve
     return head;
 }
 
-int _ZIZpoly_cmpplane(const void* a, const void* b)
-{
-    const float difference = static_cast<const _ZIZpolyplane*>(b)->plane -
-                             static_cast<const _ZIZpolyplane*>(a)->plane;
+int _ZIZpoly_cmpplane(const void* a, const void* b) {
+    const float difference =
+        static_cast<const _ZIZpolyplane*>(b)->plane - static_cast<const _ZIZpolyplane*>(a)->plane;
     // Truncation toward zero is the rule; the clamp only keeps a far-off
     // constant from overflowing the conversion.
     if (difference >= 2147483520.0f) return 2147483520;
@@ -351,13 +339,17 @@ int _ZIZpoly_cmpplane(const void* a, const void* b)
 /* ======================================================================== */
 
 bool _ZIZpoly_ownerframe(const ZIZobject* object, float base[3], float origin[3],
-                         float rotation[4])
-{
+                         float rotation[4]) {
     const ZIZpose& k = object->pose;
     const ZIZpose& g = object->geometrypose;
-    bool equal = true;
-    for (int i = 0; i < 3; i++) equal = equal && k.position[i] == g.position[i];
-    for (int i = 0; i < 4; i++) equal = equal && k.orientation[i] == g.orientation[i];
+    // With a handle the stored points are taken from the geometry position
+    // less the stored handle offset to the handle origin, which is no
+    // displacement only by coincidence: equal poses say nothing then.
+    bool equal = !object->handleset;
+    for (int i = 0; i < 3; i++)
+        equal = equal && k.position[i] == g.position[i];
+    for (int i = 0; i < 4; i++)
+        equal = equal && k.orientation[i] == g.orientation[i];
     if (equal) return false;
 
     ZIZquat_invmult(g.orientation, k.orientation, rotation);
@@ -375,13 +367,11 @@ bool _ZIZpoly_ownerframe(const ZIZobject* object, float base[3], float origin[3]
 
 /* The owner whose pose displaces the polygon, or null for a static polygon
  * (or one without an owner), which answers its stored values. */
-static const ZIZobject* moving_owner(const ZIZpoly* poly)
-{
+static const ZIZobject* moving_owner(const ZIZpoly* poly) {
     return (poly->flags & ZIZ_POLY_INOBJECT) ? poly->owner : nullptr;
 }
 
-void ZIZpoly_getnormal(ZIZpoly* poly, float out[3])
-{
+void ZIZpoly_getnormal(ZIZpoly* poly, float out[3]) {
     if (out == nullptr) return;
     if (poly == nullptr) {
         out[0] = out[1] = out[2] = 0.0f;
@@ -394,8 +384,7 @@ void ZIZpoly_getnormal(ZIZpoly* poly, float out[3])
         ZIZquat_rotatevector(out, rotation, out);
 }
 
-void ZIZpoly_getcenter(ZIZpoly* poly, float out[3])
-{
+void ZIZpoly_getcenter(ZIZpoly* poly, float out[3]) {
     if (out == nullptr) return;
     if (poly == nullptr) {
         out[0] = out[1] = out[2] = 0.0f;
@@ -407,47 +396,44 @@ void ZIZpoly_getcenter(ZIZpoly* poly, float out[3])
     if (owner != nullptr && _ZIZpoly_ownerframe(owner, base, origin, rotation)) {
         const float d[3] = {out[0] - origin[0], out[1] - origin[1], out[2] - origin[2]};
         ZIZquat_rotatevector(d, rotation, out);
-        for (int a = 0; a < 3; a++) out[a] += base[a];
+        for (int a = 0; a < 3; a++)
+            out[a] += base[a];
     }
 }
 
-s16 ZIZpoly_getid(ZIZpoly* poly)
-{
+s16 ZIZpoly_getid(ZIZpoly* poly) {
     return poly != nullptr ? poly->id : -1;
 }
 
-void ZIZpoly_setid(ZIZpoly* poly, s16 id)
-{
+void ZIZpoly_setid(ZIZpoly* poly, s16 id) {
     if (poly != nullptr) poly->id = id;
 }
 
-ZIZobject* ZIZpoly_getobject(ZIZpoly* poly)
-{
+ZIZobject* ZIZpoly_getobject(ZIZpoly* poly) {
     if (poly == nullptr) return nullptr;
     return (poly->flags & ZIZ_POLY_INOBJECT) ? poly->owner : nullptr;
 }
 
-ZIZpoly* ZIZpoly_next(ZIZpoly* poly)
-{
+ZIZpoly* ZIZpoly_next(ZIZpoly* poly) {
     return poly != nullptr ? poly->next : nullptr;
 }
 
-ZIZvertex* ZIZpoly_getvertex(ZIZpoly* poly, s16 n)
-{
+ZIZvertex* ZIZpoly_getvertex(ZIZpoly* poly, s16 n) {
     if (poly == nullptr || n < 0) return nullptr;
     // Set before the walk, even when n runs past the end: the caller's
     // following vertex queries answer in this polygon's world frame.
     poly_state.current = (poly->flags & ZIZ_POLY_INOBJECT) ? poly->owner : nullptr;
     ZIZlistnode* node = poly->ring;
-    for (int i = 0; i < n && node != nullptr; i++) node = node->next;
+    for (int i = 0; i < n && node != nullptr; i++)
+        node = node->next;
     return node != nullptr ? static_cast<ZIZvertex*>(node->data) : nullptr;
 }
 
-s16 ZIZpoly_numvertices(ZIZpoly* poly)
-{
+s16 ZIZpoly_numvertices(ZIZpoly* poly) {
     if (poly == nullptr) return -1;
     int count = 0;
-    for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) count++;
+    for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
+        count++;
     return static_cast<s16>(count);
 }
 
@@ -458,8 +444,7 @@ s16 ZIZpoly_numvertices(ZIZpoly* poly)
 /* The guard of every single-polygon setter: refuses a polygon whose owner is
  * drawn by a draw function (its display lists hold the old values), else
  * lets the owner's change hook see the edit coming. */
-static bool begin_edit(ZIZpoly* poly)
-{
+static bool begin_edit(ZIZpoly* poly) {
     ZIZobject* owner = poly->owner;
     if (owner == nullptr) return true;
     if (owner->draw != nullptr) return false;
@@ -467,8 +452,7 @@ static bool begin_edit(ZIZpoly* poly)
     return true;
 }
 
-void ZIZpoly_setrgb(ZIZpoly* poly, u8 red, u8 green, u8 blue)
-{
+void ZIZpoly_setrgb(ZIZpoly* poly, u8 red, u8 green, u8 blue) {
     if (poly == nullptr || !begin_edit(poly)) return;
     poly->red = red;
     poly->green = green;
@@ -476,13 +460,12 @@ void ZIZpoly_setrgb(ZIZpoly* poly, u8 red, u8 green, u8 blue)
     view_changed();
 }
 
-void ZIZpoly_setcolor(ZIZpoly* poly, u32 rgb)
-{
-    ZIZpoly_setrgb(poly, static_cast<u8>(rgb >> 16), static_cast<u8>(rgb >> 8), static_cast<u8>(rgb));
+void ZIZpoly_setcolor(ZIZpoly* poly, u32 rgb) {
+    ZIZpoly_setrgb(poly, static_cast<u8>(rgb >> 16), static_cast<u8>(rgb >> 8),
+                   static_cast<u8>(rgb));
 }
 
-void _ZIZpoly_setcolor12_raw(ZIZpoly* poly, s16 rgb12)
-{
+void _ZIZpoly_setcolor12_raw(ZIZpoly* poly, s16 rgb12) {
     if (poly == nullptr) return;
     const unsigned c = static_cast<u16>(rgb12);
     poly->red = static_cast<u8>(((c >> 8) & 0xF) * 17);
@@ -490,35 +473,31 @@ void _ZIZpoly_setcolor12_raw(ZIZpoly* poly, s16 rgb12)
     poly->blue = static_cast<u8>((c & 0xF) * 17);
 }
 
-void ZIZpoly_setcolor12(ZIZpoly* poly, s16 rgb12)
-{
+void ZIZpoly_setcolor12(ZIZpoly* poly, s16 rgb12) {
     if (poly == nullptr || !begin_edit(poly)) return;
     _ZIZpoly_setcolor12_raw(poly, rgb12);
     view_changed();
 }
 
-s16 ZIZpoly_getcolor12(ZIZpoly* poly)
-{
+s16 ZIZpoly_getcolor12(ZIZpoly* poly) {
     if (poly == nullptr) return -1;
-    return static_cast<s16>(((poly->red >> 4) << 8) | ((poly->green >> 4) << 4) | (poly->blue >> 4));
+    return static_cast<s16>(((poly->red >> 4) << 8) | ((poly->green >> 4) << 4) |
+                            (poly->blue >> 4));
 }
 
-u32 ZIZpoly_getcolor(ZIZpoly* poly)
-{
+u32 ZIZpoly_getcolor(ZIZpoly* poly) {
     if (poly == nullptr) return 0;
     return (static_cast<u32>(poly->red) << 16) | (static_cast<u32>(poly->green) << 8) | poly->blue;
 }
 
-void ZIZpoly_getrgb(ZIZpoly* poly, u8* red, u8* green, u8* blue)
-{
+void ZIZpoly_getrgb(ZIZpoly* poly, u8* red, u8* green, u8* blue) {
     if (poly == nullptr) return;
     if (red != nullptr) *red = poly->red;
     if (green != nullptr) *green = poly->green;
     if (blue != nullptr) *blue = poly->blue;
 }
 
-void ZIZpoly_setbothsides(ZIZpoly* poly, bool both)
-{
+void ZIZpoly_setbothsides(ZIZpoly* poly, bool both) {
     if (poly == nullptr || !begin_edit(poly)) return;
     // A one-sided polygon must face by its ring again, so a fixed normal
     // (kept for two-sided faces) goes with the switch.
@@ -529,8 +508,7 @@ void ZIZpoly_setbothsides(ZIZpoly* poly, bool both)
     view_changed();
 }
 
-bool ZIZpoly_getbothsides(ZIZpoly* poly)
-{
+bool ZIZpoly_getbothsides(ZIZpoly* poly) {
     return poly != nullptr && (poly->flags & ZIZ_POLY_TWOSIDED) != 0;
 }
 
@@ -542,12 +520,12 @@ bool ZIZpoly_getbothsides(ZIZpoly* poly)
  * *refused set, when it is the last polygon of an object (which must keep
  * one). A polygon found in neither the polygon list nor the convex pieces
  * is linked nowhere, and is left as it is. */
-static bool unlink_from_owner(ZIZpoly* poly, bool* refused)
-{
+static bool unlink_from_owner(ZIZpoly* poly, bool* refused) {
     *refused = false;
     ZIZobject* owner = poly->owner;
     ZIZpoly** link = &owner->polys;
-    while (*link != nullptr && *link != poly) link = &(*link)->next;
+    while (*link != nullptr && *link != poly)
+        link = &(*link)->next;
     if (*link != nullptr) {
         if (owner->polys == poly && poly->next == nullptr && (poly->flags & ZIZ_POLY_INOBJECT)) {
             ZIZreport_warning("Can't delete the last polygon in an object.\n");
@@ -571,7 +549,8 @@ static bool unlink_from_owner(ZIZpoly* poly, bool* refused)
     // it with the object: it must leave that list too, or it is freed twice.
     if (owner->convex != nullptr) {
         link = &owner->convex->polys;
-        while (*link != nullptr && *link != poly) link = &(*link)->next;
+        while (*link != nullptr && *link != poly)
+            link = &(*link)->next;
         if (*link != nullptr) *link = poly->next;
     }
     return true;
@@ -579,13 +558,13 @@ static bool unlink_from_owner(ZIZpoly* poly, bool* refused)
 
 /* Deletes every portal whose doorway is poly, taking it off its object's
  * portal list as well, so that no portal is left holding a freed polygon. */
-static void forget_portals(ZIZpoly* poly)
-{
+static void forget_portals(ZIZpoly* poly) {
     ZIZportal* portal;
     while ((portal = _ZIZportal_find(poly)) != nullptr) {
         if (poly->owner != nullptr) {
             ZIZlistnode** link = &poly->owner->portals;
-            while (*link != nullptr && (*link)->data != portal) link = &(*link)->next;
+            while (*link != nullptr && (*link)->data != portal)
+                link = &(*link)->next;
             if (*link != nullptr) {
                 ZIZlistnode* node = *link;
                 *link = node->next;
@@ -596,8 +575,7 @@ static void forget_portals(ZIZpoly* poly)
     }
 }
 
-bool ZIZpoly_delete(ZIZpoly* poly)
-{
+bool ZIZpoly_delete(ZIZpoly* poly) {
     if (poly == nullptr) return false;
     ZIZobject* owner = poly->owner;
     if (owner != nullptr) {
@@ -613,17 +591,16 @@ bool ZIZpoly_delete(ZIZpoly* poly)
 }
 
 /* A ring of references to count vertices in the given order. */
-static ZIZlistnode* ring_of(ZIZvertex* const* vertices, int count)
-{
+static ZIZlistnode* ring_of(ZIZvertex* const* vertices, int count) {
     ZIZlistnode* ring = nullptr;
-    for (int i = count - 1; i >= 0; i--) ring = _ZIZlist_newnode(ring, vertices[i]);
+    for (int i = count - 1; i >= 0; i--)
+        ring = _ZIZlist_newnode(ring, vertices[i]);
     return ring;
 }
 
 /* Gives triangle i of source's fan (corners 0, i, i + 1) its share of
  * source's texture. */
-static void triangle_texture(ZIZpoly* source, ZIZpoly* triangle, int i)
-{
+static void triangle_texture(ZIZpoly* source, ZIZpoly* triangle, int i) {
     const ZIZpolytex* texture = source->texture;
     if (!texture->resolved || texture->u == nullptr || texture->v == nullptr) {
         // An unresolved record has no coordinates to share out yet: each
@@ -642,8 +619,7 @@ static void triangle_texture(ZIZpoly* source, ZIZpoly* triangle, int i)
     (void)polytex_apply_seam(triangle, texture, u, v);
 }
 
-void ZIZpoly_triangulate(ZIZpoly* poly)
-{
+void ZIZpoly_triangulate(ZIZpoly* poly) {
     if (poly == nullptr || poly->owner == nullptr) return;
     ZIZobject* owner = poly->owner;
     // While the owner is display-listed its polygons cannot be deleted, so
@@ -680,8 +656,7 @@ void ZIZpoly_triangulate(ZIZpoly* poly)
 /* Portals                                                                  */
 /* ======================================================================== */
 
-ZIZportal* _ZIZportal_find(const ZIZpoly* poly)
-{
+ZIZportal* _ZIZportal_find(const ZIZpoly* poly) {
     ZIZuniverse* u = universe();
     if (poly == nullptr || u == nullptr) return nullptr;
     for (ZIZportal* portal = u->portals; portal != nullptr; portal = portal->next)
@@ -693,14 +668,12 @@ ZIZportal* _ZIZportal_find(const ZIZpoly* poly)
 /* Helpers                                                                  */
 /* ======================================================================== */
 
-static ZIZuniverse* universe()
-{
+static ZIZuniverse* universe() {
     return _ZIZuniverse_get();
 }
 
 /* Clears the universe's view-unchanged flag, when there is a universe. */
-static void view_changed()
-{
+static void view_changed() {
     _ZIZuniverse_touch();
 }
 
@@ -711,8 +684,7 @@ static void view_changed()
 // SEAM: stands in for ZIZpolytex_delete until polygon textures are built.
 // Releases the image reference without freeing the image (the image cache
 // owns that) and frees what the record owns.
-static void polytex_delete_seam(ZIZpolytex* texture)
-{
+static void polytex_delete_seam(ZIZpolytex* texture) {
     if (texture == nullptr) return;
     if (texture->image != nullptr) texture->image->refcount--;
     ZIZfree(texture->name);
@@ -721,8 +693,7 @@ static void polytex_delete_seam(ZIZpolytex* texture)
     ZIZfree(texture);
 }
 
-static char* copy_string(const char* text)
-{
+static char* copy_string(const char* text) {
     if (text == nullptr) return nullptr;
     const size_t size = std::strlen(text) + 1;
     char* copy = static_cast<char*>(_ZIZmem_alloc(size));
@@ -730,8 +701,7 @@ static char* copy_string(const char* text)
     return copy;
 }
 
-static float* copy_floats(const float* from, int count)
-{
+static float* copy_floats(const float* from, int count) {
     if (from == nullptr || count <= 0) return nullptr;
     float* copy = static_cast<float*>(_ZIZmem_alloc(count * sizeof(float)));
     std::memcpy(copy, from, count * sizeof(float));
@@ -741,8 +711,7 @@ static float* copy_floats(const float* from, int count)
 // SEAM: stands in for ZIZpolytex_copy until polygon textures are built: an
 // unresolved record is copied by name, a resolved one shares the image and
 // copies the coordinates and the two flags.
-static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture)
-{
+static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture) {
     ZIZpolytex* copy = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
     copy->scale = 1.0f;
     if (!texture->resolved) {
@@ -765,8 +734,7 @@ static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture)
 // source record's flags) until polygon textures are built: the triangle
 // gets a resolved record on the same image with the given coordinates.
 static bool polytex_apply_seam(ZIZpoly* poly, const ZIZpolytex* from, const float* u,
-                               const float* v)
-{
+                               const float* v) {
     ZIZpolytex* texture = polytex_copy_seam(from);
     ZIZfree(texture->u);
     ZIZfree(texture->v);
@@ -781,12 +749,12 @@ static bool polytex_apply_seam(ZIZpoly* poly, const ZIZpolytex* from, const floa
 // SEAM: stands in for ZIZportal_delete until portals are built: unlinks the
 // portal from the universe's list and frees it; one not on the list is left
 // alone.
-static void portal_delete_seam(ZIZportal* portal)
-{
+static void portal_delete_seam(ZIZportal* portal) {
     ZIZuniverse* u = universe();
     if (u == nullptr) return;
     ZIZportal** link = &u->portals;
-    while (*link != nullptr && *link != portal) link = &(*link)->next;
+    while (*link != nullptr && *link != portal)
+        link = &(*link)->next;
     if (*link == nullptr) return;
     *link = portal->next;
     ZIZfree(portal->name);

@@ -117,9 +117,10 @@ ZIZportal* _ZIZportal_find(const ZIZpoly* poly);
  * the current one. Without a handle base is the position and origin the
  * geometry position; with a handle base is the handle origin and origin the
  * geometry position less the stored handle offset. Returns false, and
- * leaves the outputs alone, when the current pose equals the geometry pose
- * in all seven values: the stored values are then the answer. object must
- * not be null. */
+ * leaves the outputs alone, when the object has no handle and its current
+ * pose equals its geometry pose in all seven values: the stored values are
+ * then the answer. With a handle set the transform is always given, since
+ * equal poses do not make it the identity then. object must not be null. */
 bool _ZIZpoly_ownerframe(const ZIZobject* object, float base[3], float origin[3],
                          float rotation[4]);
 

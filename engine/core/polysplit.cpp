@@ -37,6 +37,9 @@ typedef std::vector<ZIZpoly*> Work;
 
 static void run(ZIZpoly* poly);
 static void cut_once(ZIZpoly* poly, Work* work);
+static size_t first_reflex(const ZIZpoly* poly, const Nodes& nodes);
+static size_t choose_diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t r);
+static void cut(ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, Work* work);
 static void fallback(ZIZpoly* poly, Work* work);
 static bool spike(ZIZpoly* poly, Nodes& nodes, Work* work);
 static bool crossing_cut(ZIZpoly* poly, const Nodes& nodes, Work* work);
@@ -137,19 +140,37 @@ static void run(ZIZpoly* poly)
  * stack. */
 static void cut_once(ZIZpoly* poly, Work* work)
 {
-    Nodes nodes = ring_nodes(poly);
+    const Nodes nodes = ring_nodes(poly);
     const size_t n = nodes.size();
-    if (n < 3) return;
-    // Corners are examined in the order second, third, ..., last, first.
-    size_t r = n;
-    for (size_t i = 0; i < n && r == n; i++)
-        if (turn(poly->normal, vpos(nodes[i]), vpos(nodes[(i + 1) % n]), vpos(nodes[(i + 2) % n])) < 0.0f)
-            r = (i + 1) % n;
+    const size_t r = first_reflex(poly, nodes);
     if (r == n) return;
+    const size_t chosen = choose_diagonal(poly, nodes, r);
+    if (chosen == n) {
+        fallback(poly, work);
+        return;
+    }
+    cut(poly, nodes, r < chosen ? r : chosen, r < chosen ? chosen : r, work);
+}
 
-    // Candidates run from two places after R to two places before it, so
-    // neither R nor its neighbours is ever one. The first preferred one wins;
-    // failing that, the last acceptable one.
+/* The place of the first reflex corner, corners being examined in the order
+ * second, third, ..., last, first; the ring's length when there is none. */
+static size_t first_reflex(const ZIZpoly* poly, const Nodes& nodes)
+{
+    const size_t n = nodes.size();
+    if (n < 3) return n;
+    for (size_t i = 0; i < n; i++)
+        if (turn(poly->normal, vpos(nodes[i]), vpos(nodes[(i + 1) % n]), vpos(nodes[(i + 2) % n])) < 0.0f)
+            return (i + 1) % n;
+    return n;
+}
+
+/* The other end of the diagonal from the reflex corner r: candidates run
+ * from two places after r to two places before it, so neither r nor its
+ * neighbours is ever one. The first preferred one wins; failing that, the
+ * last acceptable one; the ring's length when none is acceptable. */
+static size_t choose_diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t r)
+{
+    const size_t n = nodes.size();
     size_t chosen = n;
     for (size_t k = 2; k + 1 < n; k++) {
         const size_t q = (r + k) % n;
@@ -158,12 +179,17 @@ static void cut_once(ZIZpoly* poly, Work* work)
         chosen = q;
         if (preferred) break;
     }
-    if (chosen == n) {
-        fallback(poly, work);
-        return;
-    }
+    return chosen;
+}
 
-    // The texture's coordinates are taken aside by ring position before the
+/* Cuts along the diagonal between the places ia < ib: a new piece takes a
+ * new reference to A, the references strictly between A and B (moved out of
+ * the polygon) and a new reference to B; the polygon goes on from A
+ * straight to B. */
+static void cut(ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, Work* work)
+{
+    const size_t n = nodes.size();
+    // The texture's coordinates are taken aside by ring place before the
     // ring changes.
     const bool textured = resolved(poly);
     std::vector<float> u, v;
@@ -172,14 +198,9 @@ static void cut_once(ZIZpoly* poly, Work* work)
         v.assign(poly->texture->v, poly->texture->v + poly->texture->count);
     }
 
-    const size_t ia = r < chosen ? r : chosen;
-    const size_t ib = r < chosen ? chosen : r;
     ZIZpoly* p2 = _ZIZpoly_alloc(poly->owner);
     push_piece(p2);
-    // P2: a new reference to A, the references strictly between A and B
-    // (moved out of the polygon), a new reference to B.
-    ZIZlistnode* last = _ZIZlist_newnode(nullptr, nodes[ib]->data);
-    nodes[ib - 1]->next = last;
+    nodes[ib - 1]->next = _ZIZlist_newnode(nullptr, nodes[ib]->data);
     p2->ring = _ZIZlist_newnode(nodes[ia + 1], nodes[ia]->data);
     nodes[ia]->next = nodes[ib];
     std::memcpy(p2->normal, poly->normal, sizeof p2->normal);

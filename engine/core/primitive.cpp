@@ -308,7 +308,7 @@ static std::vector<OutlinePoint> corner_normals(const std::vector<OutlinePoint>&
     for (std::size_t k = 0; k < n; k++) {
         const OutlinePoint& from = p[(k + n - 1) % n];
         const float ex = p[k].x - from.x, ez = p[k].z - from.z;
-        OutlinePoint e = {ez, -ex};
+        OutlinePoint e = {-ez, ex};
         const float l = std::sqrt(e.x * e.x + e.z * e.z);
         if (l > 0.0f) e = {e.x / l, e.z / l};
         edge[k] = e;
@@ -432,8 +432,7 @@ ZIZobject* ZIZobject_newrectangle(float ysize, float xsize, u8 twosided, u32 unu
     const float x = xsize / 2.0f, y = ysize / 2.0f;
     const float points[12] = {x, y, 0.0f, x, -y, 0.0f, -x, -y, 0.0f, -x, y, 0.0f};
     if (_ZIZobject_polyfrompoints(object, points, 4, twosided) == nullptr) {
-        _ZIZobject_abortbuild(object);
-        _ZIZobject_free(object);
+        _ZIZobject_free(object);  // which ends the build
         return nullptr;
     }
     return complete(object, unused, "rectangle");

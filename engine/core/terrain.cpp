@@ -681,6 +681,7 @@ bool _ZIZterraingrid_intersect(const ZIZterraingrid* grid, float point[3], float
 bool ZIZterraingrid_query(ZIZterraingrid* grid, float* points, s32 count, float normal[3])
 {
     if (grid == nullptr || points == nullptr || normal == nullptr || count < 1) return false;
+    normal[0] = normal[1] = normal[2] = 0.0f;
     float weighted[3] = {0.0f, 0.0f, 0.0f};
     float plain[3] = {0.0f, 0.0f, 0.0f};
     for (s32 k = 0; k < count; k++) {

@@ -33,12 +33,14 @@
 #include "core/frame.h"
 #include "core/lists.h"
 #include "core/object.h"
+#include "core/objhit.h"
 #include "core/objmotion.h"
 #include "core/services.h"
 #include "core/vecmath.h"
 #include "core/version.h"
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
+#include "render/cull.h"
 #include "render/draw.h"
 #include "ziz/object.h"
 #include "ziz/poly.h"
@@ -82,15 +84,15 @@
  * freed when the universe is deleted or reset. _ZIZuniverse_resetstate puts
  * everything back to the start values for tests. */
 static struct {
-    ZIZuniverse* universe;  /* the one universe, or null */
-    ZIZhook* enterhooks;    /* enter hooks by universe name, newest first */
-    ZIZhook* exithooks;     /* exit hooks by universe name, newest first */
+    ZIZuniverse* universe;   /* the one universe, or null */
+    ZIZhook* enterhooks;     /* enter hooks by universe name, newest first */
+    ZIZhook* exithooks;      /* exit hooks by universe name, newest first */
     ZIZactionfn globalenter; /* run before the named enter hook; ZIZnop at start */
     ZIZactionfn globalexit;  /* run after the named exit hook; ZIZnop at start */
-    u8 filterflag;          /* stored by ZIZuniverse_setfilterfn; nothing reads it */
-    ZIZactionfn filterfn;   /* stored only while filterflag is set */
-    u8 deleting;            /* 1 while ZIZuniverse_delete runs: a fatal report
-                               raised meanwhile must not delete again */
+    u8 filterflag;           /* stored by ZIZuniverse_setfilterfn; nothing reads it */
+    ZIZactionfn filterfn;    /* stored only while filterflag is set */
+    u8 deleting;             /* 1 while ZIZuniverse_delete runs: a fatal report
+                                raised meanwhile must not delete again */
 } UNI = {nullptr, nullptr, nullptr, ZIZnop, ZIZnop, 0, nullptr, 0};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
@@ -113,8 +115,6 @@ static void pose_identity(ZIZpose* pose);
 
 /* Seams: operations of areas that are not built yet. Each does nothing until
  * its area replaces it with the real call. */
-static void seam_display_open(ZIZuniverse* universe, s32 displaymode, s32 windowflags);
-static void seam_display_close();
 static void seam_sensor_delete(ZIZsensor* sensor);
 static void seam_path_delete(ZIZpath* path);
 static void seam_path_setvisible(ZIZpath* path, u8 visible);
@@ -122,12 +122,8 @@ static void seam_font_delete(ZIZfont* font);
 static void seam_light_deleteall();
 static void seam_sequence_delete(ZIZsequence* sequence);
 static void seam_portal_delete(ZIZportal* portal);
-static void seam_cullbox_delete(ZIZcullbox* box);
-static void seam_terraingrid_delete(ZIZterraingrid* grid);
 static void seam_bitmap_deleteall();
-static void seam_gl_setbackground(s32 rgb);
-static ZIZpoly* seam_pick_window(const float point[2]);
-static u8 seam_object_polyintersect(ZIZobject* object, ZIZpoly* polygon);
+static ZIZpoly* seam_pick_window(s32 screen, const float point[2]);
 
 /* ---- Creation and teardown ---------------------------------------------- */
 
@@ -135,8 +131,7 @@ static u8 seam_object_polyintersect(ZIZobject* object, ZIZpoly* polygon);
  * settings file), the default viewpoint as current, then the display with
  * its base window. When the display cannot be opened there is no universe:
  * a warning says so and everything made so far is released. */
-void ZIZuniverse_new(s32 displaymode, s32 windowflags)
-{
+void ZIZuniverse_new(s32 displaymode, s32 windowflags) {
     if (UNI.universe != nullptr) {
         /* Replacing the universe would orphan its windows and records. */
         ZIZreport_warning("A universe exists already: ZIZuniverse_new ignored.\n");
@@ -161,7 +156,7 @@ void ZIZuniverse_new(s32 displaymode, s32 windowflags)
     _ZIZviewpoint_refresh(universe->viewpoint);
 
     universe->graphicsready = 0;
-    seam_display_open(universe, displaymode, windowflags);
+    _ZIZdisplay_open(displaymode, windowflags);
     if (universe->graphicsready != UNIVERSE_GRAPHICS_READY) {
         ZIZreport_warning("Could not open the display: no universe was created.\n");
         universe_closewindows(universe);
@@ -174,11 +169,9 @@ void ZIZuniverse_new(s32 displaymode, s32 windowflags)
 /* Tears everything down: sensors (closing their devices), paths, fonts, the
  * scene, lights, viewpoints, hooks, windows and the display. Afterwards
  * there is no universe; a later ZIZuniverse_new makes a fresh one. */
-void ZIZuniverse_delete(void)
-{
+void ZIZuniverse_delete(void) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr || UNI.deleting)
-        return;
+    if (universe == nullptr || UNI.deleting) return;
     UNI.deleting = 1;
 
     universe_deletesensors(universe);
@@ -215,15 +208,15 @@ void ZIZuniverse_delete(void)
 
 /* Empties the scene before a load. Viewpoints, windows, lights, sensors,
  * paths, options and the background remain. */
-void ZIZuniverse_clear(void)
-{
+void ZIZuniverse_clear(void) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     if (universe->name != nullptr) {
-        /* The hooks may rename the universe: leave with the name as it was
-         * and free whatever name it has afterwards. */
+        /* The hooks are the application's code: they may rename the
+         * universe (whatever name it has afterwards is freed) or delete it
+         * (then there is nothing left to clear). */
         ZIZuniverse_callexit(universe->name);
+        if (UNI.universe != universe) return;
         ZIZfree(universe->name);
         universe->name = ZIZstring_dup(ZIZ_UNIVERSE_UNTITLED);
     }
@@ -245,14 +238,13 @@ void ZIZuniverse_clear(void)
     universe->portals = nullptr;
     for (ZIZcullbox *box = universe->scenery, *next; box != nullptr; box = next) {
         next = box->next;
-        seam_cullbox_delete(box);
+        _ZIZcullbox_delete(box);
     }
     universe->scenery = nullptr;
     universe->scenerycount = 0;
     universe->staticpolys = nullptr;
     universe->staticpolycount = 0;
-    if (universe->terrain != nullptr)
-        seam_terraingrid_delete(universe->terrain);
+    if (universe->terrain != nullptr) ZIZterraingrid_delete(universe->terrain);
     universe->terrain = nullptr;
     std::memset(universe->centre, 0, sizeof universe->centre);
     std::memset(universe->boxmin, 0, sizeof universe->boxmin);
@@ -268,13 +260,12 @@ void ZIZuniverse_clear(void)
  * again). Viewpoints, windows, fonts, the background and the options stay.
  * The paths are dropped from the list, not deleted: their owners may still
  * hold them. */
-void ZIZuniverse_reset(void)
-{
+void ZIZuniverse_reset(void) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     universe_deletesensors(universe);
     ZIZuniverse_clear();
+    if (UNI.universe != universe) return; /* an exit hook deleted it */
     seam_light_deleteall();
     hooks_free(&UNI.enterhooks);
     hooks_free(&UNI.exithooks);
@@ -307,11 +298,11 @@ void ZIZuniverse_reset(void)
 }
 
 /* Prepares the scene after a load or an edit: every object's current pose
- * counts as its last, the end-of-pass work runs once (removals finished,
- * deleted objects freed), the scenery head becomes the always-visible
- * scenery, and the frame-time measurement restarts. */
-void ZIZuniverse_ready(void)
-{
+ * counts as its last, the objects' end-of-pass work runs once (removals
+ * finished, deleted objects freed), the scenery head becomes the
+ * always-visible scenery, and the frame-time measurement restarts. Nothing
+ * when there is neither scenery nor any object. */
+void ZIZuniverse_ready(void) {
     ZIZuniverse* universe = UNI.universe;
     if (universe == nullptr || (universe->scenery == nullptr && universe->objects == nullptr))
         return;
@@ -323,95 +314,88 @@ void ZIZuniverse_ready(void)
 }
 
 /* The objects' end-of-pass work outside a pass: the current viewpoint's
- * tangents into the view state, the moved checks, removals finished and
- * deleted objects freed. */
-void ZIZuniverse_prepareobjects()
-{
+ * tangents into the view state, the moved checks of the objects in the
+ * scene, then every flagged object finished. Unlike the end of a pass this
+ * also takes objects whose removal is done: their change hook hears once
+ * more that they are out of the scene, and one deleted after its removal
+ * was done (which the passes leave on the list) is freed here. */
+void ZIZuniverse_prepareobjects() {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr)
-        return;
-    if (universe->viewpoint != nullptr) {
-        _ZIZframeview* view = _ZIZview_state();
-        view->htan = universe->viewpoint->viewtan;
-        view->vtan = universe->viewpoint->verttan;
+    if (universe == nullptr) return;
+    _ZIZuniverse_copytangents();
+    for (ZIZobject* object = universe->objects; object != nullptr; object = object->next) {
+        if ((object->flags & UNIVERSE_OBJ_GONE) == 0) ZIZobject_endframe(object);
     }
-    _ZIZobject_endpass();
+    for (ZIZobject *object = universe->objects, *next; object != nullptr; object = next) {
+        next = object->next;
+        if (object->flags != 0) ZIZobject_finishremoval(object);
+    }
+}
+
+void _ZIZuniverse_copytangents() {
+    ZIZuniverse* universe = UNI.universe;
+    if (universe == nullptr || universe->viewpoint == nullptr) return;
+    _ZIZframeview* view = _ZIZview_state();
+    view->htan = universe->viewpoint->viewtan;
+    view->vtan = universe->viewpoint->verttan;
 }
 
 /* ---- Lists and finders -------------------------------------------------- */
 
-ZIZviewpoint* ZIZuniverse_getviewpoint(void)
-{
+ZIZviewpoint* ZIZuniverse_getviewpoint(void) {
     return UNI.universe != nullptr ? UNI.universe->viewpoint : nullptr;
 }
 
-ZIZviewpoint* ZIZuniverse_getviewpoints(void)
-{
+ZIZviewpoint* ZIZuniverse_getviewpoints(void) {
     return UNI.universe != nullptr ? UNI.universe->viewpoints : nullptr;
 }
 
-ZIZwindow* ZIZuniverse_getwindows(void)
-{
+ZIZwindow* ZIZuniverse_getwindows(void) {
     return UNI.universe != nullptr ? UNI.universe->windows : nullptr;
 }
 
-ZIZsensor* ZIZuniverse_getsensors(void)
-{
+ZIZsensor* ZIZuniverse_getsensors(void) {
     return UNI.universe != nullptr ? UNI.universe->sensors : nullptr;
 }
 
-ZIZpath* ZIZuniverse_getpaths(void)
-{
+ZIZpath* ZIZuniverse_getpaths(void) {
     return UNI.universe != nullptr ? UNI.universe->paths : nullptr;
 }
 
-ZIZlight* ZIZuniverse_getlights(void)
-{
+ZIZlight* ZIZuniverse_getlights(void) {
     return UNI.universe != nullptr ? UNI.universe->lightson : nullptr;
 }
 
-ZIZsequence* ZIZuniverse_getsequences(void)
-{
-    if (UNI.universe == nullptr)
-        return nullptr;
+ZIZsequence* ZIZuniverse_getsequences(void) {
+    if (UNI.universe == nullptr) return nullptr;
     for (ZIZsequence* seq = UNI.universe->sequences; seq != nullptr; seq = seq->next) {
-        if ((seq->state & UNIVERSE_SEQ_NOT_LIVE) == 0)
-            return seq;
+        if ((seq->state & UNIVERSE_SEQ_NOT_LIVE) == 0) return seq;
     }
     return nullptr;
 }
 
-ZIZobject* ZIZuniverse_getobjects(void)
-{
-    if (UNI.universe == nullptr)
-        return nullptr;
+ZIZobject* ZIZuniverse_getobjects(void) {
+    if (UNI.universe == nullptr) return nullptr;
     for (ZIZobject* object = UNI.universe->objects; object != nullptr; object = object->next) {
-        if ((object->flags & UNIVERSE_OBJ_GONE) == 0)
-            return object;
+        if ((object->flags & UNIVERSE_OBJ_GONE) == 0) return object;
     }
     return nullptr;
 }
 
-ZIZobject* ZIZuniverse_getremovedobjects(void)
-{
-    if (UNI.universe == nullptr)
-        return nullptr;
+ZIZobject* ZIZuniverse_getremovedobjects(void) {
+    if (UNI.universe == nullptr) return nullptr;
     for (ZIZobject* object = UNI.universe->objects; object != nullptr; object = object->next) {
-        if ((object->flags & ZIZ_OBJ_REMOVED) && !(object->flags & ZIZ_OBJ_DELETED))
-            return object;
+        if ((object->flags & ZIZ_OBJ_REMOVED) && !(object->flags & ZIZ_OBJ_DELETED)) return object;
     }
     return nullptr;
 }
 
 /* The first undeleted object named exactly as the base name of the argument
  * (directories and extension dropped). */
-ZIZobject* ZIZuniverse_findobject(const char* name)
-{
-    if (UNI.universe == nullptr || name == nullptr)
-        return nullptr;
+ZIZobject* ZIZuniverse_findobject(const char* name) {
+    if (UNI.universe == nullptr || name == nullptr) return nullptr;
     char* base = ZIZname_fromfile(name);
-    if (base == nullptr)
-        return nullptr;
+    if (base == nullptr) return nullptr;
     ZIZobject* found = nullptr;
     for (ZIZobject* object = UNI.universe->objects; object != nullptr; object = object->next) {
         if ((object->flags & ZIZ_OBJ_DELETED) == 0 && object->name != nullptr &&
@@ -424,58 +408,49 @@ ZIZobject* ZIZuniverse_findobject(const char* name)
     return found;
 }
 
-ZIZpoly* ZIZuniverse_getpolys(void)
-{
+ZIZpoly* ZIZuniverse_getpolys(void) {
     return UNI.universe != nullptr ? UNI.universe->staticpolys : nullptr;
 }
 
-ZIZpoly* ZIZuniverse_findpoly(s16 id)
-{
-    if (UNI.universe == nullptr)
-        return nullptr;
+ZIZpoly* ZIZuniverse_findpoly(s16 id) {
+    if (UNI.universe == nullptr) return nullptr;
     for (ZIZpoly* poly = UNI.universe->staticpolys; poly != nullptr; poly = ZIZpoly_next(poly)) {
-        if (poly->id == id)
-            return poly;
+        if (poly->id == id) return poly;
     }
     return nullptr;
 }
 
-s32 ZIZuniverse_numpolys(void)
-{
-    if (UNI.universe == nullptr)
-        return 0;
+s32 ZIZuniverse_numpolys(void) {
+    if (UNI.universe == nullptr) return 0;
     s32 count = UNI.universe->staticpolycount;
-    for (ZIZobject* object = ZIZuniverse_getobjects(); object != nullptr; object = ZIZobject_next(object))
+    for (ZIZobject* object = ZIZuniverse_getobjects(); object != nullptr;
+         object = ZIZobject_next(object))
         count += ZIZobject_numpolys(object);
     return count;
 }
 
-ZIZwindow* ZIZuniverse_getfocuswindow(void)
-{
+ZIZwindow* ZIZuniverse_getfocuswindow(void) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr || universe->focus == nullptr)
-        return nullptr;
-    for (ZIZwindow* window = universe->windows; window != nullptr; window = ZIZwindow_next(window)) {
-        if ((void*)ZIZwindow_gethandle(window) == universe->focus && ZIZwindow_getid(window) == universe->screen)
+    if (universe == nullptr || universe->focus == nullptr) return nullptr;
+    for (ZIZwindow* window = universe->windows; window != nullptr;
+         window = ZIZwindow_next(window)) {
+        if ((void*)ZIZwindow_gethandle(window) == universe->focus &&
+            ZIZwindow_getid(window) == universe->screen)
             return window;
     }
     return nullptr;
 }
 
-void* ZIZuniverse_getfocushandle(void)
-{
+void* ZIZuniverse_getfocushandle(void) {
     return UNI.universe != nullptr ? UNI.universe->focus : nullptr;
 }
 
-s32 ZIZuniverse_getscreen(void)
-{
+s32 ZIZuniverse_getscreen(void) {
     return UNI.universe != nullptr ? UNI.universe->screen : 0;
 }
 
-void ZIZuniverse_getinitialview(ZIZpose* out)
-{
-    if (out == nullptr)
-        return;
+void ZIZuniverse_getinitialview(ZIZpose* out) {
+    if (out == nullptr) return;
     if (UNI.universe == nullptr) {
         pose_identity(out);
         return;
@@ -485,29 +460,23 @@ void ZIZuniverse_getinitialview(ZIZpose* out)
 
 /* ---- Viewpoint, bounds and picking -------------------------------------- */
 
-void ZIZuniverse_setviewpoint(ZIZviewpoint* viewpoint)
-{
+void ZIZuniverse_setviewpoint(ZIZviewpoint* viewpoint) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr || viewpoint == nullptr || !_ZIZviewpoint_islinked(viewpoint))
-        return;
+    if (universe == nullptr || viewpoint == nullptr || !_ZIZviewpoint_islinked(viewpoint)) return;
     universe->viewpoint = viewpoint;
     _ZIZview_setmatrix(viewpoint, viewpoint->direction);
     _ZIZview_state()->convergence = viewpoint->convergence;
     universe->viewunchanged = 0;
 }
 
-float ZIZuniverse_getradius(void)
-{
-    if (UNI.universe == nullptr)
-        return 0.0f;
+float ZIZuniverse_getradius(void) {
+    if (UNI.universe == nullptr) return 0.0f;
     ZIZuniverse_computebounds();
     return UNI.universe->radius;
 }
 
-void ZIZuniverse_getmidpoint(float out[3])
-{
-    if (out == nullptr)
-        return;
+void ZIZuniverse_getmidpoint(float out[3]) {
+    if (out == nullptr) return;
     if (UNI.universe == nullptr) {
         out[0] = out[1] = out[2] = 0.0f;
         return;
@@ -516,10 +485,8 @@ void ZIZuniverse_getmidpoint(float out[3])
     std::memcpy(out, UNI.universe->centre, 3 * sizeof(float));
 }
 
-void ZIZuniverse_getextents(float out[6])
-{
-    if (out == nullptr)
-        return;
+void ZIZuniverse_getextents(float out[6]) {
+    if (out == nullptr) return;
     if (UNI.universe == nullptr) {
         std::memset(out, 0, 6 * sizeof(float));
         return;
@@ -532,26 +499,21 @@ void ZIZuniverse_getextents(float out[6])
 /* The box of the static scenery and of every object still in the scene
  * (bounding spheres), its centre and half its diagonal. Nothing contributes
  * on some axis: all zero. */
-void ZIZuniverse_computebounds()
-{
+void ZIZuniverse_computebounds() {
     ZIZuniverse* universe = UNI.universe;
     if (universe == nullptr || (universe->scenery == nullptr && universe->objects == nullptr))
         return;
     float lo[3] = {UNIVERSE_BOUNDS_START, UNIVERSE_BOUNDS_START, UNIVERSE_BOUNDS_START};
     float hi[3] = {-UNIVERSE_BOUNDS_START, -UNIVERSE_BOUNDS_START, -UNIVERSE_BOUNDS_START};
     for (const ZIZcullbox* box = universe->scenery; box != nullptr; box = box->next) {
-        if (box->object == nullptr)
-            continue;
+        if (box->object == nullptr) continue;
         for (int i = 0; i < 3; i++) {
-            if (box->min[i] < lo[i])
-                lo[i] = box->min[i];
-            if (box->max[i] > hi[i])
-                hi[i] = box->max[i];
+            if (box->min[i] < lo[i]) lo[i] = box->min[i];
+            if (box->max[i] > hi[i]) hi[i] = box->max[i];
         }
     }
     for (const ZIZobject* object = universe->objects; object != nullptr; object = object->next) {
-        if (object->flags & (ZIZ_OBJ_REMOVEDONE | ZIZ_OBJ_DELETED))
-            continue;
+        if (object->flags & (ZIZ_OBJ_REMOVEDONE | ZIZ_OBJ_DELETED)) continue;
         float centre[3];
         object_centre(object, centre);
         extend_bounds(lo, hi, centre, object->radius);
@@ -570,35 +532,30 @@ void ZIZuniverse_computebounds()
     universe->radius = 0.5f * std::sqrt(size[0] * size[0] + size[1] * size[1] + size[2] * size[2]);
 }
 
-ZIZpoly* ZIZuniverse_pickpoly(const float point[2])
-{
+ZIZpoly* ZIZuniverse_pickpoly(const float point[2]) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr || point == nullptr || (universe->renderflags & UNIVERSE_RENDER_WIREFRAME))
+    if (universe == nullptr || point == nullptr ||
+        (universe->renderflags & UNIVERSE_RENDER_WIREFRAME))
         return nullptr;
-    return seam_pick_window(point);
+    return seam_pick_window(universe->screen, point);
 }
 
-ZIZobject* ZIZuniverse_pickobject(const float point[2])
-{
+ZIZobject* ZIZuniverse_pickobject(const float point[2]) {
     ZIZpoly* poly = ZIZuniverse_pickpoly(point);
-    if (poly == nullptr || poly->owner == nullptr)
-        return nullptr;
+    if (poly == nullptr || poly->owner == nullptr) return nullptr;
     ZIZobject* owner = poly->owner;
-    if (!_ZIZobject_islisted(owner) || (owner->flags & ZIZ_OBJ_REMOVEDONE))
-        return nullptr;
+    if (!_ZIZobject_islisted(owner) || (owner->flags & ZIZ_OBJ_REMOVEDONE)) return nullptr;
     return owner;
 }
 
-u8 ZIZuniverse_collides(ZIZobject* object, u8 includeobjects)
-{
+u8 ZIZuniverse_collides(ZIZobject* object, u8 includeobjects) {
     ZIZlistnode* hits = _ZIZuniverse_collidepolys(object, 1, includeobjects);
     u8 found = hits != nullptr ? 1 : 0;
     _ZIZlist_free(hits);
     return found;
 }
 
-ZIZlistnode* _ZIZuniverse_collidepolys(ZIZobject* object, s16 n, u8 include_objects)
-{
+ZIZlistnode* _ZIZuniverse_collidepolys(ZIZobject* object, s16 n, u8 include_objects) {
     ZIZuniverse* universe = UNI.universe;
     if (universe == nullptr || object == nullptr || n < 1 ||
         (object->flags & (ZIZ_OBJ_REMOVEDONE | ZIZ_OBJ_DELETED)))
@@ -606,31 +563,26 @@ ZIZlistnode* _ZIZuniverse_collidepolys(ZIZobject* object, s16 n, u8 include_obje
     ZIZlistnode* hits = nullptr;
     s16 found = 0;
     for (ZIZpoly* poly = universe->staticpolys; poly != nullptr; poly = poly->next) {
-        if (seam_object_polyintersect(object, poly)) {
+        if (_ZIZobject_polyintersect(object, poly)) {
             hits = _ZIZlist_newnode(hits, poly);
-            if (++found >= n)
-                return hits;
+            if (++found >= n) return hits;
         }
     }
-    if (!include_objects)
-        return hits;
+    if (!include_objects) return hits;
     float centre[3];
     object_centre(object, centre);
     for (ZIZobject* other = universe->objects; other != nullptr; other = other->next) {
-        if (other == object || (other->flags & UNIVERSE_OBJ_GONE))
-            continue;
+        if (other == object || (other->flags & UNIVERSE_OBJ_GONE)) continue;
         float oc[3], d2 = 0.0f;
         object_centre(other, oc);
         for (int i = 0; i < 3; i++)
             d2 += (oc[i] - centre[i]) * (oc[i] - centre[i]);
         float reach = object->radius + other->radius;
-        if (d2 > reach * reach)
-            continue;
+        if (d2 > reach * reach) continue;
         for (ZIZpoly* poly = other->polys; poly != nullptr; poly = poly->next) {
-            if (seam_object_polyintersect(object, poly)) {
+            if (_ZIZobject_polyintersect(object, poly)) {
                 hits = _ZIZlist_newnode(hits, poly);
-                if (++found >= n)
-                    return hits;
+                if (++found >= n) return hits;
             }
         }
     }
@@ -640,8 +592,7 @@ ZIZlistnode* _ZIZuniverse_collidepolys(ZIZobject* object, s16 n, u8 include_obje
 /* Moves the viewer with the world: the world-motion pose, given in the
  * viewer's axes, turns the current viewpoint about the scene's bounding
  * centre and shifts it; every light that is on goes along. */
-void _ZIZuniverse_applyworldmotion()
-{
+void _ZIZuniverse_applyworldmotion() {
     ZIZuniverse* universe = UNI.universe;
     if (universe == nullptr || universe->worldmotion == nullptr || universe->viewpoint == nullptr)
         return;
@@ -683,130 +634,117 @@ void _ZIZuniverse_applyworldmotion()
 
 /* ---- Background, rendering, redraw -------------------------------------- */
 
-void ZIZuniverse_setbgcolor(s16 rgb12)
-{
+void ZIZuniverse_setbgcolor(s16 rgb12) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     for (ZIZwindow* window = universe->windows; window != nullptr; window = ZIZwindow_next(window))
         (void)ZIZwindow_setbgcolor12(window, rgb12);
     universe->background = (s32)ZIZcolor_from12(rgb12);
-    seam_gl_setbackground(universe->background);
+    ZIZgl_setbackground(universe->background);
     universe->viewunchanged = 0;
 }
 
-s16 ZIZuniverse_getbgcolor(void)
-{
+s16 ZIZuniverse_getbgcolor(void) {
     return UNI.universe != nullptr ? (s16)ZIZcolor_to12(UNI.universe->background) : (s16)0;
 }
 
-void ZIZuniverse_setbg(s32 rgb)
-{
+void ZIZuniverse_setbg(s32 rgb) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     for (ZIZwindow* window = universe->windows; window != nullptr; window = ZIZwindow_next(window))
         ZIZwindow_setbg(window, (unsigned)rgb);
     universe->background = rgb;
-    seam_gl_setbackground(rgb);
+    ZIZgl_setbackground(rgb);
 }
 
-s32 ZIZuniverse_getbg(void)
-{
+s32 ZIZuniverse_getbg(void) {
     return UNI.universe != nullptr ? UNI.universe->background : 0;
 }
 
-void ZIZuniverse_setbgrgb(s32 red, s32 green, s32 blue)
-{
+void ZIZuniverse_setbgrgb(s32 red, s32 green, s32 blue) {
     ZIZuniverse_setbg(((red & 0xFF) << 16) | ((green & 0xFF) << 8) | (blue & 0xFF));
 }
 
-void ZIZuniverse_getbgrgb(u8* red, u8* green, u8* blue)
-{
+void ZIZuniverse_getbgrgb(u8* red, u8* green, u8* blue) {
     s32 bg = ZIZuniverse_getbg();
-    if (red != nullptr)
-        *red = (u8)((bg >> 16) & 0xFF);
-    if (green != nullptr)
-        *green = (u8)((bg >> 8) & 0xFF);
-    if (blue != nullptr)
-        *blue = (u8)(bg & 0xFF);
+    if (red != nullptr) *red = (u8)((bg >> 16) & 0xFF);
+    if (green != nullptr) *green = (u8)((bg >> 8) & 0xFF);
+    if (blue != nullptr) *blue = (u8)(bg & 0xFF);
 }
 
 /* Wireframe drops every other flag. Switching wireframe on or off changes
  * how lights apply, so it marks the lights changed. */
-void ZIZuniverse_setrendering(u8 flags)
-{
+void ZIZuniverse_setrendering(u8 flags) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr)
-        return;
-    if ((flags ^ universe->renderflags) & UNIVERSE_RENDER_WIREFRAME)
-        universe->lightschanged = 1;
-    universe->renderflags = (flags & UNIVERSE_RENDER_WIREFRAME) ? (u8)UNIVERSE_RENDER_WIREFRAME : flags;
+    if (universe == nullptr) return;
+    if ((flags ^ universe->renderflags) & UNIVERSE_RENDER_WIREFRAME) universe->lightschanged = 1;
+    universe->renderflags =
+        (flags & UNIVERSE_RENDER_WIREFRAME) ? (u8)UNIVERSE_RENDER_WIREFRAME : flags;
     universe->viewunchanged = 0;
 }
 
-u8 ZIZuniverse_getrendering(void)
-{
+u8 ZIZuniverse_getrendering(void) {
     return UNI.universe != nullptr ? UNI.universe->renderflags : (u8)0;
 }
 
-void ZIZuniverse_redraw(void)
-{
+void ZIZuniverse_redraw(void) {
     _ZIZuniverse_touch();
 }
 
 /* ---- Name, portals, options and small state ----------------------------- */
 
-const char* ZIZuniverse_getname(void)
-{
+const char* ZIZuniverse_getname(void) {
     return UNI.universe != nullptr ? UNI.universe->name : nullptr;
 }
 
-void ZIZuniverse_setname(const char* path)
-{
-    if (UNI.universe == nullptr || path == nullptr)
-        return;
+void ZIZuniverse_setname(const char* path) {
+    if (UNI.universe == nullptr || path == nullptr) return;
     char* base = ZIZname_fromfile(path);
-    if (base == nullptr)
-        return;
+    if (base == nullptr) return;
     ZIZfree(UNI.universe->name);
     UNI.universe->name = base;
 }
 
-u8 ZIZuniverse_getportals(void)
-{
+u8 ZIZuniverse_getportals(void) {
     return UNI.universe != nullptr ? UNI.universe->portalsenabled : (u8)0;
 }
 
-void ZIZuniverse_setportals(u8 enabled)
-{
-    if (UNI.universe != nullptr)
-        UNI.universe->portalsenabled = enabled;
+void ZIZuniverse_setportals(u8 enabled) {
+    if (UNI.universe != nullptr) UNI.universe->portalsenabled = enabled;
 }
 
 /* The byte behind each option number: 1 verbose, 2 old 3D Studio, 3 old
  * Wavefront, 4 coplanar check, 5 write uv, 6 write 24-bit colours (stored
  * inverted), 7 stored only, 8 3D Studio names to Targa, 9 texture rotation
  * sign, 10 the frame's message pump. Null for any other number. */
-static u8* option_byte(ZIZuniverse* universe, s32 option)
-{
+static u8* option_byte(ZIZuniverse* universe, s32 option) {
     switch (option) {
-    case 1: return &universe->verbose;
-    case 2: return &universe->old3ds;
-    case 3: return &universe->oldwfront;
-    case 4: return &universe->coplanar;
-    case 5: return &universe->writeuv;
-    case 6: return &universe->write24;
-    case 7: return &universe->option7;
-    case 8: return &universe->tganames3ds;
-    case 9: return &universe->rotationsign;
-    case 10: return &universe->settings->msgpump;
-    default: return nullptr;
+    case 1:
+        return &universe->verbose;
+    case 2:
+        return &universe->old3ds;
+    case 3:
+        return &universe->oldwfront;
+    case 4:
+        return &universe->coplanar;
+    case 5:
+        return &universe->writeuv;
+    case 6:
+        return &universe->write24;
+    case 7:
+        return &universe->option7;
+    case 8:
+        return &universe->tganames3ds;
+    case 9:
+        return &universe->rotationsign;
+    case 10:
+        return &universe->settings->msgpump;
+    default:
+        return nullptr;
     }
 }
 
-void ZIZuniverse_setoption(s32 option, s32 value)
-{
+void ZIZuniverse_setoption(s32 option, s32 value) {
     ZIZuniverse* universe = UNI.universe;
     if (universe == nullptr) {
         ZIZreport_warning("Must call ZIZuniverse_new before calling ZIZuniverse_setoption.\n");
@@ -821,134 +759,103 @@ void ZIZuniverse_setoption(s32 option, s32 value)
     *byte = option == 6 ? (u8)(value == 0 ? 1 : 0) : (u8)(value & 0xFF);
 }
 
-s32 ZIZuniverse_getoption(s32 option)
-{
+s32 ZIZuniverse_getoption(s32 option) {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr)
-        return -1;
+    if (universe == nullptr) return -1;
     u8* byte = option_byte(universe, option);
-    if (byte == nullptr)
-        return -1;
+    if (byte == nullptr) return -1;
     return option == 6 ? (s32)(*byte ^ 1) : (s32)*byte;
 }
 
-void ZIZuniverse_setcoplanar(u8 value)
-{
-    if (UNI.universe != nullptr)
-        UNI.universe->coplanar = value;
+void ZIZuniverse_setcoplanar(u8 value) {
+    if (UNI.universe != nullptr) UNI.universe->coplanar = value;
 }
 
-u8 ZIZuniverse_getcoplanar(void)
-{
+u8 ZIZuniverse_getcoplanar(void) {
     return UNI.universe != nullptr ? UNI.universe->coplanar : (u8)0;
 }
 
-void ZIZuniverse_setconvergencecull(u8 value)
-{
-    if (UNI.universe == nullptr)
-        return;
+void ZIZuniverse_setconvergencecull(u8 value) {
+    if (UNI.universe == nullptr) return;
     UNI.universe->convergencecull = value;
     _ZIZview_setconvergencecull((s16)value);
 }
 
-u8 ZIZuniverse_getconvergencecull(void)
-{
+u8 ZIZuniverse_getconvergencecull(void) {
     return UNI.universe != nullptr ? UNI.universe->convergencecull : (u8)0;
 }
 
-void ZIZuniverse_setspare(u8 value)
-{
-    if (UNI.universe != nullptr)
-        UNI.universe->spare = value;
+void ZIZuniverse_setspare(u8 value) {
+    if (UNI.universe != nullptr) UNI.universe->spare = value;
 }
 
-u8 ZIZuniverse_getspare(void)
-{
+u8 ZIZuniverse_getspare(void) {
     return UNI.universe != nullptr ? UNI.universe->spare : (u8)0;
 }
 
-u8 ZIZuniverse_getdisplayflag(void)
-{
+u8 ZIZuniverse_getdisplayflag(void) {
     return UNI.universe != nullptr ? UNI.universe->display : (u8)0;
 }
 
-void ZIZuniverse_setfilterfn(u8 flag, ZIZactionfn fn)
-{
+void ZIZuniverse_setfilterfn(u8 flag, ZIZactionfn fn) {
     UNI.filterflag = flag;
-    if (flag != 0)
-        UNI.filterfn = fn;
+    if (flag != 0) UNI.filterfn = fn;
 }
 
 /* ---- Enter and exit hooks ----------------------------------------------- */
 
-void ZIZuniverse_setenterfn(const char* name, ZIZactionfn fn)
-{
+void ZIZuniverse_setenterfn(const char* name, ZIZactionfn fn) {
     hooks_set(&UNI.enterhooks, &UNI.globalenter, name, fn);
 }
 
-void ZIZuniverse_setexitfn(const char* name, ZIZactionfn fn)
-{
+void ZIZuniverse_setexitfn(const char* name, ZIZactionfn fn) {
     hooks_set(&UNI.exithooks, &UNI.globalexit, name, fn);
 }
 
-ZIZactionfn ZIZuniverse_getenterfn(const char* name)
-{
+ZIZactionfn ZIZuniverse_getenterfn(const char* name) {
     return hooks_get(UNI.enterhooks, UNI.globalenter, name);
 }
 
-ZIZactionfn ZIZuniverse_getexitfn(const char* name)
-{
+ZIZactionfn ZIZuniverse_getexitfn(const char* name) {
     return hooks_get(UNI.exithooks, UNI.globalexit, name);
 }
 
 /* Enter runs the global hook first, then the named one. */
-void _ZIZuniverse_callenter(const char* name)
-{
+void _ZIZuniverse_callenter(const char* name) {
     char* base = name != nullptr ? ZIZname_fromfile(name) : nullptr;
     ZIZhook* hook = hooks_find(UNI.enterhooks, base);
     ZIZfree(base);
     ZIZactionfn named = hook != nullptr ? hook->fn : nullptr;
-    if (UNI.globalenter != nullptr)
-        UNI.globalenter();
-    if (named != nullptr)
-        named();
+    if (UNI.globalenter != nullptr) UNI.globalenter();
+    if (named != nullptr) named();
 }
 
 /* Exit runs the named hook first, then the global one. */
-void ZIZuniverse_callexit(const char* name)
-{
+void ZIZuniverse_callexit(const char* name) {
     char* base = name != nullptr ? ZIZname_fromfile(name) : nullptr;
     ZIZhook* hook = hooks_find(UNI.exithooks, base);
     ZIZfree(base);
-    if (hook != nullptr && hook->fn != nullptr)
-        hook->fn();
-    if (UNI.globalexit != nullptr)
-        UNI.globalexit();
+    if (hook != nullptr && hook->fn != nullptr) hook->fn();
+    if (UNI.globalexit != nullptr) UNI.globalexit();
 }
 
-void ZIZuniverse_freename(ZIZhook* hook)
-{
-    if (hook == nullptr)
-        return;
+void ZIZuniverse_freename(ZIZhook* hook) {
+    if (hook == nullptr) return;
     ZIZfree(hook->name);
     ZIZfree(hook);
 }
 
 /* ---- Engine-internal ---------------------------------------------------- */
 
-ZIZuniverse* _ZIZuniverse_get()
-{
+ZIZuniverse* _ZIZuniverse_get() {
     return UNI.universe;
 }
 
-void _ZIZuniverse_touch()
-{
-    if (UNI.universe != nullptr)
-        UNI.universe->viewunchanged = 0;
+void _ZIZuniverse_touch() {
+    if (UNI.universe != nullptr) UNI.universe->viewunchanged = 0;
 }
 
-void _ZIZuniverse_resetstate()
-{
+void _ZIZuniverse_resetstate() {
     UNI.universe = nullptr;
     UNI.enterhooks = nullptr;
     UNI.exithooks = nullptr;
@@ -966,8 +873,7 @@ void _ZIZuniverse_resetstate()
 /* Fields of a new universe before the settings apply: every list and
  * pointer empty, the stage order 1, 2, 3, 4, the default actions and the
  * identity initial view. */
-static void universe_defaults(ZIZuniverse* universe)
-{
+static void universe_defaults(ZIZuniverse* universe) {
     universe->focus = nullptr;
     universe->screen = 0;
     universe->framerate = 0.0f;
@@ -987,8 +893,7 @@ static void universe_defaults(ZIZuniverse* universe)
 }
 
 /* Background, ambient light and option bytes from the settings just read. */
-static void universe_fromsettings(ZIZuniverse* universe)
-{
+static void universe_fromsettings(ZIZuniverse* universe) {
     const ZIZsettings* s = universe->settings;
     universe->ambientrgb[0] = (u8)((s->ambientrgb >> 16) & 0xFF);
     universe->ambientrgb[1] = (u8)((s->ambientrgb >> 8) & 0xFF);
@@ -1007,14 +912,12 @@ static void universe_fromsettings(ZIZuniverse* universe)
 }
 
 /* What a fatal report runs before the process ends. */
-static void universe_fatalcleanup()
-{
+static void universe_fatalcleanup() {
     ZIZuniverse_delete();
 }
 
 /* Frame 2 of the motion operations: the current viewpoint's orientation. */
-static void universe_viewquery(float q[4])
-{
+static void universe_viewquery(float q[4]) {
     const ZIZviewpoint* vp = UNI.universe != nullptr ? UNI.universe->viewpoint : nullptr;
     if (vp == nullptr) {
         q[0] = q[1] = q[2] = 0.0f;
@@ -1026,8 +929,7 @@ static void universe_viewquery(float q[4])
 
 /* Forgets the universe and frees its remains: the viewpoints left on its
  * list, its name, settings and record. Afterwards there is no universe. */
-static void universe_discard(ZIZuniverse* universe)
-{
+static void universe_discard(ZIZuniverse* universe) {
     for (ZIZviewpoint *vp = universe->viewpoints, *next; vp != nullptr; vp = next) {
         next = vp->next;
         ZIZviewpoint_free(vp);
@@ -1041,19 +943,17 @@ static void universe_discard(ZIZuniverse* universe)
 }
 
 /* Deletes every 3D window, then closes the display. */
-static void universe_closewindows(ZIZuniverse* universe)
-{
+static void universe_closewindows(ZIZuniverse* universe) {
     for (ZIZwindow *window = universe->windows, *next; window != nullptr; window = next) {
         next = ZIZwindow_next(window);
         ZIZwindow_delete(window);
     }
     universe->windows = nullptr;
-    seam_display_close();
+    _ZIZdisplay_close();
 }
 
 /* Deletes every sensor (each closes its driver and serial port). */
-static void universe_deletesensors(ZIZuniverse* universe)
-{
+static void universe_deletesensors(ZIZuniverse* universe) {
     for (ZIZsensor *sensor = universe->sensors, *next; sensor != nullptr; sensor = next) {
         next = sensor->next;
         seam_sensor_delete(sensor);
@@ -1061,8 +961,7 @@ static void universe_deletesensors(ZIZuniverse* universe)
     universe->sensors = nullptr;
 }
 
-static void hooks_free(ZIZhook** list)
-{
+static void hooks_free(ZIZhook** list) {
     for (ZIZhook *hook = *list, *next; hook != nullptr; hook = next) {
         next = hook->next;
         ZIZuniverse_freename(hook);
@@ -1071,13 +970,10 @@ static void hooks_free(ZIZhook** list)
 }
 
 /* The record of a base name, compared ignoring case; null for a null name. */
-static ZIZhook* hooks_find(ZIZhook* list, const char* basename)
-{
-    if (basename == nullptr)
-        return nullptr;
+static ZIZhook* hooks_find(ZIZhook* list, const char* basename) {
+    if (basename == nullptr) return nullptr;
     for (ZIZhook* hook = list; hook != nullptr; hook = hook->next) {
-        if (name_equal(hook->name, basename))
-            return hook;
+        if (name_equal(hook->name, basename)) return hook;
     }
     return nullptr;
 }
@@ -1086,19 +982,15 @@ static ZIZhook* hooks_find(ZIZhook* list, const char* basename)
  * its base name (one record per name; a second registration replaces the
  * function). A null fn stands for the empty hook. The caller's string is
  * never written: records keep their own lower-case copy. */
-static void hooks_set(ZIZhook** list, ZIZactionfn* global, const char* name, ZIZactionfn fn)
-{
-    if (name == nullptr)
-        return;
-    if (fn == nullptr)
-        fn = ZIZnop;
+static void hooks_set(ZIZhook** list, ZIZactionfn* global, const char* name, ZIZactionfn fn) {
+    if (name == nullptr) return;
+    if (fn == nullptr) fn = ZIZnop;
     if (name[0] == '\0') {
         *global = fn;
         return;
     }
     char* base = ZIZname_fromfile(name);
-    if (base == nullptr)
-        return;
+    if (base == nullptr) return;
     ZIZhook* hook = hooks_find(*list, base);
     if (hook == nullptr) {
         hook = (ZIZhook*)_ZIZmem_alloc(sizeof(ZIZhook));
@@ -1113,102 +1005,64 @@ static void hooks_set(ZIZhook** list, ZIZactionfn* global, const char* name, ZIZ
 
 /* The function registered for a name; null when none or when it is the
  * empty hook. An empty name asks for the global hook. */
-static ZIZactionfn hooks_get(ZIZhook* list, ZIZactionfn global, const char* name)
-{
-    if (name == nullptr)
-        return nullptr;
-    if (name[0] == '\0')
-        return global == ZIZnop ? nullptr : global;
+static ZIZactionfn hooks_get(ZIZhook* list, ZIZactionfn global, const char* name) {
+    if (name == nullptr) return nullptr;
+    if (name[0] == '\0') return global == ZIZnop ? nullptr : global;
     char* base = ZIZname_fromfile(name);
     ZIZhook* hook = hooks_find(list, base);
     ZIZfree(base);
-    if (hook == nullptr || hook->fn == ZIZnop)
-        return nullptr;
+    if (hook == nullptr || hook->fn == ZIZnop) return nullptr;
     return hook->fn;
 }
 
 /* Equal ignoring case, character by character as the standard library
  * lower-cases them. */
-static u8 name_equal(const char* a, const char* b)
-{
+static u8 name_equal(const char* a, const char* b) {
     for (;; a++, b++) {
-        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b))
-            return 0;
-        if (*a == '\0')
-            return 1;
+        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b)) return 0;
+        if (*a == '\0') return 1;
     }
 }
 
-static void extend_bounds(float lo[3], float hi[3], const float centre[3], float radius)
-{
+static void extend_bounds(float lo[3], float hi[3], const float centre[3], float radius) {
     for (int i = 0; i < 3; i++) {
-        if (centre[i] - radius < lo[i])
-            lo[i] = centre[i] - radius;
-        if (centre[i] + radius > hi[i])
-            hi[i] = centre[i] + radius;
+        if (centre[i] - radius < lo[i]) lo[i] = centre[i] - radius;
+        if (centre[i] + radius > hi[i]) hi[i] = centre[i] + radius;
     }
 }
 
 /* The centre of an object's bounding sphere: its position, or its handle
  * origin while a handle is set. */
-static void object_centre(const ZIZobject* object, float out[3])
-{
+static void object_centre(const ZIZobject* object, float out[3]) {
     const float* c = object->handleset ? object->handleorigin : object->pose.position;
     std::memcpy(out, c, 3 * sizeof(float));
 }
 
-static void pose_identity(ZIZpose* pose)
-{
+static void pose_identity(ZIZpose* pose) {
     std::memset(pose, 0, sizeof *pose);
     pose->orientation[3] = 1.0f;
 }
 
 /* ---- Seams -------------------------------------------------------------- */
 
-// SEAM: the display step of the engine services (opening and closing the
-// display), written here in its full form until the services carry it: the
-// renderer opens the base window (a window that cannot be made is fatal
-// there) and sets the graphics-ready byte; then the random generator
-// advances by one draw, and the base window's size becomes the display size
-// from which viewpoints compute their projection scales.
-static void seam_display_open(ZIZuniverse* universe, s32 displaymode, s32 windowflags)
-{
-    s16 width = 0, height = 0;
-    u8 display = ZIZgl_openbasewindow(displaymode, windowflags, &width, &height);
-    _ZIZrandom_step();
-    if (universe->graphicsready == UNIVERSE_GRAPHICS_READY)
-        _ZIZview_setdisplay(width, height);
-    universe->display = display;
-}
-
-// SEAM: closing the display: the engine's OpenGL context is deleted.
-static void seam_display_close()
-{
-    _ZIZgl_deletecontext();
-}
-
 // SEAM: sensor deletion (closes the driver and its serial port).
-static void seam_sensor_delete(ZIZsensor* sensor)
-{
+static void seam_sensor_delete(ZIZsensor* sensor) {
     (void)sensor;
 }
 
 // SEAM: path deletion.
-static void seam_path_delete(ZIZpath* path)
-{
+static void seam_path_delete(ZIZpath* path) {
     (void)path;
 }
 
 // SEAM: showing or hiding a path's node markers.
-static void seam_path_setvisible(ZIZpath* path, u8 visible)
-{
+static void seam_path_setvisible(ZIZpath* path, u8 visible) {
     (void)path;
     (void)visible;
 }
 
 // SEAM: 3D font deletion.
-static void seam_font_delete(ZIZfont* font)
-{
+static void seam_font_delete(ZIZfont* font) {
     (void)font;
 }
 
@@ -1216,50 +1070,23 @@ static void seam_font_delete(ZIZfont* font)
 static void seam_light_deleteall() {}
 
 // SEAM: object sequence deletion.
-static void seam_sequence_delete(ZIZsequence* sequence)
-{
+static void seam_sequence_delete(ZIZsequence* sequence) {
     (void)sequence;
 }
 
 // SEAM: portal deletion.
-static void seam_portal_delete(ZIZportal* portal)
-{
+static void seam_portal_delete(ZIZportal* portal) {
     (void)portal;
-}
-
-// SEAM: static-scenery cull box deletion.
-static void seam_cullbox_delete(ZIZcullbox* box)
-{
-    (void)box;
-}
-
-// SEAM: terrain grid deletion.
-static void seam_terraingrid_delete(ZIZterraingrid* grid)
-{
-    (void)grid;
 }
 
 // SEAM: deleting every loaded texture image.
 static void seam_bitmap_deleteall() {}
 
-// SEAM: the renderer's background hook (an empty operation of the renderer).
-static void seam_gl_setbackground(s32 rgb)
-{
-    (void)rgb;
-}
-
-// SEAM: window picking (the window of the current screen under the point,
-// then the nearest polygon there).
-static ZIZpoly* seam_pick_window(const float point[2])
-{
+// SEAM: window picking, ZIZwindow_pickpoly (screen, point): the window of
+// the screen whose rectangle holds the point, then the nearest polygon
+// there. Finds nothing until picking is built.
+static ZIZpoly* seam_pick_window(s32 screen, const float point[2]) {
+    (void)screen;
     (void)point;
     return nullptr;
-}
-
-// SEAM: the object-polygon intersection test.
-static u8 seam_object_polyintersect(ZIZobject* object, ZIZpoly* polygon)
-{
-    (void)object;
-    (void)polygon;
-    return 0;
 }

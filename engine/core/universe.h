@@ -48,11 +48,18 @@ ZIZlistnode* _ZIZuniverse_collidepolys(ZIZobject* object, s16 n, u8 include_obje
  * object. The three bound getters run it. */
 void ZIZuniverse_computebounds();
 
-/* The end-of-pass work on objects, run by ZIZuniverse_ready outside a pass:
- * the current viewpoint's view tangents into the frame view state, then the
- * moved checks of the objects in the scene, removals finished and deleted
- * objects freed. Nothing without a universe. */
+/* The objects' end-of-pass work as ZIZuniverse_ready runs it outside a
+ * pass: the current viewpoint's view tangents into the frame view state,
+ * the moved check (ZIZobject_endframe) of every object in the scene, then
+ * ZIZobject_finishremoval on every object with any flag set (removals
+ * finished, deleted objects freed; objects whose removal is done are
+ * included, unlike at the end of a pass). Nothing without a universe. */
 void ZIZuniverse_prepareobjects();
+
+/* Copies the current viewpoint's two view tangents into the frame view
+ * state (the first step of the end of a pass and of the preparation
+ * above). Nothing without a universe or a current viewpoint. */
+void _ZIZuniverse_copytangents();
 
 /* Forgets the universe and every process-wide companion (hook lists, global
  * hooks, filter) without freeing anything, as at process start. For tests

@@ -19,13 +19,11 @@
 #include "core/poly.h"
 #include "ziz.h"
 
-ZIZvertex* _ZIZvertex_alloc()
-{
+ZIZvertex* _ZIZvertex_alloc() {
     return static_cast<ZIZvertex*>(_ZIZmem_calloc(1, sizeof(ZIZvertex)));
 }
 
-ZIZvertex* ZIZvertex_new(const float position[3])
-{
+ZIZvertex* ZIZvertex_new(const float position[3]) {
     ZIZvertex* vertex = _ZIZvertex_alloc();
     if (position != nullptr) std::memcpy(vertex->position, position, sizeof vertex->position);
     // A new vertex belongs to no object yet, so queries on it must not be
@@ -34,8 +32,7 @@ ZIZvertex* ZIZvertex_new(const float position[3])
     return vertex;
 }
 
-bool ZIZvertex_setnormal(ZIZvertex* vertex, const float normal[3])
-{
+bool ZIZvertex_setnormal(ZIZvertex* vertex, const float normal[3]) {
     if (vertex == nullptr || normal == nullptr) return false;
     if (normal[0] == 0.0f && normal[1] == 0.0f && normal[2] == 0.0f) return false;
     if (vertex->normal == nullptr)
@@ -44,8 +41,7 @@ bool ZIZvertex_setnormal(ZIZvertex* vertex, const float normal[3])
     return true;
 }
 
-bool ZIZvertex_getnormal(ZIZvertex* vertex, float out[3])
-{
+bool ZIZvertex_getnormal(ZIZvertex* vertex, float out[3]) {
     if (out == nullptr) return vertex != nullptr && vertex->normal != nullptr;
     if (vertex == nullptr || vertex->normal == nullptr) {
         out[0] = out[1] = out[2] = 0.0f;
@@ -66,16 +62,14 @@ bool ZIZvertex_getnormal(ZIZvertex* vertex, float out[3])
     return true;
 }
 
-bool ZIZvertex_delete(ZIZvertex* vertex)
-{
+bool ZIZvertex_delete(ZIZvertex* vertex) {
     if (vertex == nullptr) return false;
     ZIZfree(vertex->normal);
     ZIZfree(vertex);
     return true;
 }
 
-void ZIZvertex_getposition(ZIZvertex* vertex, float out[3])
-{
+void ZIZvertex_getposition(ZIZvertex* vertex, float out[3]) {
     if (vertex == nullptr || out == nullptr) return;
     std::memcpy(out, vertex->position, 3 * sizeof(float));
     const ZIZobject* current = _ZIZpoly_currentobject();
@@ -83,16 +77,15 @@ void ZIZvertex_getposition(ZIZvertex* vertex, float out[3])
     if (current == nullptr || !_ZIZpoly_ownerframe(current, base, origin, rotation)) return;
     const float d[3] = {out[0] - origin[0], out[1] - origin[1], out[2] - origin[2]};
     ZIZquat_rotatevector(d, rotation, out);
-    for (int a = 0; a < 3; a++) out[a] += base[a];
+    for (int a = 0; a < 3; a++)
+        out[a] += base[a];
 }
 
-ZIZvertex* ZIZvertex_next(ZIZvertex* vertex)
-{
+ZIZvertex* ZIZvertex_next(ZIZvertex* vertex) {
     return vertex != nullptr ? vertex->next : nullptr;
 }
 
-void _ZIZvertexref_reverse(ZIZlistnode** head)
-{
+void _ZIZvertexref_reverse(ZIZlistnode** head) {
     if (head == nullptr) return;
     ZIZlistnode* reversed = nullptr;
     ZIZlistnode* node = *head;
@@ -105,8 +98,7 @@ void _ZIZvertexref_reverse(ZIZlistnode** head)
     *head = reversed;
 }
 
-ZIZvertex* _ZIZvertex_copylist(const ZIZvertex* first)
-{
+ZIZvertex* _ZIZvertex_copylist(const ZIZvertex* first) {
     ZIZvertex* head = nullptr;
     ZIZvertex** tail = &head;
     for (const ZIZvertex* from = first; from != nullptr; from = from->next) {

@@ -13,7 +13,7 @@
 /* ---- Module state ------------------------------------------------------- */
 
 static struct {
-    _ZIZframeview view; /* the frame view state itself */
+    _ZIZframeview view;  /* the frame view state itself */
     s16 convergencecull; /* 16-bit copy of the universe's convergence-culling byte */
 } VIEW = {};
 
@@ -23,8 +23,7 @@ static bool viewstate_started = false; /* the start values were put in place */
 
 /* Start values: everything zero except an identity view rotation and the
  * symmetric projection, so a reader before any drawing sees a sane view. */
-static void viewstate_start()
-{
+static void viewstate_start() {
     std::memset(&VIEW, 0, sizeof VIEW);
     VIEW.view.rotation[0][0] = 1.0f;
     VIEW.view.rotation[1][1] = 1.0f;
@@ -35,15 +34,12 @@ static void viewstate_start()
 
 /* ---- Public functions --------------------------------------------------- */
 
-_ZIZframeview* _ZIZview_state()
-{
-    if (!viewstate_started)
-        viewstate_start();
+_ZIZframeview* _ZIZview_state() {
+    if (!viewstate_started) viewstate_start();
     return &VIEW.view;
 }
 
-void _ZIZview_setdisplay(int width, int height)
-{
+void _ZIZview_setdisplay(int width, int height) {
     _ZIZframeview* view = _ZIZview_state();
     view->displaywidth = (s16)width;
     view->displayheight = (s16)height;
@@ -51,17 +47,14 @@ void _ZIZview_setdisplay(int width, int height)
     view->halfheight = (float)height * 0.5f;
 }
 
-s16 _ZIZview_convergencecull()
-{
+s16 _ZIZview_convergencecull() {
     return VIEW.convergencecull;
 }
 
-void _ZIZview_setconvergencecull(s16 on)
-{
+void _ZIZview_setconvergencecull(s16 on) {
     VIEW.convergencecull = on;
 }
 
-void _ZIZview_reset()
-{
+void _ZIZview_reset() {
     viewstate_start();
 }

@@ -6,6 +6,8 @@
 #ifndef DEVICES_SERIAL_H
 #define DEVICES_SERIAL_H
 
+#include <type_traits>
+
 #include "win32/wintypes.h"
 #include "ziz/devices.h"
 
@@ -14,5 +16,6 @@
 struct ZIZserialport {
     HANDLE handle; /* the communications handle; closed by ZIZserial_close */
 };
+static_assert(std::is_trivial_v<ZIZserialport>);
 
 #endif

@@ -56,11 +56,13 @@ static struct {
     s32 runcount;       /* primitives in the open run */
     u8 hascolour;       /* a colour has been set for this object */
     u8 colour[3];       /* the last colour set, valid with hascolour */
+    u8 hasnormal;       /* a polygon normal has been set and no vertex normal since */
+    float normal[3];    /* that normal, valid with hasnormal */
     int twosided;       /* -1 not yet set, else the two-sided state of the last class */
     u8 texturing;       /* GL_TEXTURE_2D is on */
     u8 alphatest;       /* GL_ALPHA_TEST is on */
     u8 lighting;        /* GL_LIGHTING is on */
-} EMIT = {0, 0, 0, RUN_NONE, 0, 0, {0, 0, 0}, -1, 0, 0, 1};
+} EMIT = {0, 0, 0, RUN_NONE, 0, 0, {0, 0, 0}, 0, {0, 0, 0}, -1, 0, 0, 1};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
@@ -68,13 +70,14 @@ static void reset_emission();
 static void end_run();
 static bool front_facing(const ZIZpoly* poly);
 static void set_colour(u8 r, u8 g, u8 b);
+static void set_normal(float x, float y, float z);
 static void set_texturing(bool on);
 static void set_alphatest(bool on);
 static void set_lighting(bool on);
 static void group_by(s32* table, s32 count, ZIZpoly** order, bool (*same)(const ZIZpoly*, const ZIZpoly*));
 static bool same_colour(const ZIZpoly* a, const ZIZpoly* b);
 static bool same_image(const ZIZpoly* a, const ZIZpoly* b);
-static bool emit_class(ZIZobject* object, int cls, u8 compile);
+static void emit_class(ZIZobject* object, int cls, u8 compile);
 static bool compile_object(ZIZobject* object, GLenum mode);
 static void seam_bind_image(const ZIZbitmap* image);
 
@@ -123,7 +126,7 @@ void _ZIZdlist_draw(ZIZobject* object)
     }
     for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++)
         if (object->classcounts[cls] > 0)
-            (void)emit_class(object, cls, 0);
+            emit_class(object, cls, 0);
     _ZIZdlist_finish();
 }
 
@@ -169,7 +172,7 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile)
             group_by(object->classtables[cls], object->classcounts[cls], object->polyorder, same_colour);
         if (cls & ZIZ_CLASS_TEXTURED)
             group_by(object->classtables[cls], object->classcounts[cls], object->polyorder, same_image);
-        (void)emit_class(object, cls, compile);
+        emit_class(object, cls, compile);
     }
     _ZIZdlist_finish();
 }
@@ -228,9 +231,11 @@ void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile)
         set_colour(poly->red, poly->green, poly->blue);
     if (!(cls & ZIZ_CLASS_SMOOTH)) {
         if (!compile && !front_facing(poly))
-            glNormal3f(-poly->normal[0], -poly->normal[1], -poly->normal[2]);
+            set_normal(-poly->normal[0], -poly->normal[1], -poly->normal[2]);
         else
-            glNormal3fv(poly->normal);
+            set_normal(poly->normal[0], poly->normal[1], poly->normal[2]);
+    } else {
+        EMIT.hasnormal = 0;
     }
     const ZIZpolytex* texture = poly->texture;
     int i = 0;
@@ -331,6 +336,7 @@ static void reset_emission()
     EMIT.run = RUN_NONE;
     EMIT.runcount = 0;
     EMIT.hascolour = 0;
+    EMIT.hasnormal = 0;
     EMIT.twosided = -1;
     EMIT.texturing = 0;
     EMIT.alphatest = 0;
@@ -365,6 +371,19 @@ static void set_colour(u8 r, u8 g, u8 b)
     EMIT.colour[0] = r;
     EMIT.colour[1] = g;
     EMIT.colour[2] = b;
+}
+
+/* The polygons of a flat surface share one normal: it is sent once for all
+ * of them, as colours are. */
+static void set_normal(float x, float y, float z)
+{
+    if (EMIT.hasnormal && EMIT.normal[0] == x && EMIT.normal[1] == y && EMIT.normal[2] == z)
+        return;
+    glNormal3f(x, y, z);
+    EMIT.hasnormal = 1;
+    EMIT.normal[0] = x;
+    EMIT.normal[1] = y;
+    EMIT.normal[2] = z;
 }
 
 /* Textures are modulated by the current colour: turning texturing on makes
@@ -443,7 +462,7 @@ static bool same_image(const ZIZpoly* a, const ZIZpoly* b)
 /* One class: its state, then its polygons in table order (immediate mode
  * only those facing the eye, and two-sided ones), the open run closed at
  * the end. */
-static bool emit_class(ZIZobject* object, int cls, u8 compile)
+static void emit_class(ZIZobject* object, int cls, u8 compile)
 {
     _ZIZdlist_material(cls, compile);
     const s32* table = object->classtables[cls];
@@ -454,7 +473,6 @@ static bool emit_class(ZIZobject* object, int cls, u8 compile)
     }
     if (cls & (ZIZ_CLASS_TRIANGLE | ZIZ_CLASS_QUAD))
         end_run();
-    return true;
 }
 
 /* The emission with every polygon into a new list; any earlier list or

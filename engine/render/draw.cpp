@@ -87,6 +87,10 @@ u8 ZIZgl_openbasewindow(int displaymode, int flags, s16* width, s16* height)
     const ZIZsettings* s = universe->settings;
     _ZIZscreens_init();
     const _ZIZscreen* screen = _ZIZscreens_get(0);
+    if (screen == nullptr) {
+        ZIZreport_fatal("Could not create base window\n");
+        return 0;
+    }
     int x = s->x, y = s->y, w = s->width, h = s->height;
     _ZIZview_setdisplay(s->width, s->height);
 
@@ -145,9 +149,6 @@ void _ZIZgl_initstate()
 
     glDisable(GL_TEXTURE_2D);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-    const GLint filter = _ZIZgl_texturefilter() ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

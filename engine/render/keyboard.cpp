@@ -24,57 +24,46 @@ static struct {
     bool open;               /* set by open, cleared by close */
 } s_keys;
 
-static int advance(int index)
-{
+static int advance(int index) {
     return index + 1 == KEYBOARD_RING ? 0 : index + 1;
 }
 
-void ZIZkeyboard_open(void)
-{
+void ZIZkeyboard_open(void) {
     s_keys.write = 0;
     s_keys.read = 0;
     s_keys.open = true;
 }
 
-void ZIZkeyboard_close(void)
-{
+void ZIZkeyboard_close(void) {
     s_keys.open = false;
     s_keys.write = 0;
     s_keys.read = 0;
 }
 
-void ZIZkeyboard_putkey(unsigned short key)
-{
+void ZIZkeyboard_putkey(unsigned short key) {
     s_keys.ring[s_keys.write] = key;
     s_keys.write = advance(s_keys.write);
-    if (s_keys.write == s_keys.read)
-        s_keys.read = advance(s_keys.read);
+    if (s_keys.write == s_keys.read) s_keys.read = advance(s_keys.read);
 }
 
-short ZIZkeyboard_getkey(void)
-{
-    if (s_keys.read == s_keys.write)
-        return 0;
+short ZIZkeyboard_getkey(void) {
+    if (s_keys.read == s_keys.write) return 0;
     const short key = (short)s_keys.ring[s_keys.read];
     s_keys.read = advance(s_keys.read);
     return key;
 }
 
-short ZIZkeyboard_getlastkey(void)
-{
-    if (s_keys.read == s_keys.write)
-        return 0;
+short ZIZkeyboard_getlastkey(void) {
+    if (s_keys.read == s_keys.write) return 0;
     const int newest = s_keys.write == 0 ? KEYBOARD_RING - 1 : s_keys.write - 1;
     s_keys.read = s_keys.write;
     return (short)s_keys.ring[newest];
 }
 
-bool _ZIZkeyboard_isopen()
-{
+bool _ZIZkeyboard_isopen() {
     return s_keys.open;
 }
 
-void _ZIZkeyboard_reset()
-{
+void _ZIZkeyboard_reset() {
     s_keys = {};
 }

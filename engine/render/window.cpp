@@ -30,21 +30,15 @@
  * is still finite and the frustum still opens forward. */
 #define WINDOW_MAX_VIEWANGLE 1.5667964f
 
-/* SEAM: the stand-in universe of _ZIZwindow_setseamuniverse; null in the
- * program. */
-static ZIZuniverse* s_seamuniverse = nullptr;
-
 static void clear_viewunchanged();
 static ZIZwindow* as_window(ZIZwindow* window);
 static void forget_handle(HWND hwnd);
 
 /* ---- Creation and deletion --------------------------------------------- */
 
-ZIZwindow* ZIZwindow_new(int x, int y, int width, int height, int flags)
-{
-    ZIZuniverse* universe = _ZIZwindow_universe();
-    if (universe == nullptr)
-        return nullptr;
+ZIZwindow* ZIZwindow_new(int x, int y, int width, int height, int flags) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe == nullptr) return nullptr;
     if (_ZIZwindow_count() >= ZIZ_MAX_WINDOWS) {
         ZIZreport_warning("Can not create more than %d windows.\n", ZIZ_MAX_WINDOWS);
         return nullptr;
@@ -92,11 +86,9 @@ ZIZwindow* ZIZwindow_new(int x, int y, int width, int height, int flags)
     return window;
 }
 
-void ZIZwindow_delete(ZIZwindow* window)
-{
-    ZIZuniverse* universe = _ZIZwindow_universe();
-    if (as_window(window) == nullptr)
-        return;
+void ZIZwindow_delete(ZIZwindow* window) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (as_window(window) == nullptr) return;
     for (ZIZwindow** link = &universe->windows; *link != nullptr; link = &(*link)->next) {
         if (*link == window) {
             *link = window->next;
@@ -110,38 +102,30 @@ void ZIZwindow_delete(ZIZwindow* window)
     ZIZfree(window);
 }
 
-bool ZIZwindow_exists(ZIZwindow* window)
-{
+bool ZIZwindow_exists(ZIZwindow* window) {
     return as_window(window) != nullptr;
 }
 
-ZIZwindow* ZIZwindow_next(ZIZwindow* window)
-{
+ZIZwindow* ZIZwindow_next(ZIZwindow* window) {
     return as_window(window) != nullptr ? window->next : nullptr;
 }
 
 /* ---- Viewpoint, eye and projection ------------------------------------- */
 
-void ZIZwindow_setprojection(ZIZwindow* window, short type)
-{
-    if (window == nullptr)
-        return;
+void ZIZwindow_setprojection(ZIZwindow* window, short type) {
+    if (window == nullptr) return;
     if (type >= ZIZ_PROJECTION_SYMMETRIC && type <= ZIZ_PROJECTION_EXPLICIT)
         window->projection = type;
-    if (window->viewpoint != nullptr)
-        window->viewpoint->projectionoverride = 0;
+    if (window->viewpoint != nullptr) window->viewpoint->projectionoverride = 0;
 }
 
-short ZIZwindow_getprojection(ZIZwindow* window)
-{
+short ZIZwindow_getprojection(ZIZwindow* window) {
     return window != nullptr ? window->projection : 0;
 }
 
-void ZIZwindow_seteye(ZIZwindow* window, char eye, float left, float right, float bottom,
-                      float top, float near, float far)
-{
-    if (window == nullptr || (eye != 0 && eye != 1))
-        return;
+void ZIZwindow_seteye(ZIZwindow* window, char eye, float left, float right, float bottom, float top,
+                      float near, float far) {
+    if (window == nullptr || (eye != 0 && eye != 1)) return;
     window->left[(int)eye] = left;
     window->right[(int)eye] = right;
     window->bottom[(int)eye] = bottom;
@@ -151,238 +135,160 @@ void ZIZwindow_seteye(ZIZwindow* window, char eye, float left, float right, floa
 }
 
 void ZIZwindow_geteye(ZIZwindow* window, char eye, float* left, float* right, float* bottom,
-                      float* top, float* near, float* far)
-{
-    if (window == nullptr || (eye != 0 && eye != 1))
-        return;
-    if (left != nullptr)
-        *left = window->left[(int)eye];
-    if (right != nullptr)
-        *right = window->right[(int)eye];
-    if (bottom != nullptr)
-        *bottom = window->bottom[(int)eye];
-    if (top != nullptr)
-        *top = window->top[(int)eye];
-    if (near != nullptr)
-        *near = window->near[(int)eye];
-    if (far != nullptr)
-        *far = window->far[(int)eye];
+                      float* top, float* near, float* far) {
+    if (window == nullptr || (eye != 0 && eye != 1)) return;
+    if (left != nullptr) *left = window->left[(int)eye];
+    if (right != nullptr) *right = window->right[(int)eye];
+    if (bottom != nullptr) *bottom = window->bottom[(int)eye];
+    if (top != nullptr) *top = window->top[(int)eye];
+    if (near != nullptr) *near = window->near[(int)eye];
+    if (far != nullptr) *far = window->far[(int)eye];
 }
 
-void ZIZwindow_setviewpoint(ZIZwindow* window, ZIZviewpoint* viewpoint)
-{
-    if (as_window(window) != nullptr)
-        window->viewpoint = viewpoint;
+void ZIZwindow_setviewpoint(ZIZwindow* window, ZIZviewpoint* viewpoint) {
+    if (as_window(window) != nullptr) window->viewpoint = viewpoint;
 }
 
-ZIZviewpoint* ZIZwindow_getviewpoint(ZIZwindow* window)
-{
+ZIZviewpoint* ZIZwindow_getviewpoint(ZIZwindow* window) {
     return as_window(window) != nullptr ? window->viewpoint : nullptr;
 }
 
-short ZIZwindow_seteyemode(ZIZwindow* window, short eye)
-{
-    if (as_window(window) == nullptr)
-        return 0;
-    if (eye == 0 || eye == 1)
-        window->eye = eye;
+short ZIZwindow_seteyemode(ZIZwindow* window, short eye) {
+    if (as_window(window) == nullptr) return 0;
+    if (eye == 0 || eye == 1) window->eye = eye;
     return eye;
 }
 
-short ZIZwindow_geteyemode(ZIZwindow* window)
-{
+short ZIZwindow_geteyemode(ZIZwindow* window) {
     return as_window(window) != nullptr ? window->eye : -1;
 }
 
-void ZIZwindow_sethither(ZIZwindow* window, float hither)
-{
-    if (window == nullptr)
-        return;
+void ZIZwindow_sethither(ZIZwindow* window, float hither) {
+    if (window == nullptr) return;
     window->hither = hither <= WINDOW_MIN_DISTANCE ? WINDOW_MIN_DISTANCE : hither;
-    if (window->viewpoint != nullptr)
-        window->viewpoint->hitheroverride = 0;
+    if (window->viewpoint != nullptr) window->viewpoint->hitheroverride = 0;
     clear_viewunchanged();
 }
 
-float ZIZwindow_gethither(ZIZwindow* window)
-{
+float ZIZwindow_gethither(ZIZwindow* window) {
     return window != nullptr ? window->hither : 0.0f;
 }
 
-void ZIZwindow_setyon(ZIZwindow* window, float yon)
-{
-    if (window == nullptr)
-        return;
+void ZIZwindow_setyon(ZIZwindow* window, float yon) {
+    if (window == nullptr) return;
     const float least = window->hither + WINDOW_MIN_DISTANCE;
     window->yon = yon < least ? least : yon;
-    if (window->viewpoint != nullptr)
-        window->viewpoint->yonoverride = 0;
+    if (window->viewpoint != nullptr) window->viewpoint->yonoverride = 0;
     clear_viewunchanged();
 }
 
-float ZIZwindow_getyon(ZIZwindow* window)
-{
+float ZIZwindow_getyon(ZIZwindow* window) {
     return window != nullptr ? window->yon : 0.0f;
 }
 
-void ZIZwindow_setviewangle(ZIZwindow* window, float angle)
-{
-    if (window == nullptr)
-        return;
-    if (!(angle >= WINDOW_MIN_DISTANCE && angle <= WINDOW_MAX_VIEWANGLE))
-        return;
+void ZIZwindow_setviewangle(ZIZwindow* window, float angle) {
+    if (window == nullptr) return;
+    if (!(angle >= WINDOW_MIN_DISTANCE && angle <= WINDOW_MAX_VIEWANGLE)) return;
     window->viewtan = std::tan(angle);
     // A window shrunk to nothing (minimised: WM_SIZE 0 x 0) has no vertical
     // extent to derive; it keeps its vertical tangent rather than an
     // infinite one.
     const float across = (float)window->width * window->aspect;
-    if (across > 0.0f)
-        window->verttan = (float)window->height * window->viewtan / across;
-    if (window->viewpoint != nullptr)
-        window->viewpoint->viewangleoverride = 0;
+    if (across > 0.0f) window->verttan = (float)window->height * window->viewtan / across;
+    if (window->viewpoint != nullptr) window->viewpoint->viewangleoverride = 0;
     clear_viewunchanged();
 }
 
-float ZIZwindow_getviewangle(ZIZwindow* window)
-{
+float ZIZwindow_getviewangle(ZIZwindow* window) {
     return window != nullptr ? std::atan(window->viewtan) : 0.0f;
 }
 
 /* ---- Position ---------------------------------------------------------- */
 
-void ZIZwindow_getposition(ZIZwindow* window, int* x, int* y, int* width, int* height)
-{
-    if (as_window(window) == nullptr)
-        return;
-    if (x != nullptr)
-        *x = window->x;
-    if (y != nullptr)
-        *y = window->y;
-    if (width != nullptr)
-        *width = window->width;
-    if (height != nullptr)
-        *height = window->height;
+void ZIZwindow_getposition(ZIZwindow* window, int* x, int* y, int* width, int* height) {
+    if (as_window(window) == nullptr) return;
+    if (x != nullptr) *x = window->x;
+    if (y != nullptr) *y = window->y;
+    if (width != nullptr) *width = window->width;
+    if (height != nullptr) *height = window->height;
 }
 
-bool ZIZwindow_containspoint(ZIZwindow* window, int x, int y)
-{
-    if (as_window(window) == nullptr)
-        return false;
+bool ZIZwindow_containspoint(ZIZwindow* window, int x, int y) {
+    if (as_window(window) == nullptr) return false;
     return x >= window->x && x <= window->x + window->width - 1 && y >= window->y &&
            y <= window->y + window->height - 1;
 }
 
-int ZIZwindow_getid(ZIZwindow* window)
-{
+int ZIZwindow_getid(ZIZwindow* window) {
     return window != nullptr ? window->screen : -1;
 }
 
-HWND ZIZwindow_gethandle(ZIZwindow* window)
-{
+HWND ZIZwindow_gethandle(ZIZwindow* window) {
     return as_window(window) != nullptr ? window->hwnd : nullptr;
 }
 
 /* ---- Background and data ------------------------------------------------ */
 
-void ZIZwindow_setbg(ZIZwindow* window, unsigned colour)
-{
-    if (window != nullptr)
-        window->background = colour;
+void ZIZwindow_setbg(ZIZwindow* window, unsigned colour) {
+    if (window != nullptr) window->background = colour;
 }
 
-void ZIZwindow_setbgrgb(ZIZwindow* window, unsigned char r, unsigned char g, unsigned char b)
-{
+void ZIZwindow_setbgrgb(ZIZwindow* window, unsigned char r, unsigned char g, unsigned char b) {
     ZIZwindow_setbg(window, ((unsigned)r << 16) | ((unsigned)g << 8) | (unsigned)b);
 }
 
-unsigned ZIZwindow_setbgcolor12(ZIZwindow* window, short rgb12)
-{
-    if (as_window(window) == nullptr)
-        return 0;
+unsigned ZIZwindow_setbgcolor12(ZIZwindow* window, short rgb12) {
+    if (as_window(window) == nullptr) return 0;
     window->background = ZIZcolor_from12(rgb12);
     return window->background;
 }
 
-unsigned ZIZwindow_getbg(ZIZwindow* window)
-{
+unsigned ZIZwindow_getbg(ZIZwindow* window) {
     return window != nullptr ? window->background : 0;
 }
 
-void ZIZwindow_getbgrgb(ZIZwindow* window, unsigned char* r, unsigned char* g, unsigned char* b)
-{
+void ZIZwindow_getbgrgb(ZIZwindow* window, unsigned char* r, unsigned char* g, unsigned char* b) {
     const unsigned colour = ZIZwindow_getbg(window);
-    if (r != nullptr)
-        *r = (unsigned char)((colour >> 16) & 0xff);
-    if (g != nullptr)
-        *g = (unsigned char)((colour >> 8) & 0xff);
-    if (b != nullptr)
-        *b = (unsigned char)(colour & 0xff);
+    if (r != nullptr) *r = (unsigned char)((colour >> 16) & 0xff);
+    if (g != nullptr) *g = (unsigned char)((colour >> 8) & 0xff);
+    if (b != nullptr) *b = (unsigned char)(colour & 0xff);
 }
 
-short ZIZwindow_getbgcolor12(ZIZwindow* window)
-{
-    if (as_window(window) == nullptr)
-        return (short)0xffff;
+short ZIZwindow_getbgcolor12(ZIZwindow* window) {
+    if (as_window(window) == nullptr) return (short)0xffff;
     return (short)ZIZcolor_to12((int)window->background);
 }
 
-void ZIZwindow_setdata(ZIZwindow* window, void* data)
-{
-    if (window != nullptr)
-        window->data = data;
+void ZIZwindow_setdata(ZIZwindow* window, void* data) {
+    if (window != nullptr) window->data = data;
 }
 
-void* ZIZwindow_getdata(ZIZwindow* window)
-{
+void* ZIZwindow_getdata(ZIZwindow* window) {
     return window != nullptr ? window->data : nullptr;
 }
 
-void _ZIZpair_zero(int a, int b, int c, s32 pair[2])
-{
-    if (pair == nullptr)
-        return;
+void _ZIZpair_zero(int a, int b, int c, s32 pair[2]) {
+    if (pair == nullptr) return;
     pair[0] = 0;
     pair[1] = 0;
 }
 
 /* ---- Internal helpers shared with the window procedure ------------------ */
 
-ZIZuniverse* _ZIZwindow_universe()
-{
+int _ZIZwindow_count() {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    return universe != nullptr ? universe : s_seamuniverse;
-}
-
-void _ZIZwindow_setseamuniverse(ZIZuniverse* universe)
-{
-    s_seamuniverse = universe;
-}
-
-void _ZIZwindow_stopuniverse()
-{
-    if (_ZIZuniverse_get() != nullptr)
-        ZIZuniverse_stop();
-    else if (s_seamuniverse != nullptr)
-        s_seamuniverse->running = 0;
-}
-
-int _ZIZwindow_count()
-{
-    ZIZuniverse* universe = _ZIZwindow_universe();
     int count = 0;
-    for (ZIZwindow* w = universe != nullptr ? universe->windows : nullptr; w != nullptr; w = w->next)
+    for (ZIZwindow* w = universe != nullptr ? universe->windows : nullptr; w != nullptr;
+         w = w->next)
         count++;
     return count;
 }
 
-ZIZwindow* _ZIZwindow_fromhandle(HWND hwnd)
-{
-    ZIZuniverse* universe = _ZIZwindow_universe();
-    if (hwnd == nullptr || universe == nullptr)
-        return nullptr;
+ZIZwindow* _ZIZwindow_fromhandle(HWND hwnd) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (hwnd == nullptr || universe == nullptr) return nullptr;
     for (ZIZwindow* w = universe->windows; w != nullptr; w = w->next)
-        if (w->hwnd == hwnd)
-            return w;
+        if (w->hwnd == hwnd) return w;
     return nullptr;
 }
 
@@ -390,36 +296,27 @@ ZIZwindow* _ZIZwindow_fromhandle(HWND hwnd)
 
 /* The record when it is on the universe's window list, else null; a record
  * that is not a window is compared, never read. */
-static ZIZwindow* as_window(ZIZwindow* window)
-{
-    ZIZuniverse* universe = _ZIZwindow_universe();
-    if (window == nullptr || universe == nullptr)
-        return nullptr;
+static ZIZwindow* as_window(ZIZwindow* window) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (window == nullptr || universe == nullptr) return nullptr;
     for (ZIZwindow* w = universe->windows; w != nullptr; w = w->next)
-        if (w == window)
-            return w;
+        if (w == window) return w;
     return nullptr;
 }
 
 /* Something visible changed: the universe's view-unchanged flag goes. */
-static void clear_viewunchanged()
-{
-    ZIZuniverse* universe = _ZIZwindow_universe();
-    if (universe != nullptr)
-        universe->viewunchanged = 0;
+static void clear_viewunchanged() {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe != nullptr) universe->viewunchanged = 0;
 }
 
 /* The system window of a deleted record is gone: nothing of the engine may
  * keep naming it, or a later window that happens to get the same handle
  * would be taken for it. */
-static void forget_handle(HWND hwnd)
-{
-    ZIZuniverse* universe = _ZIZwindow_universe();
-    if (hwnd == nullptr)
-        return;
-    if (universe != nullptr && universe->focus == (void*)hwnd)
-        universe->focus = nullptr;
+static void forget_handle(HWND hwnd) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (hwnd == nullptr) return;
+    if (universe != nullptr && universe->focus == (void*)hwnd) universe->focus = nullptr;
     _ZIZmousestate* mouse = _ZIZmouse_state();
-    if (mouse->window == (void*)hwnd)
-        mouse->window = nullptr;
+    if (mouse->window == (void*)hwnd) mouse->window = nullptr;
 }

@@ -29,9 +29,11 @@
 
 #include <cstring>
 
+#include "core/universe.h"
 #include "render/palette.h"
 #include "render/window.h"
 #include "win32/wgl.h"
+#include "ziz/universe.h"
 
 /* Pixels between the two halves of a stereo-above window until set. */
 #define WINPROC_STEREO_GAP 18
@@ -60,10 +62,10 @@ static const struct {
 static struct {
     _ZIZscreen screens[ZIZ_MAX_SCREENS]; /* the screen table */
     int nscreens;                        /* entries in use */
-    HWND foreign;     /* a system window the next creation adopts; null normally */
-    HGLRC context;    /* the engine's one OpenGL context; null until the first binding */
+    HWND foreign;  /* a system window the next creation adopts; null normally */
+    HGLRC context; /* the engine's one OpenGL context; null until the first binding */
     int stereogap = WINPROC_STEREO_GAP; /* pixels between the halves of a stereo-above window */
-    _ZIZmousestate mouse; /* written here, read by the mouse sensors */
+    _ZIZmousestate mouse;               /* written here, read by the mouse sensors */
 } s_proc;
 
 static void bind_window(ZIZwindow* window, HWND hwnd);
@@ -73,55 +75,45 @@ static void button_up(s32* held, s32* released, bool others_held, HWND hwnd);
 
 /* ---- Screens ------------------------------------------------------------ */
 
-void _ZIZscreens_init()
-{
+void _ZIZscreens_init() {
     std::memset(s_proc.screens, 0, sizeof s_proc.screens);
     s_proc.screens[0].maxwidth = GetSystemMetrics(SM_CXFULLSCREEN);
-    s_proc.screens[0].maxheight = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFULLSCREEN);
+    s_proc.screens[0].maxheight =
+        GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFULLSCREEN);
     s_proc.screens[0].present = 1;
     s_proc.screens[0].stereo = 1;
     s_proc.nscreens = 1;
 }
 
-int _ZIZscreens_count()
-{
+int _ZIZscreens_count() {
     return s_proc.nscreens;
 }
 
-const _ZIZscreen* _ZIZscreens_get(int screen)
-{
-    if (screen < 0 || screen >= s_proc.nscreens)
-        return nullptr;
+const _ZIZscreen* _ZIZscreens_get(int screen) {
+    if (screen < 0 || screen >= s_proc.nscreens) return nullptr;
     return &s_proc.screens[screen];
 }
 
 /* ---- Creation and destruction ------------------------------------------- */
 
-bool _ZIZwindow_create(ZIZwindow* window, int x, int y, int width, int height, int flags)
-{
+bool _ZIZwindow_create(ZIZwindow* window, int x, int y, int width, int height, int flags) {
     const HWND foreign = s_proc.foreign;
     s_proc.foreign = nullptr;
 
     const int screen = (flags & ZIZ_WINDOW_SCREEN) ? (flags >> 4) & 0xf : 0;
     const _ZIZscreen* entry = _ZIZscreens_get(screen);
-    if (entry == nullptr || !entry->present)
-        return false;
+    if (entry == nullptr || !entry->present) return false;
     if (flags & ZIZ_WINDOW_STEREO) {
-        if (!entry->stereo)
-            return false;
+        if (!entry->stereo) return false;
         window->stereotype = ZIZ_STEREO_ABOVE;
         window->projection = ZIZ_PROJECTION_PARALLAX;
     }
-    if (width > entry->maxwidth)
-        width = entry->maxwidth;
-    if (height > entry->maxheight)
-        height = entry->maxheight;
-    ZIZuniverse* universe = _ZIZwindow_universe();
-    if ((universe == nullptr || universe->windows == nullptr) && !register_class())
-        return false;
+    if (width > entry->maxwidth) width = entry->maxwidth;
+    if (height > entry->maxheight) height = entry->maxheight;
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if ((universe == nullptr || universe->windows == nullptr) && !register_class()) return false;
     // A foreign window destroyed since it was handed over cannot be adopted.
-    if (foreign != nullptr && !IsWindow(foreign))
-        return false;
+    if (foreign != nullptr && !IsWindow(foreign)) return false;
 
     window->screen = screen;
     window->x = x;
@@ -135,8 +127,7 @@ bool _ZIZwindow_create(ZIZwindow* window, int x, int y, int width, int height, i
     if (hwnd == nullptr) {
         hwnd = CreateWindowA(WINPROC_CLASS, WINPROC_TITLE, style, x, y, width, height, nullptr,
                              nullptr, nullptr, window);
-        if (hwnd == nullptr)
-            return false;
+        if (hwnd == nullptr) return false;
         ShowWindow(hwnd, SW_SHOW);
         window->prevproc = nullptr;
     } else {
@@ -149,13 +140,11 @@ bool _ZIZwindow_create(ZIZwindow* window, int x, int y, int width, int height, i
     SendMessageA(hwnd, WM_USER, 0, reinterpret_cast<LPARAM>(window));
 
     window->aspect = (float)width / (float)height;
-    if (window->viewpoint != nullptr)
-        window->aspect *= window->viewpoint->aspect;
+    if (window->viewpoint != nullptr) window->aspect *= window->viewpoint->aspect;
     return true;
 }
 
-void _ZIZwindow_destroy(ZIZwindow* window)
-{
+void _ZIZwindow_destroy(ZIZwindow* window) {
     if (window->dc != nullptr) {
         wglMakeCurrent(window->dc, nullptr);
         ReleaseDC(window->hwnd, window->dc);
@@ -168,12 +157,11 @@ void _ZIZwindow_destroy(ZIZwindow* window)
 
 /* ---- Window procedure --------------------------------------------------- */
 
-LRESULT _ZIZwindow_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
+LRESULT _ZIZwindow_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     ZIZwindow* window = _ZIZwindow_fromhandle(hwnd);
     // Read before WM_CLOSE frees the record.
     const WNDPROC previous = window != nullptr ? window->prevproc : nullptr;
-    ZIZuniverse* universe = _ZIZwindow_universe();
+    ZIZuniverse* universe = _ZIZuniverse_get();
     _ZIZmousestate* mouse = &s_proc.mouse;
 
     switch (message) {
@@ -193,22 +181,19 @@ LRESULT _ZIZwindow_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         }
         break;
     case WM_CLOSE:
-        if (window != nullptr)
-            ZIZwindow_delete(window);
+        if (window != nullptr) ZIZwindow_delete(window);
         break;
     case WM_DESTROY:
         if (universe != nullptr && universe->windows == nullptr) {
             PostQuitMessage(0);
-            _ZIZwindow_stopuniverse();
+            ZIZuniverse_stop();
         }
         break;
     case WM_SETFOCUS:
-        if (universe != nullptr)
-            universe->focus = hwnd;
+        if (universe != nullptr) universe->focus = hwnd;
         break;
     case WM_KILLFOCUS:
-        if (universe != nullptr)
-            universe->focus = nullptr;
+        if (universe != nullptr) universe->focus = nullptr;
         break;
     case WM_LBUTTONDOWN:
         button_down(&mouse->lheld, &mouse->lpressed, hwnd);
@@ -235,8 +220,7 @@ LRESULT _ZIZwindow_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         break;
     case WM_KEYDOWN: {
         const unsigned short code = _ZIZwindow_keycode(wparam);
-        if (code != 0)
-            ZIZkeyboard_putkey(code);
+        if (code != 0) ZIZkeyboard_putkey(code);
         break;
     }
     case WM_CHAR:
@@ -253,18 +237,15 @@ LRESULT _ZIZwindow_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
     return CallWindowProcA(previous, hwnd, message, wparam, lparam);
 }
 
-unsigned short _ZIZwindow_keycode(WPARAM vk)
-{
+unsigned short _ZIZwindow_keycode(WPARAM vk) {
     for (const auto& k : s_keycodes)
-        if (k.vk == vk)
-            return k.code;
+        if (k.vk == vk) return k.code;
     return 0;
 }
 
 /* ---- Pixel format and context ------------------------------------------- */
 
-int _ZIZwindow_setpixelformat(HDC hdc)
-{
+int _ZIZwindow_setpixelformat(HDC hdc) {
     PIXELFORMATDESCRIPTOR pfd;
     std::memset(&pfd, 0, sizeof pfd);
     pfd.nSize = sizeof pfd;
@@ -275,33 +256,28 @@ int _ZIZwindow_setpixelformat(HDC hdc)
     pfd.cDepthBits = 32;
     pfd.iLayerType = PFD_MAIN_PLANE;
     const int format = ChoosePixelFormat(hdc, &pfd);
-    if (format == 0 || !SetPixelFormat(hdc, format, &pfd))
-        return 0;
+    if (format == 0 || !SetPixelFormat(hdc, format, &pfd)) return 0;
     _ZIZpalette_create(hdc);
     return 1;
 }
 
-HGLRC _ZIZwindow_glcontext()
-{
+HGLRC _ZIZwindow_glcontext() {
     return s_proc.context;
 }
 
-void _ZIZwindow_setglcontext(HGLRC context)
-{
+void _ZIZwindow_setglcontext(HGLRC context) {
     s_proc.context = context;
 }
 
 /* ---- Message pump ------------------------------------------------------- */
 
-void _ZIZwindow_pumpmessages()
-{
+void _ZIZwindow_pumpmessages() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         // NOTE: nothing returns to a start-up point on quit: the frame loop
         // ends because the universe stops, and the application's own loop
         // decides what follows.
-        if (msg.message == WM_QUIT)
-            _ZIZwindow_stopuniverse();
+        if (msg.message == WM_QUIT) ZIZuniverse_stop();
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -309,67 +285,53 @@ void _ZIZwindow_pumpmessages()
 
 /* ---- Placement and the foreign window ----------------------------------- */
 
-void ZIZwindow_setposition(ZIZwindow* window, int x, int y, int width, int height)
-{
-    if (!ZIZwindow_exists(window) || x < 0 || y < 0)
-        return;
+void ZIZwindow_setposition(ZIZwindow* window, int x, int y, int width, int height) {
+    if (!ZIZwindow_exists(window) || x < 0 || y < 0) return;
     const _ZIZscreen* screen = _ZIZscreens_get(window->screen);
-    if (screen == nullptr || width >= screen->maxwidth || height >= screen->maxheight)
-        return;
+    if (screen == nullptr || width >= screen->maxwidth || height >= screen->maxheight) return;
     SetWindowPos(window->hwnd, nullptr, x, y, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
 }
 
-void ZIZwindow_setstereogap(int pixels)
-{
+void ZIZwindow_setstereogap(int pixels) {
     s_proc.stereogap = pixels;
 }
 
-int ZIZwindow_getstereogap(void)
-{
+int ZIZwindow_getstereogap(void) {
     return s_proc.stereogap;
 }
 
-ZIZwindow* ZIZwindow_findatpoint(const float point[2])
-{
-    ZIZuniverse* universe = _ZIZwindow_universe();
-    if (point == nullptr || universe == nullptr)
-        return nullptr;
+ZIZwindow* ZIZwindow_findatpoint(const float point[2]) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (point == nullptr || universe == nullptr) return nullptr;
     // Conversion truncates toward zero: (10.9, 20.9) is the pixel (10, 20).
     const int x = (int)point[0];
     const int y = (int)point[1];
     for (ZIZwindow* w = universe->windows; w != nullptr; w = w->next)
-        if (ZIZwindow_containspoint(w, x, y))
-            return w;
+        if (ZIZwindow_containspoint(w, x, y)) return w;
     return nullptr;
 }
 
-void ZIZinit_setparentwindow(HWND hwnd)
-{
-    if (_ZIZwindow_universe() == nullptr)
-        s_proc.foreign = hwnd;
+void ZIZinit_setparentwindow(HWND hwnd) {
+    if (_ZIZuniverse_get() == nullptr) s_proc.foreign = hwnd;
 }
 
-ZIZwindow* ZIZwindow_newinhwnd(HWND hwnd, int flags)
-{
+ZIZwindow* ZIZwindow_newinhwnd(HWND hwnd, int flags) {
     s_proc.foreign = hwnd;
     ZIZwindow* window = ZIZwindow_new(0, 0, 64, 64, flags);
     // A creation refused before it took the handle (a ninth window) must
     // not leave it for an unrelated later creation to adopt.
-    if (window == nullptr)
-        s_proc.foreign = nullptr;
+    if (window == nullptr) s_proc.foreign = nullptr;
     return window;
 }
 
 /* ---- Mouse state and tests ---------------------------------------------- */
 
-_ZIZmousestate* _ZIZmouse_state()
-{
+_ZIZmousestate* _ZIZmouse_state() {
     return &s_proc.mouse;
 }
 
-void _ZIZwinproc_reset()
-{
+void _ZIZwinproc_reset() {
     std::memset(s_proc.screens, 0, sizeof s_proc.screens);
     s_proc.nscreens = 0;
     s_proc.foreign = nullptr;
@@ -383,15 +345,12 @@ void _ZIZwinproc_reset()
 /* WM_USER: the record takes its system window, device context and pixel
  * format; the first window bound makes the engine's one context. Refusals
  * are not reported: such a window then shows nothing useful. */
-static void bind_window(ZIZwindow* window, HWND hwnd)
-{
-    if (window == nullptr)
-        return;
+static void bind_window(ZIZwindow* window, HWND hwnd) {
+    if (window == nullptr) return;
     window->hwnd = hwnd;
     window->dc = GetDC(hwnd);
     (void)_ZIZwindow_setpixelformat(window->dc);
-    if (s_proc.context == nullptr)
-        s_proc.context = wglCreateContext(window->dc);
+    if (s_proc.context == nullptr) s_proc.context = wglCreateContext(window->dc);
     RECT client;
     if (GetClientRect(hwnd, &client)) {
         window->width = client.right;
@@ -406,8 +365,7 @@ static void bind_window(ZIZwindow* window, HWND hwnd)
 
 /* Registers the class of the engine's windows unless it is registered
  * already (by an earlier universe of this process). False when refused. */
-static bool register_class()
-{
+static bool register_class() {
     WNDCLASSA existing;
     if (GetClassInfoA(nullptr, WINPROC_CLASS, &existing))
         return existing.lpfnWndProc == &_ZIZwindow_proc;
@@ -422,8 +380,7 @@ static bool register_class()
     return RegisterClassA(&wc) != 0;
 }
 
-static void button_down(s32* held, s32* pressed, HWND hwnd)
-{
+static void button_down(s32* held, s32* pressed, HWND hwnd) {
     *held = 1;
     *pressed = 1;
     s_proc.mouse.window = hwnd;
@@ -431,11 +388,9 @@ static void button_down(s32* held, s32* pressed, HWND hwnd)
 }
 
 /* The capture stays while another button is still held. */
-static void button_up(s32* held, s32* released, bool others_held, HWND hwnd)
-{
+static void button_up(s32* held, s32* released, bool others_held, HWND hwnd) {
     *held = 0;
     *released = 1;
     s_proc.mouse.window = hwnd;
-    if (!others_held)
-        ReleaseCapture();
+    if (!others_held) ReleaseCapture();
 }

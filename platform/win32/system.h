@@ -57,7 +57,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPST
  * component with '*' and '?'), fills data with the first match and returns
  * the search handle; INVALID_HANDLE_VALUE when the directory cannot be read
  * or nothing matches. Matches come in byte order of their names. */
-HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+[[nodiscard]] HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
 
 /* Fills data with the next match; FALSE at the end (and after it). */
 BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
@@ -78,7 +78,7 @@ BOOL CloseHandle(HANDLE handle);
  * program itself). Returns the characters copied; when the path does not
  * fit it is cut to size - 1 characters and size is returned. 0 on failure
  * or for a non-null module. */
-DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+[[nodiscard]] DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 
 /* Suspends the thread for that many milliseconds (or calls the test sleep
  * installed with w32_set_time_hooks). */

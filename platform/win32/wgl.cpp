@@ -28,16 +28,15 @@ struct W32glrc {
  * Invariant: current is null or on `contexts`; currentdc is null exactly
  * when current is. w32_gl_reset clears it for tests. */
 static struct {
-    std::vector<W32glrc*> contexts;
-    W32glrc* current;
-    HDC currentdc;
+    std::vector<W32glrc*> contexts; /* every live context, creation order */
+    W32glrc* current;               /* made current by wglMakeCurrent; null: none */
+    HDC currentdc;                  /* the device context it is current on */
 } s_gl;
 
 static W32glrc* live_context(HGLRC context);
 static void make_glyph(const QFont& font, QChar ch, GLuint list);
 
-QSurfaceFormat w32_gl_format()
-{
+QSurfaceFormat w32_gl_format() {
     QSurfaceFormat f;
     f.setRenderableType(QSurfaceFormat::OpenGL);
     f.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -52,11 +51,9 @@ QSurfaceFormat w32_gl_format()
     return f;
 }
 
-HGLRC wglCreateContext(HDC hdc)
-{
+HGLRC wglCreateContext(HDC hdc) {
     W32window* w = w32_dc_window(hdc);
-    if (w == nullptr || w->dc.pixelformat == 0)
-        return nullptr;
+    if (w == nullptr || w->dc.pixelformat == 0) return nullptr;
     auto* context = new QOpenGLContext();
     context->setFormat(w32_gl_format());
     if (!context->create()) {
@@ -68,11 +65,9 @@ HGLRC wglCreateContext(HDC hdc)
     return rc;
 }
 
-BOOL wglDeleteContext(HGLRC context)
-{
+BOOL wglDeleteContext(HGLRC context) {
     W32glrc* rc = live_context(context);
-    if (rc == nullptr)
-        return FALSE;
+    if (rc == nullptr) return FALSE;
     if (s_gl.current == rc) {
         rc->context->doneCurrent();
         s_gl.current = nullptr;
@@ -85,50 +80,40 @@ BOOL wglDeleteContext(HGLRC context)
     return TRUE;
 }
 
-BOOL wglMakeCurrent(HDC hdc, HGLRC context)
-{
+BOOL wglMakeCurrent(HDC hdc, HGLRC context) {
     if (context == nullptr) {
-        if (s_gl.current != nullptr)
-            s_gl.current->context->doneCurrent();
+        if (s_gl.current != nullptr) s_gl.current->context->doneCurrent();
         s_gl.current = nullptr;
         s_gl.currentdc = nullptr;
         return TRUE;
     }
     W32glrc* rc = live_context(context);
     W32window* w = w32_dc_window(hdc);
-    if (rc == nullptr || w == nullptr || w->dc.pixelformat == 0)
-        return FALSE;
-    if (!rc->context->makeCurrent(w))
-        return FALSE;
+    if (rc == nullptr || w == nullptr || w->dc.pixelformat == 0) return FALSE;
+    if (!rc->context->makeCurrent(w)) return FALSE;
     s_gl.current = rc;
     s_gl.currentdc = hdc;
     return TRUE;
 }
 
-HGLRC wglGetCurrentContext()
-{
+HGLRC wglGetCurrentContext() {
     if (s_gl.current == nullptr || QOpenGLContext::currentContext() != s_gl.current->context)
         return nullptr;
     return s_gl.current;
 }
 
-HDC wglGetCurrentDC()
-{
+HDC wglGetCurrentDC() {
     return wglGetCurrentContext() != nullptr ? s_gl.currentdc : nullptr;
 }
 
-PROC wglGetProcAddress(const char* name)
-{
+PROC wglGetProcAddress(const char* name) {
     QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (context == nullptr || name == nullptr)
-        return nullptr;
+    if (context == nullptr || name == nullptr) return nullptr;
     return reinterpret_cast<PROC>(context->getProcAddress(name));
 }
 
-BOOL wglUseFontBitmapsA(HDC hdc, DWORD first, DWORD count, DWORD list_base)
-{
-    if (w32_dc_window(hdc) == nullptr || QOpenGLContext::currentContext() == nullptr)
-        return FALSE;
+BOOL wglUseFontBitmapsA(HDC hdc, DWORD first, DWORD count, DWORD list_base) {
+    if (w32_dc_window(hdc) == nullptr || QOpenGLContext::currentContext() == nullptr) return FALSE;
     const QFont font = w32_dc_font(hdc);
     // The glyph rows are packed tightly, whatever the caller's pixel-store
     // state is; glBitmap unpacks them while the list is compiled.
@@ -144,8 +129,7 @@ BOOL wglUseFontBitmapsA(HDC hdc, DWORD first, DWORD count, DWORD list_base)
     return TRUE;
 }
 
-void w32_gl_forget_window(W32window* window)
-{
+void w32_gl_forget_window(W32window* window) {
     if (s_gl.current != nullptr && s_gl.currentdc == &window->dc) {
         s_gl.current->context->doneCurrent();
         s_gl.current = nullptr;
@@ -153,26 +137,22 @@ void w32_gl_forget_window(W32window* window)
     }
 }
 
-void w32_gl_reset()
-{
+void w32_gl_reset() {
     wglMakeCurrent(nullptr, nullptr);
     while (!s_gl.contexts.empty())
         wglDeleteContext(s_gl.contexts.back());
 }
 
-static W32glrc* live_context(HGLRC context)
-{
+static W32glrc* live_context(HGLRC context) {
     for (W32glrc* rc : s_gl.contexts)
-        if (rc == context)
-            return rc;
+        if (rc == context) return rc;
     return nullptr;
 }
 
 /* Compiles one glyph into a display list: a glBitmap whose origin sits on
  * the baseline at the glyph cell's left edge, advancing by the character's
  * width. Rows go bottom first, as glBitmap reads them. */
-static void make_glyph(const QFont& font, QChar ch, GLuint list)
-{
+static void make_glyph(const QFont& font, QChar ch, GLuint list) {
     const QFontMetrics metrics(font);
     const int ascent = metrics.ascent();
     const int descent = metrics.descent();
@@ -193,8 +173,7 @@ static void make_glyph(const QFont& font, QChar ch, GLuint list)
     for (int row = 0; row < height; row++) {
         const uchar* line = image.constScanLine(height - 1 - row);
         for (int x = 0; x < width; x++)
-            if (line[x] >= 128)
-                bits[(size_t)row * rowbytes + x / 8] |= (GLubyte)(0x80 >> (x % 8));
+            if (line[x] >= 128) bits[(size_t)row * rowbytes + x / 8] |= (GLubyte)(0x80 >> (x % 8));
     }
     glNewList(list, GL_COMPILE);
     glBitmap(width, height, 0.0f, (GLfloat)descent, (GLfloat)advance, 0.0f, bits.data());

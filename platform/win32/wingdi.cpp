@@ -50,8 +50,8 @@ W32PRESWAPHOOK w32_preswap_hook = nullptr;
  * and those made by CreateFontIndirectA until DeleteObject. One process,
  * one set. */
 static struct {
-    W32font* stock[W32_STOCKS];
-    std::vector<W32font*> made;
+    W32font* stock[W32_STOCKS]; /* by index of s_stocks; null until first used */
+    std::vector<W32font*> made; /* live fonts of CreateFontIndirectA */
 } s_gdi;
 
 static W32font* stock_font(int which);
@@ -60,40 +60,29 @@ static bool is_stock(HGDIOBJ object);
 
 /* ---- Pixel formats ------------------------------------------------------ */
 
-int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd)
-{
-    if (w32_dc_window(hdc) == nullptr || pfd == nullptr)
-        return 0;
+int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd) {
+    if (w32_dc_window(hdc) == nullptr || pfd == nullptr) return 0;
     return W32_PIXELFORMAT;
 }
 
-BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR* pfd)
-{
+BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
     W32window* w = w32_dc_window(hdc);
-    if (w == nullptr || format != W32_PIXELFORMAT)
-        return FALSE;
-    if (w->dc.pixelformat != 0 && w->dc.pixelformat != format)
-        return FALSE;
+    if (w == nullptr || format != W32_PIXELFORMAT) return FALSE;
+    if (w->dc.pixelformat != 0 && w->dc.pixelformat != format) return FALSE;
     w->dc.pixelformat = format;
     return TRUE;
 }
 
-int GetPixelFormat(HDC hdc)
-{
+int GetPixelFormat(HDC hdc) {
     W32window* w = w32_dc_window(hdc);
     return w != nullptr ? w->dc.pixelformat : 0;
 }
 
-int DescribePixelFormat(HDC hdc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* pfd)
-{
-    if (w32_dc_window(hdc) == nullptr)
-        return 0;
-    if (pfd == nullptr)
-        return W32_PIXELFORMAT;
-    if (format != W32_PIXELFORMAT)
-        return 0;
-    if (bytes < sizeof(PIXELFORMATDESCRIPTOR))
-        return W32_PIXELFORMAT;
+int DescribePixelFormat(HDC hdc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* pfd) {
+    if (w32_dc_window(hdc) == nullptr) return 0;
+    if (pfd == nullptr) return W32_PIXELFORMAT;
+    if (format != W32_PIXELFORMAT) return 0;
+    if (bytes < sizeof(PIXELFORMATDESCRIPTOR)) return W32_PIXELFORMAT;
     const QSurfaceFormat f = w32_gl_format();
     PIXELFORMATDESCRIPTOR d;
     std::memset(&d, 0, sizeof d);
@@ -114,31 +103,24 @@ int DescribePixelFormat(HDC hdc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* 
     return W32_PIXELFORMAT;
 }
 
-BOOL SwapBuffers(HDC hdc)
-{
+BOOL SwapBuffers(HDC hdc) {
     W32window* w = w32_dc_window(hdc);
-    if (w == nullptr)
-        return FALSE;
-    if (w32_preswap_hook != nullptr)
-        w32_preswap_hook(hdc);
+    if (w == nullptr) return FALSE;
+    if (w32_preswap_hook != nullptr) w32_preswap_hook(hdc);
     QOpenGLContext* context = QOpenGLContext::currentContext();
     // A window that is not on screen yet has no front buffer to show.
-    if (context != nullptr && w->isExposed())
-        context->swapBuffers(w);
+    if (context != nullptr && w->isExposed()) context->swapBuffers(w);
     return TRUE;
 }
 
 /* ---- Fonts -------------------------------------------------------------- */
 
-HGDIOBJ GetStockObject(int which)
-{
+HGDIOBJ GetStockObject(int which) {
     return stock_font(which);
 }
 
-HFONT CreateFontIndirectA(const LOGFONTA* request)
-{
-    if (request == nullptr || !w32_ensure_app())
-        return nullptr;
+HFONT CreateFontIndirectA(const LOGFONTA* request) {
+    if (request == nullptr || !w32_ensure_app()) return nullptr;
     const char* face = request->lfFaceName;
     const size_t length = strnlen(face, LF_FACESIZE);
     QFont font(QString::fromLatin1(face, (qsizetype)length));
@@ -153,23 +135,18 @@ HFONT CreateFontIndirectA(const LOGFONTA* request)
     return made;
 }
 
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
-{
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     W32window* w = w32_dc_window(hdc);
     W32font* font = live_font(object);
-    if (w == nullptr || font == nullptr)
-        return nullptr;
+    if (w == nullptr || font == nullptr) return nullptr;
     W32font* before = live_font(w->dc.font);
-    if (before == nullptr)
-        before = stock_font(SYSTEM_FONT);
+    if (before == nullptr) before = stock_font(SYSTEM_FONT);
     w->dc.font = font;
     return before;
 }
 
-BOOL DeleteObject(HGDIOBJ object)
-{
-    if (object != nullptr && is_stock(object))
-        return TRUE;
+BOOL DeleteObject(HGDIOBJ object) {
+    if (object != nullptr && is_stock(object)) return TRUE;
     for (auto it = s_gdi.made.begin(); it != s_gdi.made.end(); ++it) {
         if (*it == object) {
             delete *it;
@@ -180,8 +157,7 @@ BOOL DeleteObject(HGDIOBJ object)
     return FALSE;
 }
 
-BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int length, SIZE* size)
-{
+BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int length, SIZE* size) {
     if (w32_dc_window(hdc) == nullptr || text == nullptr || size == nullptr || length < 0)
         return FALSE;
     const QFontMetrics metrics(w32_dc_font(hdc));
@@ -190,12 +166,10 @@ BOOL GetTextExtentPoint32A(HDC hdc, const char* text, int length, SIZE* size)
     return TRUE;
 }
 
-QFont w32_dc_font(HDC hdc)
-{
+QFont w32_dc_font(HDC hdc) {
     W32window* w = w32_dc_window(hdc);
     W32font* font = w != nullptr ? live_font(w->dc.font) : nullptr;
-    if (font == nullptr)
-        font = stock_font(SYSTEM_FONT);
+    if (font == nullptr) font = stock_font(SYSTEM_FONT);
     QFont f = font != nullptr ? font->font : QFont();
     f.setStyleStrategy(QFont::NoAntialias);
     return f;
@@ -205,14 +179,11 @@ QFont w32_dc_font(HDC hdc)
 
 /* The stock font of that number, made on first use; null for other numbers
  * or without a display. */
-static W32font* stock_font(int which)
-{
+static W32font* stock_font(int which) {
     for (int i = 0; i < W32_STOCKS; i++) {
-        if (s_stocks[i].which != which)
-            continue;
+        if (s_stocks[i].which != which) continue;
         if (s_gdi.stock[i] == nullptr) {
-            if (!w32_ensure_app())
-                return nullptr;
+            if (!w32_ensure_app()) return nullptr;
             QFont f = QFontDatabase::systemFont(s_stocks[i].fixed ? QFontDatabase::FixedFont
                                                                   : QFontDatabase::GeneralFont);
             f.setPixelSize(s_stocks[i].pixels);
@@ -226,23 +197,17 @@ static W32font* stock_font(int which)
 
 /* The font of a handle when it is a stock font or a made one not yet
  * deleted; null otherwise (a deleted font is never dereferenced). */
-static W32font* live_font(HGDIOBJ object)
-{
-    if (object == nullptr)
-        return nullptr;
+static W32font* live_font(HGDIOBJ object) {
+    if (object == nullptr) return nullptr;
     for (W32font* f : s_gdi.stock)
-        if (f != nullptr && f == object)
-            return f;
+        if (f != nullptr && f == object) return f;
     for (W32font* f : s_gdi.made)
-        if (f == object)
-            return f;
+        if (f == object) return f;
     return nullptr;
 }
 
-static bool is_stock(HGDIOBJ object)
-{
+static bool is_stock(HGDIOBJ object) {
     for (W32font* f : s_gdi.stock)
-        if (f != nullptr && f == object)
-            return true;
+        if (f != nullptr && f == object) return true;
     return false;
 }

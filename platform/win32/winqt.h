@@ -35,7 +35,7 @@ struct W32window : public QWindow {
     W32dc dc{};             /* the own device context */
     bool dead = false;      /* destroyed: events are ignored, the handle is invalid */
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 };
 

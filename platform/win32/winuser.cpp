@@ -65,17 +65,19 @@ struct W32class {
  * for tests. Invariants: every window on `windows` is alive (dead == false);
  * every window on `graveyard` is dead and has no queued message. */
 static struct {
-    std::vector<W32class> classes;    /* registered classes, in order */
-    std::vector<W32window*> windows;  /* live windows, creation order */
+    std::vector<W32class> classes;     /* registered classes, in order */
+    std::vector<W32window*> windows;   /* live windows, creation order */
     std::vector<W32window*> graveyard; /* destroyed, freed at a top-level peek */
-    std::deque<MSG> queue;            /* posted messages, oldest first */
-    bool quit;                        /* WM_QUIT posted and not yet taken */
-    int quitcode;                     /* its exit code */
-    W32window* capture;               /* window holding the mouse capture */
-    W32window* destroying;            /* window inside DestroyWindow */
-    HCURSOR cursor;                   /* shown by SetCursor; null: the arrow */
-    bool cursorpushed;                /* our override cursor is on Qt's stack */
-    int dispatching;                  /* procedures running now (nesting depth) */
+    std::deque<MSG> queue;             /* posted messages, oldest first */
+    bool quit;                         /* WM_QUIT posted and not yet taken */
+    int quitcode;                      /* its exit code */
+    W32window* capture;                /* window holding the mouse capture */
+    W32window* destroying;             /* window inside DestroyWindow */
+    W32window* focus;                  /* window whose WM_SETFOCUS was queued last,
+                                          until its WM_KILLFOCUS; null when none */
+    HCURSOR cursor;                    /* shown by SetCursor; null: the arrow */
+    bool cursorpushed;                 /* our override cursor is on Qt's stack */
+    int dispatching;                   /* procedures running now (nesting depth) */
 } s_user;
 
 static void post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -90,8 +92,7 @@ static W32class* find_class(LPCSTR name);
 
 /* ---- Window object ------------------------------------------------------ */
 
-W32window::W32window()
-{
+W32window::W32window() {
     setSurfaceType(QSurface::OpenGLSurface);
     setFormat(w32_gl_format());
     dc.window = this;
@@ -99,16 +100,13 @@ W32window::W32window()
 
 /* Turns the window's Qt events into queued messages. A close request is
  * refused here: the window stays until its procedure destroys it. */
-bool W32window::event(QEvent* e)
-{
+bool W32window::event(QEvent* e) {
     if (e->type() == QEvent::Close) {
         e->ignore();
-        if (!dead)
-            post(this, WM_CLOSE, 0, 0);
+        if (!dead) post(this, WM_CLOSE, 0, 0);
         return true;
     }
-    if (dead)
-        return QWindow::event(e);
+    if (dead) return QWindow::event(e);
     switch (e->type()) {
     case QEvent::Move: {
         const QPoint p = static_cast<QMoveEvent*>(e)->pos();
@@ -126,9 +124,11 @@ bool W32window::event(QEvent* e)
         break;
     }
     case QEvent::FocusIn:
+        s_user.focus = this;
         post(this, WM_SETFOCUS, 0, 0);
         break;
     case QEvent::FocusOut:
+        if (s_user.focus == this) s_user.focus = nullptr;
         post(this, WM_KILLFOCUS, 0, 0);
         break;
     case QEvent::MouseButtonPress:
@@ -164,8 +164,7 @@ bool W32window::event(QEvent* e)
         if (vk != 0) {
             // Repeat count 1 in bits 0-15; bit 30 marks a key already down.
             LPARAM flags = 1 | ((LPARAM)(k->nativeScanCode() & 0xff) << 16);
-            if (k->isAutoRepeat())
-                flags |= (LPARAM)1 << 30;
+            if (k->isAutoRepeat()) flags |= (LPARAM)1 << 30;
             post(this, down ? WM_KEYDOWN : WM_KEYUP, (WPARAM)vk, flags);
         }
         // Win32 gives no character for Delete; X11 types 0x7f for it.
@@ -182,36 +181,28 @@ bool W32window::event(QEvent* e)
     return QWindow::event(e);
 }
 
-W32window* w32_window(HWND hwnd)
-{
-    if (hwnd == nullptr)
-        return nullptr;
+W32window* w32_window(HWND hwnd) {
+    if (hwnd == nullptr) return nullptr;
     // Compare addresses only: a dead handle may no longer point at a window.
     for (W32window* w : s_user.windows)
-        if (w == hwnd)
-            return w;
+        if (w == hwnd) return w;
     return nullptr;
 }
 
-W32window* w32_dc_window(HDC hdc)
-{
-    if (hdc == nullptr)
-        return nullptr;
+W32window* w32_dc_window(HDC hdc) {
+    if (hdc == nullptr) return nullptr;
     for (W32window* w : s_user.windows)
-        if (&w->dc == hdc)
-            return w;
+        if (&w->dc == hdc) return w;
     return nullptr;
 }
 
 /* ---- Classes ------------------------------------------------------------ */
 
-ATOM RegisterClassA(const WNDCLASSA* wc)
-{
+ATOM RegisterClassA(const WNDCLASSA* wc) {
     if (wc == nullptr || wc->lpfnWndProc == nullptr || wc->lpszClassName == nullptr ||
         wc->lpszClassName[0] == '\0')
         return 0;
-    if (find_class(wc->lpszClassName) != nullptr)
-        return 0;
+    if (find_class(wc->lpszClassName) != nullptr) return 0;
     W32class c{wc->lpszClassName, *wc};
     c.wc.lpszClassName = nullptr;
     c.wc.lpszMenuName = nullptr;
@@ -221,11 +212,9 @@ ATOM RegisterClassA(const WNDCLASSA* wc)
     return (ATOM)(0xC000 + s_user.classes.size());
 }
 
-BOOL GetClassInfoA(HINSTANCE instance, LPCSTR name, WNDCLASSA* wc)
-{
+BOOL GetClassInfoA(HINSTANCE instance, LPCSTR name, WNDCLASSA* wc) {
     W32class* c = find_class(name);
-    if (c == nullptr)
-        return FALSE;
+    if (c == nullptr) return FALSE;
     if (wc != nullptr) {
         *wc = c->wc;
         wc->lpszClassName = c->name.c_str();
@@ -233,142 +222,114 @@ BOOL GetClassInfoA(HINSTANCE instance, LPCSTR name, WNDCLASSA* wc)
     return TRUE;
 }
 
-static W32class* find_class(LPCSTR name)
-{
-    if (name == nullptr)
-        return nullptr;
+static W32class* find_class(LPCSTR name) {
+    if (name == nullptr) return nullptr;
     for (W32class& c : s_user.classes)
-        if (strcasecmp(c.name.c_str(), name) == 0)
-            return &c;
+        if (strcasecmp(c.name.c_str(), name) == 0) return &c;
     return nullptr;
 }
 
 /* ---- Windows ------------------------------------------------------------ */
 
 HWND CreateWindowA(LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width,
-                   int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
-{
+                   int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
     W32class* c = find_class(class_name);
-    if (c == nullptr || !w32_ensure_app())
-        return nullptr;
+    if (c == nullptr || !w32_ensure_app()) return nullptr;
     auto* w = new W32window();
     w->proc = c->wc.lpfnWndProc;
     w->style = (LONG_PTR)style;
     w->setTitle(QString::fromLocal8Bit(title != nullptr ? title : ""));
-    if (style & WS_POPUP)
-        w->setFlags(Qt::Window | Qt::FramelessWindowHint);
-    if (c->wc.hCursor != nullptr)
-        w->setCursor(QCursor(c->wc.hCursor->shape));
+    if (style & WS_POPUP) w->setFlags(Qt::Window | Qt::FramelessWindowHint);
+    if (c->wc.hCursor != nullptr) w->setCursor(QCursor(c->wc.hCursor->shape));
     place(w, x, y, width, height);
     // The native window exists from creation on, as a Win32 handle does, so
     // a context can be bound to it before it is shown.
     w->create();
     s_user.windows.push_back(w);
-    if (style & WS_VISIBLE)
-        ShowWindow(w, SW_SHOW);
+    if (style & WS_VISIBLE) ShowWindow(w, SW_SHOW);
     return w;
 }
 
-BOOL DestroyWindow(HWND hwnd)
-{
+BOOL DestroyWindow(HWND hwnd) {
     W32window* w = w32_window(hwnd);
-    if (w == nullptr || w == s_user.destroying)
-        return FALSE;
+    if (w == nullptr || w == s_user.destroying) return FALSE;
     W32window* outer = s_user.destroying;
     s_user.destroying = w;
     // As on Win32: the focus leaves first, then WM_DESTROY, while the handle
-    // is still valid.
-    if (QGuiApplication::focusWindow() == w)
+    // is still valid. The focus is the one the window's messages gave it,
+    // so the procedure sees a consistent story.
+    if (s_user.focus == w) {
+        s_user.focus = nullptr;
         call_proc(w, WM_KILLFOCUS, 0, 0);
+    }
     call_proc(w, WM_DESTROY, 0, 0);
     s_user.destroying = outer;
-    if (!w->dead)
-        bury(w);
+    if (!w->dead) bury(w);
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd)
-{
+BOOL IsWindow(HWND hwnd) {
     return w32_window(hwnd) != nullptr ? TRUE : FALSE;
 }
 
-BOOL ShowWindow(HWND hwnd, int command)
-{
+BOOL ShowWindow(HWND hwnd, int command) {
     W32window* w = w32_window(hwnd);
-    if (w == nullptr)
-        return FALSE;
+    if (w == nullptr) return FALSE;
     const BOOL was = w->isVisible() ? TRUE : FALSE;
     if (command == SW_HIDE) {
         w->hide();
     } else {
         w->show();
-        if (command != SW_SHOWNOACTIVATE)
-            w->requestActivate();
+        if (command != SW_SHOWNOACTIVATE) w->requestActivate();
     }
     return was;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height,
-                  UINT flags)
-{
+BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags) {
     W32window* w = w32_window(hwnd);
-    if (w == nullptr)
-        return FALSE;
+    if (w == nullptr) return FALSE;
     const QMargins m = w->frameMargins();
-    if (!(flags & SWP_NOMOVE))
-        w->setFramePosition(QPoint(x, y));
+    if (!(flags & SWP_NOMOVE)) w->setFramePosition(QPoint(x, y));
     if (!(flags & SWP_NOSIZE))
         w->resize(std::max(1, width - m.left() - m.right()),
                   std::max(1, height - m.top() - m.bottom()));
-    if (!(flags & SWP_NOZORDER) && insert_after == HWND_TOP)
-        w->raise();
+    if (!(flags & SWP_NOZORDER) && insert_after == HWND_TOP) w->raise();
     if (flags & SWP_SHOWWINDOW) {
         w->show();
-        if (!(flags & SWP_NOACTIVATE))
-            w->requestActivate();
+        if (!(flags & SWP_NOACTIVATE)) w->requestActivate();
     } else if (flags & SWP_HIDEWINDOW) {
         w->hide();
     }
     return TRUE;
 }
 
-BOOL GetClientRect(HWND hwnd, RECT* rect)
-{
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
     W32window* w = w32_window(hwnd);
-    if (w == nullptr || rect == nullptr)
-        return FALSE;
+    if (w == nullptr || rect == nullptr) return FALSE;
     *rect = RECT{0, 0, w->width(), w->height()};
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point)
-{
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
     W32window* w = w32_window(hwnd);
-    if (w == nullptr || point == nullptr)
-        return FALSE;
+    if (w == nullptr || point == nullptr) return FALSE;
     const QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
     point->x = p.x();
     point->y = p.y();
     return TRUE;
 }
 
-LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
-{
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     W32window* w = w32_window(hwnd);
-    if (w == nullptr)
-        return 0;
-    if (index == GWLP_WNDPROC)
-        return reinterpret_cast<LONG_PTR>(w->proc);
-    if (index == GWL_STYLE)
-        return w->style;
+    if (w == nullptr) return 0;
+    if (index == GWLP_WNDPROC) return reinterpret_cast<LONG_PTR>(w->proc);
+    if (index == GWL_STYLE) return w->style;
     return 0;
 }
 
-LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
-{
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     W32window* w = w32_window(hwnd);
-    if (w == nullptr)
-        return 0;
+    if (w == nullptr) return 0;
     const LONG_PTR old = GetWindowLongPtrA(hwnd, index);
     if (index == GWLP_WNDPROC)
         w->proc = reinterpret_cast<WNDPROC>(value);
@@ -377,148 +338,114 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
     return old;
 }
 
-LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (proc == nullptr)
-        return DefWindowProcA(hwnd, message, wparam, lparam);
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (proc == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
     s_user.dispatching++;
     const LRESULT r = proc(hwnd, message, wparam, lparam);
     s_user.dispatching--;
     return r;
 }
 
-LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (message == WM_CLOSE)
-        DestroyWindow(hwnd);
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CLOSE) DestroyWindow(hwnd);
     return 0;
 }
 
 /* ---- The message queue -------------------------------------------------- */
 
-BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove)
-{
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (QCoreApplication::instance() != nullptr) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    if (s_user.dispatching == 0)
-        free_graveyard();
+    if (s_user.dispatching == 0) free_graveyard();
     const bool anyrange = first == 0 && last == 0;
     for (auto it = s_user.queue.begin(); it != s_user.queue.end(); ++it) {
-        if (hwnd != nullptr && it->hwnd != hwnd)
-            continue;
-        if (!anyrange && (it->message < first || it->message > last))
-            continue;
-        if (msg != nullptr)
-            *msg = *it;
-        if (remove & PM_REMOVE)
-            s_user.queue.erase(it);
+        if (hwnd != nullptr && it->hwnd != hwnd) continue;
+        if (!anyrange && (it->message < first || it->message > last)) continue;
+        if (msg != nullptr) *msg = *it;
+        if (remove & PM_REMOVE) s_user.queue.erase(it);
         return TRUE;
     }
     if (s_user.quit && hwnd == nullptr && (anyrange || (first <= WM_QUIT && WM_QUIT <= last))) {
-        if (msg != nullptr)
-            *msg = MSG{nullptr, WM_QUIT, (WPARAM)s_user.quitcode, 0, 0, {0, 0}};
-        if (remove & PM_REMOVE)
-            s_user.quit = false;
+        if (msg != nullptr) *msg = MSG{nullptr, WM_QUIT, (WPARAM)s_user.quitcode, 0, 0, {0, 0}};
+        if (remove & PM_REMOVE) s_user.quit = false;
         return TRUE;
     }
     return FALSE;
 }
 
-BOOL TranslateMessage(const MSG* msg)
-{
+BOOL TranslateMessage(const MSG* msg) {
     return FALSE;
 }
 
-LRESULT DispatchMessageA(const MSG* msg)
-{
-    if (msg == nullptr)
-        return 0;
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (msg == nullptr) return 0;
     W32window* w = w32_window(msg->hwnd);
-    if (w == nullptr)
-        return 0;
+    if (w == nullptr) return 0;
     return call_proc(w, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (hwnd != nullptr && w32_window(hwnd) == nullptr)
-        return FALSE;
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (hwnd != nullptr && w32_window(hwnd) == nullptr) return FALSE;
     post(hwnd, message, wparam, lparam);
     return TRUE;
 }
 
-LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     W32window* w = w32_window(hwnd);
-    if (w == nullptr)
-        return 0;
+    if (w == nullptr) return 0;
     return call_proc(w, message, wparam, lparam);
 }
 
-void PostQuitMessage(int exit_code)
-{
+void PostQuitMessage(int exit_code) {
     s_user.quit = true;
     s_user.quitcode = exit_code;
 }
 
 /* ---- Capture and cursors ------------------------------------------------ */
 
-HWND SetCapture(HWND hwnd)
-{
+HWND SetCapture(HWND hwnd) {
     W32window* w = w32_window(hwnd);
     W32window* before = s_user.capture;
-    if (w == nullptr)
-        return before;
-    if (before != nullptr && before != w)
-        before->setMouseGrabEnabled(false);
+    if (w == nullptr) return before;
+    if (before != nullptr && before != w) before->setMouseGrabEnabled(false);
     s_user.capture = w;
     w->setMouseGrabEnabled(true);
     return before;
 }
 
-BOOL ReleaseCapture()
-{
-    if (s_user.capture != nullptr)
-        s_user.capture->setMouseGrabEnabled(false);
+BOOL ReleaseCapture() {
+    if (s_user.capture != nullptr) s_user.capture->setMouseGrabEnabled(false);
     s_user.capture = nullptr;
     return TRUE;
 }
 
-HWND GetCapture()
-{
+HWND GetCapture() {
     return s_user.capture;
 }
 
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
-{
-    if (instance != nullptr)
-        return nullptr;
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    if (instance != nullptr) return nullptr;
     for (W32cursor& c : s_cursors)
-        if ((std::uintptr_t)name == c.id)
-            return &c;
+        if ((std::uintptr_t)name == c.id) return &c;
     return nullptr;
 }
 
-HICON LoadIconA(HINSTANCE instance, LPCSTR name)
-{
+HICON LoadIconA(HINSTANCE instance, LPCSTR name) {
     return nullptr;
 }
 
-HCURSOR SetCursor(HCURSOR cursor)
-{
+HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR before = GetCursor();
     s_user.cursor = cursor;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
-        return before;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return before;
     // Our cursor rides on Qt's override stack (it shows over every window,
     // the toolkit's included, as a Win32 cursor does); the arrow is no
     // override at all.
     const bool arrow = cursor == nullptr || cursor->shape == Qt::ArrowCursor;
     if (arrow) {
-        if (s_user.cursorpushed)
-            QGuiApplication::restoreOverrideCursor();
+        if (s_user.cursorpushed) QGuiApplication::restoreOverrideCursor();
         s_user.cursorpushed = false;
     } else if (s_user.cursorpushed) {
         QGuiApplication::changeOverrideCursor(QCursor(cursor->shape));
@@ -529,20 +456,16 @@ HCURSOR SetCursor(HCURSOR cursor)
     return before;
 }
 
-HCURSOR GetCursor()
-{
+HCURSOR GetCursor() {
     return s_user.cursor != nullptr ? s_user.cursor : &s_cursors[0];
 }
 
 /* ---- Screen metrics ----------------------------------------------------- */
 
-int GetSystemMetrics(int index)
-{
-    if (!w32_ensure_app())
-        return 0;
+int GetSystemMetrics(int index) {
+    if (!w32_ensure_app()) return 0;
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return 0;
+    if (screen == nullptr) return 0;
     switch (index) {
     case SM_CXSCREEN:
         return screen->geometry().width();
@@ -561,22 +484,19 @@ int GetSystemMetrics(int index)
 
 /* ---- Device contexts ---------------------------------------------------- */
 
-HDC GetDC(HWND hwnd)
-{
+HDC GetDC(HWND hwnd) {
     W32window* w = w32_window(hwnd);
     return w != nullptr ? &w->dc : nullptr;
 }
 
-int ReleaseDC(HWND hwnd, HDC hdc)
-{
+int ReleaseDC(HWND hwnd, HDC hdc) {
     W32window* w = w32_window(hwnd);
     return (w != nullptr && hdc == &w->dc) ? 1 : 0;
 }
 
 /* ---- Tests -------------------------------------------------------------- */
 
-void w32_user_reset()
-{
+void w32_user_reset() {
     ReleaseCapture();
     SetCursor(nullptr);
     s_user.cursor = nullptr;
@@ -588,20 +508,19 @@ void w32_user_reset()
     s_user.quit = false;
     s_user.quitcode = 0;
     s_user.destroying = nullptr;
+    s_user.focus = nullptr;
 }
 
 /* ---- Helpers ------------------------------------------------------------ */
 
 /* Appends one message to the queue. */
-static void post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
+static void post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     s_user.queue.push_back(MSG{hwnd, message, wparam, lparam, 0, {0, 0}});
 }
 
 /* Runs the window's procedure, counting the nesting so that the graveyard
  * is only emptied when no procedure can still hold a stale handle. */
-static LRESULT call_proc(W32window* w, UINT message, WPARAM wparam, LPARAM lparam)
-{
+static LRESULT call_proc(W32window* w, UINT message, WPARAM wparam, LPARAM lparam) {
     s_user.dispatching++;
     const LRESULT r = w->proc != nullptr ? w->proc(w, message, wparam, lparam)
                                          : DefWindowProcA(w, message, wparam, lparam);
@@ -612,9 +531,9 @@ static LRESULT call_proc(W32window* w, UINT message, WPARAM wparam, LPARAM lpara
 /* Takes a window out of the living: its handle becomes invalid, its queued
  * messages go, capture and a current context on it are released and its
  * surface is destroyed. The object itself waits in the graveyard. */
-static void bury(W32window* w)
-{
+static void bury(W32window* w) {
     w->dead = true;
+    if (s_user.focus == w) s_user.focus = nullptr;
     s_user.windows.erase(std::remove(s_user.windows.begin(), s_user.windows.end(), w),
                          s_user.windows.end());
     s_user.queue.erase(std::remove_if(s_user.queue.begin(), s_user.queue.end(),
@@ -630,8 +549,7 @@ static void bury(W32window* w)
     s_user.graveyard.push_back(w);
 }
 
-static void free_graveyard()
-{
+static void free_graveyard() {
     std::vector<W32window*> dead;
     dead.swap(s_user.graveyard);
     for (W32window* w : dead)
@@ -639,71 +557,79 @@ static void free_graveyard()
 }
 
 /* The virtual-key code of a Qt key; 0 for keys that have none here. */
-static int virtual_key(int qtkey)
-{
-    if (qtkey >= Qt::Key_F1 && qtkey <= Qt::Key_F12)
-        return VK_F1 + (qtkey - Qt::Key_F1);
-    if (qtkey >= Qt::Key_A && qtkey <= Qt::Key_Z)
-        return 'A' + (qtkey - Qt::Key_A);
-    if (qtkey >= Qt::Key_0 && qtkey <= Qt::Key_9)
-        return '0' + (qtkey - Qt::Key_0);
+static int virtual_key(int qtkey) {
+    if (qtkey >= Qt::Key_F1 && qtkey <= Qt::Key_F12) return VK_F1 + (qtkey - Qt::Key_F1);
+    if (qtkey >= Qt::Key_A && qtkey <= Qt::Key_Z) return 'A' + (qtkey - Qt::Key_A);
+    if (qtkey >= Qt::Key_0 && qtkey <= Qt::Key_9) return '0' + (qtkey - Qt::Key_0);
     switch (qtkey) {
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Backspace:
+        return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backtab:
+        return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    default:
+        return 0;
     }
 }
 
 /* The MK_ word of a mouse message: buttons down after the event, and the
  * shift and control keys. */
-static WPARAM mouse_keys(const QMouseEvent* e)
-{
+static WPARAM mouse_keys(const QMouseEvent* e) {
     WPARAM keys = 0;
     const Qt::MouseButtons b = e->buttons();
-    if (b & Qt::LeftButton)
-        keys |= MK_LBUTTON;
-    if (b & Qt::RightButton)
-        keys |= MK_RBUTTON;
-    if (b & Qt::MiddleButton)
-        keys |= MK_MBUTTON;
-    if (e->modifiers() & Qt::ShiftModifier)
-        keys |= MK_SHIFT;
-    if (e->modifiers() & Qt::ControlModifier)
-        keys |= MK_CONTROL;
+    if (b & Qt::LeftButton) keys |= MK_LBUTTON;
+    if (b & Qt::RightButton) keys |= MK_RBUTTON;
+    if (b & Qt::MiddleButton) keys |= MK_MBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
     return keys;
 }
 
 /* Two values as the low and high 16 bits of an lParam; negative values keep
  * their two's-complement bits, so GET_X_LPARAM gives them back. */
-static LPARAM pack_point(int x, int y)
-{
+static LPARAM pack_point(int x, int y) {
     return MAKELPARAM((WORD)(x & 0xffff), (WORD)(y & 0xffff));
 }
 
 /* Puts the frame's corner at (x, y) and gives the window an outer size of
  * width x height; the frame is what the window manager reports (nothing
  * before the window is shown, or without a window manager). */
-static void place(W32window* w, int x, int y, int width, int height)
-{
+static void place(W32window* w, int x, int y, int width, int height) {
     const QMargins m = w->frameMargins();
     w->setFramePosition(QPoint(x, y));
-    w->resize(std::max(1, width - m.left() - m.right()), std::max(1, height - m.top() - m.bottom()));
+    w->resize(std::max(1, width - m.left() - m.right()),
+              std::max(1, height - m.top() - m.bottom()));
 }

@@ -112,7 +112,7 @@ typedef LRESULT (*WNDPROC)(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 
 /* One queued message. time and pt are not kept (always 0). */
 struct MSG {
-    HWND hwnd;       /* target window; null for a thread message (WM_QUIT) */
+    HWND hwnd; /* target window; null for a thread message (WM_QUIT) */
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
@@ -142,7 +142,7 @@ struct MSG {
 #define WS_THICKFRAME 0x00040000L
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
-#define WS_OVERLAPPEDWINDOW \
+#define WS_OVERLAPPEDWINDOW                                                                        \
     (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 
 /* System colour index of the window background (a class brush is given as
@@ -211,8 +211,7 @@ BOOL ShowWindow(HWND hwnd, int command);
 /* Moves the frame's top-left corner to (x, y) and sizes the window to an
  * outer width x height, as the flags allow; the WM_MOVE and WM_SIZE messages
  * follow when the window system has done it. FALSE for a dead handle. */
-BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height,
-                  UINT flags);
+BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags);
 
 /* The client rectangle: (0, 0, width, height). FALSE for a dead handle. */
 BOOL GetClientRect(HWND hwnd, RECT* rect);

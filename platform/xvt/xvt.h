@@ -8,6 +8,13 @@
  *   xvtwin.h        windows from definitions; operations on windows and controls
  *   xvtctl.h        passive controls: buttons, check boxes, radio buttons,
  *                   edit fields, texts, group boxes, list boxes, scroll bars
+ *   xvtcust.h       the custom-control kit: picture toggle buttons, toolbars,
+ *                   status bars from property lists
+ *   xvtdraw.h       drawing in windows: pens, brushes, modes, lines,
+ *                   rectangles, text, images, clipping, scrolling
+ *   xvtimage.h      images: made, read from BMP files, pixel access
+ *   xvtcursor.h     cursors and the pointer trap
+ *   xvthelp.h       help files and the help window
  *   xvtmenu.h       menu bars: command events and check marks
  *   xvtevent.h      the text-edit layer's event processing
  *   xvtdlg.h        standard dialogs and modal dialogs from definitions
@@ -24,9 +31,14 @@
 
 #include "xvt/xvtapp.h"
 #include "xvt/xvtctl.h"
+#include "xvt/xvtcursor.h"
+#include "xvt/xvtcust.h"
 #include "xvt/xvtdlg.h"
+#include "xvt/xvtdraw.h"
 #include "xvt/xvtevent.h"
 #include "xvt/xvtfile.h"
+#include "xvt/xvthelp.h"
+#include "xvt/xvtimage.h"
 #include "xvt/xvtmem.h"
 #include "xvt/xvtmenu.h"
 #include "xvt/xvtres.h"

@@ -17,6 +17,8 @@
  */
 #include "xvt/xvtapp.h"
 
+#include "xvt/xvtcursor.h"
+#include "xvt/xvthelp.h"
 #include "xvt/xvtmenu.h"
 #include "xvt/xvtrec.h"
 #include "xvt/xvttimer.h"
@@ -196,6 +198,11 @@ void xvt_app_destroy() {
             xvtrec_free(task);
         }
     }
+    // Help windows and a trapped pointer or busy cursor must not outlive
+    // the application: the task window's destroy event has closed the
+    // program's help file, and what is left goes now.
+    xvthelp_reset();
+    xvtcursor_reset();
     xvtrec_free(xvtrec_get(s_app.screen));
     // Windows whose parent was not the task window (none are made by this
     // layer, but a stale record must not survive into the next run).
@@ -252,7 +259,7 @@ xvt_event_hook xvtapp_event_hook() {
 }
 
 xvt_help_file xvtapp_help_file() {
-    return nullptr;
+    return xvthelp_current();
 }
 
 const char* xvtapp_name() {

@@ -87,7 +87,8 @@ xvt_win xvt_app_get_screen_win();
 /* The installed application event hook, or null. */
 xvt_event_hook xvtapp_event_hook();
 
-/* The help file handed to the event hook (null: no help support yet). */
+/* The help file handed to the event hook: the one opened last that is
+ * still open, else null. */
 xvt_help_file xvtapp_help_file();
 
 /* The configured application name ("" before xvt_app_create). */

@@ -2,17 +2,23 @@
  * xvtevent.h.
  *
  * Provides: xvt_tx_process_event; xvtevent_new_frame, xvtevent_new_client,
- * xvtevent_layout_frame, xvtevent_client_offset, xvtevent_watch_control.
+ * xvtevent_layout_frame, xvtevent_client_offset, xvtevent_watch_control,
+ * xvtevent_invalidate.
  *
  * Layout of a top window: a frame (the top-level widget) holds the menu bar,
- * when the window has one, across its top and the client area below it;
- * controls are children of the client area at their definition's
- * co-ordinates. A panel is a client area inside its parent's client area.
+ * when the window has one, across its top, the kit's toolbar (xvtcust), when
+ * it has one, below that, and the client area below them; controls are
+ * children of the client area at their definition's co-ordinates. A panel is a client area inside its parent's client area.
  * Every client area and control carries its record's handle (xvtrec), so a
  * Qt event can be traced to the window whose handler must hear of it.
+ *
+ * A client area paints nothing of its own: it shows its window's backing
+ * image (xvtdraw), and update events are raised here, when an area is
+ * invalidated, shown or added by growth, never from Qt's painting.
  */
 #include "xvt/xvtevent.h"
 
+#include "xvt/xvtdraw.h"
 #include "xvt/xvtrec.h"
 
 #include <QApplication>
@@ -21,7 +27,9 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -48,13 +56,15 @@ class Client : public QWidget {
     Client(xvt_win win, QWidget* parent) : QWidget(parent), m_win(win) {
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
-        setAutoFillBackground(true);
+        // The paint code covers every pixel from the backing image.
+        setAttribute(Qt::WA_OpaquePaintEvent);
         xvtrec_bind_widget(this, win);
     }
 
   protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override { send_mouse(XVT_E_MOUSE_DOWN, e); }
     void mouseReleaseEvent(QMouseEvent* e) override { send_mouse(XVT_E_MOUSE_UP, e); }
     void mouseMoveEvent(QMouseEvent* e) override { send_mouse(XVT_E_MOUSE_MOVE, e); }
@@ -106,7 +116,7 @@ bool Frame::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-/* Delivers the update event that exposure left pending. */
+/* Delivers the update event that invalidation or exposure left pending. */
 static void deliver_update(xvt_win win) {
     xvtrec* rec = xvtrec_get(win);
     if (rec == nullptr || !rec->update_pending) return;
@@ -117,29 +127,45 @@ static void deliver_update(xvt_win win) {
     xvtrec_send(win, &ev);
 }
 
-void Client::paintEvent(QPaintEvent* e) {
-    // NOTE: this layer draws nothing; drawing paints the window's backing
-    // image here and asks for an update event only where the image is stale.
-    xvtrec* rec = xvtrec_get(m_win);
-    if (rec == nullptr || rec->state != XVTREC_LIVE) return;
-    QRect r = e->rect();
+void xvtevent_invalidate(xvt_win win, const QRect& r) {
+    xvtrec* rec = xvtrec_get(win);
+    if (rec == nullptr || rec->client == nullptr || r.isEmpty()) return;
+    rec->client->update(r);
+    QRect area = r;
     if (rec->update_pending) {
         QRect old(rec->update_rect.left, rec->update_rect.top,
                   rec->update_rect.right - rec->update_rect.left,
                   rec->update_rect.bottom - rec->update_rect.top);
-        r = r.united(old);
+        area = area.united(old);
     }
-    rec->update_rect = rect_of(r);
+    rec->update_rect = rect_of(area);
     if (rec->update_pending) return;
     rec->update_pending = true;
-    // Handlers must not run inside Qt's painting: the event waits for the
-    // next dispatch.
-    xvt_win win = m_win;
+    // Handlers never run inside the caller's drawing or Qt's painting: the
+    // event waits for the next dispatch.
     QMetaObject::invokeMethod(
         qApp, [win] { deliver_update(win); }, Qt::QueuedConnection);
 }
 
+void Client::paintEvent(QPaintEvent* e) {
+    // The screen shows the backing image; the handler hears of nothing here,
+    // since what it drew is still in the image.
+    QPainter p(this);
+    xvtdraw_paint(m_win, p, e->rect());
+}
+
+void Client::showEvent(QShowEvent* e) {
+    // A window that appears is newly exposed as a whole. One restored by the
+    // window system (spontaneous) still has its image.
+    if (!e->spontaneous()) xvtevent_invalidate(m_win, rect());
+}
+
 void Client::resizeEvent(QResizeEvent* e) {
+    // The image keeps its pixels; only the part the window grew by asks for
+    // drawing.
+    xvtdraw_resize(m_win, e->size());
+    QRect fresh = xvtdraw_exposed(e->oldSize(), e->size());
+    if (!fresh.isEmpty()) xvtevent_invalidate(m_win, fresh);
     xvt_event ev{};
     ev.type = XVT_E_SIZE;
     ev.v.size.width = e->size().width();
@@ -271,10 +297,22 @@ QWidget* xvtevent_new_client(xvt_win win, QWidget* parent) {
     return c;
 }
 
+/* Height of the menu bar of a top window, 0 without one. */
+static int menubar_height(const xvtrec* rec) {
+    if (rec->menubar == nullptr || rec->type == XVT_W_CHILD) return 0;
+    return rec->menubar->sizeHint().height();
+}
+
+/* Height of the toolbar of a top window, 0 without one or while hidden. */
+static int toolbar_height(const xvtrec* rec) {
+    if (rec->toolbar == nullptr || rec->toolbar->isHidden()) return 0;
+    return rec->toolbar->height();
+}
+
 int xvtevent_client_offset(xvt_win win) {
     xvtrec* rec = xvtrec_get(win);
-    if (rec == nullptr || rec->menubar == nullptr || rec->type == XVT_W_CHILD) return 0;
-    return rec->menubar->sizeHint().height();
+    if (rec == nullptr || rec->type == XVT_W_CHILD) return 0;
+    return menubar_height(rec) + toolbar_height(rec);
 }
 
 void xvtevent_layout_frame(xvt_win win) {
@@ -282,8 +320,10 @@ void xvtevent_layout_frame(xvt_win win) {
     if (rec == nullptr || rec->top == nullptr || rec->client == nullptr || rec->top == rec->client)
         return;
     int width = rec->top->width();
+    int bar = menubar_height(rec);
     int offset = xvtevent_client_offset(win);
-    if (rec->menubar != nullptr) rec->menubar->setGeometry(0, 0, width, offset);
+    if (rec->menubar != nullptr) rec->menubar->setGeometry(0, 0, width, bar);
+    if (rec->toolbar != nullptr) rec->toolbar->setGeometry(0, bar, width, rec->toolbar->height());
     rec->client->setGeometry(0, offset, width, std::max(0, rec->top->height() - offset));
 }
 

@@ -15,14 +15,51 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
 
+#include <cstdint>
 #include <vector>
 
-/* Name of the action property that holds an item's id. */
+/* Name of the action property that holds an item's id, and of the menu
+ * property that holds its window's handle. */
 static const char* const PROP_ITEM = "xvt_item";
+static const char* const PROP_WIN = "xvt_menu_win";
+
+/* F1 over a highlighted item asks for help on that item. */
+class MenuHelpFilter : public QObject {
+  public:
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+};
+
+/* The one filter, made on first use; lives as long as the process. */
+static struct { MenuHelpFilter* filter; } s_menu;
+
+bool MenuHelpFilter::eventFilter(QObject* obj, QEvent* ev) {
+    if (ev->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(ev)->key() != Qt::Key_F1)
+        return false;
+    QMenu* menu = qobject_cast<QMenu*>(obj);
+    QAction* a = menu != nullptr ? menu->activeAction() : nullptr;
+    if (a == nullptr || !a->property(PROP_ITEM).isValid()) return false;
+    xvt_win win = reinterpret_cast<xvt_win>(
+        static_cast<std::uintptr_t>(menu->property(PROP_WIN).toULongLong()));
+    xvt_event help{};
+    help.type = XVT_E_HELP;
+    help.v.help.obj = win;
+    help.v.help.tag = a->property(PROP_ITEM).toLongLong();
+    help.v.help.menu = true;
+    xvtrec_send(win, &help);
+    return true;
+}
+
+static void watch_menu(QMenu* m, xvt_win win) {
+    if (s_menu.filter == nullptr) s_menu.filter = new MenuHelpFilter;
+    m->setProperty(PROP_WIN,
+                   QVariant::fromValue<qulonglong>(reinterpret_cast<std::uintptr_t>(win)));
+    m->installEventFilter(s_menu.filter);
+}
 
 /* Sends the command event of an action to its window. */
 static void item_triggered(xvt_win win, QAction* action, bool checked) {
@@ -64,6 +101,7 @@ QMenuBar* xvtmenu_build(xvt_win win, long menubar_id) {
         switch (e.kind) {
         case XVTRES_MENU_OPEN: {
             QMenu* m = new QMenu(QString::fromUtf8(e.title), where);
+            watch_menu(m, win);
             m->menuAction()->setEnabled((e.flags & XVTRES_MENU_GREYED) == 0);
             where->addAction(m->menuAction());
             open.push_back(m);

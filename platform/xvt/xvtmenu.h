@@ -7,7 +7,9 @@
  *
  * Meanings kept for the callers: choosing an item sends the window a command
  * event with the item's id and changes nothing else; a check mark changes
- * only when the application sets it. Greyed items cannot be chosen.
+ * only when the application sets it. Greyed items cannot be chosen. F1 over
+ * a highlighted item sends the window a help event naming the item
+ * (help.menu set, help.tag the item's id).
  */
 #ifndef XVT_XVTMENU_H
 #define XVT_XVTMENU_H

@@ -15,6 +15,7 @@
 #include "xvt/xvtrec.h"
 
 #include "xvt/xvtapp.h"
+#include "xvt/xvtdraw.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -52,6 +53,7 @@ xvtrec* xvtrec_new(int type, xvt_win parent) {
 void xvtrec_free(xvtrec* rec) {
     if (rec == nullptr) return;
     s_reg.recs.erase(key_of(rec->handle));
+    xvtdraw_free(rec);
     delete rec;
 }
 
@@ -134,8 +136,10 @@ void xvtrec_send_control(xvt_win ctl, xvt_ctl_info ci) {
 }
 
 void xvtrec_reset() {
-    for (auto& [key, rec] : s_reg.recs)
+    for (auto& [key, rec] : s_reg.recs) {
+        xvtdraw_free(rec);
         delete rec;
+    }
     s_reg.recs.clear();
 }
 

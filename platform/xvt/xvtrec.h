@@ -27,6 +27,7 @@
 
 class QWidget;
 class QMenuBar;
+struct xvtdraw_state;
 
 /* Longest title or control text kept by a record, terminating zero
  * included. */
@@ -59,8 +60,10 @@ struct xvtrec {
     xvt_rect update_rect;      /* the area it covers */
     int sbar_track_pos;        /* last position of a thumb drag (scroll bars) */
     bool sbar_tracked;         /* a thumb drag moved since it began */
-    /* NOTE: this layer draws nothing. Drawing keeps a window's backing
-     * image in this record; the client area's paint code (xvtevent) shows it. */
+    xvtdraw_state* draw;       /* windows: backing image and drawing tools, made on
+                                  first use by xvtdraw and freed with the record */
+    QWidget* toolbar;          /* top windows: the kit's toolbar standing between
+                                  the menu bar and the client area, else null */
 };
 static_assert(std::is_trivial_v<xvtrec>);
 
@@ -69,7 +72,8 @@ static_assert(std::is_trivial_v<xvtrec>);
  * BUILDING; every other field is zero. Never null. Freed by xvtrec_free. */
 xvtrec* xvtrec_new(int type, xvt_win parent);
 
-/* Unregisters and frees the record. Widgets are not touched. */
+/* Unregisters and frees the record and its drawing state. Widgets are not
+ * touched. */
 void xvtrec_free(xvtrec* rec);
 
 /* The record of a handle, or null for null, unknown or freed handles. */

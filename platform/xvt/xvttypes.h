@@ -2,7 +2,8 @@
  * toolkit layer that the application's windows are written against.
  *
  * Provides (types and constants only, no functions):
- *   xvt_win, xvt_help_file          opaque handles
+ *   xvt_win, xvt_help_file, xvt_image   opaque handles
+ *   xvt_color                       colours as 0xRRGGBB
  *   xvt_point, xvt_rect             geometry in pixels (16-bit, vertical first)
  *   xvt_win_type                    kinds of windows and controls (XVT_W_...)
  *   xvt_event and its codes         XVT_E_... with the detail records
@@ -27,8 +28,14 @@
 
 /* A window, child panel, dialog, control, the task window or the screen. */
 typedef struct xvt_win_tag* xvt_win;
-/* An open help file. This layer opens none: the event hook receives null. */
+/* An open help file (xvthelp.h); the event hook receives the one open. */
 typedef struct xvt_help_tag* xvt_help_file;
+/* An image in memory (xvtimage.h). */
+typedef struct xvt_image_tag* xvt_image;
+
+/* A colour: red in bits 16-23, green in 8-15, blue in 0-7 (0xRRGGBB); the
+ * top byte is not used and must be 0. */
+typedef std::uint32_t xvt_color;
 
 /* A point in pixels: v vertical (down), h horizontal (right). */
 struct xvt_point {
@@ -66,6 +73,9 @@ enum xvt_win_type {
     XVT_W_HSCROLL = 17, /* horizontal scroll bar */
     XVT_W_VSCROLL = 18, /* vertical scroll bar */
     XVT_W_ICON = 19,    /* a picture control; no definition makes one yet */
+    XVT_W_TOGGLE = 20,  /* picture toggle button of the custom-control kit */
+    XVT_W_TOOLBAR = 21, /* toolbar of the custom-control kit */
+    XVT_W_STATBAR = 22, /* status bar of the custom-control kit */
 };
 
 /* Event codes. */
@@ -118,6 +128,10 @@ struct xvt_ctl_info {
             int index;      /* selected row, -1 for none */
             bool dbl_click; /* a double click chose the row */
         } list;
+        struct {
+            long button; /* toolbars: the id of the button clicked; toggles: 0 */
+            int state;   /* the button's state after the click (XVT_TOGGLE_...) */
+        } cust;
     } v;
 };
 
@@ -158,7 +172,8 @@ struct xvt_event {
         } quit;
         struct {
             xvt_win obj; /* the control with the focus, else the window */
-            long tag;    /* that control's id, else 0 */
+            long tag;    /* that control's id (a menu item's id with menu set), else 0 */
+            bool menu;   /* asked over a highlighted item of the window's menu bar */
         } help;
         struct {
             long id;

@@ -18,6 +18,7 @@
 
 #include "xvt/xvtapp.h"
 #include "xvt/xvtctl.h"
+#include "xvt/xvtcust.h"
 #include "xvt/xvtevent.h"
 #include "xvt/xvtmenu.h"
 #include "xvt/xvtrec.h"
@@ -187,6 +188,7 @@ static void destroy_marked(xvt_win win) {
         xvtrec_send(win, &ev);
     }
     xvttimer_window_gone(win);
+    xvtcust_forget(win); // a toolbar leaves its frame's layout
     kids.clear();
     xvtrec_children(win, kids);
     for (xvt_win k : kids)
@@ -281,6 +283,11 @@ bool xvt_win_enable(xvt_win win, bool enable) {
 bool xvt_win_show(xvt_win win, bool show) {
     xvtrec* rec = xvtrec_get(win);
     if (rec == nullptr || rec->top == nullptr) return false;
+    // A toolbar in a frame changes the frame's layout as it comes and goes.
+    if (rec->type == XVT_W_TOOLBAR) {
+        rec->invisible = !show;
+        return xvtcust_show_toolbar(win, show);
+    }
     rec->invisible = !show;
     rec->top->setVisible(show);
     return true;

@@ -73,7 +73,7 @@ int ZIZargs_parse(int* argc, char** argv);
 /* An object or universe name from a file path: the base name without its
  * extension. Null for null, for an empty name, and for a name with a blank.
  * The result is a new string (ZIZfree frees it). */
-char* ZIZname_fromfile(const char* path);
+[[nodiscard]] char* ZIZname_fromfile(const char* path);
 
 /* A copy of text made with the engine allocator (ZIZfree frees it); null
  * for null. */

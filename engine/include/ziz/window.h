@@ -34,9 +34,9 @@
 #define ZIZ_WINDOW_STEREO 0x04 /* both eyes in this window (stereo type 4, projection 2) */
 
 /* Stereo types. */
-#define ZIZ_STEREO_MONO 1      /* one view */
-#define ZIZ_STEREO_ABOVE 4     /* eye 0 in the lower half, eye 1 in the upper half */
-#define ZIZ_STEREO_BUFFERS 32  /* left and right back buffers (never made by creation) */
+#define ZIZ_STEREO_MONO 1     /* one view */
+#define ZIZ_STEREO_ABOVE 4    /* eye 0 in the lower half, eye 1 in the upper half */
+#define ZIZ_STEREO_BUFFERS 32 /* left and right back buffers (never made by creation) */
 
 /* Projection types. */
 #define ZIZ_PROJECTION_SYMMETRIC 1 /* symmetric frustum from the view angle */
@@ -55,6 +55,9 @@
 #define ZIZ_KEY_RIGHT 0x3ea
 #define ZIZ_KEY_LEFT 0x3eb
 
+/* A window procedure of the system windows. */
+typedef LRESULT (*ZIZwndproc)(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
 /* A 3D window's drawing callbacks: called with the window and the eye
  * (0 or 1) being drawn. */
 typedef void (*ZIZwindowfn)(ZIZwindow* window, int eye);
@@ -66,30 +69,33 @@ typedef void (*ZIZwindowfn)(ZIZwindow* window, int eye);
  * override flags may replace the window's projection type, hither, yon and
  * view angle; the window's setters clear them again. */
 struct ZIZwindow {
-    HDC dc;                /* the window's own device context, kept until deletion */
-    LRESULT (*prevproc)(HWND, UINT, WPARAM, LPARAM); /* a subclassed foreign window's own
-                              procedure; null for a window the engine made */
-    ZIZwindowfn draw2d;    /* overlay callback; null at creation */
-    ZIZwindowfn predraw;   /* called at the start of each overlay pass; null at creation */
-    s32 stereotype;        /* ZIZ_STEREO_*: MONO (default) or ABOVE */
+    HDC dc; /* the window's own device context, kept until deletion */
+    /* A subclassed foreign window's own procedure; null for a window the
+     * engine made. */
+    ZIZwndproc prevproc;
+    ZIZwindowfn draw2d;      /* overlay callback; null at creation */
+    ZIZwindowfn predraw;     /* called at the start of each overlay pass; null at creation */
+    s32 stereotype;          /* ZIZ_STEREO_*: MONO (default) or ABOVE */
     ZIZviewpoint* viewpoint; /* drawn from; null: only background and overlay */
-    u32 background;        /* clear colour 0xRRGGBB */
-    s16 eye;               /* mono window: 0 the viewpoint itself, 1 shifted by its parallax */
-    s32 width, height;     /* client area in pixels */
-    s32 x, y;              /* screen position of the client area's top-left corner */
-    float aspect;          /* viewpoint aspect * width / height; recomputed at each draw */
-    s32 screen;            /* index into the screen table (0: the one screen) */
-    HWND hwnd;             /* the system window */
-    s16 projection;        /* ZIZ_PROJECTION_* */
-    float left[2], right[2], top[2], bottom[2]; /* per-eye frustum extents at the near
-                              plane (left and bottom negative), index = eye */
-    float near[2], far[2]; /* per-eye near and far distances */
-    float hither, yon;     /* near and far clip distances */
-    float viewtan;         /* tangent of the angle between the line of sight and the
-                              left or right edge of the view */
-    float verttan;         /* its vertical counterpart */
-    void* data;            /* the application's; null at creation */
-    ZIZwindow* next;       /* next window of the universe's list */
+    u32 background;          /* clear colour 0xRRGGBB */
+    s16 eye;                 /* mono window: 0 the viewpoint itself, 1 shifted by its parallax */
+    s32 width, height;       /* client area in pixels */
+    s32 x, y;                /* screen position of the client area's top-left corner */
+    float aspect;            /* viewpoint aspect * width / height; recomputed at each draw */
+    s32 screen;              /* index into the screen table (0: the one screen) */
+    HWND hwnd;               /* the system window */
+    s16 projection;          /* ZIZ_PROJECTION_* */
+    /* Per-eye frustum extents at the near plane (left and bottom negative),
+     * index = eye, and the per-eye near and far distances. */
+    float left[2], right[2], top[2], bottom[2];
+    float near[2], far[2];
+    float hither, yon; /* near and far clip distances */
+    /* Tangent of the angle between the line of sight and the left or right
+     * edge of the view, and its vertical counterpart. */
+    float viewtan;
+    float verttan;
+    void* data;      /* the application's; null at creation */
+    ZIZwindow* next; /* next window of the universe's list */
 };
 static_assert(std::is_trivial_v<ZIZwindow>);
 
@@ -187,8 +193,8 @@ short ZIZwindow_getprojection(ZIZwindow* window);
 
 /* Stores the six frustum values of eye 0 or 1 (other eyes: nothing); a near
  * value of 0.004 or less becomes 0.004. Null: nothing. */
-void ZIZwindow_seteye(ZIZwindow* window, char eye, float left, float right, float bottom,
-                      float top, float near, float far);
+void ZIZwindow_seteye(ZIZwindow* window, char eye, float left, float right, float bottom, float top,
+                      float near, float far);
 /* Copies the six values of eye 0 or 1; other eyes and null: nothing. */
 void ZIZwindow_geteye(ZIZwindow* window, char eye, float* left, float* right, float* bottom,
                       float* top, float* near, float* far);

@@ -18,41 +18,40 @@
 namespace {
 
 int g_hook_calls = 0;
-void CountingHook(ZIZobject*)
-{
+void CountingHook(ZIZobject*) {
     g_hook_calls++;
 }
 void SomeDraw(ZIZobject*) {}
-float ZeroMap(const float*)
-{
+float ZeroMap(const float*) {
     return 0.0f;
 }
 
 class ObjAttrTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_hook_calls = 0; }
-    void TearDown() override
-    {
-        for (ZIZobject* object : objects_) _ZIZobject_free(object);
+    void TearDown() override {
+        for (ZIZobject* object : objects_)
+            _ZIZobject_free(object);
         _ZIZpoly_reset();
     }
 
     // An object outside the scene with count triangles over three shared
     // vertices, coloured by the given 0xRRGGBB words in list order.
-    ZIZobject* Object(const std::vector<u32>& colours)
-    {
+    ZIZobject* Object(const std::vector<u32>& colours) {
         ZIZobject* object = _ZIZobject_alloc();
         objects_.push_back(object);
         const float at[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
         ZIZvertex* v[3];
-        for (int i = 0; i < 3; i++) v[i] = ZIZvertex_new(at[i]);
+        for (int i = 0; i < 3; i++)
+            v[i] = ZIZvertex_new(at[i]);
         v[0]->next = v[1];
         v[1]->next = v[2];
         object->vertices = v[0];
         ZIZpoly** tail = &object->polys;
         for (u32 colour : colours) {
             ZIZpoly* poly = _ZIZpoly_alloc(object);
-            for (int i = 2; i >= 0; i--) poly->ring = _ZIZlist_newnode(poly->ring, v[i]);
+            for (int i = 2; i >= 0; i--)
+                poly->ring = _ZIZlist_newnode(poly->ring, v[i]);
             poly->vertexcount = 3;
             (void)_ZIZpoly_computeplane(poly);
             ZIZpoly_setcolor(poly, colour);
@@ -65,8 +64,7 @@ protected:
 
     // Gives the object a convex-piece record holding one triangle of the
     // given colour.
-    static ZIZpoly* AddPiece(ZIZobject* object, u32 colour)
-    {
+    static ZIZpoly* AddPiece(ZIZobject* object, u32 colour) {
         object->convex = ZIZlist_new3();
         ZIZpoly* piece = _ZIZpoly_alloc(object);
         piece->ring = _ZIZlist_newnode(nullptr, object->vertices);
@@ -76,8 +74,7 @@ protected:
         return piece;
     }
 
-    static std::vector<u32> Colours(ZIZobject* object)
-    {
+    static std::vector<u32> Colours(ZIZobject* object) {
         std::vector<u32> out;
         for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
             out.push_back(ZIZpoly_getcolor(poly));
@@ -91,12 +88,11 @@ const u32 kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
 // ---- Names ---------------------------------------------------------------------
 
-TEST_F(ObjAttrTest, NamesAreBaseNames)
-{
+TEST_F(ObjAttrTest, NamesAreBaseNames) {
     struct Case {
         const char* id;
-        const char* first;   // set first (null: never named)
-        const char* second;  // then set (null: not set)
+        const char* first;  // set first (null: never named)
+        const char* second; // then set (null: not set)
         const char* expect;
     };
     const Case cases[] = {
@@ -122,8 +118,7 @@ TEST_F(ObjAttrTest, NamesAreBaseNames)
 
 // ---- Null, deleted and plain attributes ------------------------------------------
 
-TEST_F(ObjAttrTest, DefaultsAndRoundTrips)
-{
+TEST_F(ObjAttrTest, DefaultsAndRoundTrips) {
     ZIZobject* object = Object({kRed});
     EXPECT_EQ(ZIZobject_getvisible(object), 1);
     EXPECT_EQ(ZIZobject_getshading(object), 1);
@@ -150,8 +145,7 @@ TEST_F(ObjAttrTest, DefaultsAndRoundTrips)
 }
 
 // Which operations treat a deleted object like null, and which handle it.
-TEST_F(ObjAttrTest, DeletedObjectsAreLikeNullExceptWhereTheyAreHandled)
-{
+TEST_F(ObjAttrTest, DeletedObjectsAreLikeNullExceptWhereTheyAreHandled) {
     ZIZobject* object = Object({kRed, kBlue});
     object->visible = 1;
     object->radius = 3.0f;
@@ -184,8 +178,7 @@ TEST_F(ObjAttrTest, DeletedObjectsAreLikeNullExceptWhereTheyAreHandled)
     EXPECT_STREQ(ZIZobject_getname(object), "gone");
 }
 
-TEST_F(ObjAttrTest, NullObjectGivesNeutralResults)
-{
+TEST_F(ObjAttrTest, NullObjectGivesNeutralResults) {
     float out[3] = {7, 7, 7};
     ZIZobject_getextents(nullptr, out);
     EXPECT_EQ(out[0], 7.0f);
@@ -214,8 +207,7 @@ TEST_F(ObjAttrTest, NullObjectGivesNeutralResults)
     ZIZobject_setpolyflag(nullptr, 1);
 }
 
-TEST_F(ObjAttrTest, FindPolyTakesTheFirstMatchInListOrder)
-{
+TEST_F(ObjAttrTest, FindPolyTakesTheFirstMatchInListOrder) {
     ZIZobject* object = Object({kRed, kGreen, kBlue});
     ZIZpoly* p[3] = {object->polys, object->polys->next, object->polys->next->next};
     p[0]->id = 1;
@@ -229,8 +221,7 @@ TEST_F(ObjAttrTest, FindPolyTakesTheFirstMatchInListOrder)
 
 // ---- Colours ---------------------------------------------------------------------
 
-TEST_F(ObjAttrTest, DistinctColoursInOrderOfFirstAppearance)
-{
+TEST_F(ObjAttrTest, DistinctColoursInOrderOfFirstAppearance) {
     struct Case {
         const char* id;
         std::vector<u32> polygons;
@@ -263,8 +254,7 @@ TEST_F(ObjAttrTest, DistinctColoursInOrderOfFirstAppearance)
     }
 }
 
-TEST_F(ObjAttrTest, DistinctTwelveBitColoursNeedNoHook)
-{
+TEST_F(ObjAttrTest, DistinctTwelveBitColoursNeedNoHook) {
     // 0xFF0000 and 0xF00000 differ, but share the 12-bit colour 0xF00.
     ZIZobject* object = Object({0xFF0000, 0xF00000, 0x0000FF, 0xFF0000});
     object->changehook = CountingHook;
@@ -278,27 +268,38 @@ TEST_F(ObjAttrTest, DistinctTwelveBitColoursNeedNoHook)
 
 // Object-wide colour edits change nothing while the object is drawn from
 // display lists; otherwise they tell the hook once and recolour.
-TEST_F(ObjAttrTest, ObjectWideColourEdits)
-{
+TEST_F(ObjAttrTest, ObjectWideColourEdits) {
     struct Case {
         const char* id;
         void (*edit)(ZIZobject*);
         std::vector<u32> after;
-        u32 piece_after;  // colour of the convex piece afterwards
+        u32 piece_after; // colour of the convex piece afterwards
     };
     const Case cases[] = {
-        {"setcolor12 colours pieces too", [](ZIZobject* o) { ZIZobject_setcolor12(o, 0xF80); },
-         {0xFF8800, 0xFF8800, 0xFF8800}, 0xFF8800},
-        {"setrgb leaves pieces", [](ZIZobject* o) { ZIZobject_setrgb(o, 1, 2, 3); },
-         {0x010203, 0x010203, 0x010203}, kRed},
-        {"replacergb", [](ZIZobject* o) { ZIZobject_replacergb(o, 255, 0, 0, 0, 0, 1); },
-         {0x000001, kBlue, 0x000001}, kRed},
-        {"replacecolor", [](ZIZobject* o) { ZIZobject_replacecolor(o, kBlue, kGreen); },
-         {kRed, kGreen, kRed}, kRed},
-        {"replacecolor12 reaches pieces", [](ZIZobject* o) { ZIZobject_replacecolor12(o, 0xF00, 0x0F0); },
-         {kGreen, kBlue, kGreen}, kGreen},
-        {"replacecolor12 with no match", [](ZIZobject* o) { ZIZobject_replacecolor12(o, 0x123, 0x0F0); },
-         {kRed, kBlue, kRed}, kRed},
+        {"setcolor12 colours pieces too",
+         [](ZIZobject* o) { ZIZobject_setcolor12(o, 0xF80); },
+         {0xFF8800, 0xFF8800, 0xFF8800},
+         0xFF8800},
+        {"setrgb leaves pieces",
+         [](ZIZobject* o) { ZIZobject_setrgb(o, 1, 2, 3); },
+         {0x010203, 0x010203, 0x010203},
+         kRed},
+        {"replacergb",
+         [](ZIZobject* o) { ZIZobject_replacergb(o, 255, 0, 0, 0, 0, 1); },
+         {0x000001, kBlue, 0x000001},
+         kRed},
+        {"replacecolor",
+         [](ZIZobject* o) { ZIZobject_replacecolor(o, kBlue, kGreen); },
+         {kRed, kGreen, kRed},
+         kRed},
+        {"replacecolor12 reaches pieces",
+         [](ZIZobject* o) { ZIZobject_replacecolor12(o, 0xF00, 0x0F0); },
+         {kGreen, kBlue, kGreen},
+         kGreen},
+        {"replacecolor12 with no match",
+         [](ZIZobject* o) { ZIZobject_replacecolor12(o, 0x123, 0x0F0); },
+         {kRed, kBlue, kRed},
+         kRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -321,8 +322,7 @@ TEST_F(ObjAttrTest, ObjectWideColourEdits)
     }
 }
 
-TEST_F(ObjAttrTest, ColourQueriesAnswerZeroWhileDisplayListed)
-{
+TEST_F(ObjAttrTest, ColourQueriesAnswerZeroWhileDisplayListed) {
     ZIZobject* object = Object({kRed, kBlue});
     object->draw = SomeDraw;
     u32 out[2];
@@ -333,8 +333,7 @@ TEST_F(ObjAttrTest, ColourQueriesAnswerZeroWhileDisplayListed)
     object->draw = nullptr;
 }
 
-TEST_F(ObjAttrTest, PolyFlagByteOnEveryPolygon)
-{
+TEST_F(ObjAttrTest, PolyFlagByteOnEveryPolygon) {
     ZIZobject* object = Object({kRed, kBlue});
     object->draw = SomeDraw;
     ZIZobject_setpolyflag(object, 3);
@@ -342,14 +341,14 @@ TEST_F(ObjAttrTest, PolyFlagByteOnEveryPolygon)
     object->draw = nullptr;
     object->changehook = CountingHook;
     ZIZobject_setpolyflag(object, 3);
-    for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) EXPECT_EQ(poly->flagbyte, 3);
+    for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
+        EXPECT_EQ(poly->flagbyte, 3);
     EXPECT_EQ(g_hook_calls, 1);
 }
 
 // ---- Textures ---------------------------------------------------------------------
 
-TEST_F(ObjAttrTest, TextureMappingRefusals)
-{
+TEST_F(ObjAttrTest, TextureMappingRefusals) {
     ZIZobject* object = Object({kRed});
     struct Case {
         const char* id;
@@ -365,8 +364,10 @@ TEST_F(ObjAttrTest, TextureMappingRefusals)
     object->draw = nullptr;
     const Case cases[] = {
         {"settexture with a null name", ZIZobject_settexture(object, nullptr, 0, 0)},
-        {"settexturemap with a null name", ZIZobject_settexturemap(object, nullptr, ZeroMap, ZeroMap, 1, 0, 0)},
-        {"settexturemap in frame 2", ZIZobject_settexturemap(object, "V_a.tga", ZeroMap, ZeroMap, 2, 0, 0)},
+        {"settexturemap with a null name",
+         ZIZobject_settexturemap(object, nullptr, ZeroMap, ZeroMap, 1, 0, 0)},
+        {"settexturemap in frame 2",
+         ZIZobject_settexturemap(object, "V_a.tga", ZeroMap, ZeroMap, 2, 0, 0)},
         {"setuvmap in frame -1", ZIZobject_setuvmap(object, ZeroMap, ZeroMap, -1)},
         {"setuvmap without callbacks", ZIZobject_setuvmap(object, nullptr, nullptr, 1)},
     };
@@ -383,14 +384,13 @@ TEST_F(ObjAttrTest, TextureMappingRefusals)
 
 // ---- Relations ---------------------------------------------------------------------
 
-TEST_F(ObjAttrTest, RelationListsAreReversedCopies)
-{
+TEST_F(ObjAttrTest, RelationListsAreReversedCopies) {
     ZIZobject* child = Object({kRed});
     ZIZobject* a = Object({kRed});
     ZIZobject* b = Object({kRed});
     ZIZobject* c = Object({kRed});
     ZIZobject_attach(a, child);
-    ZIZobject_attach(b, child);  // b is now first on the child's parents list
+    ZIZobject_attach(b, child); // b is now first on the child's parents list
     ZIZobject_attach(a, b);
     ZIZobject_attach(a, c);
 
@@ -400,12 +400,13 @@ TEST_F(ObjAttrTest, RelationListsAreReversedCopies)
     ASSERT_NE(parents->next, nullptr);
     EXPECT_EQ(parents->next->data, b);
     EXPECT_EQ(parents->next->next, nullptr);
-    EXPECT_NE(parents, child->parents);  // new nodes, the caller's to free
+    EXPECT_NE(parents, child->parents); // new nodes, the caller's to free
     _ZIZlist_free(parents);
 
     ZIZlistnode* children = ZIZobject_childlist(a);
     std::vector<void*> got;
-    for (ZIZlistnode* n = children; n != nullptr; n = n->next) got.push_back(n->data);
+    for (ZIZlistnode* n = children; n != nullptr; n = n->next)
+        got.push_back(n->data);
     EXPECT_EQ(got, (std::vector<void*>{child, b, c}));
     _ZIZlist_free(children);
 
@@ -420,24 +421,23 @@ TEST_F(ObjAttrTest, RelationListsAreReversedCopies)
     ZIZgroup_delete(group);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // Membership of the scene needs the one universe, which opens the display.
-TEST(ObjAttrUniverseTest, InUniverseFollowsRemoveAndAdd)
-{
+TEST(ObjAttrUniverseTest, InUniverseFollowsRemoveAndAdd) {
     // A box answered at once: a display that cannot be opened ends the
     // program instead of leaving it waiting on a box.
     w32_msgbox_respond(nullptr, 0);
-    testing::internal::CaptureStdout();  // the universe's banner
+    testing::internal::CaptureStdout(); // the universe's banner
     ZIZuniverse_new(0, 0);
     (void)testing::internal::GetCapturedStdout();
     w32_msgbox_stop();
     ASSERT_NE(_ZIZuniverse_get(), nullptr) << "this test needs the universe";
 
     ZIZobject* object = _ZIZobject_alloc();
-    EXPECT_EQ(ZIZobject_isinuniverse(object), 0);  // on no list yet
+    EXPECT_EQ(ZIZobject_isinuniverse(object), 0); // on no list yet
     ZIZobject_add(object);
     EXPECT_EQ(ZIZobject_isinuniverse(object), 1);
     ZIZobject_remove(object);
@@ -449,4 +449,53 @@ TEST(ObjAttrUniverseTest, InUniverseFollowsRemoveAndAdd)
     ZIZuniverse_delete();
 }
 
-}  // namespace
+// Every object-wide colour edit that changes what is seen clears the
+// view-unchanged flag (the recolouring by 12-bit colour included).
+TEST(ObjAttrUniverseTest, ColourEditsClearTheViewUnchangedFlag) {
+    w32_msgbox_respond(nullptr, 0);
+    testing::internal::CaptureStdout();
+    ZIZuniverse_new(0, 0);
+    (void)testing::internal::GetCapturedStdout();
+    w32_msgbox_stop();
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    ASSERT_NE(universe, nullptr) << "this test needs the universe";
+
+    struct Case {
+        const char* id;
+        void (*edit)(ZIZobject*);
+    };
+    const Case cases[] = {
+        {"setcolor12", [](ZIZobject* o) { ZIZobject_setcolor12(o, 0x0F0); }},
+        {"setrgb", [](ZIZobject* o) { ZIZobject_setrgb(o, 1, 2, 3); }},
+        {"setpolyflag", [](ZIZobject* o) { ZIZobject_setpolyflag(o, 2); }},
+        {"replacergb", [](ZIZobject* o) { ZIZobject_replacergb(o, 255, 255, 255, 1, 2, 3); }},
+        {"replacecolor", [](ZIZobject* o) { ZIZobject_replacecolor(o, 0xFFFFFF, 0x010203); }},
+        {"replacecolor12", [](ZIZobject* o) { ZIZobject_replacecolor12(o, 0xFFF, 0x123); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = _ZIZobject_alloc();
+        const float at[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        ZIZvertex* v[3];
+        for (int i = 0; i < 3; i++)
+            v[i] = ZIZvertex_new(at[i]);
+        v[0]->next = v[1];
+        v[1]->next = v[2];
+        object->vertices = v[0];
+        ZIZpoly* poly = _ZIZpoly_alloc(object);
+        for (int i = 2; i >= 0; i--)
+            poly->ring = _ZIZlist_newnode(poly->ring, v[i]);
+        poly->vertexcount = 3;
+        object->polys = poly;
+        object->polycount = 1;
+        universe->viewunchanged = 1;
+        c.edit(object);
+        EXPECT_EQ(universe->viewunchanged, 0);
+        EXPECT_NE(ZIZpoly_getcolor(poly) | (u32(poly->flagbyte) << 24), 0xFFFFFFFFu)
+            << "something changed";
+        _ZIZobject_free(object);
+    }
+    ZIZuniverse_delete();
+}
+
+} // namespace

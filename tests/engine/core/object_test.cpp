@@ -5,6 +5,7 @@
 // freed object (the current object, other parents, path nodes and paths).
 // Also the viewpoint frame of the motion operations, which needs a
 // universe with its viewpoint.
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -45,6 +46,11 @@ class ObjectTest : public ::testing::Test {
         ZIZuniverse_new(0, 0);
         testing::internal::GetCapturedStdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the object tests need a universe";
+        // The renderer tells every object's hook once after a change of the
+        // render flags, which it compares with the last pass it drew, maybe
+        // of another universe: one empty pass first keeps the hook counts
+        // of the tests to what the objects themselves cause.
+        ZIZuniverse_go1();
         g_hooks.clear();
         g_taskruns = 0;
     }
@@ -352,7 +358,7 @@ TEST_F(ObjectTest, WalkersSkipByFlags) {
     ZIZobject* head = Cube();
     ZIZobject_add(head);
     std::vector<ZIZobject*> made;
-    for (const Entry& e : entries) {
+    for (size_t k = 0; k < std::size(entries); k++) {
         ZIZobject* o = Cube();
         ZIZobject_add(o);
         made.push_back(o);
@@ -457,7 +463,119 @@ TEST_F(ObjectTest, ViewFrameMovesAlongTheCurrentViewpointsAxes) {
     EXPECT_NEAR(y[0], 0, 1e-6);
     EXPECT_NEAR(y[1], 0, 1e-6);
     EXPECT_NEAR(y[2], 1, 1e-6) << "own y turned onto +z";
+
+    // The vertices as the application reads them: moved one along world x,
+    // then turned +90 degrees about world x through the moved pivot, so a
+    // stored corner (x, y, z) stands at (x + 1, -z, y).
+    const float origin[3] = {0, 0, 0};
+    std::vector<std::array<float, 3>> world = cube::WorldCorners(a);
+    ASSERT_EQ(world.size(), 8u);
+    for (int i = 0; i < 8; i++) {
+        SCOPED_TRACE("corner " + std::to_string(i));
+        std::array<float, 3> c = cube::Corner(i, 1, origin);
+        EXPECT_NEAR(world[i][0], c[0] + 1, 1e-5);
+        EXPECT_NEAR(world[i][1], -c[2], 1e-5);
+        EXPECT_NEAR(world[i][2], c[1], 1e-5);
+    }
     _ZIZobject_free(a);
+}
+
+// Between the delete and the end of the pass a deleted object is still on
+// the universe's list: the motion and task stages must pass it by, also
+// when an earlier task of the same stage deleted it.
+ZIZobject* g_victim = nullptr;
+void DeleteVictimTask(ZIZobject* object) {
+    (void)object;
+    g_taskruns++;
+    ZIZobject_delete(g_victim);
+}
+
+TEST_F(ObjectTest, DeletedObjectsGetNoMotionOrTaskBeforeTheyAreFreed) {
+    ZIZobject* parent = Cube();
+    ZIZobject* child = Cube(3);
+    ZIZobject_attach(parent, child);
+    ZIZobject_add(parent);
+    ZIZobject_settask(child, CountTask);
+    ZIZsensor sensor;
+    std::memset(&sensor, 0, sizeof sensor);
+    sensor.translation[0] = 5;
+    sensor.rotation[3] = 1;
+    sensor.lastorientation[3] = 1;
+    ZIZobject_addsensor(child, &sensor, ZIZ_FRAME_WORLD);
+
+    ZIZobject_delete(parent);
+    ASSERT_EQ(Listed().size(), 2u);
+    _ZIZobject_motionstage();
+    _ZIZobject_taskstage();
+    EXPECT_EQ(child->pose.position[0], 3.0f) << "no sensor motion";
+    EXPECT_EQ(g_taskruns, 0) << "no task";
+    ZIZuniverse_go1();
+    EXPECT_EQ(g_taskruns, 0);
+    EXPECT_TRUE(Listed().empty()) << "both freed at the end of the pass";
+
+    // The first task of the stage deletes an object later on the list
+    // (the list runs newest first).
+    ZIZobject* victim = Cube();
+    ZIZobject* killer = Cube(3);
+    ZIZobject_add(victim);
+    ZIZobject_add(killer);
+    g_victim = victim;
+    ZIZobject_settask(killer, DeleteVictimTask);
+    ZIZobject_settask(victim, CountTask);
+    ZIZuniverse_go1();
+    EXPECT_EQ(g_taskruns, 1) << "only the killer's task ran";
+    EXPECT_EQ(Listed(), (Objects{killer}));
+    g_victim = nullptr;
+}
+
+// Freeing a parent at once (the universe's clear, an aborted build) must
+// leave its children with no node naming it.
+TEST_F(ObjectTest, FreeingAParentAtOnceLeavesNoLinkToIt) {
+    ZIZobject* parent = Cube();
+    ZIZobject* child = Cube(3);
+    ZIZobject* grandchild = Cube(6);
+    ZIZobject_attach(parent, child);
+    ZIZobject_attach(child, grandchild);
+    ZIZobject_add(parent);
+    _ZIZobject_free(parent);
+    EXPECT_EQ(child->parents, nullptr);
+    EXPECT_EQ(Count(child->children, grandchild), 1) << "links below are kept";
+    EXPECT_EQ(Listed(), (Objects{grandchild, child}));
+    // Deleting the child now detaches it from its parents: none may be
+    // the freed one.
+    ZIZobject_delete(child);
+    ZIZuniverse_go1();
+    EXPECT_TRUE(Listed().empty());
+}
+
+// An object's portals go with it: none may be left on the universe's list
+// naming a polygon that was freed with the object.
+TEST_F(ObjectTest, FreeingAnObjectDeletesItsPortals) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    ZIZobject* doors = Cube();
+    ZIZobject* other = Cube(3);
+    ZIZobject_add(doors);
+    ZIZobject_add(other);
+    auto portal_on = [&](ZIZpoly* poly) {
+        ZIZportal* portal = static_cast<ZIZportal*>(_ZIZmem_calloc(1, sizeof(ZIZportal)));
+        portal->polygon = poly;
+        portal->name = ZIZstring_dup("next.wld");
+        portal->active = 1;
+        portal->next = universe->portals;
+        universe->portals = portal;
+        poly->owner->portals = _ZIZlist_newnode(poly->owner->portals, portal);
+        return portal;
+    };
+    portal_on(doors->polys);
+    portal_on(doors->polys->next);
+    ZIZportal* kept = portal_on(other->polys);
+
+    ZIZobject_delete(doors);
+    ZIZuniverse_go1();
+    EXPECT_EQ(universe->portals, kept);
+    EXPECT_EQ(kept->next, nullptr);
+    for (ZIZportal* p = universe->portals; p; p = p->next)
+        EXPECT_EQ(p->polygon->owner, other);
 }
 
 } // namespace

@@ -302,6 +302,41 @@ TEST_F(ObjMotionTest, ParentCarriesDescendantsAboutItsOwnPivot) {
     ExpectMoved(child, childsteps, 0.5f, {3, 0, 0}, {3, 0, 0});
 }
 
+// A record without a usable rotation carries no descendant: turning them
+// by it would shrink them onto the parent's pivot.
+TEST_F(ObjMotionTest, UnusableRotationCarriesNoDescendant) {
+    struct Case {
+        const char* id;
+        std::function<void(ZIZobject*)> act;
+    };
+    const Case cases[] = {
+        {"move with w below the tolerance",
+         [](ZIZobject* o) {
+             const ZIZpose m = {{1, 0, 0}, {0, 0, 0, 0.001f}};
+             ZIZobject_move(o, &m, ZIZ_FRAME_WORLD);
+         }},
+        {"move with the zero quaternion in own axes",
+         [](ZIZobject* o) {
+             const ZIZpose m = {{1, 0, 0}, {0, 0, 0, 0}};
+             ZIZobject_move(o, &m, ZIZ_FRAME_OWN);
+         }},
+        {"movechildren with the zero quaternion",
+         [](ZIZobject* o) {
+             const ZIZpose m = {{1, 0, 0}, {0, 0, 0, 0}};
+             ZIZobject_movechildren(o, o->pivot, &m);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* parent = Cube(1, {0, 0, 0});
+        ZIZobject* child = Cube(0.5f, {3, 0, 0});
+        ZIZobject_attach(parent, child);
+        c.act(parent);
+        ExpectMoved(parent, {}, 1, {0, 0, 0}, {0, 0, 0});
+        ExpectMoved(child, {}, 0.5f, {3, 0, 0}, {3, 0, 0});
+    }
+}
+
 // ---- Links and the cycle test ---------------------------------------------
 
 int Count(const ZIZlistnode* list, const void* data) {

@@ -27,28 +27,28 @@ struct Point {
     float x, y, z;
 };
 
-void ExpectVec(const float* got, float x, float y, float z, float eps = kEps)
-{
+void ExpectVec(const float* got, float x, float y, float z, float eps = kEps) {
     EXPECT_NEAR(got[0], x, eps);
     EXPECT_NEAR(got[1], y, eps);
     EXPECT_NEAR(got[2], z, eps);
 }
 
 class PolyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { _ZIZpoly_reset(); }
-    void TearDown() override
-    {
-        for (ZIZobject* object : objects_) _ZIZobject_free(object);
-        for (ZIZpoly* poly : loose_polys_) _ZIZpoly_free(poly);
-        for (ZIZvertex* vertex : loose_vertices_) ZIZvertex_delete(vertex);
+    void TearDown() override {
+        for (ZIZobject* object : objects_)
+            _ZIZobject_free(object);
+        for (ZIZpoly* poly : loose_polys_)
+            _ZIZpoly_free(poly);
+        for (ZIZvertex* vertex : loose_vertices_)
+            ZIZvertex_delete(vertex);
         _ZIZpoly_reset();
     }
 
     // A polygon in no object over new vertices at the given points, ring in
     // the given order; plane not computed.
-    ZIZpoly* Loose(const std::vector<Point>& points)
-    {
+    ZIZpoly* Loose(const std::vector<Point>& points) {
         ZIZpoly* poly = _ZIZpoly_alloc(nullptr);
         std::vector<ZIZvertex*> v;
         for (const Point& p : points) {
@@ -61,15 +61,13 @@ protected:
         return poly;
     }
 
-    static void SetRing(ZIZpoly* poly, const std::vector<ZIZvertex*>& v)
-    {
+    static void SetRing(ZIZpoly* poly, const std::vector<ZIZvertex*>& v) {
         for (int i = static_cast<int>(v.size()) - 1; i >= 0; i--)
             poly->ring = _ZIZlist_newnode(poly->ring, v[i]);
         poly->vertexcount = static_cast<s16>(v.size());
     }
 
-    ZIZobject* NewObject()
-    {
+    ZIZobject* NewObject() {
         ZIZobject* object = _ZIZobject_alloc();
         objects_.push_back(object);
         return object;
@@ -77,10 +75,11 @@ protected:
 
     // Adds vertices at the points to the object's vertex list (at its end)
     // and returns them.
-    static std::vector<ZIZvertex*> AddVertices(ZIZobject* object, const std::vector<Point>& points)
-    {
+    static std::vector<ZIZvertex*> AddVertices(ZIZobject* object,
+                                               const std::vector<Point>& points) {
         ZIZvertex** tail = &object->vertices;
-        while (*tail != nullptr) tail = &(*tail)->next;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
         std::vector<ZIZvertex*> v;
         for (const Point& p : points) {
             const float at[3] = {p.x, p.y, p.z};
@@ -93,21 +92,20 @@ protected:
 
     // A polygon of the object over the given vertices, appended to its
     // polygon list, with its plane computed.
-    static ZIZpoly* AddPoly(ZIZobject* object, const std::vector<ZIZvertex*>& v)
-    {
+    static ZIZpoly* AddPoly(ZIZobject* object, const std::vector<ZIZvertex*>& v) {
         ZIZpoly* poly = _ZIZpoly_alloc(object);
         SetRing(poly, v);
         (void)_ZIZpoly_computeplane(poly);
         ZIZpoly** tail = &object->polys;
-        while (*tail != nullptr) tail = &(*tail)->next;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
         *tail = poly;
         object->polycount++;
         return poly;
     }
 
     // An object holding one polygon over new vertices at the points.
-    ZIZobject* ObjectWith(const std::vector<Point>& points, ZIZpoly** poly)
-    {
+    ZIZobject* ObjectWith(const std::vector<Point>& points, ZIZpoly** poly) {
         ZIZobject* object = NewObject();
         *poly = AddPoly(object, AddVertices(object, points));
         return object;
@@ -115,15 +113,13 @@ protected:
 
     // The hand-built cube of the object tests (half size 1 about the
     // origin), freed at the end of the test.
-    ZIZobject* Cube()
-    {
+    ZIZobject* Cube() {
         ZIZobject* object = cube::Make();
         objects_.push_back(object);
         return object;
     }
 
-    static std::vector<ZIZvertex*> RingOf(const ZIZpoly* poly)
-    {
+    static std::vector<ZIZvertex*> RingOf(const ZIZpoly* poly) {
         std::vector<ZIZvertex*> v;
         for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
             v.push_back(static_cast<ZIZvertex*>(node->data));
@@ -135,20 +131,20 @@ protected:
     std::vector<ZIZvertex*> loose_vertices_;
 };
 
-int ListLength(const ZIZpoly* poly)
-{
+int ListLength(const ZIZpoly* poly) {
     int n = 0;
-    for (; poly != nullptr; poly = poly->next) n++;
+    for (; poly != nullptr; poly = poly->next)
+        n++;
     return n;
 }
 
 // ---- Plane, extent, convexity ---------------------------------------------
 
 const std::vector<Point> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-const std::vector<Point> kLHexagon = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+const std::vector<Point> kLHexagon = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0},
+                                      {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
 
-TEST_F(PolyTest, SquarePlaneAndExtent)
-{
+TEST_F(PolyTest, SquarePlaneAndExtent) {
     ZIZpoly* poly = Loose(kSquare);
     EXPECT_TRUE(_ZIZpoly_computeplane(poly));
     ExpectVec(poly->normal, 0, 0, 1);
@@ -164,8 +160,7 @@ TEST_F(PolyTest, SquarePlaneAndExtent)
     ExpectVec(size, 1, 1, 0);
 }
 
-TEST_F(PolyTest, PlaneNormalPlanarityAndConvexity)
-{
+TEST_F(PolyTest, PlaneNormalPlanarityAndConvexity) {
     struct Case {
         const char* id;
         std::vector<Point> ring;
@@ -175,20 +170,41 @@ TEST_F(PolyTest, PlaneNormalPlanarityAndConvexity)
     };
     const Case cases[] = {
         {"square", kSquare, true, true, {0, 0, 1}},
-        {"square clockwise faces down", {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, true, true, {0, 0, -1}},
+        {"square clockwise faces down",
+         {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
+         true,
+         true,
+         {0, 0, -1}},
         // Every corner lies about 0.003 from the fitted plane: still flat.
-        {"corner lifted 0.012", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.012f}, {0, 1, 0}}, true, true,
+        {"corner lifted 0.012",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.012f}, {0, 1, 0}},
+         true,
+         true,
          {-0.006f, -0.006f, 0.99996f}},
         {"L hexagon", kLHexagon, true, false, {0, 0, 1}},
         {"L hexagon reversed",
-         {{0, 2, 0}, {1, 2, 0}, {1, 1, 0}, {2, 1, 0}, {2, 0, 0}, {0, 0, 0}}, true, false, {0, 0, -1}},
+         {{0, 2, 0}, {1, 2, 0}, {1, 1, 0}, {2, 1, 0}, {2, 0, 0}, {0, 0, 0}},
+         true,
+         false,
+         {0, 0, -1}},
         // The first corner examined is the reflex one, so the reference
         // corner points the wrong way; the normal must still follow the ring.
-        {"chevron starting at its notch", {{0, 0, 0}, {2, 1, 0}, {4, 0, 0}, {2, 3, 0}}, true, false, {0, 0, 1}},
-        {"collinear corner in a convex outline", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, true,
-         true, {0, 0, 1}},
+        {"chevron starting at its notch",
+         {{0, 0, 0}, {2, 1, 0}, {4, 0, 0}, {2, 3, 0}},
+         true,
+         false,
+         {0, 0, 1}},
+        {"collinear corner in a convex outline",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}},
+         true,
+         true,
+         {0, 0, 1}},
         {"all corners collinear", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, true, true, {1, 0, 0}},
-        {"all corners coincident", {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}, {3, 3, 3}}, true, true, {1, 0, 0}},
+        {"all corners coincident",
+         {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}, {3, 3, 3}},
+         true,
+         true,
+         {1, 0, 0}},
         {"triangle in the x-z plane", {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}, true, true, {0, 1, 0}},
     };
     for (const Case& c : cases) {
@@ -205,20 +221,21 @@ TEST_F(PolyTest, PlaneNormalPlanarityAndConvexity)
 }
 
 // Lifted far enough the square is no longer flat, yet its plane is stored.
-TEST_F(PolyTest, NonPlanarPolygonKeepsItsComputedPlane)
-{
+TEST_F(PolyTest, NonPlanarPolygonKeepsItsComputedPlane) {
     ZIZpoly* poly = Loose({{0, 0, 0}, {1, 0, 0}, {1, 1, 0.02f}, {0, 1, 0}});
     EXPECT_FALSE(_ZIZpoly_computeplane(poly));
-    const float length = std::sqrt(poly->normal[0] * poly->normal[0] + poly->normal[1] * poly->normal[1] +
-                                   poly->normal[2] * poly->normal[2]);
+    const float length =
+        std::sqrt(poly->normal[0] * poly->normal[0] + poly->normal[1] * poly->normal[1] +
+                  poly->normal[2] * poly->normal[2]);
     EXPECT_NEAR(length, 1.0f, kEps);
     EXPECT_GT(poly->normal[2], 0.99f);
-    EXPECT_NEAR(poly->plane, poly->normal[2] * poly->centroid[2] + poly->normal[0] * 0.5f + poly->normal[1] * 0.5f,
+    EXPECT_NEAR(poly->plane,
+                poly->normal[2] * poly->centroid[2] + poly->normal[0] * 0.5f +
+                    poly->normal[1] * 0.5f,
                 kEps);
 }
 
-TEST_F(PolyTest, FixedNormalIsKeptAndSkipsTheTests)
-{
+TEST_F(PolyTest, FixedNormalIsKeptAndSkipsTheTests) {
     ZIZpoly* poly = Loose({{0, 0, 0}, {1, 0, 0}, {1, 1, 5}, {0, 1, 0}});
     poly->flags |= ZIZ_POLY_FIXEDNORMAL;
     poly->flags &= ~ZIZ_POLY_CONVEX;
@@ -232,16 +249,14 @@ TEST_F(PolyTest, FixedNormalIsKeptAndSkipsTheTests)
     EXPECT_NEAR(poly->plane, poly->centroid[1], kEps);
 }
 
-TEST_F(PolyTest, ComputePlaneTurnsAwayAnEmptyRing)
-{
+TEST_F(PolyTest, ComputePlaneTurnsAwayAnEmptyRing) {
     ZIZpoly* poly = Loose({});
     EXPECT_FALSE(_ZIZpoly_computeplane(poly));
     EXPECT_EQ(_ZIZpoly_computeextent(poly, nullptr), 0);
     EXPECT_FALSE(_ZIZpoly_computeplane(nullptr));
 }
 
-TEST_F(PolyTest, ConvexityAgainstTheStoredNormal)
-{
+TEST_F(PolyTest, ConvexityAgainstTheStoredNormal) {
     struct Case {
         const char* id;
         std::vector<Point> ring;
@@ -253,13 +268,17 @@ TEST_F(PolyTest, ConvexityAgainstTheStoredNormal)
         {"square against the opposite normal", kSquare, {0, 0, -1}, false},
         {"triangle, whatever the normal", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, -1}, true},
         {"L hexagon", kLHexagon, {0, 0, 1}, false},
-        {"collinear corner", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, {0, 0, 1}, true},
+        {"collinear corner",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}},
+         {0, 0, 1},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ZIZpoly* poly = Loose(c.ring);
-        for (int a = 0; a < 3; a++) poly->normal[a] = c.normal[a];
-        poly->flags = c.convex ? 0 : ZIZ_POLY_CONVEX;  // the test must change it
+        for (int a = 0; a < 3; a++)
+            poly->normal[a] = c.normal[a];
+        poly->flags = c.convex ? 0 : ZIZ_POLY_CONVEX; // the test must change it
         EXPECT_EQ(_ZIZpoly_testconvex(poly), c.convex);
         EXPECT_EQ((poly->flags & ZIZ_POLY_CONVEX) != 0, c.convex);
     }
@@ -267,8 +286,7 @@ TEST_F(PolyTest, ConvexityAgainstTheStoredNormal)
 
 // ---- Facing on a closed solid ---------------------------------------------
 
-TEST_F(PolyTest, CubeFacesPointOutward)
-{
+TEST_F(PolyTest, CubeFacesPointOutward) {
     ZIZobject* object = Cube();
     int i = 0;
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next, i++) {
@@ -276,7 +294,7 @@ TEST_F(PolyTest, CubeFacesPointOutward)
         const float* o = cube::kFaces[i].outward;
         ExpectVec(poly->normal, o[0], o[1], o[2]);
         ExpectVec(poly->centroid, o[0], o[1], o[2]);
-        EXPECT_NEAR(poly->plane, 1.0f, kEps);  // one unit out from the centre
+        EXPECT_NEAR(poly->plane, 1.0f, kEps); // one unit out from the centre
         EXPECT_TRUE(poly->flags & ZIZ_POLY_CONVEX);
     }
     EXPECT_EQ(i, 6);
@@ -285,13 +303,13 @@ TEST_F(PolyTest, CubeFacesPointOutward)
 // The getters carry the current pose: after a turn and a move the faces
 // still point away from the cube's (moved) centre, and the stored values
 // stay in the geometry frame.
-TEST_F(PolyTest, CubeWorldNormalsAndCentresFollowThePose)
-{
+TEST_F(PolyTest, CubeWorldNormalsAndCentresFollowThePose) {
     ZIZobject* object = Cube();
     // Half a turn about z, then moved to (10, 0, 0): stored (x, y, z) goes
     // to (10 - x, -y, z).
     const float half_turn_z[4] = {0, 0, -1, 0};
-    for (int a = 0; a < 4; a++) object->pose.orientation[a] = half_turn_z[a];
+    for (int a = 0; a < 4; a++)
+        object->pose.orientation[a] = half_turn_z[a];
     object->pose.position[0] = 10.0f;
     int i = 0;
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next, i++) {
@@ -306,13 +324,13 @@ TEST_F(PolyTest, CubeWorldNormalsAndCentresFollowThePose)
     }
 }
 
-TEST_F(PolyTest, WorldNormalOfATurnedObject)
-{
+TEST_F(PolyTest, WorldNormalOfATurnedObject) {
     ZIZpoly* poly = nullptr;
     ZIZobject* object = ObjectWith({{0, 0, 0}, {0, 1, 0}, {0, 0, 1}}, &poly);
     ExpectVec(poly->normal, 1, 0, 0);
     const float quarter_z[4] = {0, 0, -0.7071068f, 0.7071068f};
-    for (int a = 0; a < 4; a++) object->pose.orientation[a] = quarter_z[a];
+    for (int a = 0; a < 4; a++)
+        object->pose.orientation[a] = quarter_z[a];
     float out[3];
     ZIZpoly_getnormal(poly, out);
     ExpectVec(out, 0, 1, 0);
@@ -323,8 +341,7 @@ TEST_F(PolyTest, WorldNormalOfATurnedObject)
 // geometry position less the stored handle offset; the getters must put the
 // polygon where it is drawn. The state below is that of an object turned a
 // quarter about z and then given the handle offset (1, 0, 0).
-TEST_F(PolyTest, WorldCentreWithAHandleMatchesTheDrawingTransform)
-{
+TEST_F(PolyTest, WorldCentreWithAHandleMatchesTheDrawingTransform) {
     ZIZpoly* poly = nullptr;
     ZIZobject* object = ObjectWith(kSquare, &poly);
     const float quarter_z[4] = {0, 0, -0.7071068f, 0.7071068f};
@@ -332,7 +349,8 @@ TEST_F(PolyTest, WorldCentreWithAHandleMatchesTheDrawingTransform)
     const float handle_point[3] = {3, 1, 0};
     const float stored_offset[3] = {0, 1, 0};
     object->handleset = 1;
-    for (int a = 0; a < 4; a++) object->pose.orientation[a] = quarter_z[a];
+    for (int a = 0; a < 4; a++)
+        object->pose.orientation[a] = quarter_z[a];
     for (int a = 0; a < 3; a++) {
         object->handleorigin[a] = handle_origin[a];
         object->pose.position[a] = handle_point[a];
@@ -345,8 +363,43 @@ TEST_F(PolyTest, WorldCentreWithAHandleMatchesTheDrawingTransform)
     ExpectVec(out, 2.5f, 0.5f, 0.0f);
 }
 
-TEST_F(PolyTest, StaticPolygonAnswersStoredValues)
-{
+// With a handle set, a current pose equal to the geometry pose in all seven
+// values is still displaced when drawn (by the handle origin less the
+// geometry position less the stored handle offset): the getters must not
+// take it for "not moved". Here the displacement is (3, 0, 0).
+TEST_F(PolyTest, WithAHandleEqualPosesStillDisplace) {
+    ZIZpoly* poly = nullptr;
+    ZIZobject* object = ObjectWith(kSquare, &poly);
+    const float quarter_z[4] = {0, 0, -0.7071068f, 0.7071068f};
+    object->handleset = 1;
+    for (int a = 0; a < 4; a++) {
+        object->pose.orientation[a] = quarter_z[a];
+        object->geometrypose.orientation[a] = quarter_z[a];
+    }
+    const float point[3] = {0, 1, 0};
+    for (int a = 0; a < 3; a++) {
+        object->pose.position[a] = point[a];
+        object->geometrypose.position[a] = point[a];
+        object->storedhandleoffset[a] = point[a];
+    }
+    object->handleorigin[0] = 3;
+    float out[3];
+    ZIZpoly_getcenter(poly, out);
+    ExpectVec(out, 3.5f, 0.5f, 0.0f);
+    ZIZpoly_getnormal(poly, out);
+    ExpectVec(out, 0, 0, 1);
+    ZIZvertex_getposition(ZIZpoly_getvertex(poly, 1), out);
+    ExpectVec(out, 4, 0, 0);
+
+    // Without the handle the same poses mean "not moved".
+    object->handleset = 0;
+    ZIZpoly_getcenter(poly, out);
+    ExpectVec(out, 0.5f, 0.5f, 0.0f);
+    ZIZvertex_getposition(ZIZpoly_getvertex(poly, 1), out);
+    ExpectVec(out, 1, 0, 0);
+}
+
+TEST_F(PolyTest, StaticPolygonAnswersStoredValues) {
     ZIZpoly* poly = nullptr;
     ZIZobject* object = ObjectWith(kSquare, &poly);
     poly->flags &= ~ZIZ_POLY_INOBJECT;
@@ -361,8 +414,7 @@ TEST_F(PolyTest, StaticPolygonAnswersStoredValues)
 
 // ---- Access -----------------------------------------------------------------
 
-TEST_F(PolyTest, GetVertexAndTheCurrentObject)
-{
+TEST_F(PolyTest, GetVertexAndTheCurrentObject) {
     ZIZpoly* poly = nullptr;
     ZIZobject* object = ObjectWith({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, &poly);
     ZIZobject* other = NewObject();
@@ -371,7 +423,7 @@ TEST_F(PolyTest, GetVertexAndTheCurrentObject)
     struct Case {
         const char* id;
         s16 n;
-        int expect_index;  // -1: null
+        int expect_index; // -1: null
         bool sets_current;
     };
     const Case cases[] = {
@@ -392,8 +444,7 @@ TEST_F(PolyTest, GetVertexAndTheCurrentObject)
     EXPECT_EQ(_ZIZpoly_currentobject(), other);
 }
 
-TEST_F(PolyTest, NullPolygonGivesNeutralResults)
-{
+TEST_F(PolyTest, NullPolygonGivesNeutralResults) {
     float out[3] = {5, 5, 5};
     ZIZpoly_getnormal(nullptr, out);
     ExpectVec(out, 0, 0, 0);
@@ -418,8 +469,7 @@ TEST_F(PolyTest, NullPolygonGivesNeutralResults)
     ZIZpoly_triangulate(nullptr);
 }
 
-TEST_F(PolyTest, NewPolygonDefaults)
-{
+TEST_F(PolyTest, NewPolygonDefaults) {
     ZIZpoly* poly = Loose({});
     EXPECT_EQ(poly->flags, ZIZ_POLY_INOBJECT);
     EXPECT_EQ(poly->flagbyte, 0xFF);
@@ -432,11 +482,10 @@ TEST_F(PolyTest, NewPolygonDefaults)
 
 // ---- Colours and sides --------------------------------------------------------
 
-TEST_F(PolyTest, ColourConversions)
-{
+TEST_F(PolyTest, ColourConversions) {
     struct Case {
         const char* id;
-        int how;  // 0 setcolor12, 1 setcolor, 2 setrgb
+        int how; // 0 setcolor12, 1 setcolor, 2 setrgb
         u32 value;
         u8 r, g, b;
         s16 colour12;
@@ -473,8 +522,7 @@ TEST_F(PolyTest, ColourConversions)
 
 int g_hook_calls = 0;
 u8 g_red_seen_by_hook = 0;
-void CountingHook(ZIZobject* object)
-{
+void CountingHook(ZIZobject* object) {
     g_hook_calls++;
     g_red_seen_by_hook = object->polys != nullptr ? object->polys->red : 0;
 }
@@ -482,8 +530,7 @@ void SomeDraw(ZIZobject*) {}
 
 // Every single-polygon setter is refused while the owner is display-listed
 // and tells the owner's hook before it changes anything.
-TEST_F(PolyTest, SettersRespectTheDrawFunctionAndCallTheHookFirst)
-{
+TEST_F(PolyTest, SettersRespectTheDrawFunctionAndCallTheHookFirst) {
     struct Case {
         const char* id;
         void (*set)(ZIZpoly*);
@@ -514,12 +561,11 @@ TEST_F(PolyTest, SettersRespectTheDrawFunctionAndCallTheHookFirst)
         c.set(poly);
         EXPECT_TRUE(c.changed(poly));
         EXPECT_EQ(g_hook_calls, 1);
-        EXPECT_EQ(g_red_seen_by_hook, 0xFF);  // the hook ran before the store
+        EXPECT_EQ(g_red_seen_by_hook, 0xFF); // the hook ran before the store
     }
 }
 
-TEST_F(PolyTest, OneSidedDropsAFixedNormal)
-{
+TEST_F(PolyTest, OneSidedDropsAFixedNormal) {
     ZIZpoly* poly = Loose({});
     ZIZpoly_setbothsides(poly, true);
     poly->flags |= ZIZ_POLY_FIXEDNORMAL;
@@ -534,8 +580,7 @@ TEST_F(PolyTest, OneSidedDropsAFixedNormal)
 
 // ---- Deletion ---------------------------------------------------------------------
 
-TEST_F(PolyTest, DeletingTheLastPolygonIsRefused)
-{
+TEST_F(PolyTest, DeletingTheLastPolygonIsRefused) {
     ZIZpoly* poly = nullptr;
     ZIZobject* object = ObjectWith(kSquare, &poly);
     testing::internal::CaptureStdout();
@@ -546,11 +591,10 @@ TEST_F(PolyTest, DeletingTheLastPolygonIsRefused)
     EXPECT_EQ(object->polycount, 1);
 }
 
-TEST_F(PolyTest, DeletingOneOfSeveralUnlinksAndCounts)
-{
+TEST_F(PolyTest, DeletingOneOfSeveralUnlinksAndCounts) {
     struct Case {
         const char* id;
-        int which;  // index of the polygon deleted among three
+        int which; // index of the polygon deleted among three
     };
     const Case cases[] = {{"first", 0}, {"middle", 1}, {"last", 2}};
     for (const Case& c : cases) {
@@ -558,19 +602,20 @@ TEST_F(PolyTest, DeletingOneOfSeveralUnlinksAndCounts)
         ZIZobject* object = NewObject();
         std::vector<ZIZvertex*> v = AddVertices(object, kSquare);
         ZIZpoly* polys[3];
-        for (ZIZpoly*& p : polys) p = AddPoly(object, v);
+        for (ZIZpoly*& p : polys)
+            p = AddPoly(object, v);
         object->changehook = CountingHook;
         g_hook_calls = 0;
         EXPECT_TRUE(ZIZpoly_delete(polys[c.which]));
         EXPECT_EQ(g_hook_calls, 1);
         EXPECT_EQ(object->polycount, 2);
         EXPECT_EQ(ListLength(object->polys), 2);
-        for (ZIZpoly* p = object->polys; p != nullptr; p = p->next) EXPECT_NE(p, polys[c.which]);
+        for (ZIZpoly* p = object->polys; p != nullptr; p = p->next)
+            EXPECT_NE(p, polys[c.which]);
     }
 }
 
-TEST_F(PolyTest, DeleteIsRefusedWhileDisplayListed)
-{
+TEST_F(PolyTest, DeleteIsRefusedWhileDisplayListed) {
     ZIZobject* object = NewObject();
     std::vector<ZIZvertex*> v = AddVertices(object, kSquare);
     ZIZpoly* a = AddPoly(object, v);
@@ -583,8 +628,7 @@ TEST_F(PolyTest, DeleteIsRefusedWhileDisplayListed)
 
 // A convex piece lives in the owner's convex-piece record; deleting it must
 // take it off that list, or freeing the object frees it a second time.
-TEST_F(PolyTest, DeletingAConvexPieceTakesItOffThePieceList)
-{
+TEST_F(PolyTest, DeletingAConvexPieceTakesItOffThePieceList) {
     ZIZpoly* poly = nullptr;
     ZIZobject* object = ObjectWith(kSquare, &poly);
     object->convex = ZIZlist_new3();
@@ -612,8 +656,7 @@ TEST_F(PolyTest, DeletingAConvexPieceTakesItOffThePieceList)
     // among them (the sanitizer build sees a second free).
 }
 
-TEST_F(PolyTest, DeletingAnUnlinkedPolygonFreesItOnce)
-{
+TEST_F(PolyTest, DeletingAnUnlinkedPolygonFreesItOnce) {
     ZIZpoly* poly = nullptr;
     ZIZobject* object = ObjectWith(kSquare, &poly);
     ZIZpoly* stray = _ZIZpoly_alloc(object);
@@ -624,10 +667,10 @@ TEST_F(PolyTest, DeletingAnUnlinkedPolygonFreesItOnce)
 
 // ---- Triangulation ------------------------------------------------------------------
 
-TEST_F(PolyTest, TriangulatedPentagonBecomesAFanThatKeepsItsFacing)
-{
+TEST_F(PolyTest, TriangulatedPentagonBecomesAFanThatKeepsItsFacing) {
     ZIZobject* object = NewObject();
-    std::vector<ZIZvertex*> v = AddVertices(object, {{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 2, 0}, {-1, 1, 0}});
+    std::vector<ZIZvertex*> v =
+        AddVertices(object, {{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {1, 2, 0}, {-1, 1, 0}});
     std::vector<ZIZvertex*> other = AddVertices(object, kSquare);
     ZIZpoly* keep = AddPoly(object, other);
     ZIZpoly* pentagon = AddPoly(object, v);
@@ -648,12 +691,14 @@ TEST_F(PolyTest, TriangulatedPentagonBecomesAFanThatKeepsItsFacing)
         std::vector<ZIZvertex*> ring = RingOf(t);
         ASSERT_EQ(ring.size(), 3u);
         EXPECT_EQ(t->vertexcount, 3);
-        for (int k = 0; k < 3; k++) EXPECT_EQ(ring[k], v[corners[k]]);
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(ring[k], v[corners[k]]);
         ExpectVec(t->normal, 0, 0, 1);
         EXPECT_EQ(ZIZpoly_getcolor(t), 0x0A141Eu);
         EXPECT_EQ(t->flagbyte, 7);
         EXPECT_EQ(t->vertexdata, ZIZ_PVD_NORMALS);
-        EXPECT_EQ(t->flags & (ZIZ_POLY_ENGINEMADE | ZIZ_POLY_INOBJECT), ZIZ_POLY_ENGINEMADE | ZIZ_POLY_INOBJECT);
+        EXPECT_EQ(t->flags & (ZIZ_POLY_ENGINEMADE | ZIZ_POLY_INOBJECT),
+                  ZIZ_POLY_ENGINEMADE | ZIZ_POLY_INOBJECT);
         EXPECT_EQ(t->owner, object);
         t = t->next;
     }
@@ -661,27 +706,28 @@ TEST_F(PolyTest, TriangulatedPentagonBecomesAFanThatKeepsItsFacing)
     EXPECT_EQ(t->next, nullptr);
 }
 
-TEST_F(PolyTest, TriangulatedCubeFacesStillPointOutward)
-{
+TEST_F(PolyTest, TriangulatedCubeFacesStillPointOutward) {
     ZIZobject* object = Cube();
     std::vector<ZIZpoly*> faces;
-    for (ZIZpoly* p = object->polys; p != nullptr; p = p->next) faces.push_back(p);
-    for (ZIZpoly* face : faces) ZIZpoly_triangulate(face);
+    for (ZIZpoly* p = object->polys; p != nullptr; p = p->next)
+        faces.push_back(p);
+    for (ZIZpoly* face : faces)
+        ZIZpoly_triangulate(face);
     EXPECT_EQ(object->polycount, 12);
     EXPECT_EQ(ListLength(object->polys), 12);
     for (ZIZpoly* t = object->polys; t != nullptr; t = t->next) {
         // The centroid of a triangle of a face lies on that face: its
         // outward normal points from the origin toward it.
         float away = 0.0f;
-        for (int a = 0; a < 3; a++) away += t->normal[a] * t->centroid[a];
+        for (int a = 0; a < 3; a++)
+            away += t->normal[a] * t->centroid[a];
         EXPECT_NEAR(away, 1.0f, kEps);
     }
 }
 
 // An unresolved texture has no coordinates to share out: each triangle
 // keeps the name so that it is resolved with the rest of the object.
-TEST_F(PolyTest, TrianglesKeepAnUnresolvedTextureName)
-{
+TEST_F(PolyTest, TrianglesKeepAnUnresolvedTextureName) {
     ZIZobject* object = NewObject();
     std::vector<ZIZvertex*> v = AddVertices(object, kSquare);
     AddPoly(object, v);
@@ -702,8 +748,7 @@ TEST_F(PolyTest, TrianglesKeepAnUnresolvedTextureName)
     }
 }
 
-TEST_F(PolyTest, TriangulateIsRefusedWhileDisplayListed)
-{
+TEST_F(PolyTest, TriangulateIsRefusedWhileDisplayListed) {
     ZIZobject* object = NewObject();
     std::vector<ZIZvertex*> v = AddVertices(object, kSquare);
     AddPoly(object, v);
@@ -717,8 +762,7 @@ TEST_F(PolyTest, TriangulateIsRefusedWhileDisplayListed)
 
 // ---- Copies and sorting ---------------------------------------------------------------
 
-TEST_F(PolyTest, CopyListMapsRingsOntoTheNewVertices)
-{
+TEST_F(PolyTest, CopyListMapsRingsOntoTheNewVertices) {
     ZIZobject* source = NewObject();
     std::vector<ZIZvertex*> v = AddVertices(source, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     ZIZpoly* a = AddPoly(source, {v[0], v[1], v[2]});
@@ -730,7 +774,8 @@ TEST_F(PolyTest, CopyListMapsRingsOntoTheNewVertices)
     ZIZobject* target = NewObject();
     target->vertices = _ZIZvertex_copylist(source->vertices);
     std::vector<ZIZvertex*> nv;
-    for (ZIZvertex* x = target->vertices; x != nullptr; x = x->next) nv.push_back(x);
+    for (ZIZvertex* x = target->vertices; x != nullptr; x = x->next)
+        nv.push_back(x);
 
     struct Case {
         const char* id;
@@ -740,7 +785,8 @@ TEST_F(PolyTest, CopyListMapsRingsOntoTheNewVertices)
     const Case cases[] = {{"whole list", false, 2}, {"single", true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        ZIZpoly* copy = _ZIZpoly_copylist(a, source->vertices, target->vertices, target, c.single, true);
+        ZIZpoly* copy =
+            _ZIZpoly_copylist(a, source->vertices, target->vertices, target, c.single, true);
         ASSERT_EQ(ListLength(copy), c.copies);
         ZIZpoly* sources[2] = {a, b};
         const int rings[2][3] = {{0, 1, 2}, {0, 2, 3}};
@@ -754,7 +800,8 @@ TEST_F(PolyTest, CopyListMapsRingsOntoTheNewVertices)
             EXPECT_EQ(p->vertexcount, 3);
             std::vector<ZIZvertex*> ring = RingOf(p);
             ASSERT_EQ(ring.size(), 3u);
-            for (int k = 0; k < 3; k++) EXPECT_EQ(ring[k], nv[rings[i][k]]);
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(ring[k], nv[rings[i][k]]);
         }
         while (copy != nullptr) {
             ZIZpoly* next = copy->next;
@@ -770,8 +817,7 @@ TEST_F(PolyTest, CopyListMapsRingsOntoTheNewVertices)
     EXPECT_EQ(_ZIZpoly_copylist(nullptr, nullptr, nullptr, target, false, false), nullptr);
 }
 
-TEST_F(PolyTest, PlaneComparatorSortsDescendingByWholeUnits)
-{
+TEST_F(PolyTest, PlaneComparatorSortsDescendingByWholeUnits) {
     ZIZpoly* p[3] = {Loose({}), Loose({}), Loose({})};
     struct Case {
         const char* id;
@@ -798,7 +844,7 @@ TEST_F(PolyTest, PlaneComparatorSortsDescendingByWholeUnits)
     EXPECT_EQ(items[2].poly, p[0]);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -807,30 +853,27 @@ namespace {
 // These need the one universe, which opens the display.
 
 class PolyUniverseTest : public PolyTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         PolyTest::SetUp();
         // A box answered at once: a display that cannot be opened ends the
         // program instead of leaving it waiting on a box.
         w32_msgbox_respond(nullptr, 0);
-        testing::internal::CaptureStdout();  // the universe's banner
+        testing::internal::CaptureStdout(); // the universe's banner
         ZIZuniverse_new(0, 0);
         (void)testing::internal::GetCapturedStdout();
         w32_msgbox_stop();
         universe_ = _ZIZuniverse_get();
         ASSERT_NE(universe_, nullptr) << "these tests need the universe";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         PolyTest::TearDown();
         if (universe_ != nullptr) ZIZuniverse_delete();
     }
 
     // Hangs a new portal record on the polygon, on the universe's and the
     // owner's portal lists, as a model reader leaves it.
-    ZIZportal* PortalOn(ZIZpoly* poly)
-    {
+    ZIZportal* PortalOn(ZIZpoly* poly) {
         ZIZportal* portal = static_cast<ZIZportal*>(_ZIZmem_calloc(1, sizeof(ZIZportal)));
         portal->polygon = poly;
         portal->name = static_cast<char*>(_ZIZmem_calloc(1, 8));
@@ -846,8 +889,7 @@ protected:
 
 // Deleting a doorway deletes its portal from both lists: no portal may keep
 // a freed polygon, and freeing the object later must not meet the portal.
-TEST_F(PolyUniverseTest, DeletingADoorwayDeletesItsPortal)
-{
+TEST_F(PolyUniverseTest, DeletingADoorwayDeletesItsPortal) {
     ZIZobject* object = NewObject();
     std::vector<ZIZvertex*> v = AddVertices(object, kSquare);
     ZIZpoly* keep = AddPoly(object, v);
@@ -874,10 +916,35 @@ TEST_F(PolyUniverseTest, DeletingADoorwayDeletesItsPortal)
     ZIZfree(other);
 }
 
+// The doorway of a portal is deleted wherever it stands: as a convex piece
+// or in no list at all. Its portal goes either way.
+TEST_F(PolyUniverseTest, DeletingAnUnlistedDoorwayDeletesItsPortal) {
+    for (bool piece : {true, false}) {
+        SCOPED_TRACE(piece ? "a convex piece" : "in no list");
+        ZIZobject* object = NewObject();
+        std::vector<ZIZvertex*> v = AddVertices(object, kSquare);
+        ZIZpoly* keep = AddPoly(object, v);
+        ZIZpoly* door = _ZIZpoly_alloc(object);
+        SetRing(door, v);
+        if (piece) {
+            object->convex = ZIZlist_new3();
+            object->convex->polys = door;
+        }
+        PortalOn(door);
+        EXPECT_TRUE(ZIZpoly_delete(door));
+        EXPECT_EQ(universe_->portals, nullptr);
+        EXPECT_EQ(object->portals, nullptr);
+        EXPECT_EQ(object->polys, keep);
+        EXPECT_EQ(object->polycount, 1);
+        if (piece) {
+            EXPECT_EQ(object->convex->polys, nullptr);
+        }
+    }
+}
+
 // Static polygons belong to the static-scenery object, whose list is also
 // the universe's static list; the last static polygon may go.
-TEST_F(PolyUniverseTest, DeletingStaticPolygonsKeepsTheStaticList)
-{
+TEST_F(PolyUniverseTest, DeletingStaticPolygonsKeepsTheStaticList) {
     ZIZobject* scenery = NewObject();
     std::vector<ZIZvertex*> v = AddVertices(scenery, kSquare);
     ZIZpoly* first = AddPoly(scenery, v);
@@ -896,8 +963,7 @@ TEST_F(PolyUniverseTest, DeletingStaticPolygonsKeepsTheStaticList)
     EXPECT_EQ(scenery->polycount, 0);
 }
 
-TEST_F(PolyUniverseTest, EditsClearTheViewUnchangedFlag)
-{
+TEST_F(PolyUniverseTest, EditsClearTheViewUnchangedFlag) {
     ZIZpoly* poly = nullptr;
     ObjectWith(kSquare, &poly);
     struct Case {
@@ -917,4 +983,4 @@ TEST_F(PolyUniverseTest, EditsClearTheViewUnchangedFlag)
     }
 }
 
-}  // namespace
+} // namespace

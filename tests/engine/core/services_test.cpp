@@ -14,10 +14,15 @@
 #include <vector>
 
 #include "core/services.h"
+#include "core/settings.h"
+#include "core/universe.h"
+#include "core/viewstate.h"
+#include "render/winproc.h"
 #include "win32/msgbox.h"
 #include "win32/qtapp.h"
 #include "win32/system.h"
 #include "win32/winuser.h"
+#include "ziz/universe.h"
 
 // The address sanitizer ends the process itself on impossible allocation
 // sizes, before the allocator could report them.
@@ -227,6 +232,32 @@ TEST_F(ServicesDeathTest, FatalWithShowBitClearStillExitsAndWritesItsStream) {
     std::fclose(f);
 }
 
+// Tells, as the process ends, whether the universe and its OpenGL context
+// are still there.
+void report_universe_at_exit() {
+    std::fprintf(stderr, "at exit: universe=%d context=%d\n", _ZIZuniverse_get() != nullptr,
+                 _ZIZwindow_glcontext() != nullptr);
+}
+
+TEST_F(ServicesDeathTest, FatalDeletesALiveUniverseThenExits255) {
+    // A fresh process: the universe's windows must not share the display
+    // connection of this one.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ZIZuniverse_new(0, 0);
+            if (_ZIZuniverse_get() == nullptr || _ZIZwindow_glcontext() == nullptr) {
+                std::fprintf(stderr, "no universe to delete\n");
+                std::exit(2);
+            }
+            std::atexit(report_universe_at_exit);
+            ZIZreport_fatal("OUT OF MEMORY!");
+        },
+        testing::ExitedWithCode(255), "at exit: universe=0 context=0\n");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 void cleanup_printing_text() {
     std::fprintf(stderr, "[%s]", w32_msgbox_text(0));
 }
@@ -342,6 +373,66 @@ TEST_F(Services, RandomRemaindersFollowTheDraws) {
     _ZIZrandom_step();
     EXPECT_EQ(ZIZrandom(-32768), draws[1]);
     EXPECT_EQ(ZIZrandom(0), 0);
+}
+
+// ---- Display steps ------------------------------------------------------
+
+// Drops what the window layer still queues (deleting the last window posts a
+// quit message), so no later test's universe sees it.
+void drain_messages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+TEST_F(Services, DisplayOpensTheBaseWindowAndDrawsOnce) {
+    // The generator's second draw from its seed (the first is 16838).
+    const int second_draw = 5758;
+    struct Case {
+        const char* id;
+        const char* geometry; // null: the 640 x 480 default
+        s16 width, height;
+    };
+    const Case cases[] = {
+        {"default size", nullptr, 640, 480},
+        {"size from the settings", "320x200+5+6", 320, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        drain_messages();
+        _ZIZservices_reset();
+        _ZIZsettings_reset();
+        _ZIZview_reset();
+        if (c.geometry != nullptr) _ZIZargs_addresource("geometry", c.geometry);
+        testing::internal::CaptureStdout();
+        ZIZuniverse_new(0, 0); // runs the display step
+        (void)testing::internal::GetCapturedStdout();
+        ZIZuniverse* universe = _ZIZuniverse_get();
+        ASSERT_NE(universe, nullptr);
+        EXPECT_EQ(_ZIZview_state()->displaywidth, c.width);
+        EXPECT_EQ(_ZIZview_state()->displayheight, c.height);
+        EXPECT_FLOAT_EQ(_ZIZview_state()->halfwidth, c.width / 2.0f);
+        EXPECT_EQ(universe->display, 0);
+        EXPECT_NE(_ZIZwindow_glcontext(), nullptr);
+        // Creation drew exactly one value, so the next draw is the second.
+        EXPECT_EQ(ZIZrandom(-32768), second_draw);
+
+        ZIZuniverse_delete(); // runs the closing step
+        EXPECT_EQ(_ZIZwindow_glcontext(), nullptr);
+        _ZIZdisplay_close(); // no context left: nothing to do
+        EXPECT_EQ(w32_msgbox_count(), 0);
+    }
+    _ZIZsettings_reset();
+    drain_messages();
+
+    // Without a universe the renderer opens nothing: the draw still happens,
+    // but no display size is stored.
+    _ZIZservices_reset();
+    _ZIZview_reset();
+    _ZIZdisplay_open(0, 0);
+    EXPECT_EQ(_ZIZview_state()->displaywidth, 0);
+    EXPECT_EQ(_ZIZwindow_glcontext(), nullptr);
+    EXPECT_EQ(ZIZrandom(-32768), second_draw);
 }
 
 // ---- Directory listing --------------------------------------------------

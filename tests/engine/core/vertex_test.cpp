@@ -18,25 +18,24 @@ constexpr float kEps = 1e-5f;
 // x axis onto y.
 constexpr float kQuarterZ[4] = {0.0f, 0.0f, -0.7071068f, 0.7071068f};
 
-void ExpectVec(const float* got, float x, float y, float z)
-{
+void ExpectVec(const float* got, float x, float y, float z) {
     EXPECT_NEAR(got[0], x, kEps);
     EXPECT_NEAR(got[1], y, kEps);
     EXPECT_NEAR(got[2], z, kEps);
 }
 
 class VertexTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { _ZIZpoly_reset(); }
-    void TearDown() override
-    {
-        for (ZIZobject* object : objects_) _ZIZobject_free(object);
-        for (ZIZvertex* vertex : loose_) ZIZvertex_delete(vertex);
+    void TearDown() override {
+        for (ZIZobject* object : objects_)
+            _ZIZobject_free(object);
+        for (ZIZvertex* vertex : loose_)
+            ZIZvertex_delete(vertex);
         _ZIZpoly_reset();
     }
 
-    ZIZvertex* Loose(float x, float y, float z)
-    {
+    ZIZvertex* Loose(float x, float y, float z) {
         const float p[3] = {x, y, z};
         ZIZvertex* vertex = ZIZvertex_new(p);
         loose_.push_back(vertex);
@@ -45,8 +44,7 @@ protected:
 
     // An object, outside the scene, with one triangle whose first corner is
     // at p0; the triangle's other corners are arbitrary.
-    ZIZobject* ObjectWithTriangle(const float p0[3], ZIZvertex** first)
-    {
+    ZIZobject* ObjectWithTriangle(const float p0[3], ZIZvertex** first) {
         ZIZobject* object = _ZIZobject_alloc();
         objects_.push_back(object);
         const float others[2][3] = {{0.0f, 2.0f, 0.0f}, {0.0f, 0.0f, 2.0f}};
@@ -55,7 +53,8 @@ protected:
         v[1]->next = v[2];
         object->vertices = v[0];
         ZIZpoly* poly = _ZIZpoly_alloc(object);
-        for (int i = 2; i >= 0; i--) poly->ring = _ZIZlist_newnode(poly->ring, v[i]);
+        for (int i = 2; i >= 0; i--)
+            poly->ring = _ZIZlist_newnode(poly->ring, v[i]);
         poly->vertexcount = 3;
         object->polys = poly;
         object->polycount = 1;
@@ -67,8 +66,7 @@ protected:
     std::vector<ZIZvertex*> loose_;
 };
 
-TEST_F(VertexTest, NewVertexStartsBare)
-{
+TEST_F(VertexTest, NewVertexStartsBare) {
     ZIZvertex* vertex = Loose(1.0f, 2.0f, 3.0f);
     ExpectVec(vertex->position, 1.0f, 2.0f, 3.0f);
     EXPECT_EQ(vertex->normal, nullptr);
@@ -77,8 +75,7 @@ TEST_F(VertexTest, NewVertexStartsBare)
     EXPECT_EQ(vertex->red | vertex->green | vertex->blue, 0);
 }
 
-TEST_F(VertexTest, SetNormalRefusesOnlyTheExactZeroVector)
-{
+TEST_F(VertexTest, SetNormalRefusesOnlyTheExactZeroVector) {
     struct Case {
         const char* id;
         float normal[3];
@@ -103,8 +100,7 @@ TEST_F(VertexTest, SetNormalRefusesOnlyTheExactZeroVector)
     }
 }
 
-TEST_F(VertexTest, NullVertexGivesNeutralResults)
-{
+TEST_F(VertexTest, NullVertexGivesNeutralResults) {
     const float n[3] = {0.0f, 1.0f, 0.0f};
     float out[3] = {7.0f, 7.0f, 7.0f};
     EXPECT_FALSE(ZIZvertex_setnormal(nullptr, n));
@@ -119,8 +115,7 @@ TEST_F(VertexTest, NullVertexGivesNeutralResults)
 
 // The getters follow the object whose polygon was walked last, and answer
 // stored values again once a new vertex is made.
-TEST_F(VertexTest, GettersAnswerInTheCurrentObjectsWorldFrame)
-{
+TEST_F(VertexTest, GettersAnswerInTheCurrentObjectsWorldFrame) {
     struct Case {
         const char* id;
         float position[3];
@@ -129,7 +124,11 @@ TEST_F(VertexTest, GettersAnswerInTheCurrentObjectsWorldFrame)
         float expect_normal[3];
     };
     const Case cases[] = {
-        {"turned a quarter about z", {0, 0, 0}, {0, 0, -0.7071068f, 0.7071068f}, {0, 1, 0}, {0, 1, 0}},
+        {"turned a quarter about z",
+         {0, 0, 0},
+         {0, 0, -0.7071068f, 0.7071068f},
+         {0, 1, 0},
+         {0, 1, 0}},
         {"moved by (5, 0, 0)", {5, 0, 0}, {0, 0, 0, 1}, {6, 0, 0}, {1, 0, 0}},
         {"not moved", {0, 0, 0}, {0, 0, 0, 1}, {1, 0, 0}, {1, 0, 0}},
     };
@@ -140,8 +139,10 @@ TEST_F(VertexTest, GettersAnswerInTheCurrentObjectsWorldFrame)
         ZIZobject* object = ObjectWithTriangle(p0, &vertex);
         const float normal[3] = {1.0f, 0.0f, 0.0f};
         ASSERT_TRUE(ZIZvertex_setnormal(vertex, normal));
-        for (int a = 0; a < 3; a++) object->pose.position[a] = c.position[a];
-        for (int a = 0; a < 4; a++) object->pose.orientation[a] = c.orientation[a];
+        for (int a = 0; a < 3; a++)
+            object->pose.position[a] = c.position[a];
+        for (int a = 0; a < 4; a++)
+            object->pose.orientation[a] = c.orientation[a];
 
         ASSERT_EQ(ZIZpoly_getvertex(object->polys, 0), vertex);
         float out[3];
@@ -153,18 +154,18 @@ TEST_F(VertexTest, GettersAnswerInTheCurrentObjectsWorldFrame)
         ExpectVec(vertex->position, 1.0f, 0.0f, 0.0f);
         ExpectVec(vertex->normal, 1.0f, 0.0f, 0.0f);
 
-        (void)Loose(0.0f, 0.0f, 0.0f);  // clears the current object
+        (void)Loose(0.0f, 0.0f, 0.0f); // clears the current object
         ZIZvertex_getposition(vertex, out);
         ExpectVec(out, 1.0f, 0.0f, 0.0f);
     }
 }
 
-TEST_F(VertexTest, NoNormalStaysNoNormalUnderATurnedCurrentObject)
-{
+TEST_F(VertexTest, NoNormalStaysNoNormalUnderATurnedCurrentObject) {
     const float p0[3] = {1.0f, 0.0f, 0.0f};
     ZIZvertex* vertex = nullptr;
     ZIZobject* object = ObjectWithTriangle(p0, &vertex);
-    for (int a = 0; a < 4; a++) object->pose.orientation[a] = kQuarterZ[a];
+    for (int a = 0; a < 4; a++)
+        object->pose.orientation[a] = kQuarterZ[a];
     ASSERT_NE(ZIZpoly_getvertex(object->polys, 0), nullptr);
     float out[3] = {5.0f, 5.0f, 5.0f};
     EXPECT_FALSE(ZIZvertex_getnormal(vertex, out));
@@ -172,8 +173,7 @@ TEST_F(VertexTest, NoNormalStaysNoNormalUnderATurnedCurrentObject)
 }
 
 // Freeing the current object must not leave the getters reading it.
-TEST_F(VertexTest, FreeingTheCurrentObjectForgetsIt)
-{
+TEST_F(VertexTest, FreeingTheCurrentObjectForgetsIt) {
     const float p0[3] = {1.0f, 0.0f, 0.0f};
     ZIZvertex* vertex = nullptr;
     ZIZobject* object = ObjectWithTriangle(p0, &vertex);
@@ -181,7 +181,7 @@ TEST_F(VertexTest, FreeingTheCurrentObjectForgetsIt)
     ASSERT_EQ(_ZIZpoly_currentobject(), object);
 
     ZIZvertex* survivor = Loose(3.0f, 4.0f, 5.0f);
-    ASSERT_NE(ZIZpoly_getvertex(object->polys, 0), nullptr);  // current again
+    ASSERT_NE(ZIZpoly_getvertex(object->polys, 0), nullptr); // current again
     objects_.clear();
     _ZIZobject_free(object);
     EXPECT_EQ(_ZIZpoly_currentobject(), nullptr);
@@ -190,8 +190,7 @@ TEST_F(VertexTest, FreeingTheCurrentObjectForgetsIt)
     ExpectVec(out, 3.0f, 4.0f, 5.0f);
 }
 
-TEST_F(VertexTest, ForgettingAnotherObjectKeepsTheCurrentOne)
-{
+TEST_F(VertexTest, ForgettingAnotherObjectKeepsTheCurrentOne) {
     const float p0[3] = {1.0f, 0.0f, 0.0f};
     ZIZvertex* vertex = nullptr;
     ZIZobject* object = ObjectWithTriangle(p0, &vertex);
@@ -202,8 +201,7 @@ TEST_F(VertexTest, ForgettingAnotherObjectKeepsTheCurrentOne)
     EXPECT_EQ(_ZIZpoly_currentobject(), object);
 }
 
-TEST_F(VertexTest, ReverseTurnsTheRingAndMovesTheHead)
-{
+TEST_F(VertexTest, ReverseTurnsTheRingAndMovesTheHead) {
     struct Case {
         const char* id;
         int count;
@@ -213,8 +211,10 @@ TEST_F(VertexTest, ReverseTurnsTheRingAndMovesTheHead)
         SCOPED_TRACE(c.id);
         std::vector<ZIZvertex*> v;
         ZIZlistnode* ring = nullptr;
-        for (int i = 0; i < c.count; i++) v.push_back(Loose(static_cast<float>(i), 0.0f, 0.0f));
-        for (int i = c.count - 1; i >= 0; i--) ring = _ZIZlist_newnode(ring, v[i]);
+        for (int i = 0; i < c.count; i++)
+            v.push_back(Loose(static_cast<float>(i), 0.0f, 0.0f));
+        for (int i = c.count - 1; i >= 0; i--)
+            ring = _ZIZlist_newnode(ring, v[i]);
         _ZIZvertexref_reverse(&ring);
         int i = c.count - 1;
         for (ZIZlistnode* node = ring; node != nullptr; node = node->next, i--) {
@@ -227,8 +227,7 @@ TEST_F(VertexTest, ReverseTurnsTheRingAndMovesTheHead)
     _ZIZvertexref_reverse(nullptr);
 }
 
-TEST_F(VertexTest, CopyListCopiesPositionsNormalsAndColoursButNoFlags)
-{
+TEST_F(VertexTest, CopyListCopiesPositionsNormalsAndColoursButNoFlags) {
     ZIZvertex* a = Loose(1.0f, 0.0f, 0.0f);
     ZIZvertex* b = Loose(0.0f, 1.0f, 0.0f);
     ZIZvertex* c = Loose(0.0f, 0.0f, 1.0f);
@@ -257,7 +256,7 @@ TEST_F(VertexTest, CopyListCopiesPositionsNormalsAndColoursButNoFlags)
             EXPECT_EQ(at->normal, nullptr);
         } else {
             ASSERT_NE(at->normal, nullptr);
-            EXPECT_NE(at->normal, source->normal);  // its own storage
+            EXPECT_NE(at->normal, source->normal); // its own storage
             ExpectVec(at->normal, 0.0f, 0.0f, 2.0f);
         }
         at = at->next;
@@ -271,4 +270,4 @@ TEST_F(VertexTest, CopyListCopiesPositionsNormalsAndColoursButNoFlags)
     }
 }
 
-}  // namespace
+} // namespace

@@ -24,8 +24,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-void EmptyQueue()
-{
+void EmptyQueue() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
@@ -33,16 +32,14 @@ void EmptyQueue()
     w32_msgbox_respond(nullptr, 0);
 }
 
-void ExpectVec(const float* got, std::vector<float> want, float tol = 1e-5f)
-{
+void ExpectVec(const float* got, std::vector<float> want, float tol = 1e-5f) {
     for (size_t i = 0; i < want.size(); i++)
         EXPECT_NEAR(got[i], want[i], tol) << "component " << i;
 }
 
 class ViewpointTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         EmptyQueue();
         _ZIZuniverse_resetframe();
         _ZIZview_reset();
@@ -51,19 +48,17 @@ protected:
         vp = ZIZuniverse_getviewpoint();
         ASSERT_NE(vp, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ZIZuniverse_delete();
         EmptyQueue();
     }
     ZIZviewpoint* vp = nullptr;
 };
 
-TEST_F(ViewpointTest, NewViewpointStartsAtTheOriginWithTheSettings)
-{
+TEST_F(ViewpointTest, NewViewpointStartsAtTheOriginWithTheSettings) {
     ZIZviewpoint* v = ZIZviewpoint_new();
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(ZIZuniverse_getviewpoints(), v);  // pushed at the head
+    EXPECT_EQ(ZIZuniverse_getviewpoints(), v); // pushed at the head
     const ZIZsettings* s = _ZIZuniverse_get()->settings;
     ExpectVec(v->position, {0, 0, 0});
     ExpectVec(v->orientation, {0, 0, 0, 1});
@@ -90,8 +85,7 @@ TEST_F(ViewpointTest, NewViewpointStartsAtTheOriginWithTheSettings)
     EXPECT_EQ(ZIZviewpoint_copy(nullptr), nullptr);
 }
 
-TEST_F(ViewpointTest, DeleteAndFree)
-{
+TEST_F(ViewpointTest, DeleteAndFree) {
     // The current viewpoint cannot be deleted.
     ZIZviewpoint_delete(vp);
     EXPECT_EQ(ZIZuniverse_getviewpoint(), vp);
@@ -110,8 +104,7 @@ TEST_F(ViewpointTest, DeleteAndFree)
     EXPECT_EQ(_ZIZviewpoint_islinked(a), 0);
 }
 
-TEST_F(ViewpointTest, AFreedViewpointLeavesTheWindowsThatShowedIt)
-{
+TEST_F(ViewpointTest, AFreedViewpointLeavesTheWindowsThatShowedIt) {
     ZIZviewpoint* other = ZIZviewpoint_new();
     ZIZwindow* second = ZIZwindow_new(30, 30, 64, 64, 0);
     ASSERT_NE(second, nullptr);
@@ -122,10 +115,21 @@ TEST_F(ViewpointTest, AFreedViewpointLeavesTheWindowsThatShowedIt)
         EXPECT_EQ(ZIZwindow_getviewpoint(w), nullptr);
     // A pass with viewpoint-less windows runs.
     ZIZuniverse_go1();
+
+    // Freeing the current viewpoint (which delete refuses) leaves no
+    // universe field or window holding it either.
+    ZIZwindow_setviewpoint(second, vp);
+    ZIZviewpoint_free(vp);
+    EXPECT_EQ(ZIZuniverse_getviewpoint(), nullptr);
+    EXPECT_EQ(ZIZwindow_getviewpoint(second), nullptr);
+    EXPECT_EQ(_ZIZviewpoint_islinked(vp), 0);
+    vp = nullptr;
+    ZIZuniverse_go1();
+    ZIZuniverse_ready();
+    EXPECT_FLOAT_EQ(ZIZuniverse_getradius(), 0.0f);
 }
 
-TEST_F(ViewpointTest, TheCurrentViewpointLoadsTheViewState)
-{
+TEST_F(ViewpointTest, TheCurrentViewpointLoadsTheViewState) {
     ZIZviewpoint* other = ZIZviewpoint_new();
     const float p[3] = {1, 2, 3};
     ZIZviewpoint_setposition(vp, p);
@@ -142,17 +146,16 @@ TEST_F(ViewpointTest, TheCurrentViewpointLoadsTheViewState)
     ExpectVec(_ZIZview_state()->rotation[0], {0, 0, -1});
 }
 
-TEST_F(ViewpointTest, SettersClearTheViewUnchangedFlagOnlyWhenTheyChangeSomething)
-{
+TEST_F(ViewpointTest, SettersClearTheViewUnchangedFlagOnlyWhenTheyChangeSomething) {
     ZIZuniverse* u = _ZIZuniverse_get();
     const float p[3] = {0, 0, 0};
     u->viewunchanged = 1;
-    ZIZviewpoint_setposition(vp, p);  // the same position
+    ZIZviewpoint_setposition(vp, p); // the same position
     EXPECT_EQ(u->viewunchanged, 1);
     const float q[4] = {0, 0, 0, 1};
     ZIZviewpoint_setorientation(vp, q);
     EXPECT_EQ(u->viewunchanged, 1);
-    ZIZviewpoint_setaspect(vp, 2.0f);  // asks for no redraw
+    ZIZviewpoint_setaspect(vp, 2.0f); // asks for no redraw
     EXPECT_EQ(u->viewunchanged, 1);
     const float zero[3] = {0, 0, 0};
     ZIZviewpoint_translate(vp, zero, ZIZ_FRAME_WORLD);
@@ -163,8 +166,7 @@ TEST_F(ViewpointTest, SettersClearTheViewUnchangedFlagOnlyWhenTheyChangeSomethin
     EXPECT_EQ(u->viewunchanged, 0);
 }
 
-TEST_F(ViewpointTest, ViewAngleLimits)
-{
+TEST_F(ViewpointTest, ViewAngleLimits) {
     const float half = _ZIZview_state()->halfwidth;
     ASSERT_GT(half, 0.0f);
     struct Case {
@@ -172,12 +174,9 @@ TEST_F(ViewpointTest, ViewAngleLimits)
         float angle;
         bool accepted;
     } cases[] = {
-        {"quarter turn", 0.7853982f, true},
-        {"widest", 1.5667964f, true},
-        {"too wide", 1.5668f, false},
-        {"a right angle", kPi / 2, false},
-        {"narrowest", 0.004f, true},
-        {"too narrow", 0.001f, false},
+        {"quarter turn", 0.7853982f, true}, {"widest", 1.5667964f, true},
+        {"too wide", 1.5668f, false},       {"a right angle", kPi / 2, false},
+        {"narrowest", 0.004f, true},        {"too narrow", 0.001f, false},
         {"negative", -0.5f, false},
     };
     for (const Case& c : cases) {
@@ -197,28 +196,26 @@ TEST_F(ViewpointTest, ViewAngleLimits)
     EXPECT_FLOAT_EQ(vp->verttan, _ZIZview_state()->halfheight / vp->vscale);
 }
 
-TEST_F(ViewpointTest, DistanceLimits)
-{
+TEST_F(ViewpointTest, DistanceLimits) {
     ZIZviewpoint_sethither(vp, 10.0f);
-    ZIZviewpoint_setyon(vp, 5.0f);  // below hither
+    ZIZviewpoint_setyon(vp, 5.0f); // below hither
     EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 10.004f);
     EXPECT_EQ(vp->yonoverride, 1);
     ZIZviewpoint_setyon(vp, 100.0f);
     ZIZviewpoint_sethither(vp, 0.0f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 0.004f);
-    EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 100.0f);  // hither does not move yon
+    EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 100.0f); // hither does not move yon
     EXPECT_EQ(vp->hitheroverride, 1);
     ZIZviewpoint_setfocaldistance(vp, 0.001f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getfocaldistance(vp), 0.004f);
-    ZIZviewpoint_setaspect(vp, 0.004f);  // refused: not above the tolerance
+    ZIZviewpoint_setaspect(vp, 0.004f); // refused: not above the tolerance
     ZIZviewpoint_setaspect(vp, 1.5f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getaspect(vp), 1.5f);
     ZIZviewpoint_setaspect(vp, 0.0f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getaspect(vp), 1.5f);
 }
 
-TEST_F(ViewpointTest, ProjectionTypes)
-{
+TEST_F(ViewpointTest, ProjectionTypes) {
     struct Case {
         const char* id;
         s16 mode;
@@ -238,8 +235,7 @@ TEST_F(ViewpointTest, ProjectionTypes)
     EXPECT_EQ(ZIZviewpoint_getmode(vp), 1);
 }
 
-TEST_F(ViewpointTest, Convergence)
-{
+TEST_F(ViewpointTest, Convergence) {
     ZIZviewpoint_setconvergence(vp, 5);
     EXPECT_EQ(ZIZviewpoint_getconvergence(vp), 5);
     EXPECT_EQ(vp->drawconvergence, 5);
@@ -250,8 +246,7 @@ TEST_F(ViewpointTest, Convergence)
     EXPECT_EQ(_ZIZview_state()->convergence, 7);
 }
 
-TEST_F(ViewpointTest, SetDirectionKeepsTheCallersVectorAndIgnoresShortOnes)
-{
+TEST_F(ViewpointTest, SetDirectionKeepsTheCallersVectorAndIgnoresShortOnes) {
     struct Case {
         const char* id;
         std::vector<float> given;
@@ -286,8 +281,7 @@ TEST_F(ViewpointTest, SetDirectionKeepsTheCallersVectorAndIgnoresShortOnes)
     ExpectVec(x, {0, 0, 0});
 }
 
-TEST_F(ViewpointTest, InvalidOrientationIsRefusedWithItsWarning)
-{
+TEST_F(ViewpointTest, InvalidOrientationIsRefusedWithItsWarning) {
     const float bad[4] = {0.001f, 0, 0, 0.003f};
     testing::internal::CaptureStdout();
     ZIZviewpoint_setorientation(vp, bad);
@@ -301,13 +295,12 @@ TEST_F(ViewpointTest, InvalidOrientationIsRefusedWithItsWarning)
     ZIZpose good = {{5, 5, 5}, {0, 0, 0, 2}};
     ZIZviewpoint_setrecord7(vp, &good);
     ExpectVec(vp->position, {5, 5, 5});
-    ExpectVec(vp->orientation, {0, 0, 0, 2});  // kept unnormalised
+    ExpectVec(vp->orientation, {0, 0, 0, 2}); // kept unnormalised
 }
 
 // Moves in the three frames, from a viewpoint turned a quarter turn about y
 // (looking along +x, its own x axis along world -z).
-TEST_F(ViewpointTest, MovesAndTurnsInTheThreeFrames)
-{
+TEST_F(ViewpointTest, MovesAndTurnsInTheThreeFrames) {
     struct Case {
         const char* id;
         s16 frame;
@@ -338,12 +331,11 @@ TEST_F(ViewpointTest, MovesAndTurnsInTheThreeFrames)
     ZIZviewpoint_setorientation(vp, identity);
     ZIZviewpoint_rotate(vp, 0, kPi / 2, ZIZ_FRAME_OWN);
     ExpectVec(vp->direction, {0, -1, 0});
-    ZIZviewpoint_rotate(vp, 5, kPi / 2, ZIZ_FRAME_OWN);  // no such axis
+    ZIZviewpoint_rotate(vp, 5, kPi / 2, ZIZ_FRAME_OWN); // no such axis
     ExpectVec(vp->direction, {0, -1, 0});
 }
 
-TEST_F(ViewpointTest, LocalAndWorldPointsRoundTrip)
-{
+TEST_F(ViewpointTest, LocalAndWorldPointsRoundTrip) {
     const float p[3] = {3, -2, 5};
     ZIZviewpoint_setposition(vp, p);
     ZIZviewpoint_rotate(vp, 1, 0.7f, ZIZ_FRAME_WORLD);
@@ -360,8 +352,7 @@ TEST_F(ViewpointTest, LocalAndWorldPointsRoundTrip)
         EXPECT_NEAR(world[i] - p[i], vp->direction[i], 1e-5f);
 }
 
-TEST_F(ViewpointTest, MatrixRowsAreTheOrientationColumnsAndThePosition)
-{
+TEST_F(ViewpointTest, MatrixRowsAreTheOrientationColumnsAndThePosition) {
     const float p[3] = {1, 2, 3};
     ZIZviewpoint_setposition(vp, p);
     ZIZviewpoint_rotate(vp, 1, kPi / 2, ZIZ_FRAME_WORLD);
@@ -385,8 +376,7 @@ TEST_F(ViewpointTest, MatrixRowsAreTheOrientationColumnsAndThePosition)
     ExpectVec(_ZIZview_state()->eye, {1, 2, 2.5f});
 }
 
-TEST_F(ViewpointTest, SecondEyeShiftInItsFrame)
-{
+TEST_F(ViewpointTest, SecondEyeShiftInItsFrame) {
     const float offset[3] = {0, 0, 1};
     const float turn[4] = {0, 0, 0, 1};
     const float identity[4] = {0, 0, 0, 1};
@@ -413,14 +403,13 @@ TEST_F(ViewpointTest, SecondEyeShiftInItsFrame)
     EXPECT_EQ(vp->eyeframe, ZIZ_FRAME_OWN);
 }
 
-TEST_F(ViewpointTest, SensorsMoveTheViewpointInTheMotionStage)
-{
+TEST_F(ViewpointTest, SensorsMoveTheViewpointInTheMotionStage) {
     ZIZsensor sensor;
     std::memset(&sensor, 0, sizeof sensor);
     sensor.rotation[3] = 1.0f;
     sensor.lastorientation[3] = 1.0f;
     ZIZviewpoint_addsensor(vp, &sensor);
-    ZIZviewpoint_addsensor(vp, &sensor);  // attached once
+    ZIZviewpoint_addsensor(vp, &sensor); // attached once
     ASSERT_NE(vp->sensors, nullptr);
     EXPECT_EQ(vp->sensors->next, nullptr);
 
@@ -442,21 +431,21 @@ TEST_F(ViewpointTest, SensorsMoveTheViewpointInTheMotionStage)
     EXPECT_EQ(vp->sensors, nullptr);
 }
 
-TEST_F(ViewpointTest, ZoomAllFramesTheScene)
-{
+TEST_F(ViewpointTest, ZoomAllFramesTheScene) {
     // An empty scene leaves the viewpoint where it was.
     const float start[3] = {1, 1, 1};
     ZIZviewpoint_setposition(vp, start);
     ZIZviewpoint_zoomall(vp);
     ExpectVec(vp->position, {1, 1, 1});
 
-    // A box of half size 1 about (10, 0, 0): radius sqrt(3), and the
-    // viewpoint looking along +z steps back from the centre by it.
+    // A cube of half size 1 about (10, 0, 0): its bounding sphere (radius
+    // sqrt 3) makes a scene box of half diagonal 3, and the viewpoint
+    // looking along +z steps back from the centre by that.
     const float at[3] = {10, 0, 0};
     ZIZobject* object = cube::Make(1.0f, at);
     ZIZobject_add(object);
     float radius = ZIZuniverse_getradius();
-    EXPECT_FLOAT_EQ(radius, std::sqrt(3.0f) * std::sqrt(3.0f));
+    EXPECT_FLOAT_EQ(radius, 3.0f);
     ZIZviewpoint_zoomall(vp);
     ExpectVec(vp->position, {10, 0, -radius});
     ExpectVec(vp->direction, {0, 0, 1});
@@ -467,8 +456,7 @@ TEST_F(ViewpointTest, ZoomAllFramesTheScene)
     ExpectVec(vp->position, {10 + radius, 0, 0}, 1e-4f);
 }
 
-TEST_F(ViewpointTest, EyeValuesGoToTheWindowsShowingTheViewpoint)
-{
+TEST_F(ViewpointTest, EyeValuesGoToTheWindowsShowingTheViewpoint) {
     ZIZwindow* base = ZIZuniverse_getwindows();
     ZIZviewpoint_seteye(vp, 0, -1, 1, -0.5f, 0.5f, 0.001f, 50);
     float l, r, b, t, n, f;
@@ -490,8 +478,7 @@ TEST_F(ViewpointTest, EyeValuesGoToTheWindowsShowingTheViewpoint)
     EXPECT_FLOAT_EQ(untouched, 42.0f);
 }
 
-TEST_F(ViewpointTest, NullViewpointGivesNeutralValues)
-{
+TEST_F(ViewpointTest, NullViewpointGivesNeutralValues) {
     float v[4] = {9, 9, 9, 9};
     ZIZviewpoint_getposition(nullptr, v);
     ExpectVec(v, {0, 0, 0});
@@ -512,4 +499,4 @@ TEST_F(ViewpointTest, NullViewpointGivesNeutralValues)
     EXPECT_EQ(ZIZviewpoint_getdata(vp), &data);
 }
 
-}  // namespace
+} // namespace

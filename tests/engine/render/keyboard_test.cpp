@@ -11,13 +11,12 @@
 namespace {
 
 class Keyboard : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { _ZIZkeyboard_reset(); }
     void TearDown() override { _ZIZkeyboard_reset(); }
 };
 
-TEST_F(Keyboard, AFullRingDropsTheOldestKey)
-{
+TEST_F(Keyboard, AFullRingDropsTheOldestKey) {
     ZIZkeyboard_open();
     for (int k = 1; k <= 200; k++)
         ZIZkeyboard_putkey((unsigned short)k);
@@ -26,8 +25,7 @@ TEST_F(Keyboard, AFullRingDropsTheOldestKey)
     EXPECT_EQ(ZIZkeyboard_getkey(), 0);
 }
 
-TEST_F(Keyboard, LastKeyIsTheNewestAndEmptiesTheRing)
-{
+TEST_F(Keyboard, LastKeyIsTheNewestAndEmptiesTheRing) {
     ZIZkeyboard_open();
     EXPECT_EQ(ZIZkeyboard_getlastkey(), 0);
     ZIZkeyboard_putkey('a');
@@ -38,8 +36,7 @@ TEST_F(Keyboard, LastKeyIsTheNewestAndEmptiesTheRing)
     EXPECT_EQ(ZIZkeyboard_getlastkey(), 0);
 }
 
-TEST_F(Keyboard, LastKeyAfterTheWriteIndexWrappedIsEntry199)
-{
+TEST_F(Keyboard, LastKeyAfterTheWriteIndexWrappedIsEntry199) {
     ZIZkeyboard_open();
     // 200 puts leave the write index at 0 again; the newest key sits in the
     // last entry of the ring.
@@ -49,8 +46,7 @@ TEST_F(Keyboard, LastKeyAfterTheWriteIndexWrappedIsEntry199)
     EXPECT_EQ(ZIZkeyboard_getkey(), 0);
 }
 
-TEST_F(Keyboard, OpenDiscardsEarlierKeysAndCloseEmpties)
-{
+TEST_F(Keyboard, OpenDiscardsEarlierKeysAndCloseEmpties) {
     ZIZkeyboard_putkey('x');
     EXPECT_FALSE(_ZIZkeyboard_isopen());
     ZIZkeyboard_open();
@@ -65,8 +61,7 @@ TEST_F(Keyboard, OpenDiscardsEarlierKeysAndCloseEmpties)
     EXPECT_EQ(ZIZkeyboard_getkey(), ZIZ_KEY_F1);
 }
 
-TEST_F(Keyboard, KeyCodesAboveTheSignedRangeComeBackAsTheSameBits)
-{
+TEST_F(Keyboard, KeyCodesAboveTheSignedRangeComeBackAsTheSameBits) {
     ZIZkeyboard_open();
     ZIZkeyboard_putkey(0xfffe);
     EXPECT_EQ((unsigned short)ZIZkeyboard_getkey(), 0xfffe);
@@ -75,32 +70,25 @@ TEST_F(Keyboard, KeyCodesAboveTheSignedRangeComeBackAsTheSameBits)
 /* A plain queue that holds at most 199 keys and drops its oldest beyond. */
 struct Reference {
     std::deque<unsigned short> keys;
-    void put(unsigned short k)
-    {
+    void put(unsigned short k) {
         keys.push_back(k);
-        if (keys.size() > 199)
-            keys.pop_front();
+        if (keys.size() > 199) keys.pop_front();
     }
-    short get()
-    {
-        if (keys.empty())
-            return 0;
+    short get() {
+        if (keys.empty()) return 0;
         const short k = (short)keys.front();
         keys.pop_front();
         return k;
     }
-    short last()
-    {
-        if (keys.empty())
-            return 0;
+    short last() {
+        if (keys.empty()) return 0;
         const short k = (short)keys.back();
         keys.clear();
         return k;
     }
 };
 
-TEST_F(Keyboard, LongRandomRunMatchesAPlainQueue)
-{
+TEST_F(Keyboard, LongRandomRunMatchesAPlainQueue) {
     const unsigned seed = 20240517u;
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 random(seed);

@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(Palette, ComponentTakesItsBitsThroughTheRamp)
-{
+TEST(Palette, ComponentTakesItsBitsThroughTheRamp) {
     struct Case {
         int index, bits, shift;
         int expected;
@@ -22,15 +21,14 @@ TEST(Palette, ComponentTakesItsBitsThroughTheRamp)
         {0xff, 0, 0, 0},    {0xff, 4, 0, 0},    {0xff, 8, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "index " << c.index << " bits " << c.bits
-                                          << " shift " << c.shift);
+        SCOPED_TRACE(::testing::Message()
+                     << "index " << c.index << " bits " << c.bits << " shift " << c.shift);
         EXPECT_EQ(_ZIZpalette_component(c.index, c.bits, c.shift), c.expected);
     }
 }
 
 PIXELFORMATDESCRIPTOR palette_format(int rbits, int rshift, int gbits, int gshift, int bbits,
-                                     int bshift)
-{
+                                     int bshift) {
     PIXELFORMATDESCRIPTOR f{};
     f.nSize = sizeof f;
     f.nVersion = 1;
@@ -45,8 +43,7 @@ PIXELFORMATDESCRIPTOR palette_format(int rbits, int rshift, int gbits, int gshif
     return f;
 }
 
-TEST(Palette, ThreeThreeTwoKeepsTheTwelveSystemColours)
-{
+TEST(Palette, ThreeThreeTwoKeepsTheTwelveSystemColours) {
     const PIXELFORMATDESCRIPTOR f = palette_format(3, 0, 3, 3, 2, 6);
     u8 entries[ZIZ_PALETTE_MAX][3];
     ASSERT_EQ(_ZIZpalette_build(&f, entries), 256);
@@ -71,8 +68,7 @@ TEST(Palette, ThreeThreeTwoKeepsTheTwelveSystemColours)
     static const int ramp3[8] = {0, 0x24, 0x49, 0x6d, 0x92, 0xb6, 0xdb, 0xff};
     static const int ramp2[4] = {0, 0x55, 0xaa, 0xff};
     for (int i = 0; i < 256; i++) {
-        if (replaced.count(i))
-            continue;
+        if (replaced.count(i)) continue;
         SCOPED_TRACE(::testing::Message() << "entry " << i);
         EXPECT_EQ(entries[i][0], ramp3[i & 7]);
         EXPECT_EQ(entries[i][1], ramp3[(i >> 3) & 7]);
@@ -80,8 +76,7 @@ TEST(Palette, ThreeThreeTwoKeepsTheTwelveSystemColours)
     }
 }
 
-TEST(Palette, OtherFormatsKeepTheirComputedEntries)
-{
+TEST(Palette, OtherFormatsKeepTheirComputedEntries) {
     u8 entries[ZIZ_PALETTE_MAX][3];
     // Blue in the low bits: an 8-bit palette, but not the 3-3-2 layout.
     const PIXELFORMATDESCRIPTOR f = palette_format(3, 5, 3, 2, 2, 0);
@@ -102,19 +97,43 @@ TEST(Palette, OtherFormatsKeepTheirComputedEntries)
     EXPECT_EQ(_ZIZpalette_build(nullptr, entries), 0);
 }
 
-TEST(KeyCodes, OnlyTheTwentyFunctionAndNavigationKeysHaveEngineCodes)
-{
+TEST(KeyCodes, OnlyTheTwentyFunctionAndNavigationKeysHaveEngineCodes) {
     struct Case {
         WPARAM vk;
         unsigned short code;
     } cases[] = {
-        {0x70, 0x423}, {0x71, 0x424}, {0x72, 0x425}, {0x73, 0x426}, {0x74, 0x427},
-        {0x75, 0x428}, {0x76, 0x429}, {0x77, 0x42a}, {0x78, 0x42b}, {0x79, 0x42c},
-        {0x7a, 0x42d}, {0x7b, 0x42e}, {0x21, 0x431}, {0x22, 0x439}, {0x23, 0x437},
-        {0x24, 0x42f}, {0x25, 0x3eb}, {0x26, 0x3e8}, {0x27, 0x3ea}, {0x28, 0x3e9},
+        {0x70, 0x423},
+        {0x71, 0x424},
+        {0x72, 0x425},
+        {0x73, 0x426},
+        {0x74, 0x427},
+        {0x75, 0x428},
+        {0x76, 0x429},
+        {0x77, 0x42a},
+        {0x78, 0x42b},
+        {0x79, 0x42c},
+        {0x7a, 0x42d},
+        {0x7b, 0x42e},
+        {0x21, 0x431},
+        {0x22, 0x439},
+        {0x23, 0x437},
+        {0x24, 0x42f},
+        {0x25, 0x3eb},
+        {0x26, 0x3e8},
+        {0x27, 0x3ea},
+        {0x28, 0x3e9},
         // Keys without an engine code.
-        {'A', 0}, {'0', 0}, {0x0D, 0}, {0x1B, 0}, {0x2D, 0}, {0x2E, 0}, {0x20, 0},
-        {0x7c, 0}, {0x6f, 0}, {0x29, 0}, {0, 0},
+        {'A', 0},
+        {'0', 0},
+        {0x0D, 0},
+        {0x1B, 0},
+        {0x2D, 0},
+        {0x2E, 0},
+        {0x20, 0},
+        {0x7c, 0},
+        {0x6f, 0},
+        {0x29, 0},
+        {0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "virtual key " << c.vk);

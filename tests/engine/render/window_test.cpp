@@ -1,4 +1,5 @@
-/* 3D windows with real system windows under the display: creation and its
+/* 3D windows of a real universe, with real system windows under the
+ * display: creation and its
  * limits, geometry that follows real moves and resizes, placement rules,
  * the window procedure (buttons, keys, focus, close), the pump, adoption of
  * a foreign window, and a clear colour read back from each of eight
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/universe.h"
+#include "render/draw.h"
 #include "render/keyboard.h"
 #include "render/window.h"
 #include "render/winproc.h"
@@ -21,6 +25,7 @@
 #include "win32/wingdi.h"
 #include "win32/winuser.h"
 #include "ziz/settings.h"
+#include "ziz/universe.h"
 #include "ziz/window.h"
 
 namespace {
@@ -28,8 +33,7 @@ namespace {
 /* What the pre-swap hook read at pixel (4, 4) of the back buffer. */
 std::vector<std::array<unsigned char, 3>> g_pixels;
 
-void read_pixel(HDC)
-{
+void read_pixel(HDC) {
     std::array<unsigned char, 3> rgb{};
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -40,8 +44,7 @@ void read_pixel(HDC)
 /* Messages a foreign window's own procedure received. */
 std::vector<UINT> g_host_messages;
 
-LRESULT host_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
+LRESULT host_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     g_host_messages.push_back(message);
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
@@ -49,96 +52,105 @@ LRESULT host_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 /* Pumps the engine's messages until the condition holds, for a bounded
  * number of rounds (the window system answers moves asynchronously). Only
  * what arrived is asserted, never how long it took. */
-template <typename Done>
-bool pump_until(Done done)
-{
+template <typename Done> bool pump_until(Done done) {
     for (int round = 0; round < 400; round++) {
         _ZIZwindow_pumpmessages();
-        if (done())
-            return true;
+        if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     _ZIZwindow_pumpmessages();
     return done();
 }
 
-/* A universe record with what the windows read of it: settings, a current
- * viewpoint, the background, the window list, the focus handle and the
- * running byte. */
+/* A real universe with its base window; every test adds what it needs. */
 class Windows : public ::testing::Test {
-protected:
-    ZIZuniverse universe{};
-    ZIZviewpoint viewpoint{};
+  protected:
+    ZIZuniverse* universe = nullptr;
+    ZIZwindow* base = nullptr;
     ZIZsettings* settings = nullptr;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(_ZIZuniverse_get(), nullptr);
-        settings = ZIZwinparams_new();
-        viewpoint.aspect = 1.0f;
-        universe.settings = settings;
-        universe.viewpoint = &viewpoint;
-        universe.viewpoints = &viewpoint;
-        universe.background = 0x0000FF;
-        universe.running = 1;
-        _ZIZwindow_setseamuniverse(&universe);
-        _ZIZscreens_init();
+        _ZIZgl_reset();
+        testing::internal::CaptureStdout(); // the banner
+        ZIZuniverse_new(0, 0);
+        testing::internal::GetCapturedStdout();
+        universe = _ZIZuniverse_get();
+        ASSERT_NE(universe, nullptr);
+        base = universe->windows;
+        ASSERT_NE(base, nullptr);
+        settings = universe->settings;
         _ZIZkeyboard_reset();
         ZIZkeyboard_open();
     }
-    void TearDown() override
-    {
-        while (universe.windows != nullptr)
-            ZIZwindow_delete(universe.windows);
+    void TearDown() override {
         w32_preswap_hook = nullptr;
-        w32_gl_reset();
+        if (_ZIZuniverse_get() != nullptr) ZIZuniverse_delete();
         w32_user_reset();
         _ZIZwinproc_reset();
         _ZIZkeyboard_reset();
-        _ZIZwindow_setseamuniverse(nullptr);
-        ZIZwinparams_delete(settings);
+        _ZIZsettings_reset();
+    }
+
+    /* A new universe, as at start-up (the old one must be deleted). */
+    void new_universe() {
+        testing::internal::CaptureStdout();
+        ZIZuniverse_new(0, 0);
+        testing::internal::GetCapturedStdout();
+        universe = _ZIZuniverse_get();
+        base = universe != nullptr ? universe->windows : nullptr;
     }
 
     int max_width() { return GetSystemMetrics(SM_CXFULLSCREEN); }
     int max_height() { return GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFULLSCREEN); }
 
-    bool quit_waiting()
-    {
+    bool quit_waiting() {
         MSG m;
         return PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
     }
 };
 
-TEST_F(Windows, NewWindowsAreRealAndTakeTheirDefaults)
-{
-    ZIZwindow* base = ZIZwindow_new(40, 30, 320, 240, ZIZ_WINDOW_POPUP);
-    ASSERT_NE(base, nullptr);
+TEST_F(Windows, NewWindowsAreRealAndTakeTheirDefaults) {
+    // The base window, opened with the universe, shows its viewpoint.
     EXPECT_TRUE(IsWindow(base->hwnd));
     EXPECT_EQ(base->dc, GetDC(base->hwnd));
     EXPECT_EQ(GetPixelFormat(base->dc), 1);
     EXPECT_NE(_ZIZwindow_glcontext(), nullptr);
     EXPECT_EQ(base->prevproc, nullptr);
-    int x = 0, y = 0, w = 0, h = 0;
-    ZIZwindow_getposition(base, &x, &y, &w, &h);
+    EXPECT_EQ(base->viewpoint, universe->viewpoint);
+    EXPECT_EQ(GetWindowLongPtrA(base->hwnd, GWL_STYLE), (LONG_PTR)0x16CF0000);
+    int bw = 0, bh = 0;
+    ZIZwindow_getposition(base, nullptr, nullptr, &bw, &bh);
+    EXPECT_EQ(bw, settings->width);
+    EXPECT_EQ(bh, settings->height);
+
+    // A later window has no viewpoint until it is given one.
+    ZIZwindow* w = ZIZwindow_new(40, 30, 320, 240, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(IsWindow(w->hwnd));
+    EXPECT_EQ(GetPixelFormat(w->dc), 1);
+    EXPECT_EQ(GetWindowLongPtrA(w->hwnd, GWL_STYLE), (LONG_PTR)0x96000000);
+    int x = 0, y = 0, width = 0, height = 0;
+    ZIZwindow_getposition(w, &x, &y, &width, &height);
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 30);
-    EXPECT_EQ(w, 320);
-    EXPECT_EQ(h, 240);
-    EXPECT_FLOAT_EQ(base->aspect, 320.0f / 240.0f);
-    EXPECT_EQ(base->viewpoint, &viewpoint);
-    EXPECT_EQ(base->background, 0x0000FFu);
-    EXPECT_EQ(base->stereotype, ZIZ_STEREO_MONO);
-    EXPECT_EQ(base->projection, ZIZ_PROJECTION_SYMMETRIC);
-    EXPECT_EQ(ZIZwindow_geteyemode(base), 0);
-    EXPECT_EQ(ZIZwindow_getdata(base), nullptr);
-    EXPECT_EQ(ZIZwindow_getid(base), 0);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    EXPECT_FLOAT_EQ(w->aspect, 320.0f / 240.0f);
+    EXPECT_EQ(ZIZwindow_getviewpoint(w), nullptr);
+    EXPECT_EQ(w->background, (u32)universe->background);
+    EXPECT_EQ(w->stereotype, ZIZ_STEREO_MONO);
+    EXPECT_EQ(w->projection, ZIZ_PROJECTION_SYMMETRIC);
+    EXPECT_EQ(ZIZwindow_geteyemode(w), 0);
+    EXPECT_EQ(ZIZwindow_getdata(w), nullptr);
+    EXPECT_EQ(ZIZwindow_getid(w), 0);
     // The frustum of both eyes from the settings: view angle, hither, yon.
     const float t = std::tan(settings->viewangle);
     const float vt = 240.0f * t / 320.0f;
     for (char eye = 0; eye < 2; eye++) {
         SCOPED_TRACE((int)eye);
         float l, r, b, tp, n, f;
-        ZIZwindow_geteye(base, eye, &l, &r, &b, &tp, &n, &f);
+        ZIZwindow_geteye(w, eye, &l, &r, &b, &tp, &n, &f);
         EXPECT_FLOAT_EQ(l, -settings->hither * t);
         EXPECT_FLOAT_EQ(r, settings->hither * t);
         EXPECT_FLOAT_EQ(b, -settings->hither * vt);
@@ -146,21 +158,16 @@ TEST_F(Windows, NewWindowsAreRealAndTakeTheirDefaults)
         EXPECT_FLOAT_EQ(n, settings->hither);
         EXPECT_FLOAT_EQ(f, settings->yon);
     }
-    EXPECT_NEAR(ZIZwindow_getviewangle(base), settings->viewangle, 1e-6);
+    EXPECT_NEAR(ZIZwindow_getviewangle(w), settings->viewangle, 1e-6);
 
-    // A later window has no viewpoint until it is given one.
-    ZIZwindow* second = ZIZwindow_new(400, 30, 200, 100, 0);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(ZIZwindow_getviewpoint(second), nullptr);
-    EXPECT_EQ(universe.windows, base);
-    EXPECT_EQ(ZIZwindow_next(base), second);
-    EXPECT_EQ(ZIZwindow_next(second), nullptr);
-    ZIZwindow_setviewpoint(second, &viewpoint);
-    EXPECT_EQ(ZIZwindow_getviewpoint(second), &viewpoint);
+    EXPECT_EQ(ZIZuniverse_getwindows(), base);
+    EXPECT_EQ(ZIZwindow_next(base), w);
+    EXPECT_EQ(ZIZwindow_next(w), nullptr);
+    ZIZwindow_setviewpoint(w, universe->viewpoint);
+    EXPECT_EQ(ZIZwindow_getviewpoint(w), universe->viewpoint);
 }
 
-TEST_F(Windows, LargerThanTheScreenIsClippedAndThePositionKept)
-{
+TEST_F(Windows, LargerThanTheScreenIsClippedAndThePositionKept) {
     ZIZwindow* w = ZIZwindow_new(10, 20, 5000, 4000, ZIZ_WINDOW_POPUP);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->width, max_width());
@@ -170,8 +177,7 @@ TEST_F(Windows, LargerThanTheScreenIsClippedAndThePositionKept)
     EXPECT_FLOAT_EQ(w->aspect, (float)max_width() / (float)max_height());
 }
 
-TEST_F(Windows, ScreenAndStereoFlags)
-{
+TEST_F(Windows, ScreenAndStereoFlags) {
     struct Case {
         const char* id;
         int flags;
@@ -194,8 +200,7 @@ TEST_F(Windows, ScreenAndStereoFlags)
         ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, c.flags);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(w != nullptr, c.made);
-        if (w == nullptr)
-            continue;
+        if (w == nullptr) continue;
         EXPECT_EQ(w->stereotype, c.stereotype);
         EXPECT_EQ(w->projection, c.projection);
         EXPECT_EQ(w->screen, 0);
@@ -203,12 +208,11 @@ TEST_F(Windows, ScreenAndStereoFlags)
     }
 }
 
-TEST_F(Windows, EightWindowsEachClearedToItsOwnColourAndNoNinth)
-{
-    std::vector<ZIZwindow*> windows;
-    for (int i = 0; i < ZIZ_MAX_WINDOWS; i++) {
-        ZIZwindow* w = ZIZwindow_new(10 + (i % 4) * 150, 10 + (i / 4) * 150, 140, 120,
-                                     ZIZ_WINDOW_POPUP);
+TEST_F(Windows, EightWindowsEachClearedToItsOwnColourAndNoNinth) {
+    std::vector<ZIZwindow*> windows{base};
+    for (int i = 1; i < ZIZ_MAX_WINDOWS; i++) {
+        ZIZwindow* w =
+            ZIZwindow_new(650 + (i % 4) * 150, 10 + (i / 4) * 150, 140, 120, ZIZ_WINDOW_POPUP);
         ASSERT_NE(w, nullptr) << i;
         windows.push_back(w);
     }
@@ -220,9 +224,8 @@ TEST_F(Windows, EightWindowsEachClearedToItsOwnColourAndNoNinth)
 
     // The one context draws into every window; each keeps its own picture.
     ASSERT_TRUE(pump_until([&] {
-        for (ZIZwindow* w : windows)
-            if (w->width != 140)
-                return false;
+        for (size_t i = 1; i < windows.size(); i++)
+            if (windows[i]->width != 140) return false;
         return true;
     }));
     w32_preswap_hook = read_pixel;
@@ -236,8 +239,8 @@ TEST_F(Windows, EightWindowsEachClearedToItsOwnColourAndNoNinth)
         ASSERT_TRUE(wglMakeCurrent(w->dc, context));
         glViewport(0, 0, w->width, w->height);
         glClearColor(((ZIZwindow_getbg(w) >> 16) & 0xff) / 255.0f,
-                     ((ZIZwindow_getbg(w) >> 8) & 0xff) / 255.0f, (ZIZwindow_getbg(w) & 0xff) / 255.0f,
-                     1.0f);
+                     ((ZIZwindow_getbg(w) >> 8) & 0xff) / 255.0f,
+                     (ZIZwindow_getbg(w) & 0xff) / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         g_pixels.clear();
         ASSERT_TRUE(SwapBuffers(w->dc));
@@ -248,8 +251,7 @@ TEST_F(Windows, EightWindowsEachClearedToItsOwnColourAndNoNinth)
     }
 }
 
-TEST_F(Windows, GeometryFollowsRealMovesAndResizes)
-{
+TEST_F(Windows, GeometryFollowsRealMovesAndResizes) {
     ZIZwindow* w = ZIZwindow_new(20, 20, 200, 150, ZIZ_WINDOW_POPUP);
     ASSERT_NE(w, nullptr);
     struct Case {
@@ -266,12 +268,12 @@ TEST_F(Windows, GeometryFollowsRealMovesAndResizes)
                                  SWP_NOZORDER | SWP_NOACTIVATE));
         EXPECT_TRUE(pump_until([&] {
             return w->x == c.x && w->y == c.y && w->width == c.width && w->height == c.height;
-        })) << "record at " << w->x << "," << w->y << " " << w->width << "x" << w->height;
+        })) << "record at "
+            << w->x << "," << w->y << " " << w->width << "x" << w->height;
     }
 }
 
-TEST_F(Windows, SetPositionKeepsItsStrictLimits)
-{
+TEST_F(Windows, SetPositionKeepsItsStrictLimits) {
     ZIZwindow* w = ZIZwindow_new(20, 20, 200, 150, ZIZ_WINDOW_POPUP);
     ASSERT_NE(w, nullptr);
     struct Case {
@@ -307,12 +309,13 @@ TEST_F(Windows, SetPositionKeepsItsStrictLimits)
     ZIZwindow_setposition(nullptr, 0, 0, 10, 10);
 }
 
-TEST_F(Windows, FindAtPointTruncatesTowardZeroAndTakesTheFirstInListOrder)
-{
+TEST_F(Windows, FindAtPointTruncatesTowardZeroAndTakesTheFirstInListOrder) {
     ZIZwindow* a = ZIZwindow_new(10, 20, 50, 50, ZIZ_WINDOW_POPUP);
     ZIZwindow* b = ZIZwindow_new(40, 50, 100, 100, ZIZ_WINDOW_POPUP);
     ZIZwindow* c = ZIZwindow_new(211, 21, 50, 50, ZIZ_WINDOW_POPUP);
     ASSERT_TRUE(a && b && c);
+    // The base window covers the same corner of the screen.
+    ZIZwindow_delete(base);
     struct Case {
         const char* id;
         float x, y;
@@ -338,10 +341,11 @@ TEST_F(Windows, FindAtPointTruncatesTowardZeroAndTakesTheFirstInListOrder)
     EXPECT_FALSE(ZIZwindow_containspoint(a, 59, 70));
 }
 
-TEST_F(Windows, AccessorsKeepTheirLimits)
-{
+TEST_F(Windows, AccessorsKeepTheirLimits) {
     ZIZwindow* w = ZIZwindow_new(0, 0, 200, 100, ZIZ_WINDOW_POPUP);
     ASSERT_NE(w, nullptr);
+    ZIZviewpoint& viewpoint = *universe->viewpoint;
+    ZIZwindow_setviewpoint(w, &viewpoint);
     float l, r, b, t, n, f;
 
     ZIZwindow_seteye(w, 0, -1, 1, -0.5f, 0.5f, 0.001f, 100);
@@ -371,10 +375,10 @@ TEST_F(Windows, AccessorsKeepTheirLimits)
     for (const Angle& a : angles) {
         SCOPED_TRACE(a.angle);
         ZIZwindow_setviewangle(w, 0.3f);
-        universe.viewunchanged = 1;
+        universe->viewunchanged = 1;
         ZIZwindow_setviewangle(w, a.angle);
         EXPECT_NEAR(ZIZwindow_getviewangle(w), a.accepted ? a.angle : 0.3f, 1e-5);
-        EXPECT_EQ(universe.viewunchanged, a.accepted ? 0 : 1);
+        EXPECT_EQ(universe->viewunchanged, a.accepted ? 0 : 1);
         if (a.accepted) {
             EXPECT_FLOAT_EQ(w->verttan, 100.0f * std::tan(a.angle) / (200.0f * w->aspect));
         }
@@ -414,15 +418,14 @@ TEST_F(Windows, AccessorsKeepTheirLimits)
     EXPECT_EQ(ZIZwindow_getdata(w), &data);
 }
 
-TEST_F(Windows, RecordsThatAreNotWindowsAreRefused)
-{
+TEST_F(Windows, RecordsThatAreNotWindowsAreRefused) {
     ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
     ASSERT_NE(w, nullptr);
     ZIZwindow stray{};
     stray.eye = 1;
     stray.background = 0x123456;
     stray.hwnd = w->hwnd;
-    stray.viewpoint = &viewpoint;
+    stray.viewpoint = universe->viewpoint;
     EXPECT_FALSE(ZIZwindow_exists(&stray));
     EXPECT_FALSE(ZIZwindow_exists(nullptr));
     EXPECT_EQ(ZIZwindow_next(&stray), nullptr);
@@ -458,8 +461,7 @@ TEST_F(Windows, RecordsThatAreNotWindowsAreRefused)
     EXPECT_EQ(pair[1], 0);
 }
 
-TEST_F(Windows, ButtonsThroughTheProcedureKeepTheCaptureWhileAnyIsHeld)
-{
+TEST_F(Windows, ButtonsThroughTheProcedureKeepTheCaptureWhileAnyIsHeld) {
     ZIZwindow* w = ZIZwindow_new(0, 0, 200, 200, ZIZ_WINDOW_POPUP);
     ASSERT_NE(w, nullptr);
     _ZIZmousestate* m = _ZIZmouse_state();
@@ -500,8 +502,7 @@ TEST_F(Windows, ButtonsThroughTheProcedureKeepTheCaptureWhileAnyIsHeld)
     EXPECT_EQ(m->y, 190);
 }
 
-TEST_F(Windows, OnlyTheTwentyTableKeysArriveThroughKeyDownAllOthersThroughChar)
-{
+TEST_F(Windows, OnlyTheTwentyTableKeysArriveThroughKeyDownAllOthersThroughChar) {
     ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
     ASSERT_NE(w, nullptr);
     struct Case {
@@ -510,15 +511,15 @@ TEST_F(Windows, OnlyTheTwentyTableKeysArriveThroughKeyDownAllOthersThroughChar)
         WPARAM wparam;
         short expected; /* 0: nothing reaches the buffer */
     } cases[] = {
-        {"F1", WM_KEYDOWN, 0x70, ZIZ_KEY_F1},      {"F12", WM_KEYDOWN, 0x7b, ZIZ_KEY_F12},
-        {"Page Up", WM_KEYDOWN, 0x21, 0x431},      {"Page Down", WM_KEYDOWN, 0x22, 0x439},
-        {"End", WM_KEYDOWN, 0x23, 0x437},          {"Home", WM_KEYDOWN, 0x24, 0x42f},
-        {"Left", WM_KEYDOWN, 0x25, 0x3eb},         {"Up", WM_KEYDOWN, 0x26, 0x3e8},
-        {"Right", WM_KEYDOWN, 0x27, 0x3ea},        {"Down", WM_KEYDOWN, 0x28, 0x3e9},
-        {"key A down", WM_KEYDOWN, 'A', 0},        {"Delete down", WM_KEYDOWN, 0x2E, 0},
-        {"Return down", WM_KEYDOWN, 0x0D, 0},      {"F13 down", WM_KEYDOWN, 0x7C, 0},
-        {"typed a", WM_CHAR, 'a', 'a'},            {"typed Return", WM_CHAR, 0x0D, 0x0D},
-        {"typed e acute", WM_CHAR, 0xE9, 0xE9},    {"key up of F1", WM_KEYUP, 0x70, 0},
+        {"F1", WM_KEYDOWN, 0x70, ZIZ_KEY_F1},   {"F12", WM_KEYDOWN, 0x7b, ZIZ_KEY_F12},
+        {"Page Up", WM_KEYDOWN, 0x21, 0x431},   {"Page Down", WM_KEYDOWN, 0x22, 0x439},
+        {"End", WM_KEYDOWN, 0x23, 0x437},       {"Home", WM_KEYDOWN, 0x24, 0x42f},
+        {"Left", WM_KEYDOWN, 0x25, 0x3eb},      {"Up", WM_KEYDOWN, 0x26, 0x3e8},
+        {"Right", WM_KEYDOWN, 0x27, 0x3ea},     {"Down", WM_KEYDOWN, 0x28, 0x3e9},
+        {"key A down", WM_KEYDOWN, 'A', 0},     {"Delete down", WM_KEYDOWN, 0x2E, 0},
+        {"Return down", WM_KEYDOWN, 0x0D, 0},   {"F13 down", WM_KEYDOWN, 0x7C, 0},
+        {"typed a", WM_CHAR, 'a', 'a'},         {"typed Return", WM_CHAR, 0x0D, 0x0D},
+        {"typed e acute", WM_CHAR, 0xE9, 0xE9}, {"key up of F1", WM_KEYUP, 0x70, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -530,82 +531,84 @@ TEST_F(Windows, OnlyTheTwentyTableKeysArriveThroughKeyDownAllOthersThroughChar)
     }
 }
 
-TEST_F(Windows, FocusHandleFollowsTheRealFocus)
-{
-    ZIZwindow* a = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
-    ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(pump_until([&] { return universe.focus == (void*)a->hwnd; }));
-    ZIZwindow* b = ZIZwindow_new(200, 0, 100, 100, ZIZ_WINDOW_POPUP);
+TEST_F(Windows, FocusHandleFollowsTheFocusMessages) {
+    ZIZwindow* a = base;
+    ZIZwindow* b = ZIZwindow_new(700, 0, 100, 100, ZIZ_WINDOW_POPUP);
     ASSERT_NE(b, nullptr);
-    EXPECT_TRUE(pump_until([&] { return universe.focus == (void*)b->hwnd; }));
-    PostMessageA(b->hwnd, WM_KILLFOCUS, 0, 0);
-    _ZIZwindow_pumpmessages();
-    EXPECT_EQ(universe.focus, nullptr);
+    // Sent, not posted: the real focus on the shared test display may move
+    // while the queue is pumped.
+    SendMessageA(a->hwnd, WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(universe->focus, (void*)a->hwnd);
+    EXPECT_EQ(ZIZuniverse_getfocuswindow(), a);
+    SendMessageA(b->hwnd, WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(universe->focus, (void*)b->hwnd);
+    EXPECT_EQ(ZIZuniverse_getfocuswindow(), b);
+    SendMessageA(a->hwnd, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(universe->focus, nullptr);
 }
 
-TEST_F(Windows, ClosedFromItsFrameLeavesNothingThatNamesIt)
-{
-    ZIZwindow* a = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
-    ZIZwindow* b = ZIZwindow_new(200, 0, 100, 100, 0);
-    ASSERT_TRUE(a && b);
+TEST_F(Windows, ClosedFromItsFrameLeavesNothingThatNamesIt) {
+    ZIZwindow* b = ZIZwindow_new(700, 0, 100, 100, 0);
+    ASSERT_NE(b, nullptr);
     const HWND hb = b->hwnd;
-    ASSERT_TRUE(pump_until([&] { return universe.focus == (void*)hb; }));
-    PostMessageA(hb, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
-    _ZIZwindow_pumpmessages();
+    SendMessageA(hb, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
     ASSERT_EQ(_ZIZmouse_state()->window, (void*)hb);
+    _ZIZwindow_pumpmessages();
+    universe->focus = hb;
 
     // The window layer queues WM_CLOSE when the frame's close button is
     // used; more of the window's messages wait behind it.
+    universe->running = 1;
     PostMessageA(hb, WM_CLOSE, 0, 0);
     PostMessageA(hb, WM_LBUTTONDOWN, 0, 0);
     PostMessageA(hb, WM_CHAR, 'z', 0);
     _ZIZwindow_pumpmessages();
 
     EXPECT_FALSE(IsWindow(hb));
-    EXPECT_EQ(universe.windows, a);
-    EXPECT_EQ(a->next, nullptr);
+    EXPECT_EQ(universe->windows, base);
+    EXPECT_EQ(base->next, nullptr);
     EXPECT_EQ(_ZIZwindow_fromhandle(hb), nullptr);
-    EXPECT_NE(universe.focus, (void*)hb);
+    EXPECT_NE(universe->focus, (void*)hb);
     EXPECT_NE(_ZIZmouse_state()->window, (void*)hb);
     EXPECT_EQ(_ZIZmouse_state()->lheld, 0);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(ZIZkeyboard_getkey(), 0);
     // Not the last window: the universe goes on.
-    EXPECT_EQ(universe.running, 1);
+    EXPECT_EQ(universe->running, 1);
     EXPECT_FALSE(quit_waiting());
 }
 
-TEST_F(Windows, ClosingTheLastWindowPostsQuitAndStopsTheUniverse)
-{
-    ZIZwindow* a = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
-    ZIZwindow* b = ZIZwindow_new(200, 0, 100, 100, ZIZ_WINDOW_POPUP);
-    ASSERT_TRUE(a && b);
-    ZIZwindow_delete(a);
-    EXPECT_EQ(universe.running, 1);
+TEST_F(Windows, ClosingTheLastWindowPostsQuitAndStopsTheUniverse) {
+    ZIZwindow* a = ZIZwindow_new(700, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(a, nullptr);
+    // The frame loop is running while the windows go.
+    universe->running = 1;
+    ZIZwindow_delete(base);
+    EXPECT_EQ(universe->running, 1);
     EXPECT_FALSE(quit_waiting());
 
-    ZIZwindow_delete(b);
-    EXPECT_EQ(universe.windows, nullptr);
-    EXPECT_EQ(universe.running, 0);
+    ZIZwindow_delete(a);
+    EXPECT_EQ(universe->windows, nullptr);
+    EXPECT_EQ(universe->running, 0);
     EXPECT_TRUE(quit_waiting());
     // The next pump pass sees the quit message and stops the universe again.
-    universe.running = 1;
+    universe->running = 1;
     _ZIZwindow_pumpmessages();
-    EXPECT_EQ(universe.running, 0);
+    EXPECT_EQ(universe->running, 0);
     EXPECT_FALSE(quit_waiting());
 
     // A window closed from its frame as the last one ends the same way.
-    universe.running = 1;
+    universe->running = 1;
     ZIZwindow* c = ZIZwindow_new(0, 0, 100, 100, 0);
     ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->viewpoint, universe->viewpoint);
     PostMessageA(c->hwnd, WM_CLOSE, 0, 0);
     _ZIZwindow_pumpmessages();
-    EXPECT_EQ(universe.windows, nullptr);
-    EXPECT_EQ(universe.running, 0);
+    EXPECT_EQ(universe->windows, nullptr);
+    EXPECT_EQ(universe->running, 0);
 }
 
-TEST_F(Windows, PumpDrainsTheWholeQueue)
-{
+TEST_F(Windows, PumpDrainsTheWholeQueue) {
     ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
     ASSERT_NE(w, nullptr);
     for (int i = 0; i < 50; i++) {
@@ -613,17 +616,18 @@ TEST_F(Windows, PumpDrainsTheWholeQueue)
         PostMessageA(nullptr, WM_USER + 7, 0, 0);
     }
     _ZIZwindow_pumpmessages();
+    // (Only the posted kinds are looked for: the window system may queue
+    // focus messages of its own at any time.)
     MSG m;
-    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE));
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_USER + 7, WM_USER + 7, PM_NOREMOVE));
     int keys = 0;
     while (ZIZkeyboard_getkey() != 0)
         keys++;
     EXPECT_EQ(keys, 50);
-    EXPECT_EQ(universe.running, 1);
 }
 
-TEST_F(Windows, ForeignWindowIsAdoptedAndGivenBack)
-{
+TEST_F(Windows, ForeignWindowIsAdoptedAndGivenBack) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = host_proc;
     wc.lpszClassName = "HOST";
@@ -631,8 +635,6 @@ TEST_F(Windows, ForeignWindowIsAdoptedAndGivenBack)
     HWND host = CreateWindowA("HOST", "host", WS_POPUP | WS_VISIBLE, 300, 200, 320, 240, nullptr,
                               nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
-    ZIZwindow* base = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
-    ASSERT_NE(base, nullptr);
 
     g_host_messages.clear();
     ZIZwindow* w = ZIZwindow_newinhwnd(host, 0);
@@ -654,20 +656,47 @@ TEST_F(Windows, ForeignWindowIsAdoptedAndGivenBack)
     ASSERT_EQ(g_host_messages.size(), 1u);
     EXPECT_EQ(g_host_messages[0], (UINT)WM_CHAR);
 
+    // Every message the procedure handles goes on to the window's own
+    // procedure as well.
+    const UINT passed[] = {WM_MOVE,        WM_SIZE,      WM_SETFOCUS,        WM_KILLFOCUS,
+                           WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MBUTTONDOWN,     WM_MBUTTONUP,
+                           WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEMOVE,       WM_KEYDOWN,
+                           WM_KEYUP,       WM_CHAR,      WM_QUERYNEWPALETTE, WM_PALETTECHANGED,
+                           WM_USER + 1};
+    for (UINT message : passed) {
+        SCOPED_TRACE(message);
+        g_host_messages.clear();
+        SendMessageA(host, message, 0, MAKELPARAM(300, 200));
+        ASSERT_EQ(g_host_messages.size(), 1u);
+        EXPECT_EQ(g_host_messages[0], message);
+    }
+
     ZIZwindow_delete(w);
     EXPECT_TRUE(IsWindow(host));
     EXPECT_EQ(GetWindowLongPtrA(host, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&host_proc));
-    EXPECT_EQ(universe.running, 1);
+
+    // Closed from its frame, an adopted window loses its record first; its
+    // own procedure then gets the close (and here destroys the window).
+    ZIZwindow* again = ZIZwindow_newinhwnd(host, 0);
+    ASSERT_NE(again, nullptr);
+    g_host_messages.clear();
+    PostMessageA(host, WM_CLOSE, 0, 0);
+    _ZIZwindow_pumpmessages();
+    EXPECT_FALSE(ZIZwindow_exists(again));
+    EXPECT_EQ(universe->windows, base);
+    EXPECT_EQ(base->next, nullptr);
+    EXPECT_NE(std::find(g_host_messages.begin(), g_host_messages.end(), (UINT)WM_CLOSE),
+              g_host_messages.end());
+    EXPECT_FALSE(IsWindow(host));
 }
 
-TEST_F(Windows, ForeignHandlesAreConsumedOnceAndNeverLeftBehind)
-{
+TEST_F(Windows, ForeignHandlesAreConsumedOnceAndNeverLeftBehind) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = host_proc;
     wc.lpszClassName = "HOST";
     RegisterClassA(&wc);
-    HWND host = CreateWindowA("HOST", "host", WS_POPUP, 0, 0, 80, 60, nullptr, nullptr, nullptr,
-                              nullptr);
+    HWND host =
+        CreateWindowA("HOST", "host", WS_POPUP, 0, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
 
     // The start-up parent is taken only while there is no universe.
@@ -677,21 +706,28 @@ TEST_F(Windows, ForeignHandlesAreConsumedOnceAndNeverLeftBehind)
     EXPECT_NE(own->hwnd, host);
     ZIZwindow_delete(own);
 
-    _ZIZwindow_setseamuniverse(nullptr);
+    // Before the universe, it becomes the base window.
+    ZIZuniverse_delete();
     ZIZinit_setparentwindow(host);
-    _ZIZwindow_setseamuniverse(&universe);
-    universe.running = 1;
-    ZIZwindow* base = ZIZwindow_new(0, 0, 100, 100, 0);
+    new_universe();
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->hwnd, host);
     EXPECT_EQ(base->width, 80);
-    ZIZwindow_delete(base);
+    EXPECT_EQ(base->height, 60);
+    EXPECT_EQ(base->prevproc, &host_proc);
+    // Deleting the universe gives the window back, alive.
+    ZIZuniverse_delete();
+    EXPECT_TRUE(IsWindow(host));
+    EXPECT_EQ(GetWindowLongPtrA(host, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&host_proc));
+    new_universe();
+    ASSERT_NE(base, nullptr);
+    EXPECT_NE(base->hwnd, host);
 
     // A ninth window refused by newinhwnd does not leave the handle for the
     // next, unrelated creation.
-    std::vector<ZIZwindow*> eight;
-    for (int i = 0; i < ZIZ_MAX_WINDOWS; i++)
-        eight.push_back(ZIZwindow_new(i * 60, 400, 50, 50, ZIZ_WINDOW_POPUP));
+    std::vector<ZIZwindow*> eight{base};
+    for (int i = 1; i < ZIZ_MAX_WINDOWS; i++)
+        eight.push_back(ZIZwindow_new(i * 60, 500, 50, 50, ZIZ_WINDOW_POPUP));
     testing::internal::CaptureStdout();
     EXPECT_EQ(ZIZwindow_newinhwnd(host, 0), nullptr);
     testing::internal::GetCapturedStdout();
@@ -706,25 +742,20 @@ TEST_F(Windows, ForeignHandlesAreConsumedOnceAndNeverLeftBehind)
     EXPECT_EQ(ZIZwindow_newinhwnd(host, 0), nullptr);
 }
 
-TEST_F(Windows, ALaterUniverseOpensWindowsAgain)
-{
-    ZIZwindow* first = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
-    ASSERT_NE(first, nullptr);
-    ZIZwindow_delete(first);
+TEST_F(Windows, ALaterUniverseOpensItsBaseWindowAgain) {
+    // The window class stays registered from the first universe; the second
+    // one must still get its base window.
+    const HWND first = base->hwnd;
+    ZIZuniverse_delete();
+    EXPECT_FALSE(IsWindow(first));
     _ZIZwindow_pumpmessages();
-    // The class stays registered from the first universe.
-    ZIZuniverse later{};
-    later.settings = settings;
-    later.running = 1;
-    _ZIZwindow_setseamuniverse(&later);
-    ZIZwindow* base = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
-    EXPECT_NE(base, nullptr);
-    ZIZwindow_delete(base);
-    _ZIZwindow_setseamuniverse(&universe);
+    new_universe();
+    ASSERT_NE(universe, nullptr);
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(IsWindow(base->hwnd));
 }
 
-TEST_F(Windows, StereoGapStartsAt18)
-{
+TEST_F(Windows, StereoGapStartsAt18) {
     EXPECT_EQ(ZIZwindow_getstereogap(), 18);
     ZIZwindow_setstereogap(30);
     EXPECT_EQ(ZIZwindow_getstereogap(), 30);

@@ -20,22 +20,19 @@ struct RecordedMessage {
 };
 
 /* Every message any recording procedure received, oldest first. */
-inline std::vector<RecordedMessage>& recorded()
-{
+inline std::vector<RecordedMessage>& recorded() {
     static std::vector<RecordedMessage> messages;
     return messages;
 }
 
 /* Records the message, then does what the default procedure does. */
-inline LRESULT recording_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
+inline LRESULT recording_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     recorded().push_back({hwnd, message, wparam, lparam});
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
 /* Registers the recording class "REC" (once per reset of the layer). */
-inline void register_recording_class()
-{
+inline void register_recording_class() {
     WNDCLASSA wc{};
     wc.lpfnWndProc = recording_proc;
     wc.lpszClassName = "REC";
@@ -44,8 +41,7 @@ inline void register_recording_class()
 }
 
 /* Takes and dispatches every queued message once. */
-inline void drain()
-{
+inline void drain() {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
@@ -55,12 +51,10 @@ inline void drain()
 
 /* Drains until the condition holds, for at most about two seconds of
  * rounds; returns the condition's last value. */
-inline bool drain_until(const std::function<bool()>& done)
-{
+inline bool drain_until(const std::function<bool()>& done) {
     for (int round = 0; round < 400; round++) {
         drain();
-        if (done())
-            return true;
+        if (done()) return true;
         QThread::msleep(5);
     }
     drain();
@@ -68,18 +62,15 @@ inline bool drain_until(const std::function<bool()>& done)
 }
 
 /* The messages of one number recorded for a window. */
-inline std::vector<RecordedMessage> recorded_of(HWND hwnd, UINT message)
-{
+inline std::vector<RecordedMessage> recorded_of(HWND hwnd, UINT message) {
     std::vector<RecordedMessage> out;
     for (const RecordedMessage& m : recorded())
-        if (m.hwnd == hwnd && m.message == message)
-            out.push_back(m);
+        if (m.hwnd == hwnd && m.message == message) out.push_back(m);
     return out;
 }
 
 /* Waits until the window is on screen (its first expose arrived). */
-inline bool wait_exposed(HWND hwnd)
-{
+inline bool wait_exposed(HWND hwnd) {
     return drain_until([hwnd] { return IsWindow(hwnd) && w32_window(hwnd)->isExposed(); });
 }
 

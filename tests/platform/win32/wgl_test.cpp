@@ -27,8 +27,7 @@ struct Readback {
 std::vector<Readback> g_readbacks;
 int g_probe_x = 5, g_probe_y = 5;
 
-void read_back(HDC hdc)
-{
+void read_back(HDC hdc) {
     Readback r{hdc, {0, 0, 0}};
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -36,8 +35,7 @@ void read_back(HDC hdc)
     g_readbacks.push_back(r);
 }
 
-PIXELFORMATDESCRIPTOR request()
-{
+PIXELFORMATDESCRIPTOR request() {
     PIXELFORMATDESCRIPTOR pfd{};
     pfd.nSize = sizeof pfd;
     pfd.nVersion = 1;
@@ -49,9 +47,8 @@ PIXELFORMATDESCRIPTOR request()
 }
 
 class Wgl : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(w32_ensure_app());
         w32_gl_reset();
         w32_user_reset();
@@ -60,18 +57,16 @@ protected:
         g_readbacks.clear();
         w32_preswap_hook = read_back;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         w32_preswap_hook = nullptr;
         w32_gl_reset();
         w32_user_reset();
     }
 
     /* A shown window whose device context has the pixel format set. */
-    HWND gl_window(int x, int y, int w, int h)
-    {
-        HWND hwnd = CreateWindowA("REC", "gl", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND gl_window(int x, int y, int w, int h) {
+        HWND hwnd = CreateWindowA("REC", "gl", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                                  nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         HDC dc = GetDC(hwnd);
         PIXELFORMATDESCRIPTOR pfd = request();
@@ -81,8 +76,7 @@ protected:
     }
 };
 
-TEST_F(Wgl, TheOnePixelFormatIsDoubleBufferedTrueColourWithDepth)
-{
+TEST_F(Wgl, TheOnePixelFormatIsDoubleBufferedTrueColourWithDepth) {
     HWND h = CreateWindowA("REC", "gl", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
     HDC dc = GetDC(h);
     PIXELFORMATDESCRIPTOR pfd = request();
@@ -110,8 +104,7 @@ TEST_F(Wgl, TheOnePixelFormatIsDoubleBufferedTrueColourWithDepth)
     EXPECT_EQ(GetPixelFormat(dc), 1);
 }
 
-TEST_F(Wgl, ContextIsCompatibilityProfileDoubleBufferedWithDepth)
-{
+TEST_F(Wgl, ContextIsCompatibilityProfileDoubleBufferedWithDepth) {
     HWND h = gl_window(0, 0, 64, 64);
     HGLRC rc = wglCreateContext(GetDC(h));
     ASSERT_NE(rc, nullptr);
@@ -132,15 +125,14 @@ TEST_F(Wgl, ContextIsCompatibilityProfileDoubleBufferedWithDepth)
     EXPECT_NE(wglGetProcAddress("glBindTexture"), nullptr);
 }
 
-TEST_F(Wgl, OneContextClearsEveryWindowToItsOwnColour)
-{
+TEST_F(Wgl, OneContextClearsEveryWindowToItsOwnColour) {
     struct Case {
         const char* id;
         float r, g, b;
         unsigned char er, eg, eb;
     } cases[] = {
-        {"red", 1, 0, 0, 255, 0, 0},   {"green", 0, 1, 0, 0, 255, 0},
-        {"blue", 0, 0, 1, 0, 0, 255},  {"grey", 0.5f, 0.5f, 0.5f, 128, 128, 128},
+        {"red", 1, 0, 0, 255, 0, 0},       {"green", 0, 1, 0, 0, 255, 0},
+        {"blue", 0, 0, 1, 0, 0, 255},      {"grey", 0.5f, 0.5f, 0.5f, 128, 128, 128},
         {"white", 1, 1, 1, 255, 255, 255},
     };
     std::vector<HWND> windows;
@@ -167,8 +159,7 @@ TEST_F(Wgl, OneContextClearsEveryWindowToItsOwnColour)
     }
 }
 
-TEST_F(Wgl, NothingStaysCurrentOnADestroyedWindow)
-{
+TEST_F(Wgl, NothingStaysCurrentOnADestroyedWindow) {
     HWND a = gl_window(0, 0, 64, 64);
     HWND b = gl_window(100, 0, 64, 64);
     HGLRC rc = wglCreateContext(GetDC(a));
@@ -191,8 +182,7 @@ TEST_F(Wgl, NothingStaysCurrentOnADestroyedWindow)
 struct Lit {
     int inside, outside;
 };
-Lit draw_glyph(GLuint list, int width, int height, int x, int y, int w, int h)
-{
+Lit draw_glyph(GLuint list, int width, int height, int x, int y, int w, int h) {
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -211,16 +201,14 @@ Lit draw_glyph(GLuint list, int width, int height, int x, int y, int w, int h)
     Lit lit{0, 0};
     for (int py = 0; py < height; py++)
         for (int px = 0; px < width; px++) {
-            if (pixels[((size_t)py * width + px) * 3] < 128)
-                continue;
+            if (pixels[((size_t)py * width + px) * 3] < 128) continue;
             const bool in = px >= x && px < x + w && py >= y - h && py < y + h;
             (in ? lit.inside : lit.outside)++;
         }
     return lit;
 }
 
-TEST_F(Wgl, FontBitmapsDrawGlyphsOfTheSelectedFont)
-{
+TEST_F(Wgl, FontBitmapsDrawGlyphsOfTheSelectedFont) {
     HWND h = gl_window(0, 0, 128, 64);
     HDC dc = GetDC(h);
     HGLRC rc = wglCreateContext(dc);
@@ -242,7 +230,9 @@ TEST_F(Wgl, FontBitmapsDrawGlyphsOfTheSelectedFont)
         const char* id;
         unsigned char ch;
         bool lights;
-    } cases[] = {{"capital W", 'W', true}, {"hash", '#', true}, {"blank", ' ', false},
+    } cases[] = {{"capital W", 'W', true},
+                 {"hash", '#', true},
+                 {"blank", ' ', false},
                  {"control code", 0x01, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -253,8 +243,7 @@ TEST_F(Wgl, FontBitmapsDrawGlyphsOfTheSelectedFont)
     EXPECT_FALSE(wglUseFontBitmapsA(nullptr, 0, 1, base));
 }
 
-TEST_F(Wgl, LogicalFontsFollowTheirHeightAndSurviveDeletion)
-{
+TEST_F(Wgl, LogicalFontsFollowTheirHeightAndSurviveDeletion) {
     HWND h = CreateWindowA("REC", "gl", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
     HDC dc = GetDC(h);
     LOGFONTA small{}, large{};

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <string>
 #include <vector>
@@ -19,24 +21,33 @@ namespace {
 
 /* Records like recording_proc but keeps WM_CLOSE to itself, so the window
  * stays until someone destroys it. */
-LRESULT keeping_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
+LRESULT keeping_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     recorded().push_back({hwnd, message, wparam, lparam});
-    if (message == WM_CLOSE)
-        return 0;
+    if (message == WM_CLOSE) return 0;
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-LRESULT other_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
-{
+LRESULT other_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     recorded().push_back({hwnd, message + 0x1000, wparam, lparam});
     return 7;
 }
 
+/* Counts the user events Qt delivers to it. */
+class Counter : public QObject {
+  public:
+    int events = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) {
+            events++;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
 class WinUser : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(w32_ensure_app());
         w32_user_reset();
         recorded().clear();
@@ -48,14 +59,12 @@ protected:
     }
     void TearDown() override { w32_user_reset(); }
 
-    HWND make(const char* cls, DWORD style, int x, int y, int w, int h)
-    {
+    HWND make(const char* cls, DWORD style, int x, int y, int w, int h) {
         return CreateWindowA(cls, "test", style, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
     }
 };
 
-TEST_F(WinUser, ClassRegistrationRefusesTakenAndIncompleteClasses)
-{
+TEST_F(WinUser, ClassRegistrationRefusesTakenAndIncompleteClasses) {
     struct Case {
         const char* id;
         WNDPROC proc;
@@ -83,8 +92,7 @@ TEST_F(WinUser, ClassRegistrationRefusesTakenAndIncompleteClasses)
     EXPECT_EQ(make("NOPROC", WS_POPUP, 0, 0, 10, 10), nullptr);
 }
 
-TEST_F(WinUser, QueueHandsOutMessagesOldestFirstAndQuitLast)
-{
+TEST_F(WinUser, QueueHandsOutMessagesOldestFirstAndQuitLast) {
     PostQuitMessage(3);
     ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 1, 11, 0));
     ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 2, 22, 0));
@@ -106,8 +114,20 @@ TEST_F(WinUser, QueueHandsOutMessagesOldestFirstAndQuitLast)
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
-TEST_F(WinUser, SendCallsTheProcedureAtOncePostWaitsForThePump)
-{
+TEST_F(WinUser, PeekLetsQtProcessItsPendingEventsFirst) {
+    // Events of objects that are not engine windows (the toolkit's) are
+    // handled during the engine's pump, deferred deletions included.
+    Counter counter;
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    QPointer<QObject> doomed = new QObject;
+    doomed->deleteLater();
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(counter.events, 1);
+    EXPECT_TRUE(doomed.isNull());
+}
+
+TEST_F(WinUser, SendCallsTheProcedureAtOncePostWaitsForThePump) {
     HWND h = make("REC", WS_POPUP, 0, 0, 50, 50);
     ASSERT_NE(h, nullptr);
     recorded().clear();
@@ -120,8 +140,7 @@ TEST_F(WinUser, SendCallsTheProcedureAtOncePostWaitsForThePump)
     EXPECT_EQ(recorded_of(h, WM_USER + 5).size(), 1u);
 }
 
-TEST_F(WinUser, NewWindowHasTheRequestedClientArea)
-{
+TEST_F(WinUser, NewWindowHasTheRequestedClientArea) {
     HWND h = make("REC", WS_POPUP | WS_VISIBLE, 30, 40, 200, 150);
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(wait_exposed(h));
@@ -138,8 +157,7 @@ TEST_F(WinUser, NewWindowHasTheRequestedClientArea)
     EXPECT_EQ(GetWindowLongPtrA(h, GWL_STYLE), (LONG_PTR)(WS_POPUP | WS_VISIBLE));
 }
 
-TEST_F(WinUser, RealMovesAndResizesArriveAsSignedMoveAndSizeMessages)
-{
+TEST_F(WinUser, RealMovesAndResizesArriveAsSignedMoveAndSizeMessages) {
     HWND h = make("REC", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100);
     ASSERT_TRUE(wait_exposed(h));
     struct Case {
@@ -158,18 +176,16 @@ TEST_F(WinUser, RealMovesAndResizesArriveAsSignedMoveAndSizeMessages)
         auto arrived = [&] {
             auto moves = recorded_of(h, WM_MOVE);
             auto sizes = recorded_of(h, WM_SIZE);
-            return !moves.empty() && !sizes.empty() &&
-                   GET_X_LPARAM(moves.back().lparam) == c.x &&
-                   GET_Y_LPARAM(moves.back().lparam) == c.y &&
-                   LOWORD(sizes.back().lparam) == c.w && HIWORD(sizes.back().lparam) == c.h;
+            return !moves.empty() && !sizes.empty() && GET_X_LPARAM(moves.back().lparam) == c.x &&
+                   GET_Y_LPARAM(moves.back().lparam) == c.y && LOWORD(sizes.back().lparam) == c.w &&
+                   HIWORD(sizes.back().lparam) == c.h;
         };
         EXPECT_TRUE(drain_until(arrived));
         EXPECT_EQ(recorded_of(h, WM_SIZE).back().wparam, (WPARAM)SIZE_RESTORED);
     }
 }
 
-TEST_F(WinUser, CloseRequestLeavesTheWindowUntilItIsDestroyed)
-{
+TEST_F(WinUser, CloseRequestLeavesTheWindowUntilItIsDestroyed) {
     HWND h = make("KEEP", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 120, 90);
     ASSERT_TRUE(wait_exposed(h));
     recorded().clear();
@@ -191,8 +207,7 @@ TEST_F(WinUser, CloseRequestLeavesTheWindowUntilItIsDestroyed)
     EXPECT_EQ(GetDC(h), nullptr);
 }
 
-TEST_F(WinUser, DefaultProcedureDestroysOnClose)
-{
+TEST_F(WinUser, DefaultProcedureDestroysOnClose) {
     HWND h = make("REC", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 120, 90);
     ASSERT_TRUE(wait_exposed(h));
     w32_window(h)->close();
@@ -201,8 +216,7 @@ TEST_F(WinUser, DefaultProcedureDestroysOnClose)
     EXPECT_EQ(recorded_of(h, WM_DESTROY).size(), 1u);
 }
 
-TEST_F(WinUser, DestroyDropsTheQueuedMessagesOfThatWindowOnly)
-{
+TEST_F(WinUser, DestroyDropsTheQueuedMessagesOfThatWindowOnly) {
     HWND a = make("REC", WS_POPUP, 0, 0, 40, 40);
     HWND b = make("REC", WS_POPUP, 50, 0, 40, 40);
     PostMessageA(a, WM_USER, 0, 0);
@@ -214,8 +228,7 @@ TEST_F(WinUser, DestroyDropsTheQueuedMessagesOfThatWindowOnly)
     EXPECT_EQ(recorded_of(b, WM_USER).size(), 1u);
 }
 
-TEST_F(WinUser, MouseEventsBecomeButtonAndMoveMessages)
-{
+TEST_F(WinUser, MouseEventsBecomeButtonAndMoveMessages) {
     HWND h = make("REC", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240);
     ASSERT_TRUE(wait_exposed(h));
     struct Case {
@@ -236,16 +249,16 @@ TEST_F(WinUser, MouseEventsBecomeButtonAndMoveMessages)
          Qt::LeftButton | Qt::RightButton, -5, -7, WM_MOUSEMOVE, MK_LBUTTON | MK_RBUTTON, -5, -7},
         {"right up", QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, 12, 22,
          WM_RBUTTONUP, MK_LBUTTON, 12, 22},
-        {"left up", QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 12, 22,
-         WM_LBUTTONUP, 0, 12, 22},
-        {"middle down", QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, 300.7,
-         20.2, WM_MBUTTONDOWN, MK_MBUTTON, 300, 20},
+        {"left up", QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, 12, 22, WM_LBUTTONUP,
+         0, 12, 22},
+        {"middle down", QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, 300.7, 20.2,
+         WM_MBUTTONDOWN, MK_MBUTTON, 300, 20},
         {"middle up", QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, 300, 20,
          WM_MBUTTONUP, 0, 300, 20},
-        {"double click is no message", QEvent::MouseButtonDblClick, Qt::LeftButton,
-         Qt::LeftButton, 5, 5, 0, 0, 0, 0},
-        {"fourth button is no message", QEvent::MouseButtonPress, Qt::BackButton,
-         Qt::BackButton, 5, 5, 0, 0, 0, 0},
+        {"double click is no message", QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton,
+         5, 5, 0, 0, 0, 0},
+        {"fourth button is no message", QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton, 5,
+         5, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -257,8 +270,7 @@ TEST_F(WinUser, MouseEventsBecomeButtonAndMoveMessages)
         drain();
         std::vector<RecordedMessage> mouse;
         for (const RecordedMessage& m : recorded())
-            if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONUP)
-                mouse.push_back(m);
+            if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONUP) mouse.push_back(m);
         if (c.message == 0) {
             EXPECT_TRUE(mouse.empty());
             continue;
@@ -271,8 +283,7 @@ TEST_F(WinUser, MouseEventsBecomeButtonAndMoveMessages)
     }
 }
 
-TEST_F(WinUser, KeysBecomeKeyDownWithVirtualKeysAndCharWithTheText)
-{
+TEST_F(WinUser, KeysBecomeKeyDownWithVirtualKeysAndCharWithTheText) {
     HWND h = make("REC", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
     ASSERT_TRUE(wait_exposed(h));
     struct Expected {
@@ -313,8 +324,7 @@ TEST_F(WinUser, KeysBecomeKeyDownWithVirtualKeysAndCharWithTheText)
         drain();
         std::vector<RecordedMessage> keys;
         for (const RecordedMessage& m : recorded())
-            if (m.message == WM_KEYDOWN || m.message == WM_CHAR)
-                keys.push_back(m);
+            if (m.message == WM_KEYDOWN || m.message == WM_CHAR) keys.push_back(m);
         ASSERT_EQ(keys.size(), c.messages.size());
         for (size_t i = 0; i < keys.size(); i++) {
             EXPECT_EQ(keys[i].message, c.messages[i].message);
@@ -323,15 +333,30 @@ TEST_F(WinUser, KeysBecomeKeyDownWithVirtualKeysAndCharWithTheText)
     }
 }
 
-TEST_F(WinUser, FocusMessagesFollowActivationAndDestruction)
-{
-    HWND a = make("REC", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
-    ASSERT_TRUE(drain_until([a] { return !recorded_of(a, WM_SETFOCUS).empty(); }));
-    HWND b = make("REC", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
-    ASSERT_TRUE(drain_until([a, b] {
-        return !recorded_of(b, WM_SETFOCUS).empty() && !recorded_of(a, WM_KILLFOCUS).empty();
-    }));
-    // Destroying the focused window takes the focus away before WM_DESTROY.
+TEST_F(WinUser, FocusEventsBecomeFocusMessagesAndDestroyTakesTheFocusFirst) {
+    // Focus events are sent by hand: on a display shared with other test
+    // programs the real input focus may move at any time.
+    HWND a = make("REC", WS_POPUP, 0, 0, 100, 100);
+    HWND b = make("REC", WS_POPUP, 200, 0, 100, 100);
+    QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(w32_window(a), &in);
+    QCoreApplication::sendEvent(w32_window(a), &out);
+    QCoreApplication::sendEvent(w32_window(b), &in);
+    drain();
+    ASSERT_EQ(recorded().size(), 3u);
+    EXPECT_EQ(recorded()[0].hwnd, a);
+    EXPECT_EQ(recorded()[0].message, (UINT)WM_SETFOCUS);
+    EXPECT_EQ(recorded()[1].hwnd, a);
+    EXPECT_EQ(recorded()[1].message, (UINT)WM_KILLFOCUS);
+    EXPECT_EQ(recorded()[2].hwnd, b);
+    EXPECT_EQ(recorded()[2].message, (UINT)WM_SETFOCUS);
+
+    // Destroying the window that has the focus takes it away before
+    // WM_DESTROY; destroying another one does not.
+    recorded().clear();
+    DestroyWindow(a);
+    ASSERT_EQ(recorded().size(), 1u);
+    EXPECT_EQ(recorded()[0].message, (UINT)WM_DESTROY);
     recorded().clear();
     DestroyWindow(b);
     ASSERT_EQ(recorded().size(), 2u);
@@ -339,8 +364,7 @@ TEST_F(WinUser, FocusMessagesFollowActivationAndDestruction)
     EXPECT_EQ(recorded()[1].message, (UINT)WM_DESTROY);
 }
 
-TEST_F(WinUser, CaptureIsHeldUntilReleasedOrTheWindowIsDestroyed)
-{
+TEST_F(WinUser, CaptureIsHeldUntilReleasedOrTheWindowIsDestroyed) {
     HWND a = make("REC", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
     HWND b = make("REC", WS_POPUP | WS_VISIBLE, 200, 0, 100, 100);
     ASSERT_TRUE(wait_exposed(a));
@@ -357,10 +381,10 @@ TEST_F(WinUser, CaptureIsHeldUntilReleasedOrTheWindowIsDestroyed)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-TEST_F(WinUser, ReplacedProcedureGetsTheMessagesAndCanPassThemOn)
-{
+TEST_F(WinUser, ReplacedProcedureGetsTheMessagesAndCanPassThemOn) {
     HWND h = make("REC", WS_POPUP, 0, 0, 40, 40);
-    const LONG_PTR old = SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&other_proc));
+    const LONG_PTR old =
+        SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&other_proc));
     EXPECT_EQ(old, reinterpret_cast<LONG_PTR>(&recording_proc));
     recorded().clear();
     EXPECT_EQ(SendMessageA(h, WM_USER, 0, 0), 7);
@@ -372,8 +396,7 @@ TEST_F(WinUser, ReplacedProcedureGetsTheMessagesAndCanPassThemOn)
     EXPECT_EQ(GetWindowLongPtrA(h, GWL_STYLE), (LONG_PTR)(WS_POPUP | WS_CLIPSIBLINGS));
 }
 
-TEST_F(WinUser, ScreenMetricsDescribeTheAvailableArea)
-{
+TEST_F(WinUser, ScreenMetricsDescribeTheAvailableArea) {
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect full = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(GetSystemMetrics(SM_CXFULLSCREEN), avail.width());
@@ -384,8 +407,7 @@ TEST_F(WinUser, ScreenMetricsDescribeTheAvailableArea)
     EXPECT_EQ(GetSystemMetrics(12345), 0);
 }
 
-TEST_F(WinUser, WaitCursorShowsOverTheProgramUntilTheArrowReturns)
-{
+TEST_F(WinUser, WaitCursorShowsOverTheProgramUntilTheArrowReturns) {
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
     ASSERT_NE(arrow, nullptr);
@@ -399,8 +421,7 @@ TEST_F(WinUser, WaitCursorShowsOverTheProgramUntilTheArrowReturns)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(WinUser, OwnDeviceContextIsTheSameOnEveryCall)
-{
+TEST_F(WinUser, OwnDeviceContextIsTheSameOnEveryCall) {
     HWND a = make("REC", WS_POPUP, 0, 0, 40, 40);
     HWND b = make("REC", WS_POPUP, 0, 0, 40, 40);
     HDC dc = GetDC(a);

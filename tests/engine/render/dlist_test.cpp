@@ -1,0 +1,480 @@
+// Tests of the emission of an object's polygons: render classes, grouping
+// by colour, back faces rejected on the host (and two-sided ones turned),
+// the tables' life through the change hook, runs longer than ZIZMAXPRIM,
+// display lists, and textured classes. What is emitted is read with
+// OpenGL's feedback mode (one record per triangle, in order, with its lit
+// colour and window position); what is drawn, from the back buffer.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/viewpoint.h"
+#include "draw_fixture.h"
+#include "render/dlist.h"
+#include "render/gllight.h"
+
+namespace {
+
+using drawfix::RGB;
+
+// One emitted triangle: its first vertex's lit colour (0..255) and the
+// window x of its centre.
+struct Emitted {
+    RGB colour;
+    float x;
+};
+
+class DlistTest : public drawfix::RenderTest {
+protected:
+    void TearDown() override
+    {
+        _ZIZuniverse_get()->lightson = nullptr;
+        for (ZIZlight* l : lights)
+            ZIZfree(l);
+        lights.clear();
+        drawfix::RenderTest::TearDown();
+    }
+
+    // The base window's projection for the current viewpoint, as a frame's
+    // drawing sets it, with the modelview identity.
+    void look()
+    {
+        ASSERT_TRUE(ZIZgl_makecurrent(base));
+        ZIZgl_viewport(0, 0, base->width, base->height);
+        ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
+        _ZIZframeview* view = _ZIZview_state();
+        _ZIZview_setmatrix(vp, vp->direction);
+        view->htan = base->viewtan;
+        view->hither = 1.0f;
+        view->yon = 1000.0f;
+        view->projection = 1;
+        view->convergence = 0;
+        ZIZgl_setprojection(base, 0);
+    }
+
+    // The triangles the drawing sends, in order.
+    std::vector<Emitted> emitted(const std::function<void()>& draw)
+    {
+        std::vector<GLfloat> buffer(1 << 22);
+        glFeedbackBuffer((GLsizei)buffer.size(), GL_3D_COLOR, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        draw();
+        const GLint n = glRenderMode(GL_RENDER);
+        EXPECT_GE(n, 0) << "feedback buffer overflow";
+        std::vector<Emitted> out;
+        for (GLint i = 0; i < n;) {
+            const GLint token = (GLint)buffer[(size_t)i++];
+            if (token == GL_POLYGON_TOKEN) {
+                const int count = (int)buffer[(size_t)i++];
+                float x = 0.0f;
+                for (int k = 0; k < count; k++)
+                    x += buffer[(size_t)i + (size_t)k * 7];
+                out.push_back({{(int)std::lround(buffer[(size_t)i + 3] * 255), (int)std::lround(buffer[(size_t)i + 4] * 255),
+                                (int)std::lround(buffer[(size_t)i + 5] * 255)},
+                               x / (float)count});
+                i += count * 7;
+            } else if (token == GL_PASS_THROUGH_TOKEN) {
+                i += 1;
+            } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+                i += 14;
+            } else {
+                i += 7;  // points, bitmaps and pixel rectangles: one vertex
+            }
+        }
+        return out;
+    }
+
+    // A directed light of intensity 1 shining along +z (from the eye into
+    // the scene) in slot 1.
+    void front_light()
+    {
+        auto* l = (ZIZlight*)ZIZmalloc(sizeof(ZIZlight));
+        std::memset(l, 0, sizeof *l);
+        l->type = ZIZ_LIGHT_DIRECTED;
+        l->slot = 1;
+        l->intensity = 1.0f;
+        l->colour[0] = l->colour[1] = l->colour[2] = 1.0f;
+        l->direction[2] = 1.0f;
+        l->attenuation[0] = 1.0f;
+        _ZIZuniverse_get()->lightson = l;
+        lights.push_back(l);
+        ZIZgl_lighton(l);
+    }
+
+    std::vector<ZIZlight*> lights;
+};
+
+// A triangle of the object at (x, y, z), facing the eye or away from it.
+ZIZpoly* triangle(ZIZobject* object, float x, float y, float z, RGB colour, bool facing = true)
+{
+    ZIZvertex* a = drawfix::add_vertex(object, x - 0.4f, y - 0.4f, z);
+    ZIZvertex* b = drawfix::add_vertex(object, x - 0.4f, y + 0.4f, z);
+    ZIZvertex* c = drawfix::add_vertex(object, x + 0.4f, y, z);
+    return facing ? drawfix::add_poly(object, {a, b, c}, colour) : drawfix::add_poly(object, {a, c, b}, colour);
+}
+
+TEST_F(DlistTest, ThePolygonsRenderClass)
+{
+    ZIZobject* object = _ZIZobject_alloc();
+    ZIZpoly* tri = triangle(object, 0, 0, 10, {1, 2, 3});
+    ZIZbitmap image;
+    std::memset(&image, 0, sizeof image);
+    ZIZpolytex texture;
+    std::memset(&texture, 0, sizeof texture);
+    const struct {
+        const char* id;
+        u8 vertexdata;
+        u16 flags;
+        int corners;  // 3, 4 or 5 (fan)
+        bool textured, shaded, transparent;
+        u8 renderflags;
+        int cls;
+    } cases[] = {
+        {"flat triangle", 0, 0, 3, false, false, false, 0x0F, 0x04},
+        {"flat quad", 0, 0, 4, false, false, false, 0x0F, 0x08},
+        {"pentagon", 0, 0, 5, false, false, false, 0x0F, 0x00},
+        {"smooth two-sided triangle", ZIZ_PVD_NORMALS, ZIZ_POLY_TWOSIDED, 3, false, false, false, 0x0F, 0x07},
+        {"vertex colours", ZIZ_PVD_COLOURS, 0, 4, false, false, false, 0x0F, 0x18},
+        {"textured", 0, 0, 3, true, false, false, 0x0F, 0x44},
+        {"textured shaded transparent", 0, 0, 4, true, true, true, 0x01, 0x78},
+        {"texture while not texturing", ZIZ_PVD_COLOURS, 0, 3, true, true, true, 0x08, 0x14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        tri->vertexdata = c.vertexdata;
+        tri->flags = (u16)(ZIZ_POLY_INOBJECT | c.flags);
+        tri->vertexcount = (s16)c.corners;
+        texture.image = &image;
+        texture.shaded = c.shaded;
+        texture.transparent = c.transparent;
+        tri->texture = c.textured ? &texture : nullptr;
+        EXPECT_EQ(_ZIZdlist_class(tri, c.renderflags), c.cls);
+    }
+    tri->texture = nullptr;
+    tri->vertexcount = 3;
+    _ZIZobject_free(object);
+}
+
+// Within a class each polygon is followed by the later ones alike to it
+// (colour and tag), in the order found; classes of vertex colours are left
+// in list order.
+TEST_F(DlistTest, PolygonsOfAClassAreGroupedByColourInTheOrderFound)
+{
+    const RGB R = {255, 0, 0}, G = {0, 255, 0}, B = {0, 0, 255};
+    const struct {
+        const char* id;
+        std::vector<RGB> colours;
+        std::vector<u8> tags;
+        u8 vertexdata;
+        std::vector<int> order;
+    } cases[] = {
+        {"red blue red", {R, B, R}, {}, 0, {0, 2, 1}},
+        // The swap that moves the last red up sends the first green to the
+        // end: grouping by swapping, not a stable sort.
+        {"five", {R, G, B, G, R}, {}, 0, {0, 4, 2, 3, 1}},
+        {"tags tell alike colours apart", {R, R, R}, {1, 2, 1}, 0, {0, 2, 1}},
+        {"vertex colours keep list order", {R, B, R}, {}, ZIZ_PVD_COLOURS, {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = _ZIZobject_alloc();
+        for (size_t i = 0; i < c.colours.size(); i++) {
+            ZIZpoly* p = triangle(object, -4.0f + 2.0f * (float)i, 0, 10, c.colours[i]);
+            p->vertexdata = c.vertexdata;
+            if (!c.tags.empty())
+                p->flagbyte = c.tags[i];
+        }
+        drawfix::finish(object);
+        look();
+        const std::vector<Emitted> first = emitted([object] { _ZIZdlist_draw(object); });
+        const std::vector<Emitted> again = emitted([object] { _ZIZdlist_draw(object); });
+        ASSERT_EQ(first.size(), c.order.size());
+        ASSERT_EQ(again.size(), c.order.size());
+        for (size_t k = 0; k < c.order.size(); k++) {
+            // Triangles stand left to right in list order.
+            int index = 0;
+            for (size_t j = 0; j < first.size(); j++)
+                index += first[j].x < first[k].x;
+            EXPECT_EQ(index, c.order[k]) << "position " << k;
+            EXPECT_FLOAT_EQ(again[k].x, first[k].x) << "the tables keep the order";
+        }
+        _ZIZobject_free(object);
+    }
+}
+
+// Seen from behind, a one-sided polygon sends nothing; a two-sided one is
+// drawn with its normal turned to the eye, so a light from the eye's side
+// lights it as it lights a polygon facing the eye.
+TEST_F(DlistTest, BackFacesAreRejectedAndTwoSidedOnesTurnedToTheEye)
+{
+    front_light();
+    const RGB grey = {200, 200, 200};
+    ZIZobject* reference = _ZIZobject_alloc();
+    triangle(reference, 0, 0, 10, grey, true);
+    drawfix::finish(reference);
+    look();
+    const std::vector<Emitted> lit = emitted([reference] { _ZIZdlist_draw(reference); });
+    ASSERT_EQ(lit.size(), 1u);
+    const struct {
+        const char* id;
+        bool facing, twosided;
+        size_t count;
+    } cases[] = {{"one-sided, facing", true, false, 1},
+                 {"one-sided, from behind", false, false, 0},
+                 {"two-sided, from behind", false, true, 1},
+                 {"two-sided, facing", true, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = _ZIZobject_alloc();
+        ZIZpoly* p = triangle(object, 0, 0, 10, grey, c.facing);
+        if (c.twosided)
+            p->flags |= ZIZ_POLY_TWOSIDED;
+        drawfix::finish(object);
+        look();
+        const std::vector<Emitted> out = emitted([object] { _ZIZdlist_draw(object); });
+        ASSERT_EQ(out.size(), c.count);
+        if (c.count == 1) {
+            EXPECT_EQ(out[0].colour, lit[0].colour);
+        }
+        _ZIZobject_free(object);
+    }
+    _ZIZobject_free(reference);
+}
+
+// The tables are built by the first drawing, dropped by the change hook
+// (which an edit of the object calls) and rebuilt by the next drawing.
+TEST_F(DlistTest, TheTablesLiveUntilTheChangeHookDropsThem)
+{
+    ZIZobject* object = _ZIZobject_alloc();
+    ZIZpoly* first = triangle(object, -2, 0, 10, {255, 0, 0});
+    triangle(object, 2, 0, 10, {255, 0, 0});
+    ZIZvertex* v[4];
+    for (int i = 0; i < 4; i++)
+        v[i] = drawfix::add_vertex(object, (float)(i & 1), (float)(i >> 1), 12.0f);
+    drawfix::add_poly(object, {v[0], v[2], v[3], v[1]}, {0, 0, 255});
+    drawfix::finish(object);
+    ZIZobject_add(object);
+    look();
+    _ZIZdlist_draw(object);
+    ASSERT_NE(object->polyorder, nullptr);
+    EXPECT_EQ(object->changehook, &_ZIZdlist_freetables);
+    EXPECT_EQ(object->classcounts[ZIZ_CLASS_TRIANGLE], 2);
+    EXPECT_EQ(object->classcounts[ZIZ_CLASS_QUAD], 1);
+    EXPECT_EQ(object->polyorder[0], first);
+
+    ZIZpoly_setrgb(first, 0, 255, 0);
+    EXPECT_EQ(object->polyorder, nullptr) << "the colour edit dropped the tables";
+    EXPECT_EQ(object->changehook, nullptr);
+    EXPECT_EQ(object->classcounts[ZIZ_CLASS_TRIANGLE], 0);
+    look();
+    const std::vector<Emitted> out = emitted([object] { _ZIZdlist_draw(object); });
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_GT(out[0].colour[1], out[0].colour[0]) << "the new colour is drawn";
+    EXPECT_NE(object->polyorder, nullptr);
+}
+
+TEST(DlistMaxprim, TheMaximumComesFromTheEnvironmentOnce)
+{
+    const char* saved = std::getenv("ZIZMAXPRIM");
+    const std::string keep = saved != nullptr ? saved : "";
+    const struct {
+        const char* id;
+        const char* value;  // null: unset
+        int expect;
+    } cases[] = {{"unset", nullptr, 5000}, {"zero", "0", 5000},   {"negative", "-3", 5000},
+                 {"not a number", "abc", 5000}, {"twelve", "12", 12}, {"digits first", "7x", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        if (c.value != nullptr)
+            setenv("ZIZMAXPRIM", c.value, 1);
+        else
+            unsetenv("ZIZMAXPRIM");
+        _ZIZdlist_reset();
+        EXPECT_EQ(_ZIZdlist_maxprim(), c.expect);
+        setenv("ZIZMAXPRIM", "99", 1);
+        EXPECT_EQ(_ZIZdlist_maxprim(), c.expect) << "read once";
+    }
+    if (saved != nullptr)
+        setenv("ZIZMAXPRIM", keep.c_str(), 1);
+    else
+        unsetenv("ZIZMAXPRIM");
+    _ZIZdlist_reset();
+}
+
+// More triangles (and quads) than the maximum per run are all drawn, with
+// a small maximum and with the default one (12,000 triangles).
+TEST_F(DlistTest, ClassesLongerThanTheMaximumDrawCompletely)
+{
+    const char* saved = std::getenv("ZIZMAXPRIM");
+    const std::string keep = saved != nullptr ? saved : "";
+    const struct {
+        const char* id;
+        const char* maxprim;
+        int cells;
+    } cases[] = {{"maximum 10", "10", 12}, {"maximum 1", "1", 5}, {"default, 12,168 triangles", nullptr, 78}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        if (c.maxprim != nullptr)
+            setenv("ZIZMAXPRIM", c.maxprim, 1);
+        else
+            unsetenv("ZIZMAXPRIM");
+        _ZIZdlist_reset();
+        ZIZobject* grid = drawfix::make_grid(c.cells, 5.0f, 10.0f, {255, 255, 0});
+        look();
+        const std::vector<Emitted> out = emitted([grid] { _ZIZdlist_draw(grid); });
+        EXPECT_EQ(out.size(), (size_t)(2 * c.cells * c.cells));
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        ZIZobject_add(grid);
+        pass();
+        // The grid covers the middle of the view: no pixel there is left
+        // at the background.
+        int gaps = 0;
+        for (int y = base->height / 2 - 100; y < base->height / 2 + 100; y += 3)
+            for (int x = base->width / 2 - 150; x < base->width / 2 + 150; x += 3)
+                gaps += pixel(x, y) == background();
+        EXPECT_EQ(gaps, 0);
+        ZIZobject_delete(grid);
+        pass();
+    }
+    // Quads in runs of a small maximum.
+    setenv("ZIZMAXPRIM", "3", 1);
+    _ZIZdlist_reset();
+    ZIZobject* quads = _ZIZobject_alloc();
+    for (int j = 0; j < 10; j++)
+        for (int i = 0; i < 10; i++) {
+            const float x = -5.0f + (float)i, y = -5.0f + (float)j;
+            ZIZvertex* a = drawfix::add_vertex(quads, x, y, 10);
+            ZIZvertex* b = drawfix::add_vertex(quads, x, y + 1, 10);
+            ZIZvertex* d = drawfix::add_vertex(quads, x + 1, y + 1, 10);
+            ZIZvertex* e = drawfix::add_vertex(quads, x + 1, y, 10);
+            drawfix::add_poly(quads, {a, b, d, e}, {0, 255, 255});
+        }
+    drawfix::finish(quads);
+    ZIZobject_add(quads);
+    pass();
+    int gaps = 0;
+    for (int y = base->height / 2 - 100; y < base->height / 2 + 100; y += 3)
+        for (int x = base->width / 2 - 150; x < base->width / 2 + 150; x += 3)
+            gaps += pixel(x, y) == background();
+    EXPECT_EQ(gaps, 0);
+    if (saved != nullptr)
+        setenv("ZIZMAXPRIM", keep.c_str(), 1);
+    else
+        unsetenv("ZIZMAXPRIM");
+    _ZIZdlist_reset();
+}
+
+// A compiled object draws the same picture through its display list; its
+// change hook deletes the list; compiling again replaces the list.
+TEST_F(DlistTest, ACompiledObjectDrawsThroughItsDisplayList)
+{
+    const float at[3] = {0, 0, 10};
+    ZIZobject* object = drawfix::make_box(3, at, {0, 128, 255});
+    ZIZobject_add(object);
+    pass();
+    const std::vector<unsigned char> immediate = drawfix::frame_of(base).rgb;
+    ASSERT_TRUE(_ZIZdlist_compile(object));
+    const GLuint list = object->displaylist;
+    EXPECT_NE(list, 0u);
+    EXPECT_TRUE(glIsList(list));
+    EXPECT_EQ(object->draw, &_ZIZgl_calllist);
+    EXPECT_EQ(object->changehook, &_ZIZdlist_delete);
+    EXPECT_EQ(object->polyorder, nullptr) << "the tables are freed";
+    pass();
+    EXPECT_TRUE(drawfix::frame_of(base).rgb == immediate) << "the list draws the same picture";
+
+    ASSERT_TRUE(_ZIZdlist_compile(object));
+    EXPECT_FALSE(glIsList(list)) << "the former list is deleted";
+    const GLuint second = object->displaylist;
+    object->changehook(object);
+    EXPECT_FALSE(glIsList(second));
+    EXPECT_EQ(object->displaylist, 0u);
+    EXPECT_EQ(object->changehook, nullptr);
+    EXPECT_FALSE(_ZIZdlist_compile(nullptr));
+}
+
+// Compile-and-execute draws while compiling and leaves no draw function;
+// the next drawing goes back to the tables and the list is not kept.
+TEST_F(DlistTest, CompileAndExecuteDrawsOnceAndLeavesNoDrawFunction)
+{
+    ZIZobject* object = drawfix::make_square(2, 10, {255, 0, 255});
+    look();
+    std::vector<Emitted> out;
+    out = emitted([&] { ASSERT_TRUE(_ZIZdlist_compileexecute(object)); });
+    EXPECT_EQ(out.size(), 2u) << "the quad, drawn as it was compiled";
+    const GLuint list = object->displaylist;
+    EXPECT_TRUE(glIsList(list));
+    EXPECT_EQ(object->draw, nullptr);
+    EXPECT_EQ(object->changehook, &_ZIZdlist_delete);
+    _ZIZdlist_draw(object);
+    EXPECT_FALSE(glIsList(list));
+    EXPECT_EQ(object->changehook, &_ZIZdlist_freetables);
+    _ZIZobject_free(object);
+}
+
+// A textured class shows its image (white modulated), lit or not as the
+// texture is shaded or not; the alpha test of a transparent one drops
+// black texels.
+TEST_F(DlistTest, TexturedPolygonsShowTheirImage)
+{
+    ASSERT_TRUE(_ZIZgl_ensurecurrent());
+    ASSERT_TRUE(_ZIZgl_hastextureobjects());
+    auto make_texture = [](unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        const unsigned char texel[4] = {r, g, b, a};
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, 4, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return id;
+    };
+    const GLuint green = make_texture(0, 255, 0, 255), black = make_texture(0, 0, 0, 0);
+    const struct {
+        const char* id;
+        GLuint texture;
+        u8 shaded, transparent;
+        RGB expect;  // {-1, ..}: the background
+    } cases[] = {{"plain", green, 0, 0, {0, 255, 0}},
+                 {"shaded", green, 1, 0, {0, 153, 0}},
+                 {"black, opaque", black, 0, 0, {0, 0, 0}},
+                 {"black, transparent", black, 0, 1, {-1, 0, 0}}};
+    ZIZobject* object = drawfix::make_square(3, 10, {255, 0, 0});
+    ZIZobject_add(object);
+    ZIZpoly* poly = object->polys;
+    ZIZbitmap image;
+    std::memset(&image, 0, sizeof image);
+    ZIZpolytex texture;
+    std::memset(&texture, 0, sizeof texture);
+    float u[4] = {0, 0, 1, 1}, v[4] = {0, 1, 1, 0};
+    texture.image = &image;
+    texture.u = u;
+    texture.v = v;
+    texture.count = 4;
+    texture.resolved = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        image.glid = c.texture;
+        texture.shaded = c.shaded;
+        texture.transparent = c.transparent;
+        poly->texture = &texture;
+        if (object->changehook != nullptr)
+            object->changehook(object);
+        pass();
+        const RGB expect = c.expect[0] < 0 ? background() : c.expect;
+        const RGB got = centre();
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(got[k], expect[k], 2);
+    }
+    poly->texture = nullptr;
+    glDeleteTextures(1, &green);
+    glDeleteTextures(1, &black);
+}
+
+}  // namespace
