@@ -10,7 +10,8 @@
  * the universe's focus handle and the mouse state's window are cleared when
  * they held its system window, and the window layer drops its queued
  * messages. A window closed from its frame goes the same way (the window
- * procedure deletes it on WM_CLOSE).
+ * procedure deletes it on WM_CLOSE), and so does one whose system window is
+ * destroyed by another hand (on WM_DESTROY).
  */
 #include "render/window.h"
 
@@ -52,6 +53,7 @@ ZIZwindow* ZIZwindow_new(int x, int y, int width, int height, int flags) {
     window->eye = 0;
     window->background = (u32)universe->background;
 
+    // The settings' own defaults, should a universe have no settings record.
     float viewangle = 0.6981317f, hither = 1.0f, yon = 8192.0f;
     if (universe->settings != nullptr) {
         viewangle = universe->settings->viewangle;

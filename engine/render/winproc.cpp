@@ -11,8 +11,10 @@
  *                  may lie left of or above the screen)
  *   WM_SIZE        width, height = the 16-bit halves of lParam
  *   WM_CLOSE       the record is deleted (ZIZwindow_delete)
- *   WM_DESTROY     with no window left: quit message posted and the universe
- *                  stopped
+ *   WM_DESTROY     a record still on the list (its window destroyed by
+ *                  another hand than ZIZwindow_delete) is deleted; then,
+ *                  with no window left: quit message posted and the
+ *                  universe stopped
  *   WM_SETFOCUS / WM_KILLFOCUS   the universe's focus handle
  *   WM_xBUTTONDOWN / UP          the mouse state's held, pressed and
  *                  released flags and window; capture while any button is
@@ -27,6 +29,7 @@
  */
 #include "render/winproc.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/universe.h"
@@ -112,8 +115,12 @@ bool _ZIZwindow_create(ZIZwindow* window, int x, int y, int width, int height, i
     if (height > entry->maxheight) height = entry->maxheight;
     ZIZuniverse* universe = _ZIZuniverse_get();
     if ((universe == nullptr || universe->windows == nullptr) && !register_class()) return false;
-    // A foreign window destroyed since it was handed over cannot be adopted.
-    if (foreign != nullptr && !IsWindow(foreign)) return false;
+    // A foreign window destroyed since it was handed over cannot be adopted,
+    // nor one that already is a 3D window: two records on one system window
+    // would leave one of them holding a dead handle once the other is
+    // closed.
+    if (foreign != nullptr && (!IsWindow(foreign) || _ZIZwindow_fromhandle(foreign) != nullptr))
+        return false;
 
     window->screen = screen;
     window->x = x;
@@ -184,6 +191,9 @@ LRESULT _ZIZwindow_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         if (window != nullptr) ZIZwindow_delete(window);
         break;
     case WM_DESTROY:
+        // Destroyed by anyone but ZIZwindow_delete (which unlinks the record
+        // first): the record goes too, or it would keep a dead handle.
+        if (window != nullptr) ZIZwindow_delete(window);
         if (universe != nullptr && universe->windows == nullptr) {
             PostQuitMessage(0);
             ZIZuniverse_stop();
@@ -304,6 +314,10 @@ int ZIZwindow_getstereogap(void) {
 ZIZwindow* ZIZwindow_findatpoint(const float point[2]) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (point == nullptr || universe == nullptr) return nullptr;
+    // A point no int can hold (NaN, infinite, beyond the int range) lies in
+    // no window; converting it would be undefined.
+    const float limit = 2147483520.0f; /* the largest float below 2^31 */
+    if (!(std::fabs(point[0]) <= limit && std::fabs(point[1]) <= limit)) return nullptr;
     // Conversion truncates toward zero: (10.9, 20.9) is the pixel (10, 20).
     const int x = (int)point[0];
     const int y = (int)point[1];

@@ -45,7 +45,7 @@ const _ZIZscreen* _ZIZscreens_get(int screen);
  * context, and computes its aspect. Flags as ZIZwindow_new. False, with
  * nothing made, for a screen out of range or absent, stereo on a screen
  * without it, a refused class registration, a refused window, or a foreign
- * window that no longer exists. */
+ * window that no longer exists or already is a 3D window. */
 [[nodiscard]] bool _ZIZwindow_create(ZIZwindow* window, int x, int y, int width, int height,
                                      int flags);
 

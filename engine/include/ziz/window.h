@@ -115,8 +115,10 @@ ZIZwindow* ZIZwindow_new(int x, int y, int width, int height, int flags);
 
 /* Unlinks the window, releases its OpenGL binding and device context,
  * destroys its system window (or gives a foreign window its own procedure
- * back) and frees the record. Nothing when not a window. Deleting the last
- * window posts the quit message and stops the universe. */
+ * back) and frees the record. Nothing when not a window. Destroying the
+ * system window of the last 3D window posts the quit message and stops the
+ * universe. A window closed from its frame, or whose system window is
+ * destroyed by other means, is deleted the same way. */
 void ZIZwindow_delete(ZIZwindow* window);
 
 /* True when the record is on the universe's window list; false for null. */
@@ -129,7 +131,8 @@ ZIZwindow* ZIZwindow_next(ZIZwindow* window);
 /* Adopts a system window made elsewhere: the window handle becomes the one
  * the next creation uses instead of making its own, and a 64 x 64 window is
  * created in it (it takes the foreign window's client size when bound).
- * Returns the window or null; a refused creation forgets the handle. */
+ * Returns the window or null; a refused creation forgets the handle. A
+ * destroyed window, or one that already is a 3D window, is refused. */
 ZIZwindow* ZIZwindow_newinhwnd(HWND hwnd, int flags);
 
 /* Stores a system window for the base window to adopt; only while no

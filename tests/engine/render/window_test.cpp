@@ -329,6 +329,10 @@ TEST_F(Windows, FindAtPointTruncatesTowardZeroAndTakesTheFirstInListOrder) {
         {"just right of a is b", 60.0f, 55.0f, b},
         {"just left of a", 9.99f, 30.0f, nullptr},
         {"-0.5 truncates to 0", -0.5f, 30.0f, nullptr},
+        {"x not a number", std::nanf(""), 30.0f, nullptr},
+        {"y infinite", 30.0f, INFINITY, nullptr},
+        {"x beyond the int range", 3.0e9f, 30.0f, nullptr},
+        {"y below the int range", 30.0f, -3.0e9f, nullptr},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.id);
@@ -606,6 +610,91 @@ TEST_F(Windows, ClosingTheLastWindowPostsQuitAndStopsTheUniverse) {
     _ZIZwindow_pumpmessages();
     EXPECT_EQ(universe->windows, nullptr);
     EXPECT_EQ(universe->running, 0);
+}
+
+TEST_F(Windows, ASystemWindowDestroyedByAnotherHandTakesItsRecordWithIt) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.lpszClassName = "HOST";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND host =
+        CreateWindowA("HOST", "host", WS_POPUP, 0, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    ZIZwindow* adopted = ZIZwindow_newinhwnd(host, 0);
+    ASSERT_NE(adopted, nullptr);
+    ZIZwindow* own = ZIZwindow_new(700, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(own, nullptr);
+    universe->running = 1;
+
+    // The engine's own window, destroyed without ZIZwindow_delete.
+    const HWND hown = own->hwnd;
+    SendMessageA(hown, WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+    universe->focus = hown;
+    ASSERT_TRUE(DestroyWindow(hown));
+    EXPECT_EQ(_ZIZwindow_fromhandle(hown), nullptr);
+    EXPECT_EQ(_ZIZwindow_count(), 2);
+    EXPECT_NE(universe->focus, (void*)hown);
+    EXPECT_NE(_ZIZmouse_state()->window, (void*)hown);
+    EXPECT_EQ(universe->running, 1);
+    EXPECT_FALSE(quit_waiting());
+
+    // An adopted window destroyed by its owner: the record goes, and the
+    // window's own procedure still sees the message.
+    g_host_messages.clear();
+    ASSERT_TRUE(DestroyWindow(host));
+    EXPECT_EQ(_ZIZwindow_fromhandle(host), nullptr);
+    EXPECT_EQ(universe->windows, base);
+    EXPECT_EQ(base->next, nullptr);
+    EXPECT_NE(std::find(g_host_messages.begin(), g_host_messages.end(), (UINT)WM_DESTROY),
+              g_host_messages.end());
+    EXPECT_FALSE(quit_waiting());
+
+    // The last window going this way ends the loop like any last window.
+    ASSERT_TRUE(DestroyWindow(base->hwnd));
+    EXPECT_EQ(universe->windows, nullptr);
+    EXPECT_EQ(universe->running, 0);
+    EXPECT_TRUE(quit_waiting());
+}
+
+TEST_F(Windows, AdoptionRefusesAWindowThatIsAlreadyA3DWindow) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.lpszClassName = "HOST";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND host =
+        CreateWindowA("HOST", "host", WS_POPUP, 0, 0, 80, 60, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    ZIZwindow* adopted = ZIZwindow_newinhwnd(host, 0);
+    ASSERT_NE(adopted, nullptr);
+
+    struct Case {
+        const char* id;
+        HWND hwnd;
+    } cases[] = {
+        {"the base window of the engine", base->hwnd},
+        {"a foreign window adopted already", host},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const LONG_PTR proc = GetWindowLongPtrA(c.hwnd, GWLP_WNDPROC);
+        EXPECT_EQ(ZIZwindow_newinhwnd(c.hwnd, 0), nullptr);
+        EXPECT_EQ(_ZIZwindow_count(), 2);
+        EXPECT_EQ(GetWindowLongPtrA(c.hwnd, GWLP_WNDPROC), proc);
+        // The refused handle is not left for the next creation.
+        ZIZwindow* next = ZIZwindow_new(700, 0, 50, 50, ZIZ_WINDOW_POPUP);
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next->hwnd, c.hwnd);
+        ZIZwindow_delete(next);
+    }
+
+    // Closing the adopted window from its frame leaves one record behind:
+    // none, and the base window is untouched.
+    PostMessageA(host, WM_CLOSE, 0, 0);
+    _ZIZwindow_pumpmessages();
+    EXPECT_FALSE(IsWindow(host));
+    EXPECT_EQ(universe->windows, base);
+    EXPECT_EQ(base->next, nullptr);
+    EXPECT_TRUE(IsWindow(base->hwnd));
 }
 
 TEST_F(Windows, PumpDrainsTheWholeQueue) {
