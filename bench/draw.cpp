@@ -41,15 +41,13 @@ struct Scene {
     int triangles = 0;
 };
 
-std::map<int, Scene>& scenes()
-{
+std::map<int, Scene>& scenes() {
     static std::map<int, Scene> s;
     return s;
 }
 
 // Builds the grid with tail pointers, so a million triangles take one pass.
-Scene build_scene(int wanted)
-{
+Scene build_scene(int wanted) {
     Scene scene;
     const int n = (int)std::lround(std::sqrt((double)wanted / 2.0));
     const float half = 5.0f, z = 10.0f;
@@ -85,7 +83,8 @@ Scene build_scene(int wanted)
                 ptail = &poly->next;
                 object->polycount++;
                 for (int k = 0; k < 3; k++) {
-                    scene.positions.insert(scene.positions.end(), tri[k]->position, tri[k]->position + 3);
+                    scene.positions.insert(scene.positions.end(), tri[k]->position,
+                                           tri[k]->position + 3);
                     scene.normals.insert(scene.normals.end(), poly->normal, poly->normal + 3);
                 }
                 scene.triangles++;
@@ -93,7 +92,8 @@ Scene build_scene(int wanted)
         }
     for (int k = 0; k < 3; k++) {
         const float c = k == 2 ? z : 0.0f;
-        object->pose.position[k] = object->geometrypose.position[k] = object->notedpose.position[k] = c;
+        object->pose.position[k] = object->geometrypose.position[k] =
+            object->notedpose.position[k] = c;
         object->pivot[k] = c;
         object->halfextents[k] = k == 2 ? 0.0f : half;
     }
@@ -109,8 +109,7 @@ Scene build_scene(int wanted)
 
 // The universe, made once for the whole run; rendering is finished before
 // every swap.
-bool ensure_universe()
-{
+bool ensure_universe() {
     static bool ready = false;
     if (!ready) {
         ZIZuniverse_new(0, 0);
@@ -121,10 +120,8 @@ bool ensure_universe()
 }
 
 // The scene of that size alone in the engine's scene.
-Scene& show(int size)
-{
-    if (scenes().find(size) == scenes().end())
-        scenes()[size] = build_scene(size);
+Scene& show(int size) {
+    if (scenes().find(size) == scenes().end()) scenes()[size] = build_scene(size);
     for (auto& [n, s] : scenes()) {
         ZIZobject* o = s.object;
         if (n != size && !(o->flags & ZIZ_OBJ_REMOVED) && _ZIZobject_islisted(o))
@@ -138,14 +135,13 @@ Scene& show(int size)
     return scene;
 }
 
-void set_counters(benchmark::State& state, int triangles)
-{
-    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+void set_counters(benchmark::State& state, int triangles) {
+    state.counters["fps"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.counters["triangles"] = triangles;
 }
 
-void BM_engine_immediate(benchmark::State& state)
-{
+void BM_engine_immediate(benchmark::State& state) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
         return;
@@ -157,8 +153,7 @@ void BM_engine_immediate(benchmark::State& state)
     set_counters(state, scene.triangles);
 }
 
-void BM_engine_displaylist(benchmark::State& state)
-{
+void BM_engine_displaylist(benchmark::State& state) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
         return;
@@ -177,8 +172,7 @@ void BM_engine_displaylist(benchmark::State& state)
 // The plain loop: the same window, projection, lighting state and
 // triangles, drawn from vertex arrays with nothing of the engine in
 // between.
-void BM_plain_vertexarrays(benchmark::State& state)
-{
+void BM_plain_vertexarrays(benchmark::State& state) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
         return;
@@ -218,8 +212,7 @@ void BM_plain_vertexarrays(benchmark::State& state)
     set_counters(state, scene.triangles);
 }
 
-void sizes(benchmark::internal::Benchmark* b)
-{
+void sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes)
         b->Arg(n);
     b->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -231,15 +224,13 @@ BENCHMARK(BM_engine_displaylist)->Apply(sizes);
 
 // Keeps each run's frames per second by path and size for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             // With repetitions the median stands for the size; the other
             // aggregates are not rates of frames.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const std::string name = run.run_name.function_name + "/" + run.run_name.args;
             const size_t slash = name.find('/');
             if (slash == std::string::npos || run.counters.find("fps") == run.counters.end())
@@ -248,33 +239,30 @@ public:
             fps[name.substr(0, slash)][size] = run.counters.at("fps").value;
         }
     }
-    void table() const
-    {
+    void table() const {
         auto get = [this](const char* path, int size) {
             auto p = fps.find(path);
-            if (p == fps.end() || p->second.find(size) == p->second.end())
-                return 0.0;
+            if (p == fps.end() || p->second.find(size) == p->second.end()) return 0.0;
             return p->second.at(size);
         };
-        std::printf("\n%10s %12s %14s %8s %14s %8s\n", "triangles", "plain fps", "immediate fps", "ratio",
-                    "list fps", "ratio");
+        std::printf("\n%10s %12s %14s %8s %14s %8s\n", "triangles", "plain fps", "immediate fps",
+                    "ratio", "list fps", "ratio");
         for (int size : kSizes) {
             const double plain = get("BM_plain_vertexarrays", size);
             const double imm = get("BM_engine_immediate", size);
             const double list = get("BM_engine_displaylist", size);
-            std::printf("%10d %12.1f %14.1f %8.2f %14.1f %8.2f\n", size, plain, imm, plain > 0 ? imm / plain : 0.0,
-                        list, plain > 0 ? list / plain : 0.0);
+            std::printf("%10d %12.1f %14.1f %8.2f %14.1f %8.2f\n", size, plain, imm,
+                        plain > 0 ? imm / plain : 0.0, list, plain > 0 ? list / plain : 0.0);
         }
     }
 
-private:
+  private:
     std::map<std::string, std::map<int, double>> fps;
 };
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

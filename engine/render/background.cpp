@@ -63,12 +63,12 @@ struct TgaHeader {
  * state and the colour table. */
 struct TgaReader {
     std::FILE* file;
-    u8 error;             /* set at the end of the file or on a read error */
-    u8 rle;               /* run-length encoded */
-    u8 mapped;            /* pixels are colour indices */
-    int depth;            /* bits per pixel */
-    s32 runleft;          /* pixels left in the current packet */
-    u8 repeat;            /* the current packet repeats runtexel */
+    u8 error;    /* set at the end of the file or on a read error */
+    u8 rle;      /* run-length encoded */
+    u8 mapped;   /* pixels are colour indices */
+    int depth;   /* bits per pixel */
+    s32 runleft; /* pixels left in the current packet */
+    u8 repeat;   /* the current packet repeats runtexel */
     u8 runtexel[4];
     u8 map[TGA_MAP_ENTRIES][4];
 };
@@ -90,11 +90,9 @@ static void draw_into(ZIZwindow* window, const _ZIZpicture* picture);
 
 /* ---- Public functions --------------------------------------------------- */
 
-int _ZIZtga_draw_background(const char* file)
-{
+int _ZIZtga_draw_background(const char* file) {
     _ZIZpicture picture;
-    if (_ZIZtga_read_picture(file, &picture) != 0)
-        return 1;
+    if (_ZIZtga_read_picture(file, &picture) != 0) return 1;
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (universe != nullptr) {
         for (ZIZwindow* window = universe->windows; window != nullptr; window = window->next)
@@ -104,16 +102,12 @@ int _ZIZtga_draw_background(const char* file)
     return 0;
 }
 
-int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture)
-{
-    if (picture == nullptr)
-        return 1;
+int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
+    if (picture == nullptr) return 1;
     std::memset(picture, 0, sizeof *picture);
-    if (file == nullptr)
-        return 1;
+    if (file == nullptr) return 1;
     std::FILE* f = seam_find_file(file);
-    if (f == nullptr)
-        return 1;
+    if (f == nullptr) return 1;
     std::fseek(f, 0, SEEK_END);
     const long size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
@@ -143,7 +137,8 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture)
     const std::uint64_t pixels = (std::uint64_t)h.width * h.height;
     const std::uint64_t bpp = (std::uint64_t)(h.depth + 7) / 8;
     const std::uint64_t least =
-        reader.rle ? (pixels + TGA_PACKET_PIXELS - 1) / TGA_PACKET_PIXELS * (1 + bpp) : pixels * bpp;
+        reader.rle ? (pixels + TGA_PACKET_PIXELS - 1) / TGA_PACKET_PIXELS * (1 + bpp)
+                   : pixels * bpp;
     if (reader.error || pixels == 0 || remaining < 0 || least > (std::uint64_t)remaining) {
         std::fprintf(stderr, "- %s - error in reading\n", file);
         std::fclose(f);
@@ -170,13 +165,11 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture)
     return 0;
 }
 
-bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, u8 swap, u8 release)
-{
-    if (!ZIZwindow_exists(window) || file == nullptr)
-        return false;
+bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, u8 swap,
+                              u8 release) {
+    if (!ZIZwindow_exists(window) || file == nullptr) return false;
     const ZIZbitmap* image = seam_bitmap_get(file);
-    if (image == nullptr || !ZIZgl_makecurrent(window))
-        return false;
+    if (image == nullptr || !ZIZgl_makecurrent(window)) return false;
     ZIZgl_viewport(0, 0, window->width, window->height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -222,29 +215,25 @@ bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, 
 // (ZIZIMAGES, then VIM) once that search exists; until then the name as
 // given, with ".tga" appended when it holds no '.'. Opened for binary
 // reading; null when not found.
-static std::FILE* seam_find_file(const char* file)
-{
+static std::FILE* seam_find_file(const char* file) {
     char name[1024];
     const bool dotted = std::strchr(file, '.') != nullptr;
     const int n = std::snprintf(name, sizeof name, "%s%s", file, dotted ? "" : ".tga");
-    if (n < 0 || (size_t)n >= sizeof name)
-        return nullptr;
+    if (n < 0 || (size_t)n >= sizeof name) return nullptr;
     return std::fopen(name, "rb");
 }
 
 // SEAM: textures. The image of that name from the texture image cache (no
 // reference taken); null when it cannot be had. Until the cache exists no
 // image is found, so a textured background is never drawn.
-static const ZIZbitmap* seam_bitmap_get(const char* file)
-{
+static const ZIZbitmap* seam_bitmap_get(const char* file) {
     (void)file;
     return nullptr;
 }
 
 // SEAM: textures. Makes the image the current texture: its texture object,
 // or without texture objects the display list that specifies it.
-static void seam_bind_image(const ZIZbitmap* image)
-{
+static void seam_bind_image(const ZIZbitmap* image) {
     if (_ZIZgl_hastextureobjects())
         glBindTexture(GL_TEXTURE_2D, image->glid);
     else
@@ -252,18 +241,15 @@ static void seam_bind_image(const ZIZbitmap* image)
 }
 
 // SEAM: textures. Drops one reference of a cached image (deleted at 0).
-static void seam_bitmap_release(ZIZbitmap* image)
-{
+static void seam_bitmap_release(ZIZbitmap* image) {
     (void)image;
 }
 
 /* The 18 header bytes, then the image ID skipped. False when the file ends
  * first. */
-static bool read_header(std::FILE* file, TgaHeader* h)
-{
+static bool read_header(std::FILE* file, TgaHeader* h) {
     u8 b[TGA_HEADER_BYTES];
-    if (std::fread(b, 1, sizeof b, file) != sizeof b)
-        return false;
+    if (std::fread(b, 1, sizeof b, file) != sizeof b) return false;
     h->idlength = b[0];
     h->maptype = b[1];
     h->type = b[2];
@@ -275,20 +261,17 @@ static bool read_header(std::FILE* file, TgaHeader* h)
     h->depth = b[16];
     h->descriptor = b[17];
     for (int i = 0; i < h->idlength; i++)
-        if (std::fgetc(file) == EOF)
-            return false;
+        if (std::fgetc(file) == EOF) return false;
     return true;
 }
 
-static bool valid_size(int bits)
-{
+static bool valid_size(int bits) {
     return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
 }
 
 /* The type and pixel sizes the reading knows; 1 with the complaint
  * written otherwise. Mapped pixels are indices of 8 or 16 bits. */
-static int check_format(const char* name, const TgaHeader* h)
-{
+static int check_format(const char* name, const TgaHeader* h) {
     const int type = h->type;
     if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) {
         std::fprintf(stderr, "%s - unknown Targa image type %d\n", name, type);
@@ -296,7 +279,8 @@ static int check_format(const char* name, const TgaHeader* h)
     }
     if (type == 1 || type == 9) {
         if (h->maptype != 1) {
-            std::fprintf(stderr, "%s - mapped image (type %d) with color map type != 1\n", name, type);
+            std::fprintf(stderr, "%s - mapped image (type %d) with color map type != 1\n", name,
+                         type);
             return 1;
         }
         if (!valid_size(h->mapsize)) {
@@ -314,8 +298,7 @@ static int check_format(const char* name, const TgaHeader* h)
     return 0;
 }
 
-static u8 read_byte(TgaReader* reader)
-{
+static u8 read_byte(TgaReader* reader) {
     const int c = std::fgetc(reader->file);
     if (c == EOF) {
         reader->error = 1;
@@ -325,8 +308,7 @@ static u8 read_byte(TgaReader* reader)
 }
 
 /* File bytes of one pixel (or map entry) to a texel. */
-static void decode(int depth, const u8* b, u8 out[4])
-{
+static void decode(int depth, const u8* b, u8 out[4]) {
     if (depth == 8) {
         out[0] = out[1] = out[2] = b[0];
     } else if (depth == 15 || depth == 16) {
@@ -344,10 +326,8 @@ static void decode(int depth, const u8* b, u8 out[4])
 
 /* The colour map after the ID: into the table for mapped images, skipped
  * for the others (it is not pixel data). */
-static void read_map(TgaReader* reader, const TgaHeader* h)
-{
-    if (h->maptype != 1)
-        return;
+static void read_map(TgaReader* reader, const TgaHeader* h) {
+    if (h->maptype != 1) return;
     const int bytes = (h->mapsize + 7) / 8;
     for (int i = 0; i < h->maplength && !reader->error; i++) {
         u8 b[4] = {0, 0, 0, 0};
@@ -361,8 +341,7 @@ static void read_map(TgaReader* reader, const TgaHeader* h)
     }
 }
 
-static void read_pixel(TgaReader* reader, u8 out[4])
-{
+static void read_pixel(TgaReader* reader, u8 out[4]) {
     const int bytes = (reader->depth + 7) / 8;
     u8 b[4] = {0, 0, 0, 0};
     for (int k = 0; k < bytes && k < 4; k++)
@@ -380,8 +359,7 @@ static void read_pixel(TgaReader* reader, u8 out[4])
 
 /* The next texel, through the run-length packets when encoded. Packets may
  * run across row ends. */
-static void next_texel(TgaReader* reader, u8 out[4])
-{
+static void next_texel(TgaReader* reader, u8 out[4]) {
     if (!reader->rle) {
         read_pixel(reader, out);
         return;
@@ -390,8 +368,7 @@ static void next_texel(TgaReader* reader, u8 out[4])
         const u8 packet = read_byte(reader);
         reader->repeat = (packet & 0x80) != 0;
         reader->runleft = (packet & 0x7F) + 1;
-        if (reader->repeat)
-            read_pixel(reader, reader->runtexel);
+        if (reader->repeat) read_pixel(reader, reader->runtexel);
     }
     if (reader->repeat)
         std::memcpy(out, reader->runtexel, 4);
@@ -402,10 +379,8 @@ static void next_texel(TgaReader* reader, u8 out[4])
 
 /* The picture as pixels over the whole window, stretched to it, shown at
  * once. */
-static void draw_into(ZIZwindow* window, const _ZIZpicture* picture)
-{
-    if (!ZIZgl_makecurrent(window) || window->width <= 0 || window->height <= 0)
-        return;
+static void draw_into(ZIZwindow* window, const _ZIZpicture* picture) {
+    if (!ZIZgl_makecurrent(window) || window->width <= 0 || window->height <= 0) return;
     ZIZgl_viewport(0, 0, window->width, window->height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -49,19 +49,19 @@
  * nothing is sent twice. _ZIZdlist_reset clears it (and the maximum) for
  * tests. */
 static struct {
-    s32 maxprim;        /* primitives per run beyond the first; 0 until read */
-    u8 hastexture;      /* a texture has been bound for this object */
-    u32 texture;        /* GL id of the bound image, valid with hastexture */
-    int run;            /* RUN_*: the open glBegin run */
-    s32 runcount;       /* primitives in the open run */
-    u8 hascolour;       /* a colour has been set for this object */
-    u8 colour[3];       /* the last colour set, valid with hascolour */
-    u8 hasnormal;       /* a polygon normal has been set and no vertex normal since */
-    float normal[3];    /* that normal, valid with hasnormal */
-    int twosided;       /* -1 not yet set, else the two-sided state of the last class */
-    u8 texturing;       /* GL_TEXTURE_2D is on */
-    u8 alphatest;       /* GL_ALPHA_TEST is on */
-    u8 lighting;        /* GL_LIGHTING is on */
+    s32 maxprim;     /* primitives per run beyond the first; 0 until read */
+    u8 hastexture;   /* a texture has been bound for this object */
+    u32 texture;     /* GL id of the bound image, valid with hastexture */
+    int run;         /* RUN_*: the open glBegin run */
+    s32 runcount;    /* primitives in the open run */
+    u8 hascolour;    /* a colour has been set for this object */
+    u8 colour[3];    /* the last colour set, valid with hascolour */
+    u8 hasnormal;    /* a polygon normal has been set and no vertex normal since */
+    float normal[3]; /* that normal, valid with hasnormal */
+    int twosided;    /* -1 not yet set, else the two-sided state of the last class */
+    u8 texturing;    /* GL_TEXTURE_2D is on */
+    u8 alphatest;    /* GL_ALPHA_TEST is on */
+    u8 lighting;     /* GL_LIGHTING is on */
 } EMIT = {0, 0, 0, RUN_NONE, 0, 0, {0, 0, 0}, 0, {0, 0, 0}, -1, 0, 0, 1};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
@@ -74,7 +74,8 @@ static void set_normal(float x, float y, float z);
 static void set_texturing(bool on);
 static void set_alphatest(bool on);
 static void set_lighting(bool on);
-static void group_by(s32* table, s32 count, ZIZpoly** order, bool (*same)(const ZIZpoly*, const ZIZpoly*));
+static void group_by(s32* table, s32 count, ZIZpoly** order,
+                     bool (*same)(const ZIZpoly*, const ZIZpoly*));
 static bool same_colour(const ZIZpoly* a, const ZIZpoly* b);
 static bool same_image(const ZIZpoly* a, const ZIZpoly* b);
 static void emit_class(ZIZobject* object, int cls, u8 compile);
@@ -83,13 +84,10 @@ static void seam_bind_image(const ZIZbitmap* image);
 
 /* ---- Classes ------------------------------------------------------------ */
 
-int _ZIZdlist_class(const ZIZpoly* poly, u8 renderflags)
-{
+int _ZIZdlist_class(const ZIZpoly* poly, u8 renderflags) {
     int cls = 0;
-    if (poly->vertexdata & ZIZ_PVD_NORMALS)
-        cls |= ZIZ_CLASS_SMOOTH;
-    if (poly->flags & ZIZ_POLY_TWOSIDED)
-        cls |= ZIZ_CLASS_TWOSIDED;
+    if (poly->vertexdata & ZIZ_PVD_NORMALS) cls |= ZIZ_CLASS_SMOOTH;
+    if (poly->flags & ZIZ_POLY_TWOSIDED) cls |= ZIZ_CLASS_TWOSIDED;
     if (poly->vertexcount == 3)
         cls |= ZIZ_CLASS_TRIANGLE;
     else if (poly->vertexcount == 4)
@@ -97,10 +95,8 @@ int _ZIZdlist_class(const ZIZpoly* poly, u8 renderflags)
     const ZIZpolytex* texture = poly->texture;
     if (texture != nullptr && texture->image != nullptr && (renderflags & ZIZ_RENDER_TEXTURING)) {
         cls |= ZIZ_CLASS_TEXTURED;
-        if (texture->shaded)
-            cls |= ZIZ_CLASS_SHADED;
-        if (texture->transparent)
-            cls |= ZIZ_CLASS_TRANSPARENT;
+        if (texture->shaded) cls |= ZIZ_CLASS_SHADED;
+        if (texture->transparent) cls |= ZIZ_CLASS_TRANSPARENT;
     } else if (poly->vertexdata & ZIZ_PVD_COLOURS) {
         cls |= ZIZ_CLASS_SHADED;
     }
@@ -109,34 +105,28 @@ int _ZIZdlist_class(const ZIZpoly* poly, u8 renderflags)
 
 /* ---- Drawing ------------------------------------------------------------ */
 
-void _ZIZdlist_draw(ZIZobject* object)
-{
-    if (object == nullptr)
-        return;
+void _ZIZdlist_draw(ZIZobject* object) {
+    if (object == nullptr) return;
     reset_emission();
     (void)_ZIZdlist_maxprim();
     if (object->polyorder == nullptr) {
         // A list left by a compile-and-execute is never called again: the
         // tables replace its hook, so it goes now rather than never.
-        if (object->displaylist != 0 || object->displaylist2 != 0)
-            _ZIZdlist_delete(object);
+        if (object->displaylist != 0 || object->displaylist2 != 0) _ZIZdlist_delete(object);
         object->changehook = _ZIZdlist_freetables;
         _ZIZdlist_emit_polys(object, 0);
         return;
     }
     for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++)
-        if (object->classcounts[cls] > 0)
-            emit_class(object, cls, 0);
+        if (object->classcounts[cls] > 0) emit_class(object, cls, 0);
     _ZIZdlist_finish();
 }
 
 /* The sort into classes happens once per change of the object: the
  * temporary class-per-polygon array is dropped at the end, the tables
  * stay. */
-void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile)
-{
-    if (object == nullptr)
-        return;
+void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
+    if (object == nullptr) return;
     if (object->polyorder != nullptr) {
         ZIZobjectfn hook = object->changehook;
         _ZIZdlist_freetables(object);
@@ -158,27 +148,28 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile)
     }
     s32 filled[ZIZ_CLASS_COUNT] = {};
     for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++)
-        object->classtables[cls] = object->classcounts[cls] > 0
-                                       ? (s32*)_ZIZmem_alloc((size_t)object->classcounts[cls] * sizeof(s32))
-                                       : nullptr;
+        object->classtables[cls] =
+            object->classcounts[cls] > 0
+                ? (s32*)_ZIZmem_alloc((size_t)object->classcounts[cls] * sizeof(s32))
+                : nullptr;
     for (i = 0; i < n; i++) {
         const int cls = classof[(size_t)i];
         object->classtables[cls][filled[cls]++] = i;
     }
     for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++) {
-        if (object->classcounts[cls] == 0)
-            continue;
+        if (object->classcounts[cls] == 0) continue;
         if (!(cls & ZIZ_CLASS_SHADED))
-            group_by(object->classtables[cls], object->classcounts[cls], object->polyorder, same_colour);
+            group_by(object->classtables[cls], object->classcounts[cls], object->polyorder,
+                     same_colour);
         if (cls & ZIZ_CLASS_TEXTURED)
-            group_by(object->classtables[cls], object->classcounts[cls], object->polyorder, same_image);
+            group_by(object->classtables[cls], object->classcounts[cls], object->polyorder,
+                     same_image);
         emit_class(object, cls, compile);
     }
     _ZIZdlist_finish();
 }
 
-void _ZIZdlist_material(int cls, u8 compile)
-{
+void _ZIZdlist_material(int cls, u8 compile) {
     const int twosided = (cls & ZIZ_CLASS_TWOSIDED) ? 1 : 0;
     if (twosided != EMIT.twosided) {
         // Immediate mode rejects back faces on the host and turns the
@@ -204,8 +195,7 @@ void _ZIZdlist_material(int cls, u8 compile)
     }
 }
 
-void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile)
-{
+void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile) {
     const bool textured = (cls & ZIZ_CLASS_TEXTURED) != 0 && poly->texture != nullptr &&
                           poly->texture->image != nullptr;
     if (textured && (!EMIT.hastexture || poly->texture->image->glid != EMIT.texture)) {
@@ -214,7 +204,9 @@ void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile)
         EMIT.hastexture = 1;
         EMIT.texture = poly->texture->image->glid;
     }
-    const int kind = (cls & ZIZ_CLASS_TRIANGLE) ? RUN_TRIANGLES : (cls & ZIZ_CLASS_QUAD) ? RUN_QUADS : RUN_NONE;
+    const int kind = (cls & ZIZ_CLASS_TRIANGLE) ? RUN_TRIANGLES
+                     : (cls & ZIZ_CLASS_QUAD)   ? RUN_QUADS
+                                                : RUN_NONE;
     if (kind != RUN_NONE) {
         if (EMIT.run != kind || EMIT.runcount > EMIT.maxprim) {
             end_run();
@@ -241,8 +233,7 @@ void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile)
     int i = 0;
     for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next, i++) {
         const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
-        if ((cls & ZIZ_CLASS_SMOOTH) && v->normal != nullptr)
-            glNormal3fv(v->normal);
+        if ((cls & ZIZ_CLASS_SMOOTH) && v->normal != nullptr) glNormal3fv(v->normal);
         if (textured) {
             // A texture record holds one coordinate pair per corner; a ring
             // that has grown since reads no further than the record.
@@ -253,12 +244,10 @@ void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile)
         }
         glVertex3fv(v->position);
     }
-    if (kind == RUN_NONE)
-        glEnd();
+    if (kind == RUN_NONE) glEnd();
 }
 
-void _ZIZdlist_finish()
-{
+void _ZIZdlist_finish() {
     end_run();
     set_texturing(false);
     set_alphatest(false);
@@ -267,10 +256,8 @@ void _ZIZdlist_finish()
 
 /* ---- Tables and lists --------------------------------------------------- */
 
-void _ZIZdlist_freetables(ZIZobject* object)
-{
-    if (object == nullptr)
-        return;
+void _ZIZdlist_freetables(ZIZobject* object) {
+    if (object == nullptr) return;
     ZIZfree(object->polyorder);
     object->polyorder = nullptr;
     for (int cls = 0; cls < ZIZ_RENDER_CLASSES; cls++) {
@@ -281,56 +268,45 @@ void _ZIZdlist_freetables(ZIZobject* object)
     object->changehook = nullptr;
 }
 
-bool _ZIZdlist_compile(ZIZobject* object)
-{
+bool _ZIZdlist_compile(ZIZobject* object) {
     return compile_object(object, GL_COMPILE);
 }
 
-bool _ZIZdlist_compileexecute(ZIZobject* object)
-{
+bool _ZIZdlist_compileexecute(ZIZobject* object) {
     return compile_object(object, GL_COMPILE_AND_EXECUTE);
 }
 
-void _ZIZdlist_delete(ZIZobject* object)
-{
-    if (object == nullptr)
-        return;
+void _ZIZdlist_delete(ZIZobject* object) {
+    if (object == nullptr) return;
     if ((object->displaylist != 0 || object->displaylist2 != 0) && _ZIZgl_ensurecurrent()) {
-        if (object->displaylist != 0)
-            glDeleteLists(object->displaylist, 1);
-        if (object->displaylist2 != 0)
-            glDeleteLists(object->displaylist2, 1);
+        if (object->displaylist != 0) glDeleteLists(object->displaylist, 1);
+        if (object->displaylist2 != 0) glDeleteLists(object->displaylist2, 1);
     }
     object->displaylist = 0;
     object->displaylist2 = 0;
     object->changehook = nullptr;
 }
 
-int _ZIZdlist_maxprim()
-{
+int _ZIZdlist_maxprim() {
     if (EMIT.maxprim == 0) {
         const char* text = std::getenv(DLIST_MAXPRIM_ENV);
         long value = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
-        if (value <= 0)
-            value = ZIZ_DEFAULT_MAXPRIM;
+        if (value <= 0) value = ZIZ_DEFAULT_MAXPRIM;
         // One more than the maximum is counted in a run: keep that sum an int.
-        if (value > INT_MAX - 1)
-            value = INT_MAX - 1;
+        if (value > INT_MAX - 1) value = INT_MAX - 1;
         EMIT.maxprim = (s32)value;
     }
     return EMIT.maxprim;
 }
 
-void _ZIZdlist_reset()
-{
+void _ZIZdlist_reset() {
     reset_emission();
     EMIT.maxprim = 0;
 }
 
 /* ---- Helpers ------------------------------------------------------------ */
 
-static void reset_emission()
-{
+static void reset_emission() {
     EMIT.hastexture = 0;
     EMIT.texture = 0;
     EMIT.run = RUN_NONE;
@@ -343,8 +319,7 @@ static void reset_emission()
     EMIT.lighting = 1;
 }
 
-static void end_run()
-{
+static void end_run() {
     if (EMIT.run != RUN_NONE) {
         glEnd();
         EMIT.run = RUN_NONE;
@@ -353,8 +328,7 @@ static void end_run()
 
 /* Facing seen from the eye in the object's stored frame (the frame view
  * state's object-frame eye), against the reference centroid. */
-static bool front_facing(const ZIZpoly* poly)
-{
+static bool front_facing(const ZIZpoly* poly) {
     const float* eye = _ZIZview_state()->objecteye;
     float dot = 0.0f;
     for (int k = 0; k < 3; k++)
@@ -362,10 +336,8 @@ static bool front_facing(const ZIZpoly* poly)
     return dot >= 0.0f;
 }
 
-static void set_colour(u8 r, u8 g, u8 b)
-{
-    if (EMIT.hascolour && EMIT.colour[0] == r && EMIT.colour[1] == g && EMIT.colour[2] == b)
-        return;
+static void set_colour(u8 r, u8 g, u8 b) {
+    if (EMIT.hascolour && EMIT.colour[0] == r && EMIT.colour[1] == g && EMIT.colour[2] == b) return;
     glColor3ub(r, g, b);
     EMIT.hascolour = 1;
     EMIT.colour[0] = r;
@@ -375,10 +347,8 @@ static void set_colour(u8 r, u8 g, u8 b)
 
 /* The polygons of a flat surface share one normal: it is sent once for all
  * of them, as colours are. */
-static void set_normal(float x, float y, float z)
-{
-    if (EMIT.hasnormal && EMIT.normal[0] == x && EMIT.normal[1] == y && EMIT.normal[2] == z)
-        return;
+static void set_normal(float x, float y, float z) {
+    if (EMIT.hasnormal && EMIT.normal[0] == x && EMIT.normal[1] == y && EMIT.normal[2] == z) return;
     glNormal3f(x, y, z);
     EMIT.hasnormal = 1;
     EMIT.normal[0] = x;
@@ -389,10 +359,8 @@ static void set_normal(float x, float y, float z)
 /* Textures are modulated by the current colour: turning texturing on makes
  * it white (and remembered as such, so a later polygon of that colour is
  * not skipped). */
-static void set_texturing(bool on)
-{
-    if (on == (EMIT.texturing != 0))
-        return;
+static void set_texturing(bool on) {
+    if (on == (EMIT.texturing != 0)) return;
     if (on) {
         glEnable(GL_TEXTURE_2D);
         set_colour(255, 255, 255);
@@ -402,10 +370,8 @@ static void set_texturing(bool on)
     EMIT.texturing = on ? 1 : 0;
 }
 
-static void set_alphatest(bool on)
-{
-    if (on == (EMIT.alphatest != 0))
-        return;
+static void set_alphatest(bool on) {
+    if (on == (EMIT.alphatest != 0)) return;
     if (on)
         glEnable(GL_ALPHA_TEST);
     else
@@ -413,10 +379,8 @@ static void set_alphatest(bool on)
     EMIT.alphatest = on ? 1 : 0;
 }
 
-static void set_lighting(bool on)
-{
-    if (on == (EMIT.lighting != 0))
-        return;
+static void set_lighting(bool on) {
+    if (on == (EMIT.lighting != 0)) return;
     if (on)
         glEnable(GL_LIGHTING);
     else
@@ -428,8 +392,8 @@ static void set_lighting(bool on)
  * swapping in the order found; the walk goes on after the group. Costs one
  * pass over the rest per group, so it stays linear for objects of few
  * colours. */
-static void group_by(s32* table, s32 count, ZIZpoly** order, bool (*same)(const ZIZpoly*, const ZIZpoly*))
-{
+static void group_by(s32* table, s32 count, ZIZpoly** order,
+                     bool (*same)(const ZIZpoly*, const ZIZpoly*)) {
     s32 i = 0;
     while (i < count) {
         s32 k = i + 1;
@@ -445,25 +409,22 @@ static void group_by(s32* table, s32 count, ZIZpoly** order, bool (*same)(const 
     }
 }
 
-static bool same_colour(const ZIZpoly* a, const ZIZpoly* b)
-{
-    return a->red == b->red && a->green == b->green && a->blue == b->blue && a->flagbyte == b->flagbyte;
+static bool same_colour(const ZIZpoly* a, const ZIZpoly* b) {
+    return a->red == b->red && a->green == b->green && a->blue == b->blue &&
+           a->flagbyte == b->flagbyte;
 }
 
-static bool same_image(const ZIZpoly* a, const ZIZpoly* b)
-{
+static bool same_image(const ZIZpoly* a, const ZIZpoly* b) {
     const ZIZbitmap* ia = a->texture != nullptr ? a->texture->image : nullptr;
     const ZIZbitmap* ib = b->texture != nullptr ? b->texture->image : nullptr;
-    if (ia == nullptr || ib == nullptr)
-        return ia == ib;
+    if (ia == nullptr || ib == nullptr) return ia == ib;
     return ia->glid == ib->glid;
 }
 
 /* One class: its state, then its polygons in table order (immediate mode
  * only those facing the eye, and two-sided ones), the open run closed at
  * the end. */
-static void emit_class(ZIZobject* object, int cls, u8 compile)
-{
+static void emit_class(ZIZobject* object, int cls, u8 compile) {
     _ZIZdlist_material(cls, compile);
     const s32* table = object->classtables[cls];
     for (s32 k = 0; k < object->classcounts[cls]; k++) {
@@ -471,23 +432,17 @@ static void emit_class(ZIZobject* object, int cls, u8 compile)
         if (compile || (cls & ZIZ_CLASS_TWOSIDED) || front_facing(poly))
             _ZIZdlist_emit_vertices(poly, cls, compile);
     }
-    if (cls & (ZIZ_CLASS_TRIANGLE | ZIZ_CLASS_QUAD))
-        end_run();
+    if (cls & (ZIZ_CLASS_TRIANGLE | ZIZ_CLASS_QUAD)) end_run();
 }
 
 /* The emission with every polygon into a new list; any earlier list or
  * tables of the object go first so nothing is left behind. */
-static bool compile_object(ZIZobject* object, GLenum mode)
-{
-    if (object == nullptr || !_ZIZgl_ensurecurrent())
-        return false;
-    if (object->displaylist != 0 || object->displaylist2 != 0)
-        _ZIZdlist_delete(object);
-    if (object->polyorder != nullptr)
-        _ZIZdlist_freetables(object);
+static bool compile_object(ZIZobject* object, GLenum mode) {
+    if (object == nullptr || !_ZIZgl_ensurecurrent()) return false;
+    if (object->displaylist != 0 || object->displaylist2 != 0) _ZIZdlist_delete(object);
+    if (object->polyorder != nullptr) _ZIZdlist_freetables(object);
     const GLuint list = glGenLists(1);
-    if (list == 0)
-        return false;
+    if (list == 0) return false;
     while (glGetError() != GL_NO_ERROR) {
     }
     glNewList(list, mode);
@@ -501,8 +456,7 @@ static bool compile_object(ZIZobject* object, GLenum mode)
         return false;
     }
     object->displaylist = list;
-    if (mode == GL_COMPILE)
-        object->draw = _ZIZgl_calllist;
+    if (mode == GL_COMPILE) object->draw = _ZIZgl_calllist;
     object->changehook = _ZIZdlist_delete;
     return true;
 }
@@ -510,8 +464,7 @@ static bool compile_object(ZIZobject* object, GLenum mode)
 // SEAM: textures. Makes a polygon's image the current texture: its texture
 // object, or without texture objects the display list that specifies it.
 // Stands here until the texture image cache offers binding of its own.
-static void seam_bind_image(const ZIZbitmap* image)
-{
+static void seam_bind_image(const ZIZbitmap* image) {
     if (_ZIZgl_hastextureobjects())
         glBindTexture(GL_TEXTURE_2D, image->glid);
     else

@@ -60,10 +60,14 @@
 /* ---- Module state ------------------------------------------------------- */
 
 /* The frame drawing's state is process-wide: one universe, one display, one
- * context. _ZIZgl_reset puts it back for tests. */
+ * context. It belongs to the display: opening the base window and deleting
+ * the context put the render flags last refreshed back to 0, so the first
+ * frame of a universe refreshes its objects by its own flags alone, never
+ * by those a previous universe left. _ZIZgl_reset puts it back for tests. */
 static struct {
-    u8 lastflags;      /* the universe's render flags at the last refresh of the objects; 0 at start */
-    u8 texobjects;     /* 1 when the context offers texture objects */
+    u8 lastflags;  /* the universe's render flags at the last refresh of the objects; 0 when the
+                      display opens */
+    u8 texobjects; /* 1 when the context offers texture objects */
 } DRAW = {0, 0};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
@@ -79,11 +83,9 @@ static void multiply_view();
 
 /* ---- Base window and initial state -------------------------------------- */
 
-u8 ZIZgl_openbasewindow(int displaymode, int flags, s16* width, s16* height)
-{
+u8 ZIZgl_openbasewindow(int displaymode, int flags, s16* width, s16* height) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr || universe->settings == nullptr)
-        return 0;
+    if (universe == nullptr || universe->settings == nullptr) return 0;
     const ZIZsettings* s = universe->settings;
     _ZIZscreens_init();
     const _ZIZscreen* screen = _ZIZscreens_get(0);
@@ -93,16 +95,15 @@ u8 ZIZgl_openbasewindow(int displaymode, int flags, s16* width, s16* height)
     }
     int x = s->x, y = s->y, w = s->width, h = s->height;
     _ZIZview_setdisplay(s->width, s->height);
+    DRAW.lastflags = 0;
 
     if (s->geometry & ZIZ_GEOMETRY_XRIGHT) {
         x = screen->maxwidth + x - w;
-        if (!(flags & ZIZ_WINDOW_POPUP))
-            x -= DRAW_FRAME_RIGHT;
+        if (!(flags & ZIZ_WINDOW_POPUP)) x -= DRAW_FRAME_RIGHT;
     }
     if (s->geometry & ZIZ_GEOMETRY_YBOTTOM) {
         y = screen->maxheight + y - h;
-        if (!(flags & ZIZ_WINDOW_POPUP))
-            y -= DRAW_FRAME_BOTTOM;
+        if (!(flags & ZIZ_WINDOW_POPUP)) y -= DRAW_FRAME_BOTTOM;
     }
     if (displaymode == ZIZ_DISPLAY_FULLSTEREO) {
         flags |= ZIZ_WINDOW_POPUP | ZIZ_WINDOW_STEREO;
@@ -118,22 +119,17 @@ u8 ZIZgl_openbasewindow(int displaymode, int flags, s16* width, s16* height)
     _ZIZgl_initstate();
     universe->screen = 0;
     universe->graphicsready = DRAW_GRAPHICS_READY;
-    if (width != nullptr)
-        *width = (s16)w;
-    if (height != nullptr)
-        *height = (s16)h;
+    if (width != nullptr) *width = (s16)w;
+    if (height != nullptr) *height = (s16)h;
     return 0;
 }
 
-void _ZIZgl_initstate()
-{
+void _ZIZgl_initstate() {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr || universe->windows == nullptr)
-        return;
+    if (universe == nullptr || universe->windows == nullptr) return;
     ZIZwindow* first = universe->windows;
     _ZIZgl_findtextureobjects();
-    if (!ZIZgl_makecurrent(first))
-        return;
+    if (!ZIZgl_makecurrent(first)) return;
 
     // Dithering only helps a palette format; true colour draws exact.
     PIXELFORMATDESCRIPTOR pfd;
@@ -170,34 +166,29 @@ void _ZIZgl_initstate()
 
 /* OpenGL 1.1 has texture objects of its own; the flag says whether this
  * context hands out all three entry points. */
-void _ZIZgl_findtextureobjects()
-{
+void _ZIZgl_findtextureobjects() {
     DRAW.texobjects = 0;
-    if (!_ZIZgl_ensurecurrent())
-        return;
-    if (wglGetProcAddress("glBindTexture") != nullptr && wglGetProcAddress("glDeleteTextures") != nullptr &&
+    if (!_ZIZgl_ensurecurrent()) return;
+    if (wglGetProcAddress("glBindTexture") != nullptr &&
+        wglGetProcAddress("glDeleteTextures") != nullptr &&
         wglGetProcAddress("glGenTextures") != nullptr)
         DRAW.texobjects = 1;
 }
 
-bool _ZIZgl_hastextureobjects()
-{
+bool _ZIZgl_hastextureobjects() {
     return DRAW.texobjects != 0;
 }
 
-s32 _ZIZgl_texturefilter()
-{
+s32 _ZIZgl_texturefilter() {
     return DRAW.texobjects ? 1 : 0;
 }
 
-void _ZIZgl_deletecontext()
-{
+void _ZIZgl_deletecontext() {
+    DRAW.lastflags = 0;
     HGLRC context = _ZIZwindow_glcontext();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     _ZIZfonts_forget();
-    if (wglGetCurrentContext() == context)
-        wglMakeCurrent(nullptr, nullptr);
+    if (wglGetCurrentContext() == context) wglMakeCurrent(nullptr, nullptr);
     (void)wglDeleteContext(context);
     _ZIZwindow_setglcontext(nullptr);
 }
@@ -208,17 +199,14 @@ void _ZIZgl_deletecontext()
  * callbacks are the application's code and may delete windows. When they
  * deleted the window just drawn, the walk goes on from the window that
  * followed it, if that one still exists. */
-void _ZIZwindow_drawall()
-{
+void _ZIZwindow_drawall() {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     ZIZwindow* window = universe->windows;
     while (window != nullptr) {
         ZIZwindow* following = window->next;
         draw_window(universe, window);
-        if ((universe = _ZIZuniverse_get()) == nullptr)
-            return;
+        if ((universe = _ZIZuniverse_get()) == nullptr) return;
         if (ZIZwindow_exists(window))
             window = window->next;
         else
@@ -226,10 +214,8 @@ void _ZIZwindow_drawall()
     }
 }
 
-void ZIZgl_setprojection(ZIZwindow* window, short eye)
-{
-    if (window == nullptr || window->width <= 0 || window->height <= 0)
-        return;
+void ZIZgl_setprojection(ZIZwindow* window, short eye) {
+    if (window == nullptr || window->width <= 0 || window->height <= 0) return;
     _ZIZframeview* view = _ZIZview_state();
     const ZIZviewpoint* vp = window->viewpoint;
     const int e = eye == 1 ? 1 : 0;
@@ -265,12 +251,12 @@ void ZIZgl_setprojection(ZIZwindow* window, short eye)
 
     if (view->projection != ZIZ_PROJECTION_SYMMETRIC) {
         const float n = view->hither;
-        const float planes[4][3] = {{n, 0.0f, n * a}, {-n, 0.0f, n * b}, {0.0f, -n, n * d}, {0.0f, n, n * c}};
+        const float planes[4][3] = {
+            {n, 0.0f, n * a}, {-n, 0.0f, n * b}, {0.0f, -n, n * d}, {0.0f, n, n * c}};
         for (int i = 0; i < 4; i++) {
             float len = std::sqrt(planes[i][0] * planes[i][0] + planes[i][1] * planes[i][1] +
                                   planes[i][2] * planes[i][2]);
-            if (len == 0.0f)
-                len = 1.0f;
+            if (len == 0.0f) len = 1.0f;
             for (int k = 0; k < 3; k++)
                 view->sideplanes[i][k] = planes[i][k] / len;
         }
@@ -284,8 +270,7 @@ void ZIZgl_setprojection(ZIZwindow* window, short eye)
         glDrawBuffer(GL_BACK);
 }
 
-void _ZIZgl_frustum(float a, float b, float c, float d, float n, float f, float h)
-{
+void _ZIZgl_frustum(float a, float b, float c, float d, float n, float f, float h) {
     const _ZIZframeview* view = _ZIZview_state();
     float m[16];
     std::memset(m, 0, sizeof m);
@@ -301,97 +286,77 @@ void _ZIZgl_frustum(float a, float b, float c, float d, float n, float f, float 
 
 /* ---- Thin wrappers ------------------------------------------------------ */
 
-bool ZIZgl_makecurrent(ZIZwindow* window)
-{
+bool ZIZgl_makecurrent(ZIZwindow* window) {
     HGLRC context = _ZIZwindow_glcontext();
-    if (window == nullptr || context == nullptr || window->dc == nullptr)
-        return false;
-    if (wglGetCurrentDC() == window->dc && wglGetCurrentContext() == context)
-        return true;
+    if (window == nullptr || context == nullptr || window->dc == nullptr) return false;
+    if (wglGetCurrentDC() == window->dc && wglGetCurrentContext() == context) return true;
     return wglMakeCurrent(window->dc, context) != FALSE;
 }
 
-void ZIZgl_release(ZIZwindow* window)
-{
-    if (window != nullptr)
-        wglMakeCurrent(window->dc, nullptr);
+void ZIZgl_release(ZIZwindow* window) {
+    if (window != nullptr) wglMakeCurrent(window->dc, nullptr);
 }
 
-void ZIZgl_clear(float r, float g, float b)
-{
+void ZIZgl_clear(float r, float g, float b) {
     glClearColor(r, g, b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void ZIZgl_viewport(int x, int y, int width, int height)
-{
+void ZIZgl_viewport(int x, int y, int width, int height) {
     glViewport(x, y, width, height);
 }
 
-void ZIZgl_swap(ZIZwindow* window)
-{
-    if (window == nullptr)
-        return;
+void ZIZgl_swap(ZIZwindow* window) {
+    if (window == nullptr) return;
     glFlush();
     SwapBuffers(window->dc);
 }
 
-void ZIZgl_setquality()
-{
+void ZIZgl_setquality() {
     ZIZuniverse* universe = _ZIZuniverse_get();
     const u8 flags = universe != nullptr ? universe->renderflags : 0;
     glShadeModel((flags & ZIZ_RENDER_SMOOTH) ? GL_SMOOTH : GL_FLAT);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, (flags & ZIZ_RENDER_NICEST) ? GL_NICEST : GL_FASTEST);
 }
 
-void ZIZgl_drawbuffer(short eye)
-{
+void ZIZgl_drawbuffer(short eye) {
     if (eye == 0)
         glDrawBuffer(GL_BACK_LEFT);
     else if (eye == 1)
         glDrawBuffer(GL_BACK_RIGHT);
 }
 
-void ZIZgl_loadidentity()
-{
+void ZIZgl_loadidentity() {
     glLoadIdentity();
 }
 
-void ZIZgl_loadmatrix(const float m[16])
-{
+void ZIZgl_loadmatrix(const float m[16]) {
     glLoadMatrixf(m);
 }
 
-void ZIZgl_getmodelview(float m[16])
-{
+void ZIZgl_getmodelview(float m[16]) {
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
 }
 
-void ZIZgl_setbackground(s32 colour)
-{
+void ZIZgl_setbackground(s32 colour) {
     (void)colour;
 }
 
-void ZIZgl_setstatic(u8 flag)
-{
+void ZIZgl_setstatic(u8 flag) {
     (void)flag;
 }
 
 /* ---- Shared ------------------------------------------------------------- */
 
-bool _ZIZgl_ensurecurrent()
-{
+bool _ZIZgl_ensurecurrent() {
     HGLRC context = _ZIZwindow_glcontext();
-    if (context == nullptr)
-        return false;
-    if (wglGetCurrentContext() == context)
-        return true;
+    if (context == nullptr) return false;
+    if (wglGetCurrentContext() == context) return true;
     ZIZuniverse* universe = _ZIZuniverse_get();
     return universe != nullptr && ZIZgl_makecurrent(universe->windows);
 }
 
-void _ZIZgl_reset()
-{
+void _ZIZgl_reset() {
     DRAW.lastflags = 0;
     DRAW.texobjects = 0;
 }
@@ -399,10 +364,8 @@ void _ZIZgl_reset()
 /* ---- Helpers ------------------------------------------------------------ */
 
 /* One window, as the file comment lists. */
-static void draw_window(ZIZuniverse* universe, ZIZwindow* window)
-{
-    if (window->width <= 0 || window->height <= 0 || !ZIZgl_makecurrent(window))
-        return;
+static void draw_window(ZIZuniverse* universe, ZIZwindow* window) {
+    if (window->width <= 0 || window->height <= 0 || !ZIZgl_makecurrent(window)) return;
     ZIZviewpoint* vp = window->viewpoint;
     ZIZgl_viewport(0, 0, window->width, window->height);
     if (universe->renderflags != DRAW.lastflags && !(universe->renderflags & ZIZ_RENDER_WIREFRAME))
@@ -416,19 +379,16 @@ static void draw_window(ZIZuniverse* universe, ZIZwindow* window)
             draw_mono(window, vp);
         else if (window->stereotype == ZIZ_STEREO_ABOVE)
             draw_above(window, vp);
-        if (_ZIZmouse_state()->crosshair)
-            draw_crosshair(window);
+        if (_ZIZmouse_state()->crosshair) draw_crosshair(window);
     }
     draw_overlay(window, vp);
-    if (ZIZwindow_exists(window))
-        ZIZgl_swap(window);
+    if (ZIZwindow_exists(window)) ZIZgl_swap(window);
 }
 
 /* After a render-flag change every object is drawn afresh: the change hook
  * of each object without a draw function drops its tables (compiled
  * objects keep their lists). Once per change, not per window. */
-static void refresh_objects(ZIZuniverse* universe)
-{
+static void refresh_objects(ZIZuniverse* universe) {
     if (universe->scenery != nullptr) {
         ZIZobject* object = universe->scenery->object;
         if (object != nullptr && object->draw == nullptr && object->changehook != nullptr)
@@ -436,8 +396,7 @@ static void refresh_objects(ZIZuniverse* universe)
     }
     for (ZIZobject *object = universe->objects, *next; object != nullptr; object = next) {
         next = object->next;
-        if (object->draw == nullptr && object->changehook != nullptr)
-            object->changehook(object);
+        if (object->draw == nullptr && object->changehook != nullptr) object->changehook(object);
     }
     DRAW.lastflags = universe->renderflags;
     ZIZgl_setquality();
@@ -446,8 +405,7 @@ static void refresh_objects(ZIZuniverse* universe)
 /* The window's or, where the viewpoint overrides it, the viewpoint's view
  * tangent, near and far distances and projection type; the view rotation
  * and eye from the viewpoint. */
-static void set_frameview(ZIZwindow* window, ZIZviewpoint* vp)
-{
+static void set_frameview(ZIZwindow* window, ZIZviewpoint* vp) {
     _ZIZframeview* view = _ZIZview_state();
     view->htan = vp->viewangleoverride ? vp->viewtan : window->viewtan;
     view->hscale = (float)window->width * 0.5f / view->htan;
@@ -459,8 +417,7 @@ static void set_frameview(ZIZwindow* window, ZIZviewpoint* vp)
 
 /* One view; eye 1 is the viewpoint shifted by its parallax, its image
  * shifted the other way by the drawing convergence. */
-static void draw_mono(ZIZwindow* window, ZIZviewpoint* vp)
-{
+static void draw_mono(ZIZwindow* window, ZIZviewpoint* vp) {
     _ZIZframeview* view = _ZIZview_state();
     float saved[3];
     std::memcpy(saved, vp->position, sizeof saved);
@@ -482,13 +439,11 @@ static void draw_mono(ZIZwindow* window, ZIZviewpoint* vp)
 /* Both eyes in one window: eye 0 in the lower half, eye 1 in the upper
  * half, the stereo gap between them. Eye 1 is the viewpoint shifted by its
  * second-eye offset (explicit projection) or its parallax. */
-static void draw_above(ZIZwindow* window, ZIZviewpoint* vp)
-{
+static void draw_above(ZIZwindow* window, ZIZviewpoint* vp) {
     _ZIZframeview* view = _ZIZview_state();
     const int gap = ZIZwindow_getstereogap();
     const int half = (window->height - gap) / 2;
-    if (half <= 0)
-        return;
+    if (half <= 0) return;
     view->convergence = (s16)-vp->drawconvergence;
     ZIZgl_viewport(0, 0, window->width, half);
     ZIZgl_setprojection(window, 0);
@@ -504,33 +459,32 @@ static void draw_above(ZIZwindow* window, ZIZviewpoint* vp)
         _ZIZviewpoint_shifteye(vp);
     else
         _ZIZviewpoint_shiftparallax(vp);
+    // The viewpoint's own refresh reloads the view only for the universe's
+    // current viewpoint; a window may show any other, so the second eye's
+    // view is loaded from the shifted pose here.
+    _ZIZview_setmatrix(vp, vp->direction);
     ZIZgl_viewport(0, gap + half, window->width, half);
     ZIZgl_setprojection(window, 1);
     _ZIZuniverse_drawscene();
     ZIZgl_loadidentity();
     std::memcpy(vp->position, position, sizeof position);
-    if (explicitframe)
-        std::memcpy(vp->orientation, orientation, sizeof orientation);
+    if (explicitframe) std::memcpy(vp->orientation, orientation, sizeof orientation);
     _ZIZviewpoint_refresh(vp);
 }
 
 /* The overlay pass once per eye the window shows. */
-static void draw_overlay(ZIZwindow* window, ZIZviewpoint* vp)
-{
+static void draw_overlay(ZIZwindow* window, ZIZviewpoint* vp) {
     _ZIZframeview* view = _ZIZview_state();
     if (window->stereotype == ZIZ_STEREO_MONO) {
         _ZIZwindow_draw2d(window, window->eye);
     } else if (window->stereotype == ZIZ_STEREO_ABOVE) {
         const int gap = ZIZwindow_getstereogap();
         const int half = (window->height - gap) / 2;
-        if (vp != nullptr)
-            view->convergence = (s16)-vp->drawconvergence;
+        if (vp != nullptr) view->convergence = (s16)-vp->drawconvergence;
         ZIZgl_viewport(0, 0, window->width, half);
         _ZIZwindow_draw2d(window, 0);
-        if (!ZIZwindow_exists(window))
-            return;
-        if (vp != nullptr)
-            view->convergence = vp->drawconvergence;
+        if (!ZIZwindow_exists(window)) return;
+        if (vp != nullptr) view->convergence = vp->drawconvergence;
         ZIZgl_viewport(0, gap + half, window->width, half);
         _ZIZwindow_draw2d(window, 1);
     }
@@ -539,12 +493,13 @@ static void draw_overlay(ZIZwindow* window, ZIZviewpoint* vp)
 /* A white cross of two bars at the pointer, drawn flat over the scene. A
  * window pixel (X, Y), Y down, is the point (2X / width - 1, 1 - 2Y /
  * height) under identity matrices. */
-static void draw_crosshair(ZIZwindow* window)
-{
+static void draw_crosshair(ZIZwindow* window) {
     const _ZIZmousestate* mouse = _ZIZmouse_state();
     const float w = (float)window->width, h = (float)window->height;
     const float px = (float)mouse->x, py = (float)mouse->y;
-    auto vertex = [w, h](float x, float y) { glVertex2f(2.0f * x / w - 1.0f, 1.0f - 2.0f * y / h); };
+    auto vertex = [w, h](float x, float y) {
+        glVertex2f(2.0f * x / w - 1.0f, 1.0f - 2.0f * y / h);
+    };
     const float arm = DRAW_CROSS_ARM, thin = DRAW_CROSS_HALF;
 
     ZIZgl_viewport(0, 0, window->width, window->height);
@@ -573,8 +528,7 @@ static void draw_crosshair(ZIZwindow* window)
 
 /* Multiplies the projection matrix by the view transform: rows 1 to 3 are
  * the view rotation's rows with -(row . eye) in the fourth column. */
-static void multiply_view()
-{
+static void multiply_view() {
     const _ZIZframeview* view = _ZIZview_state();
     float m[16];
     for (int r = 0; r < 3; r++) {

@@ -31,7 +31,8 @@
  * flags that count x from the right and y from the bottom screen edge) and
  * sets up the initial OpenGL state on it. Display mode 4 makes it a
  * borderless stereo window covering the screen. Stores the display size
- * (the settings' width and height) in the frame view state. width and
+ * (the settings' width and height) in the frame view state and puts the
+ * render flags last refreshed back to 0. width and
  * height (may be null) receive the window's requested size; returns the
  * display byte, always 0. A window that cannot be made is fatal ("Could not
  * create base window\n"). Needs a universe (nothing without one: 0). */
@@ -58,7 +59,8 @@ bool _ZIZgl_hastextureobjects();
 s32 _ZIZgl_texturefilter();
 
 /* Deletes the engine's rendering context when there is one and forgets it,
- * with the bitmap fonts that lived in it. Called when the display closes. */
+ * with the bitmap fonts that lived in it; the render flags last refreshed go
+ * back to 0. Called when the display closes. */
 void _ZIZgl_deletecontext();
 
 /* ---- Drawing ------------------------------------------------------------ */

@@ -30,8 +30,8 @@
 
 /* The stock fonts made when there is no font list, in index order; the
  * last one (the system font) becomes the current font. */
-static const int STOCK_FONTS[] = {ANSI_FIXED_FONT, ANSI_VAR_FONT, DEVICE_DEFAULT_FONT,
-                                  OEM_FIXED_FONT, SYSTEM_FIXED_FONT, SYSTEM_FONT};
+static const int STOCK_FONTS[] = {ANSI_FIXED_FONT, ANSI_VAR_FONT,     DEVICE_DEFAULT_FONT,
+                                  OEM_FIXED_FONT,  SYSTEM_FIXED_FONT, SYSTEM_FONT};
 
 /* ---- Module state ------------------------------------------------------- */
 
@@ -52,9 +52,9 @@ static struct {
  * size of the last complete entry (a digit word right after an entry takes
  * it). */
 struct FontScan {
-    const char* p;     /* the next character to read */
-    bool haveentry;    /* an entry has been completed */
-    s32 lastsize;      /* its size */
+    const char* p;  /* the next character to read */
+    bool haveentry; /* an entry has been completed */
+    s32 lastsize;   /* its size */
 };
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
@@ -69,10 +69,8 @@ static bool read_file(std::FILE* file, std::string* text);
 
 /* ---- Making the fonts --------------------------------------------------- */
 
-void _ZIZfonts_create(ZIZwindow* window)
-{
-    if (window == nullptr)
-        return;
+void _ZIZfonts_create(ZIZwindow* window) {
+    if (window == nullptr) return;
     _ZIZfonts_forget();
     std::FILE* file = std::fopen(ZIZ_FONT_FILE, "r");
     if (file == nullptr) {
@@ -82,40 +80,33 @@ void _ZIZfonts_create(ZIZwindow* window)
     std::string text;
     const bool read = read_file(file, &text);
     std::fclose(file);
-    if (!read)
-        return;
+    if (!read) return;
     FontScan scan{text.c_str(), false, 0};
     _ZIZfontentry entry;
     while (FONTS.count < ZIZ_MAX_FONTS && next_entry(&scan, &entry))
         make_font(window, &entry);
 }
 
-int _ZIZfonts_count()
-{
+int _ZIZfonts_count() {
     return FONTS.count;
 }
 
-u32 _ZIZfonts_currentbase()
-{
+u32 _ZIZfonts_currentbase() {
     return FONTS.current;
 }
 
-void _ZIZfonts_forget()
-{
+void _ZIZfonts_forget() {
     const bool current = FONTS.count > 0 && _ZIZgl_ensurecurrent();
     for (int i = 0; i < FONTS.count; i++) {
         if (current && FONTS.fonts[i].base != 0)
             glDeleteLists(FONTS.fonts[i].base, ZIZ_FONT_GLYPHS);
-        if (FONTS.fonts[i].owned)
-            (void)DeleteObject(FONTS.fonts[i].object);
+        if (FONTS.fonts[i].owned) (void)DeleteObject(FONTS.fonts[i].object);
     }
     std::memset(&FONTS, 0, sizeof FONTS);
 }
 
-int _ZIZfonts_parse(const char* text, _ZIZfontentry* out, int max)
-{
-    if (text == nullptr || out == nullptr)
-        return 0;
+int _ZIZfonts_parse(const char* text, _ZIZfontentry* out, int max) {
+    if (text == nullptr || out == nullptr) return 0;
     FontScan scan{text, false, 0};
     int n = 0;
     while (n < max && next_entry(&scan, &out[n]))
@@ -125,18 +116,14 @@ int _ZIZfonts_parse(const char* text, _ZIZfontentry* out, int max)
 
 /* ---- Text --------------------------------------------------------------- */
 
-void ZIZdraw2d_setfont(ZIZwindow* window, int index)
-{
-    if (window == nullptr || index < 0 || index >= FONTS.count)
-        return;
+void ZIZdraw2d_setfont(ZIZwindow* window, int index) {
+    if (window == nullptr || index < 0 || index >= FONTS.count) return;
     FONTS.current = FONTS.fonts[index].base;
     (void)SelectObject(window->dc, FONTS.fonts[index].object);
 }
 
-void ZIZdraw2d_text(ZIZwindow* window, float x, float y, const char* text)
-{
-    if (window == nullptr || text == nullptr || FONTS.count == 0 || FONTS.current == 0)
-        return;
+void ZIZdraw2d_text(ZIZwindow* window, float x, float y, const char* text) {
+    if (window == nullptr || text == nullptr || FONTS.count == 0 || FONTS.current == 0) return;
     glRasterPos2f(x, y);
     glListBase(FONTS.current);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -144,24 +131,20 @@ void ZIZdraw2d_text(ZIZwindow* window, float x, float y, const char* text)
         const unsigned char* run = p;
         while (*p != 0 && *p != FONT_NO_GLYPH)
             p++;
-        if (p > run)
-            glCallLists((GLsizei)(p - run), GL_UNSIGNED_BYTE, run);
+        if (p > run) glCallLists((GLsizei)(p - run), GL_UNSIGNED_BYTE, run);
         while (*p == FONT_NO_GLYPH)
             p++;
     }
     glListBase(0);
 }
 
-void ZIZdraw2d_textextent(ZIZwindow* window, const char* text, float* width, float* height)
-{
-    if (window == nullptr || text == nullptr)
-        return;
+void ZIZdraw2d_textextent(ZIZwindow* window, const char* text, float* width, float* height) {
+    if (window == nullptr || text == nullptr) return;
     SIZE size{0, 0};
     const size_t length = std::strlen(text);
     if (!GetTextExtentPoint32A(window->dc, text, length > INT_MAX ? INT_MAX : (int)length, &size))
         return;
-    if (width != nullptr)
-        *width = window->width > 0 ? (float)size.cx / (float)window->width : 0.0f;
+    if (width != nullptr) *width = window->width > 0 ? (float)size.cx / (float)window->width : 0.0f;
     if (height != nullptr)
         *height = window->height > 0 ? (float)size.cy / (float)window->height : 0.0f;
 }
@@ -169,8 +152,7 @@ void ZIZdraw2d_textextent(ZIZwindow* window, const char* text, float* width, flo
 /* ---- Helpers ------------------------------------------------------------ */
 
 /* The next whitespace-separated word; false at the end of the text. */
-static bool next_word(FontScan* scan, std::string* word)
-{
+static bool next_word(FontScan* scan, std::string* word) {
     const char* p = scan->p;
     while (*p != 0 && std::isspace((unsigned char)*p))
         p++;
@@ -188,8 +170,7 @@ static bool next_word(FontScan* scan, std::string* word)
 
 /* The next complete entry of the font list; false when only words without
  * a size (or nothing) remain. */
-static bool next_entry(FontScan* scan, _ZIZfontentry* entry)
-{
+static bool next_entry(FontScan* scan, _ZIZfontentry* entry) {
     std::string face, word;
     while (next_word(scan, &word)) {
         const bool digit = std::isdigit((unsigned char)word[0]) != 0;
@@ -212,8 +193,7 @@ static bool next_entry(FontScan* scan, _ZIZfontentry* entry)
     return false;
 }
 
-static void set_entry(_ZIZfontentry* entry, const std::string& face, s32 size)
-{
+static void set_entry(_ZIZfontentry* entry, const std::string& face, s32 size) {
     const size_t n = face.size() < ZIZ_FONT_FACEMAX ? face.size() : ZIZ_FONT_FACEMAX;
     std::memcpy(entry->face, face.data(), n);
     entry->face[n] = 0;
@@ -221,22 +201,18 @@ static void set_entry(_ZIZfontentry* entry, const std::string& face, s32 size)
 }
 
 /* The decimal integer at the start of the word, held to the int range. */
-static s32 read_size(const std::string& word)
-{
+static s32 read_size(const std::string& word) {
     long value = std::strtol(word.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        value = INT_MAX;
+    if (value > INT_MAX) value = INT_MAX;
     return (s32)value;
 }
 
-static void make_stock_fonts(ZIZwindow* window)
-{
+static void make_stock_fonts(ZIZwindow* window) {
     for (int stock : STOCK_FONTS) {
         const GLuint base = glGenLists(ZIZ_FONT_GLYPHS);
         HGDIOBJ object = GetStockObject(stock);
         (void)SelectObject(window->dc, object);
-        if (base != 0)
-            (void)wglUseFontBitmapsA(window->dc, 0, ZIZ_FONT_GLYPHS, base);
+        if (base != 0) (void)wglUseFontBitmapsA(window->dc, 0, ZIZ_FONT_GLYPHS, base);
         FONTS.fonts[FONTS.count].object = object;
         FONTS.fonts[FONTS.count].owned = 0;
         FONTS.fonts[FONTS.count].base = base;
@@ -245,8 +221,7 @@ static void make_stock_fonts(ZIZwindow* window)
     }
 }
 
-static void make_font(ZIZwindow* window, const _ZIZfontentry* entry)
-{
+static void make_font(ZIZwindow* window, const _ZIZfontentry* entry) {
     LOGFONTA request;
     std::memset(&request, 0, sizeof request);
     request.lfHeight = entry->size;
@@ -254,8 +229,7 @@ static void make_font(ZIZwindow* window, const _ZIZfontentry* entry)
     HFONT font = CreateFontIndirectA(&request);
     const GLuint base = font != nullptr ? glGenLists(ZIZ_FONT_GLYPHS) : 0;
     if (base == 0) {
-        if (font != nullptr)
-            (void)DeleteObject(font);
+        if (font != nullptr) (void)DeleteObject(font);
         ZIZreport_warning("Couldn't create font(font:%s, size%d)\n", entry->face, (int)entry->size);
         return;
     }
@@ -270,8 +244,7 @@ static void make_font(ZIZwindow* window, const _ZIZfontentry* entry)
 
 /* The whole file as text; it is read in pieces, so memory follows the
  * file's real length. */
-static bool read_file(std::FILE* file, std::string* text)
-{
+static bool read_file(std::FILE* file, std::string* text) {
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)

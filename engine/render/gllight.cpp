@@ -47,10 +47,8 @@ static void set_normal(const float n[3]);
 
 /* ---- Objects ------------------------------------------------------------ */
 
-void ZIZgl_drawobject(ZIZobject* object)
-{
-    if (object == nullptr)
-        return;
+void ZIZgl_drawobject(ZIZobject* object) {
+    if (object == nullptr) return;
     ZIZuniverse* universe = _ZIZuniverse_get();
     const u8 flags = universe != nullptr ? universe->renderflags : 0;
     if ((flags & ZIZ_RENDER_WIREFRAME) || (object->renderstyle & ZIZ_STYLE_WIREFRAME)) {
@@ -62,20 +60,16 @@ void ZIZgl_drawobject(ZIZobject* object)
     }
 }
 
-void _ZIZgl_drawwireframe(ZIZobject* object)
-{
-    if (object == nullptr)
-        return;
+void _ZIZgl_drawwireframe(ZIZobject* object) {
+    if (object == nullptr) return;
     glDisable(GL_LIGHTING);
     for (const ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) {
         const bool vertexcolours = (poly->vertexdata & ZIZ_PVD_COLOURS) != 0;
-        if (!vertexcolours)
-            glColor3ub(poly->red, poly->green, poly->blue);
+        if (!vertexcolours) glColor3ub(poly->red, poly->green, poly->blue);
         glBegin(GL_LINE_LOOP);
         for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) {
             const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
-            if (vertexcolours)
-                glColor3ub(v->red, v->green, v->blue);
+            if (vertexcolours) glColor3ub(v->red, v->green, v->blue);
             glVertex3fv(v->position);
         }
         glEnd();
@@ -83,10 +77,8 @@ void _ZIZgl_drawwireframe(ZIZobject* object)
     glEnable(GL_LIGHTING);
 }
 
-void _ZIZgl_calllist(ZIZobject* object)
-{
-    if (object == nullptr)
-        return;
+void _ZIZgl_calllist(ZIZobject* object) {
+    if (object == nullptr) return;
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (universe != nullptr && (universe->renderflags & ZIZ_RENDER_WIREFRAME))
         _ZIZgl_drawwireframe(object);
@@ -96,8 +88,7 @@ void _ZIZgl_calllist(ZIZobject* object)
 
 void ZIZgl_beginobject() {}
 
-void ZIZgl_loadobjectmatrix(const float m[16])
-{
+void ZIZgl_loadobjectmatrix(const float m[16]) {
     glLoadMatrixf(m);
     _ZIZframeview* view = _ZIZview_state();
     float d[3];
@@ -109,14 +100,12 @@ void ZIZgl_loadobjectmatrix(const float m[16])
         view->objecteye[c] = m[c * 4] * d[0] + m[c * 4 + 1] * d[1] + m[c * 4 + 2] * d[2];
 }
 
-void ZIZgl_restoreeye()
-{
+void ZIZgl_restoreeye() {
     _ZIZframeview* view = _ZIZview_state();
     std::memcpy(view->objecteye, view->savedeye, sizeof view->objecteye);
 }
 
-void ZIZgl_translate(float x, float y, float z)
-{
+void ZIZgl_translate(float x, float y, float z) {
     glTranslatef(x, y, z);
     _ZIZframeview* view = _ZIZview_state();
     view->objecteye[0] -= x;
@@ -124,8 +113,7 @@ void ZIZgl_translate(float x, float y, float z)
     view->objecteye[2] -= z;
 }
 
-void ZIZgl_scale(float x, float y, float z)
-{
+void ZIZgl_scale(float x, float y, float z) {
     glScalef(x, y, z);
 }
 
@@ -133,36 +121,33 @@ void ZIZgl_scale(float x, float y, float z)
  * with the one a row further on. The polygon cursor hands out the cells'
  * polygons in list order for their colours (quad strips) or normals (flat
  * triangle strips) and stops at the last. */
-void ZIZgl_compilemesh(ZIZobject* object, int columns, int rows, int colour1, int colour2, u8 twosided,
-                       u8 smooth, u8 stripkind)
-{
-    if (object == nullptr || columns <= 0 || rows <= 0)
-        return;
+void ZIZgl_compilemesh(ZIZobject* object, int columns, int rows, int colour1, int colour2,
+                       u8 twosided, u8 smooth, u8 stripkind) {
+    if (object == nullptr || columns <= 0 || rows <= 0) return;
     const size_t perrow = (size_t)columns + 1;
     const size_t needed = perrow * ((size_t)rows + 1);
     std::vector<const ZIZvertex*> verts;
     for (const ZIZvertex* v = object->vertices; v != nullptr && verts.size() < needed; v = v->next)
         verts.push_back(v);
-    if (verts.size() < needed || !_ZIZgl_ensurecurrent())
-        return;
-    if (object->displaylist != 0 || object->displaylist2 != 0)
-        _ZIZdlist_delete(object);
-    if (object->polyorder != nullptr)
-        _ZIZdlist_freetables(object);
+    if (verts.size() < needed || !_ZIZgl_ensurecurrent()) return;
+    if (object->displaylist != 0 || object->displaylist2 != 0) _ZIZdlist_delete(object);
+    if (object->polyorder != nullptr) _ZIZdlist_freetables(object);
     const GLuint list = glGenLists(1);
-    if (list == 0)
-        return;
+    if (list == 0) return;
     while (glGetError() != GL_NO_ERROR) {
     }
 
     const ZIZpoly* cursor = object->polys;
     auto take = [&cursor]() {
         const ZIZpoly* p = cursor;
-        if (cursor != nullptr)
-            cursor = cursor->next;
+        if (cursor != nullptr) cursor = cursor->next;
         return p;
     };
     glNewList(list, GL_COMPILE);
+    // The grid's sidedness and shading are its own: the list puts back what
+    // it changes, so the objects drawn after it keep the universe's shading
+    // and the light model they expect.
+    glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
     if (twosided) {
         glDisable(GL_CULL_FACE);
         glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
@@ -174,8 +159,7 @@ void ZIZgl_compilemesh(ZIZobject* object, int columns, int rows, int colour1, in
     if (stripkind == 0) {
         if (object->polys != nullptr) {
             set_normal(object->polys->normal);
-            if (colour1 == colour2)
-                set_poly_colour(object->polys);
+            if (colour1 == colour2) set_poly_colour(object->polys);
         }
         for (int r = 0; r < rows; r++) {
             glBegin(GL_QUAD_STRIP);
@@ -183,8 +167,7 @@ void ZIZgl_compilemesh(ZIZobject* object, int columns, int rows, int colour1, in
                 glVertex3fv(verts[(size_t)(r + 1) * perrow + i]->position);
                 if (colour1 != colour2 && i > 0) {
                     const ZIZpoly* p = take();
-                    if (p != nullptr)
-                        set_poly_colour(p);
+                    if (p != nullptr) set_poly_colour(p);
                 }
                 glVertex3fv(verts[(size_t)r * perrow + i]->position);
             }
@@ -197,15 +180,14 @@ void ZIZgl_compilemesh(ZIZobject* object, int columns, int rows, int colour1, in
             glBegin(GL_TRIANGLE_STRIP);
             int k = 0;
             for (int i = 0; i <= columns; i++) {
-                const ZIZvertex* pair[2] = {verts[(size_t)(r + 1) * perrow + i], verts[(size_t)r * perrow + i]};
+                const ZIZvertex* pair[2] = {verts[(size_t)(r + 1) * perrow + i],
+                                            verts[(size_t)r * perrow + i]};
                 for (const ZIZvertex* v : pair) {
                     if (smooth) {
-                        if (v->normal != nullptr)
-                            set_normal(v->normal);
+                        if (v->normal != nullptr) set_normal(v->normal);
                     } else if (k >= 2) {
                         const ZIZpoly* p = take();
-                        if (p != nullptr)
-                            set_normal(p->normal);
+                        if (p != nullptr) set_normal(p->normal);
                     }
                     glVertex3fv(v->position);
                     k++;
@@ -214,6 +196,7 @@ void ZIZgl_compilemesh(ZIZobject* object, int columns, int rows, int colour1, in
             glEnd();
         }
     }
+    glPopAttrib();
     glEndList();
     if (glGetError() == GL_OUT_OF_MEMORY) {
         ZIZreport_fatal("Out of display list memory");
@@ -226,52 +209,43 @@ void ZIZgl_compilemesh(ZIZobject* object, int columns, int rows, int colour1, in
 
 /* ---- Lights ------------------------------------------------------------- */
 
-void ZIZgl_lighton(ZIZlight* light)
-{
-    if (light == nullptr || light->slot < 1 || light->slot >= ZIZ_LIGHT_SLOTS || !light_is_on(light))
+void ZIZgl_lighton(ZIZlight* light) {
+    if (light == nullptr || light->slot < 1 || light->slot >= ZIZ_LIGHT_SLOTS ||
+        !light_is_on(light))
         return;
-    if (!_ZIZgl_ensurecurrent())
-        return;
+    if (!_ZIZgl_ensurecurrent()) return;
     push_light(light);
 }
 
-void ZIZgl_lightoff(ZIZlight* light)
-{
-    if (light == nullptr || light->slot < 1 || light->slot >= ZIZ_LIGHT_SLOTS)
-        return;
-    if (slot_taken_by_other(light->slot, light) || !_ZIZgl_ensurecurrent())
-        return;
+void ZIZgl_lightoff(ZIZlight* light) {
+    if (light == nullptr || light->slot < 1 || light->slot >= ZIZ_LIGHT_SLOTS) return;
+    if (slot_taken_by_other(light->slot, light) || !_ZIZgl_ensurecurrent()) return;
     glDisable((GLenum)(GL_LIGHT0 + light->slot));
 }
 
-void ZIZgl_setambient(float intensity)
-{
+void ZIZgl_setambient(float intensity) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     universe->ambient = intensity;
     apply_ambient();
 }
 
-void ZIZgl_setambientrgb(u8 r, u8 g, u8 b)
-{
+void ZIZgl_setambientrgb(u8 r, u8 g, u8 b) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return;
+    if (universe == nullptr) return;
     universe->ambientrgb[0] = r;
     universe->ambientrgb[1] = g;
     universe->ambientrgb[2] = b;
     apply_ambient();
 }
 
-void ZIZgl_setattenuation(ZIZlight* light, float constant, float linear, float quadratic)
-{
-    if (light == nullptr)
-        return;
+void ZIZgl_setattenuation(ZIZlight* light, float constant, float linear, float quadratic) {
+    if (light == nullptr) return;
     light->attenuation[0] = constant;
     light->attenuation[1] = linear;
     light->attenuation[2] = quadratic;
-    if (light->slot < 1 || light->slot >= ZIZ_LIGHT_SLOTS || !light_is_on(light) || !_ZIZgl_ensurecurrent())
+    if (light->slot < 1 || light->slot >= ZIZ_LIGHT_SLOTS || !light_is_on(light) ||
+        !_ZIZgl_ensurecurrent())
         return;
     const GLenum id = (GLenum)(GL_LIGHT0 + light->slot);
     glLightf(id, GL_CONSTANT_ATTENUATION, constant);
@@ -279,51 +253,40 @@ void ZIZgl_setattenuation(ZIZlight* light, float constant, float linear, float q
     glLightf(id, GL_QUADRATIC_ATTENUATION, quadratic);
 }
 
-void ZIZgl_getattenuation(ZIZlight* light, float* constant, float* linear, float* quadratic)
-{
-    if (light == nullptr)
-        return;
-    if (constant != nullptr)
-        *constant = light->attenuation[0];
-    if (linear != nullptr)
-        *linear = light->attenuation[1];
-    if (quadratic != nullptr)
-        *quadratic = light->attenuation[2];
+void ZIZgl_getattenuation(ZIZlight* light, float* constant, float* linear, float* quadratic) {
+    if (light == nullptr) return;
+    if (constant != nullptr) *constant = light->attenuation[0];
+    if (linear != nullptr) *linear = light->attenuation[1];
+    if (quadratic != nullptr) *quadratic = light->attenuation[2];
 }
 
 /* ---- Helpers ------------------------------------------------------------ */
 
 /* True when the light is on the universe's on list (at most seven). */
-static bool light_is_on(const ZIZlight* light)
-{
+static bool light_is_on(const ZIZlight* light) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return false;
+    if (universe == nullptr) return false;
     for (const ZIZlight* l = universe->lightson; l != nullptr; l = l->next)
-        if (l == light)
-            return true;
+        if (l == light) return true;
     return false;
 }
 
 /* True when a light that is on, other than this one, holds the slot. */
-static bool slot_taken_by_other(s16 slot, const ZIZlight* light)
-{
+static bool slot_taken_by_other(s16 slot, const ZIZlight* light) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr)
-        return false;
+    if (universe == nullptr) return false;
     for (const ZIZlight* l = universe->lightson; l != nullptr; l = l->next)
-        if (l != light && l->slot == slot)
-            return true;
+        if (l != light && l->slot == slot) return true;
     return false;
 }
 
 /* Every parameter of the light's OpenGL light, then enabled. The matrix
  * mode and matrices are left as they were. */
-static void push_light(const ZIZlight* light)
-{
+static void push_light(const ZIZlight* light) {
     const GLenum id = (GLenum)(GL_LIGHT0 + light->slot);
     const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    const GLfloat diffuse[4] = {light->colour[0] * light->intensity, light->colour[1] * light->intensity,
+    const GLfloat diffuse[4] = {light->colour[0] * light->intensity,
+                                light->colour[1] * light->intensity,
                                 light->colour[2] * light->intensity, 1.0f};
     GLfloat position[4] = {light->position[0], light->position[1], light->position[2], 1.0f};
     GLfloat cutoff = GLLIGHT_NO_CUTOFF, exponent = 0.0f;
@@ -337,10 +300,8 @@ static void push_light(const ZIZlight* light)
     }
     if (light->type == ZIZ_LIGHT_SPOT) {
         cutoff = light->spotangle * GLLIGHT_DEGREES;
-        if (cutoff > GLLIGHT_MAX_CUTOFF)
-            cutoff = GLLIGHT_MAX_CUTOFF;
-        if (cutoff < 0.0f)
-            cutoff = 0.0f;
+        if (cutoff > GLLIGHT_MAX_CUTOFF) cutoff = GLLIGHT_MAX_CUTOFF;
+        if (cutoff < 0.0f) cutoff = 0.0f;
         exponent = light->spotexponent;
     }
 
@@ -365,11 +326,9 @@ static void push_light(const ZIZlight* light)
 }
 
 /* OpenGL light 0 as the universe's ambient light. */
-static void apply_ambient()
-{
+static void apply_ambient() {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr || !_ZIZgl_ensurecurrent())
-        return;
+    if (universe == nullptr || !_ZIZgl_ensurecurrent()) return;
     const float a = universe->ambient;
     const GLfloat ambient[4] = {(float)universe->ambientrgb[0] / 255.0f * a,
                                 (float)universe->ambientrgb[1] / 255.0f * a,
@@ -381,12 +340,10 @@ static void apply_ambient()
     glEnable(GL_LIGHT0);
 }
 
-static void set_poly_colour(const ZIZpoly* poly)
-{
+static void set_poly_colour(const ZIZpoly* poly) {
     glColor3ub(poly->red, poly->green, poly->blue);
 }
 
-static void set_normal(const float n[3])
-{
+static void set_normal(const float n[3]) {
     glNormal3fv(n);
 }

@@ -54,11 +54,12 @@ void ZIZgl_scale(float x, float y, float z);
  * with the display-list delete as its change hook. Strip kind 0 draws quad
  * strips (colour1 == colour2: one colour; else each cell's own colour);
  * any other kind draws triangle strips in colour1 read as 12-bit 0xRGB.
- * twosided picks the light model and face culling, smooth the shading.
+ * twosided picks the light model and face culling, smooth the shading,
+ * for the grid alone: the list restores them when it ends.
  * Nothing for a null object, non-positive sizes, or an object with fewer
  * vertices than the grid needs. Out of display-list memory is fatal. */
-void ZIZgl_compilemesh(ZIZobject* object, int columns, int rows, int colour1, int colour2, u8 twosided,
-                       u8 smooth, u8 stripkind);
+void ZIZgl_compilemesh(ZIZobject* object, int columns, int rows, int colour1, int colour2,
+                       u8 twosided, u8 smooth, u8 stripkind);
 
 /* ---- Lights ------------------------------------------------------------- */
 

@@ -32,30 +32,29 @@
 /* ---- Module state ------------------------------------------------------- */
 
 /* The window whose overlay pass runs; one pass at a time on the one thread.
- * It stays set after a pass whose window has no 2D callback, until the next
- * pass. _ZIZoverlay_reset clears it for tests. */
-static struct {
-    ZIZwindow* current;
-} OVERLAY = {nullptr};
+ * Every pass clears it when it ends, whatever the callbacks did, so it never
+ * names a window outside its pass: a window deleted afterwards (and a later
+ * window made at the same address) cannot take 2D drawing outside a pass.
+ * _ZIZoverlay_reset clears it for tests. */
+static struct { ZIZwindow* current; } OVERLAY = {nullptr};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
-static bool is_current(const ZIZwindow* window);
+static bool is_current(ZIZwindow* window);
 static const ZIZbitmap* seam_bitmap_get(const char* image);
 static void seam_bind_image(const ZIZbitmap* image);
 
 /* ---- The pass ----------------------------------------------------------- */
 
-void _ZIZwindow_draw2d(ZIZwindow* window, int eye)
-{
-    if (window == nullptr)
-        return;
+void _ZIZwindow_draw2d(ZIZwindow* window, int eye) {
+    if (window == nullptr) return;
     OVERLAY.current = window;
-    if (window->predraw != nullptr)
-        window->predraw(window, eye);
-    if (window->draw2d == nullptr || !ZIZwindow_exists(window))
+    if (window->predraw != nullptr) window->predraw(window, eye);
+    if (window->draw2d == nullptr || !ZIZwindow_exists(window)) {
+        OVERLAY.current = nullptr;
         return;
-    static const GLfloat overlayspace[16] = {2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f,
+    }
+    static const GLfloat overlayspace[16] = {2.0f, 0.0f, 0.0f, 0.0f, 0.0f,  2.0f,  0.0f, 0.0f,
                                              0.0f, 0.0f, 2.0f, 0.0f, -1.0f, -1.0f, 1.0f, 1.0f};
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -79,53 +78,41 @@ void _ZIZwindow_draw2d(ZIZwindow* window, int eye)
     OVERLAY.current = nullptr;
 }
 
-ZIZwindow* _ZIZoverlay_current()
-{
+ZIZwindow* _ZIZoverlay_current() {
     return OVERLAY.current;
 }
 
-void _ZIZoverlay_reset()
-{
+void _ZIZoverlay_reset() {
     OVERLAY.current = nullptr;
 }
 
-void ZIZwindow_setdraw2d(ZIZwindow* window, void (*callback)(ZIZwindow* window, int eye))
-{
-    if (ZIZwindow_exists(window))
-        window->draw2d = callback;
+void ZIZwindow_setdraw2d(ZIZwindow* window, void (*callback)(ZIZwindow* window, int eye)) {
+    if (ZIZwindow_exists(window)) window->draw2d = callback;
 }
 
 /* ---- Drawing ------------------------------------------------------------ */
 
-void ZIZdraw2d_color(ZIZwindow* window, u8 red, u8 green, u8 blue)
-{
-    if (is_current(window))
-        glColor3ub(red, green, blue);
+void ZIZdraw2d_color(ZIZwindow* window, u8 red, u8 green, u8 blue) {
+    if (is_current(window)) glColor3ub(red, green, blue);
 }
 
-void ZIZdraw2d_point(ZIZwindow* window, float x, float y)
-{
-    if (!is_current(window))
-        return;
+void ZIZdraw2d_point(ZIZwindow* window, float x, float y) {
+    if (!is_current(window)) return;
     glBegin(GL_POINTS);
     glVertex2f(x, y);
     glEnd();
 }
 
-void ZIZdraw2d_line(ZIZwindow* window, float x1, float y1, float x2, float y2)
-{
-    if (!is_current(window))
-        return;
+void ZIZdraw2d_line(ZIZwindow* window, float x1, float y1, float x2, float y2) {
+    if (!is_current(window)) return;
     glBegin(GL_LINES);
     glVertex2f(x1, y1);
     glVertex2f(x2, y2);
     glEnd();
 }
 
-void ZIZdraw2d_rectangle(ZIZwindow* window, float x1, float y1, float x2, float y2, int filled)
-{
-    if (!is_current(window))
-        return;
+void ZIZdraw2d_rectangle(ZIZwindow* window, float x1, float y1, float x2, float y2, int filled) {
+    if (!is_current(window)) return;
     glBegin(filled ? GL_QUADS : GL_LINE_LOOP);
     glVertex2f(x1, y1);
     glVertex2f(x2, y1);
@@ -139,8 +126,7 @@ void ZIZdraw2d_rectangle(ZIZwindow* window, float x1, float y1, float x2, float 
  * the fourth quarter; each later quarter repeats the first's angles mirrored,
  * without the point on the axis. Scaled by the aspect factors so that the
  * circle is round in pixels. */
-void ZIZdraw2d_circle(ZIZwindow* window, float x, float y, float radius, int filled)
-{
+void ZIZdraw2d_circle(ZIZwindow* window, float x, float y, float radius, int filled) {
     if (!is_current(window) || !(radius > 0.0f) || window->width <= 0 || window->height <= 0)
         return;
     const float w = (float)window->width, h = (float)window->height;
@@ -148,8 +134,7 @@ void ZIZdraw2d_circle(ZIZwindow* window, float x, float y, float radius, int fil
     const float ay = h < w ? 1.0f : w / h;
     const float quarter = h * radius * ay / 4.0f;
     int n = quarter >= (float)OVERLAY_CIRCLE_MAX ? OVERLAY_CIRCLE_MAX : (int)quarter;
-    if (n < OVERLAY_CIRCLE_MIN)
-        n = OVERLAY_CIRCLE_MIN;
+    if (n < OVERLAY_CIRCLE_MIN) n = OVERLAY_CIRCLE_MIN;
     auto cs = [n, radius, ax, ay](int k, float* c, float* s) {
         const float a = (float)k / (float)n * OVERLAY_QUARTER;
         *c = std::cos(a) * radius * ax;
@@ -180,17 +165,13 @@ void ZIZdraw2d_circle(ZIZwindow* window, float x, float y, float radius, int fil
 }
 
 void ZIZdraw2d_texture(ZIZwindow* window, const char* image, u8 transparent, const float corners[8],
-                       const float coords[8])
-{
-    if (!is_current(window) || image == nullptr || corners == nullptr || coords == nullptr)
-        return;
+                       const float coords[8]) {
+    if (!is_current(window) || image == nullptr || corners == nullptr || coords == nullptr) return;
     const ZIZbitmap* bitmap = seam_bitmap_get(image);
-    if (bitmap == nullptr)
-        return;
+    if (bitmap == nullptr) return;
     glEnable(GL_TEXTURE_2D);
     glColor3ub(255, 255, 255);
-    if (transparent)
-        glEnable(GL_ALPHA_TEST);
+    if (transparent) glEnable(GL_ALPHA_TEST);
     seam_bind_image(bitmap);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; i++) {
@@ -202,10 +183,8 @@ void ZIZdraw2d_texture(ZIZwindow* window, const char* image, u8 transparent, con
     glDisable(GL_ALPHA_TEST);
 }
 
-void ZIZdraw2d_linestyle(ZIZwindow* window, u16 pattern)
-{
-    if (!is_current(window))
-        return;
+void ZIZdraw2d_linestyle(ZIZwindow* window, u16 pattern) {
+    if (!is_current(window)) return;
     if (pattern == OVERLAY_SOLID) {
         glDisable(GL_LINE_STIPPLE);
     } else {
@@ -214,32 +193,29 @@ void ZIZdraw2d_linestyle(ZIZwindow* window, u16 pattern)
     }
 }
 
-void ZIZdraw2d_linewidth(ZIZwindow* window, float width)
-{
-    if (is_current(window))
-        glLineWidth(width);
+void ZIZdraw2d_linewidth(ZIZwindow* window, float width) {
+    if (is_current(window)) glLineWidth(width);
 }
 
 /* ---- Helpers ------------------------------------------------------------ */
 
-static bool is_current(const ZIZwindow* window)
-{
-    return window != nullptr && window == OVERLAY.current;
+/* The window must also still exist: a callback that deleted its own window
+ * may go on drawing with the stale handle, which is never read. */
+static bool is_current(ZIZwindow* window) {
+    return window != nullptr && window == OVERLAY.current && ZIZwindow_exists(window);
 }
 
 // SEAM: textures. The image of that name from the texture image cache (no
 // reference taken); null when it cannot be had. Until the cache exists no
 // image is ever found, so a textured quadrilateral draws nothing.
-static const ZIZbitmap* seam_bitmap_get(const char* image)
-{
+static const ZIZbitmap* seam_bitmap_get(const char* image) {
     (void)image;
     return nullptr;
 }
 
 // SEAM: textures. Makes the image the current texture: its texture object,
 // or without texture objects the display list that specifies it.
-static void seam_bind_image(const ZIZbitmap* image)
-{
+static void seam_bind_image(const ZIZbitmap* image) {
     if (_ZIZgl_hastextureobjects())
         glBindTexture(GL_TEXTURE_2D, image->glid);
     else

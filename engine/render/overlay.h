@@ -18,8 +18,7 @@
  * callback. Null: nothing. */
 void _ZIZwindow_draw2d(ZIZwindow* window, int eye);
 
-/* The window whose overlay pass runs (or ran last without a 2D callback);
- * null otherwise. */
+/* The window whose overlay pass runs; null outside every pass. */
 ZIZwindow* _ZIZoverlay_current();
 
 /* Forgets the current overlay window. For tests. */

@@ -17,8 +17,7 @@ using CullTest = drawfix::RenderTest;
 // The view of the tests: eye at the origin looking along +z, tangents 1
 // and 0.75, a 640 x 480 display with 320 pixels per unit of x/z and y/z,
 // near distance 1 (the current viewpoint's hither).
-void standard_view(s16 convergence = 0)
-{
+void standard_view(s16 convergence = 0) {
     _ZIZframeview* view = _ZIZview_state();
     std::memset(view->eye, 0, sizeof view->eye);
     std::memset(view->rotation, 0, sizeof view->rotation);
@@ -36,8 +35,7 @@ void standard_view(s16 convergence = 0)
 // A static-scenery box around an object with the given bounds and
 // polygon count (only the count is read by the test; the object has one
 // vertex at each bound).
-ZIZcullbox* box_around(const float lo[3], const float hi[3], s32 polys)
-{
+ZIZcullbox* box_around(const float lo[3], const float hi[3], s32 polys) {
     ZIZcullbox* box = _ZIZcullbox_new();
     ZIZobject* object = _ZIZobject_alloc();
     drawfix::add_vertex(object, lo[0], lo[1], lo[2]);
@@ -48,8 +46,7 @@ ZIZcullbox* box_around(const float lo[3], const float hi[3], s32 polys)
     return box;
 }
 
-TEST_F(CullTest, BoundsCentreAndRadiusComeFromTheVertices)
-{
+TEST_F(CullTest, BoundsCentreAndRadiusComeFromTheVertices) {
     ZIZcullbox* box = _ZIZcullbox_new();
     EXPECT_EQ(_ZIZuniverse_get()->scenery, box);
     EXPECT_EQ(_ZIZuniverse_get()->scenerycount, 1);
@@ -75,8 +72,7 @@ TEST_F(CullTest, BoundsCentreAndRadiusComeFromTheVertices)
     EXPECT_EQ(_ZIZuniverse_get()->scenerycount, 2);
 }
 
-TEST_F(CullTest, TheGradedVisibilityTest)
-{
+TEST_F(CullTest, TheGradedVisibilityTest) {
     standard_view();
     const struct {
         const char* id;
@@ -90,11 +86,21 @@ TEST_F(CullTest, TheGradedVisibilityTest)
         {"sphere below the view", {-1, 30, 9}, {1, 32, 11}, 100, false, 2},
         {"small object, sphere touching, box outside", {11.2f, -1, 9}, {13.2f, 1, 11}, 19, true, 0},
         {"mid-sized object, a corner in front", {11.2f, -1, 9}, {13.2f, 1, 11}, 25, true, 0},
-        {"large object, outline beyond the right edge", {11.2f, -1, 9}, {13.2f, 1, 11}, 45, false, 0},
+        {"large object, outline beyond the right edge",
+         {11.2f, -1, 9},
+         {13.2f, 1, 11},
+         45,
+         false,
+         0},
         {"wholly inside by the sphere", {-1, -1, 19}, {1, 1, 21}, 25, true, 1},
         {"a corner inside the view", {8.5f, -1, 9}, {10.5f, 1, 11}, 100, true, 0},
         {"surrounding the eye", {-100, -100, -50}, {100, 100, 50}, 50, true, 0},
-        {"surrounding the near plane, all to the right", {60, -10, -50}, {100, 10, 50}, 50, false, 0},
+        {"surrounding the near plane, all to the right",
+         {60, -10, -50},
+         {100, 10, 50},
+         50,
+         false,
+         0},
         {"no corner in front of the near plane", {-3, -3, -3}, {3, 3, 0.5f}, 50, false, 2},
     };
     for (const auto& c : cases) {
@@ -108,8 +114,7 @@ TEST_F(CullTest, TheGradedVisibilityTest)
 
 // The box that headed the list when the universe was made ready passes
 // untested; a box without an object never does.
-TEST_F(CullTest, TheAlwaysVisibleBoxPassesAndAnEmptyBoxDoesNot)
-{
+TEST_F(CullTest, TheAlwaysVisibleBoxPassesAndAnEmptyBoxDoesNot) {
     standard_view();
     const float lo[3] = {-1, -1, -6}, hi[3] = {1, 1, -4};
     ZIZcullbox* behind = box_around(lo, hi, 100);
@@ -125,8 +130,7 @@ TEST_F(CullTest, TheAlwaysVisibleBoxPassesAndAnEmptyBoxDoesNot)
 
 // The crossing of the near plane (h = 1) projected to the screen, shifted
 // by the convergence one way or, with convergence culling, the other.
-TEST_F(CullTest, AnEdgeIsClippedAtTheNearPlaneAndProjected)
-{
+TEST_F(CullTest, AnEdgeIsClippedAtTheNearPlaneAndProjected) {
     const struct {
         const char* id;
         float a[3], b[3];
@@ -152,17 +156,20 @@ TEST_F(CullTest, AnEdgeIsClippedAtTheNearPlaneAndProjected)
     const struct {
         float p[2];
         int code;
-    } outcodes[] = {{{-1, 10}, ZIZ_OUT_LEFT},   {{10, 480}, ZIZ_OUT_BOTTOM}, {{640, 10}, ZIZ_OUT_RIGHT},
-                    {{10, -0.5f}, ZIZ_OUT_TOP}, {{700, 500}, ZIZ_OUT_RIGHT | ZIZ_OUT_BOTTOM},
-                    {{0, 0}, 0},                {{639, 479}, 0}};
+    } outcodes[] = {{{-1, 10}, ZIZ_OUT_LEFT},
+                    {{10, 480}, ZIZ_OUT_BOTTOM},
+                    {{640, 10}, ZIZ_OUT_RIGHT},
+                    {{10, -0.5f}, ZIZ_OUT_TOP},
+                    {{700, 500}, ZIZ_OUT_RIGHT | ZIZ_OUT_BOTTOM},
+                    {{0, 0}, 0},
+                    {{639, 479}, 0}};
     for (const auto& o : outcodes)
         EXPECT_EQ(_ZIZclip_outcode(o.p), o.code) << o.p[0] << ", " << o.p[1];
 }
 
 // A frame pass draws the static scenery in view and the objects in view,
 // and nothing else; the boxes' visible bytes follow.
-TEST_F(CullTest, APassDrawsOnlyWhatIsInView)
-{
+TEST_F(CullTest, APassDrawsOnlyWhatIsInView) {
     static int drawn[4];
     std::memset(drawn, 0, sizeof drawn);
     const float ahead[3] = {0, 0, 10}, behind[3] = {0, 0, -10};
@@ -195,8 +202,7 @@ TEST_F(CullTest, APassDrawsOnlyWhatIsInView)
 
 // Deleting a box releases what the drawing made for its object: a compiled
 // object's display list goes with it.
-TEST_F(CullTest, DeletingABoxReleasesItsObjectsDisplayList)
-{
+TEST_F(CullTest, DeletingABoxReleasesItsObjectsDisplayList) {
     const float ahead[3] = {0, 0, 10};
     ZIZcullbox* box = _ZIZcullbox_new();
     box->object = drawfix::make_box(1, ahead, {255, 0, 0});
@@ -212,4 +218,4 @@ TEST_F(CullTest, DeletingABoxReleasesItsObjectsDisplayList)
     EXPECT_FALSE(glIsList(list));
 }
 
-}  // namespace
+} // namespace

@@ -30,9 +30,8 @@ struct Emitted {
 };
 
 class DlistTest : public drawfix::RenderTest {
-protected:
-    void TearDown() override
-    {
+  protected:
+    void TearDown() override {
         _ZIZuniverse_get()->lightson = nullptr;
         for (ZIZlight* l : lights)
             ZIZfree(l);
@@ -42,8 +41,7 @@ protected:
 
     // The base window's projection for the current viewpoint, as a frame's
     // drawing sets it, with the modelview identity.
-    void look()
-    {
+    void look() {
         ASSERT_TRUE(ZIZgl_makecurrent(base));
         ZIZgl_viewport(0, 0, base->width, base->height);
         ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
@@ -58,8 +56,7 @@ protected:
     }
 
     // The triangles the drawing sends, in order.
-    std::vector<Emitted> emitted(const std::function<void()>& draw)
-    {
+    std::vector<Emitted> emitted(const std::function<void()>& draw) {
         std::vector<GLfloat> buffer(1 << 22);
         glFeedbackBuffer((GLsizei)buffer.size(), GL_3D_COLOR, buffer.data());
         glRenderMode(GL_FEEDBACK);
@@ -74,7 +71,8 @@ protected:
                 float x = 0.0f;
                 for (int k = 0; k < count; k++)
                     x += buffer[(size_t)i + (size_t)k * 7];
-                out.push_back({{(int)std::lround(buffer[(size_t)i + 3] * 255), (int)std::lround(buffer[(size_t)i + 4] * 255),
+                out.push_back({{(int)std::lround(buffer[(size_t)i + 3] * 255),
+                                (int)std::lround(buffer[(size_t)i + 4] * 255),
                                 (int)std::lround(buffer[(size_t)i + 5] * 255)},
                                x / (float)count});
                 i += count * 7;
@@ -83,7 +81,7 @@ protected:
             } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
                 i += 14;
             } else {
-                i += 7;  // points, bitmaps and pixel rectangles: one vertex
+                i += 7; // points, bitmaps and pixel rectangles: one vertex
             }
         }
         return out;
@@ -91,8 +89,7 @@ protected:
 
     // A directed light of intensity 1 shining along +z (from the eye into
     // the scene) in slot 1.
-    void front_light()
-    {
+    void front_light() {
         auto* l = (ZIZlight*)ZIZmalloc(sizeof(ZIZlight));
         std::memset(l, 0, sizeof *l);
         l->type = ZIZ_LIGHT_DIRECTED;
@@ -110,16 +107,15 @@ protected:
 };
 
 // A triangle of the object at (x, y, z), facing the eye or away from it.
-ZIZpoly* triangle(ZIZobject* object, float x, float y, float z, RGB colour, bool facing = true)
-{
+ZIZpoly* triangle(ZIZobject* object, float x, float y, float z, RGB colour, bool facing = true) {
     ZIZvertex* a = drawfix::add_vertex(object, x - 0.4f, y - 0.4f, z);
     ZIZvertex* b = drawfix::add_vertex(object, x - 0.4f, y + 0.4f, z);
     ZIZvertex* c = drawfix::add_vertex(object, x + 0.4f, y, z);
-    return facing ? drawfix::add_poly(object, {a, b, c}, colour) : drawfix::add_poly(object, {a, c, b}, colour);
+    return facing ? drawfix::add_poly(object, {a, b, c}, colour)
+                  : drawfix::add_poly(object, {a, c, b}, colour);
 }
 
-TEST_F(DlistTest, ThePolygonsRenderClass)
-{
+TEST_F(DlistTest, ThePolygonsRenderClass) {
     ZIZobject* object = _ZIZobject_alloc();
     ZIZpoly* tri = triangle(object, 0, 0, 10, {1, 2, 3});
     ZIZbitmap image;
@@ -130,7 +126,7 @@ TEST_F(DlistTest, ThePolygonsRenderClass)
         const char* id;
         u8 vertexdata;
         u16 flags;
-        int corners;  // 3, 4 or 5 (fan)
+        int corners; // 3, 4 or 5 (fan)
         bool textured, shaded, transparent;
         u8 renderflags;
         int cls;
@@ -138,7 +134,8 @@ TEST_F(DlistTest, ThePolygonsRenderClass)
         {"flat triangle", 0, 0, 3, false, false, false, 0x0F, 0x04},
         {"flat quad", 0, 0, 4, false, false, false, 0x0F, 0x08},
         {"pentagon", 0, 0, 5, false, false, false, 0x0F, 0x00},
-        {"smooth two-sided triangle", ZIZ_PVD_NORMALS, ZIZ_POLY_TWOSIDED, 3, false, false, false, 0x0F, 0x07},
+        {"smooth two-sided triangle", ZIZ_PVD_NORMALS, ZIZ_POLY_TWOSIDED, 3, false, false, false,
+         0x0F, 0x07},
         {"vertex colours", ZIZ_PVD_COLOURS, 0, 4, false, false, false, 0x0F, 0x18},
         {"textured", 0, 0, 3, true, false, false, 0x0F, 0x44},
         {"textured shaded transparent", 0, 0, 4, true, true, true, 0x01, 0x78},
@@ -163,8 +160,7 @@ TEST_F(DlistTest, ThePolygonsRenderClass)
 // Within a class each polygon is followed by the later ones alike to it
 // (colour and tag), in the order found; classes of vertex colours are left
 // in list order.
-TEST_F(DlistTest, PolygonsOfAClassAreGroupedByColourInTheOrderFound)
-{
+TEST_F(DlistTest, PolygonsOfAClassAreGroupedByColourInTheOrderFound) {
     const RGB R = {255, 0, 0}, G = {0, 255, 0}, B = {0, 0, 255};
     const struct {
         const char* id;
@@ -186,8 +182,7 @@ TEST_F(DlistTest, PolygonsOfAClassAreGroupedByColourInTheOrderFound)
         for (size_t i = 0; i < c.colours.size(); i++) {
             ZIZpoly* p = triangle(object, -4.0f + 2.0f * (float)i, 0, 10, c.colours[i]);
             p->vertexdata = c.vertexdata;
-            if (!c.tags.empty())
-                p->flagbyte = c.tags[i];
+            if (!c.tags.empty()) p->flagbyte = c.tags[i];
         }
         drawfix::finish(object);
         look();
@@ -210,8 +205,7 @@ TEST_F(DlistTest, PolygonsOfAClassAreGroupedByColourInTheOrderFound)
 // Seen from behind, a one-sided polygon sends nothing; a two-sided one is
 // drawn with its normal turned to the eye, so a light from the eye's side
 // lights it as it lights a polygon facing the eye.
-TEST_F(DlistTest, BackFacesAreRejectedAndTwoSidedOnesTurnedToTheEye)
-{
+TEST_F(DlistTest, BackFacesAreRejectedAndTwoSidedOnesTurnedToTheEye) {
     front_light();
     const RGB grey = {200, 200, 200};
     ZIZobject* reference = _ZIZobject_alloc();
@@ -232,8 +226,7 @@ TEST_F(DlistTest, BackFacesAreRejectedAndTwoSidedOnesTurnedToTheEye)
         SCOPED_TRACE(c.id);
         ZIZobject* object = _ZIZobject_alloc();
         ZIZpoly* p = triangle(object, 0, 0, 10, grey, c.facing);
-        if (c.twosided)
-            p->flags |= ZIZ_POLY_TWOSIDED;
+        if (c.twosided) p->flags |= ZIZ_POLY_TWOSIDED;
         drawfix::finish(object);
         look();
         const std::vector<Emitted> out = emitted([object] { _ZIZdlist_draw(object); });
@@ -248,8 +241,7 @@ TEST_F(DlistTest, BackFacesAreRejectedAndTwoSidedOnesTurnedToTheEye)
 
 // The tables are built by the first drawing, dropped by the change hook
 // (which an edit of the object calls) and rebuilt by the next drawing.
-TEST_F(DlistTest, TheTablesLiveUntilTheChangeHookDropsThem)
-{
+TEST_F(DlistTest, TheTablesLiveUntilTheChangeHookDropsThem) {
     ZIZobject* object = _ZIZobject_alloc();
     ZIZpoly* first = triangle(object, -2, 0, 10, {255, 0, 0});
     triangle(object, 2, 0, 10, {255, 0, 0});
@@ -278,15 +270,14 @@ TEST_F(DlistTest, TheTablesLiveUntilTheChangeHookDropsThem)
     EXPECT_NE(object->polyorder, nullptr);
 }
 
-TEST(DlistMaxprim, TheMaximumComesFromTheEnvironmentOnce)
-{
+TEST(DlistMaxprim, TheMaximumComesFromTheEnvironmentOnce) {
     const char* saved = std::getenv("ZIZMAXPRIM");
     const std::string keep = saved != nullptr ? saved : "";
     const struct {
         const char* id;
-        const char* value;  // null: unset
+        const char* value; // null: unset
         int expect;
-    } cases[] = {{"unset", nullptr, 5000}, {"zero", "0", 5000},   {"negative", "-3", 5000},
+    } cases[] = {{"unset", nullptr, 5000},      {"zero", "0", 5000},  {"negative", "-3", 5000},
                  {"not a number", "abc", 5000}, {"twelve", "12", 12}, {"digits first", "7x", 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -308,15 +299,16 @@ TEST(DlistMaxprim, TheMaximumComesFromTheEnvironmentOnce)
 
 // More triangles (and quads) than the maximum per run are all drawn, with
 // a small maximum and with the default one (12,000 triangles).
-TEST_F(DlistTest, ClassesLongerThanTheMaximumDrawCompletely)
-{
+TEST_F(DlistTest, ClassesLongerThanTheMaximumDrawCompletely) {
     const char* saved = std::getenv("ZIZMAXPRIM");
     const std::string keep = saved != nullptr ? saved : "";
     const struct {
         const char* id;
         const char* maxprim;
         int cells;
-    } cases[] = {{"maximum 10", "10", 12}, {"maximum 1", "1", 5}, {"default, 12,168 triangles", nullptr, 78}};
+    } cases[] = {{"maximum 10", "10", 12},
+                 {"maximum 1", "1", 5},
+                 {"default, 12,168 triangles", nullptr, 78}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         if (c.maxprim != nullptr)
@@ -371,8 +363,7 @@ TEST_F(DlistTest, ClassesLongerThanTheMaximumDrawCompletely)
 
 // A compiled object draws the same picture through its display list; its
 // change hook deletes the list; compiling again replaces the list.
-TEST_F(DlistTest, ACompiledObjectDrawsThroughItsDisplayList)
-{
+TEST_F(DlistTest, ACompiledObjectDrawsThroughItsDisplayList) {
     const float at[3] = {0, 0, 10};
     ZIZobject* object = drawfix::make_box(3, at, {0, 128, 255});
     ZIZobject_add(object);
@@ -400,8 +391,7 @@ TEST_F(DlistTest, ACompiledObjectDrawsThroughItsDisplayList)
 
 // Compile-and-execute draws while compiling and leaves no draw function;
 // the next drawing goes back to the tables and the list is not kept.
-TEST_F(DlistTest, CompileAndExecuteDrawsOnceAndLeavesNoDrawFunction)
-{
+TEST_F(DlistTest, CompileAndExecuteDrawsOnceAndLeavesNoDrawFunction) {
     ZIZobject* object = drawfix::make_square(2, 10, {255, 0, 255});
     look();
     std::vector<Emitted> out;
@@ -420,8 +410,7 @@ TEST_F(DlistTest, CompileAndExecuteDrawsOnceAndLeavesNoDrawFunction)
 // A textured class shows its image (white modulated), lit or not as the
 // texture is shaded or not; the alpha test of a transparent one drops
 // black texels.
-TEST_F(DlistTest, TexturedPolygonsShowTheirImage)
-{
+TEST_F(DlistTest, TexturedPolygonsShowTheirImage) {
     ASSERT_TRUE(_ZIZgl_ensurecurrent());
     ASSERT_TRUE(_ZIZgl_hastextureobjects());
     auto make_texture = [](unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
@@ -440,7 +429,7 @@ TEST_F(DlistTest, TexturedPolygonsShowTheirImage)
         const char* id;
         GLuint texture;
         u8 shaded, transparent;
-        RGB expect;  // {-1, ..}: the background
+        RGB expect; // {-1, ..}: the background
     } cases[] = {{"plain", green, 0, 0, {0, 255, 0}},
                  {"shaded", green, 1, 0, {0, 153, 0}},
                  {"black, opaque", black, 0, 0, {0, 0, 0}},
@@ -464,8 +453,7 @@ TEST_F(DlistTest, TexturedPolygonsShowTheirImage)
         texture.shaded = c.shaded;
         texture.transparent = c.transparent;
         poly->texture = &texture;
-        if (object->changehook != nullptr)
-            object->changehook(object);
+        if (object->changehook != nullptr) object->changehook(object);
         pass();
         const RGB expect = c.expect[0] < 0 ? background() : c.expect;
         const RGB got = centre();
@@ -477,4 +465,4 @@ TEST_F(DlistTest, TexturedPolygonsShowTheirImage)
     glDeleteTextures(1, &black);
 }
 
-}  // namespace
+} // namespace

@@ -40,8 +40,7 @@ struct Frame {
     int width = 0, height = 0;
     int swaps = 0;
     std::vector<unsigned char> rgb;
-    RGB at(int x, int y) const
-    {
+    RGB at(int x, int y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) {
             ADD_FAILURE() << "no pixel (" << x << ", " << y << ") in a " << width << " x " << height
                           << " frame (was the window drawn?)";
@@ -52,22 +51,18 @@ struct Frame {
     }
 };
 
-inline std::map<HDC, Frame>& frames()
-{
+inline std::map<HDC, Frame>& frames() {
     static std::map<HDC, Frame> f;
     return f;
 }
 
 // The pre-swap hook: reads the whole client area of the window whose device
 // context is being swapped.
-inline void capture(HDC dc)
-{
+inline void capture(HDC dc) {
     ZIZwindow* window = nullptr;
     for (ZIZwindow* w = ZIZuniverse_getwindows(); w != nullptr; w = ZIZwindow_next(w))
-        if (w->dc == dc)
-            window = w;
-    if (window == nullptr)
-        return;
+        if (w->dc == dc) window = w;
+    if (window == nullptr) return;
     Frame& f = frames()[dc];
     f.width = window->width;
     f.height = window->height;
@@ -78,32 +73,27 @@ inline void capture(HDC dc)
     glReadPixels(0, 0, f.width, f.height, GL_RGB, GL_UNSIGNED_BYTE, f.rgb.data());
 }
 
-inline const Frame& frame_of(ZIZwindow* window)
-{
+inline const Frame& frame_of(ZIZwindow* window) {
     return frames()[window->dc];
 }
 
-inline void drain_messages()
-{
+inline void drain_messages() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
 }
 
-inline RGB rgb_of(unsigned colour)
-{
+inline RGB rgb_of(unsigned colour) {
     return {(int)((colour >> 16) & 0xff), (int)((colour >> 8) & 0xff), (int)(colour & 0xff)};
 }
 
-inline int brightness(const RGB& c)
-{
+inline int brightness(const RGB& c) {
     return c[0] + c[1] + c[2];
 }
 
 // A polygon of the object through the given vertices, counter-clockwise
 // seen from the side its normal points to, planes computed.
-inline ZIZpoly* add_poly(ZIZobject* object, const std::vector<ZIZvertex*>& ring, RGB colour)
-{
+inline ZIZpoly* add_poly(ZIZobject* object, const std::vector<ZIZvertex*>& ring, RGB colour) {
     ZIZpoly* poly = _ZIZpoly_alloc(object);
     for (auto it = ring.rbegin(); it != ring.rend(); ++it)
         poly->ring = _ZIZlist_newnode(poly->ring, *it);
@@ -121,8 +111,7 @@ inline ZIZpoly* add_poly(ZIZobject* object, const std::vector<ZIZvertex*>& ring,
     return poly;
 }
 
-inline ZIZvertex* add_vertex(ZIZobject* object, float x, float y, float z)
-{
+inline ZIZvertex* add_vertex(ZIZobject* object, float x, float y, float z) {
     const float p[3] = {x, y, z};
     ZIZvertex* v = ZIZvertex_new(p);
     ZIZvertex** tail = &object->vertices;
@@ -134,8 +123,7 @@ inline ZIZvertex* add_vertex(ZIZobject* object, float x, float y, float z)
 
 // Pose, geometry pose and pivot at the centre, identity orientation (so the
 // stored vertices are world coordinates); the box fitted to the vertices.
-inline void finish(ZIZobject* object)
-{
+inline void finish(ZIZobject* object) {
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
     for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
         for (int k = 0; k < 3; k++) {
@@ -163,8 +151,7 @@ inline void finish(ZIZobject* object)
 // A square of half size `half` at depth z facing the eye at the origin
 // (normal -z; eye coordinates have +y down, so the ring runs through
 // +x,-y first).
-inline ZIZobject* make_square(float half, float z, RGB colour, float cx = 0.0f, float cy = 0.0f)
-{
+inline ZIZobject* make_square(float half, float z, RGB colour, float cx = 0.0f, float cy = 0.0f) {
     ZIZobject* object = _ZIZobject_alloc();
     ZIZvertex* a = add_vertex(object, cx - half, cy - half, z);
     ZIZvertex* b = add_vertex(object, cx - half, cy + half, z);
@@ -177,15 +164,15 @@ inline ZIZobject* make_square(float half, float z, RGB colour, float cx = 0.0f, 
 
 // A box of half size `half` about `centre`, each face counter-clockwise
 // seen from outside, all faces one colour.
-inline ZIZobject* make_box(float half, const float centre[3], RGB colour)
-{
+inline ZIZobject* make_box(float half, const float centre[3], RGB colour) {
     static const int faces[6][4] = {{4, 6, 7, 5}, {0, 1, 3, 2}, {2, 3, 7, 6},
                                     {0, 4, 5, 1}, {1, 5, 7, 3}, {0, 2, 6, 4}};
     ZIZobject* object = _ZIZobject_alloc();
     ZIZvertex* v[8];
     for (int i = 0; i < 8; i++)
-        v[i] = add_vertex(object, centre[0] + ((i & 4) ? half : -half), centre[1] + ((i & 2) ? half : -half),
-                          centre[2] + ((i & 1) ? half : -half));
+        v[i] =
+            add_vertex(object, centre[0] + ((i & 4) ? half : -half),
+                       centre[1] + ((i & 2) ? half : -half), centre[2] + ((i & 1) ? half : -half));
     for (const auto& f : faces)
         add_poly(object, {v[f[0]], v[f[1]], v[f[2]], v[f[3]]}, colour);
     finish(object);
@@ -194,8 +181,7 @@ inline ZIZobject* make_box(float half, const float centre[3], RGB colour)
 
 // n x n cells at depth z covering [-half, half] in x and y, each cell cut
 // into two triangles facing the eye: 2 n^2 triangles of one colour.
-inline ZIZobject* make_grid(int n, float half, float z, RGB colour)
-{
+inline ZIZobject* make_grid(int n, float half, float z, RGB colour) {
     ZIZobject* object = _ZIZobject_alloc();
     std::vector<ZIZvertex*> v;
     for (int j = 0; j <= n; j++)
@@ -209,7 +195,8 @@ inline ZIZobject* make_grid(int n, float half, float z, RGB colour)
             ZIZvertex* p10 = v[(size_t)j * (n + 1) + i + 1];
             ZIZvertex* p01 = v[(size_t)(j + 1) * (n + 1) + i];
             ZIZvertex* p11 = v[(size_t)(j + 1) * (n + 1) + i + 1];
-            for (auto tri : {std::array<ZIZvertex*, 3>{p00, p01, p11}, std::array<ZIZvertex*, 3>{p00, p11, p10}}) {
+            for (auto tri : {std::array<ZIZvertex*, 3>{p00, p01, p11},
+                             std::array<ZIZvertex*, 3>{p00, p11, p10}}) {
                 ZIZpoly* poly = _ZIZpoly_alloc(object);
                 for (int k = 2; k >= 0; k--)
                     poly->ring = _ZIZlist_newnode(poly->ring, tri[k]);
@@ -234,9 +221,8 @@ inline ZIZobject* make_grid(int n, float half, float z, RGB colour)
 // Lights and the engine's light slots are not built yet: tests that need a
 // light make the record and put it on the on list themselves.
 class RenderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         drain_messages();
         _ZIZuniverse_resetframe();
         _ZIZview_reset();
@@ -250,8 +236,7 @@ protected:
         ASSERT_NE(base, nullptr);
         w32_preswap_hook = capture;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         w32_preswap_hook = nullptr;
         ZIZuniverse_delete();
         _ZIZsettings_reset();
@@ -262,25 +247,22 @@ protected:
     void pass() { ZIZuniverse_go1(); }
 
     // Pixel of the base window, y from the top as the window counts.
-    RGB pixel(int x, int ytop, ZIZwindow* window = nullptr)
-    {
+    RGB pixel(int x, int ytop, ZIZwindow* window = nullptr) {
         ZIZwindow* w = window != nullptr ? window : base;
         const Frame& f = frame_of(w);
         return f.at(x, f.height - 1 - ytop);
     }
-    RGB centre(ZIZwindow* window = nullptr)
-    {
+    RGB centre(ZIZwindow* window = nullptr) {
         ZIZwindow* w = window != nullptr ? window : base;
         return pixel(w->width / 2, w->height / 2, w);
     }
-    RGB background(ZIZwindow* window = nullptr)
-    {
+    RGB background(ZIZwindow* window = nullptr) {
         return rgb_of((window != nullptr ? window : base)->background);
     }
 
     ZIZwindow* base = nullptr;
 };
 
-}  // namespace drawfix
+} // namespace drawfix
 
 #endif

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,20 +22,20 @@
 
 namespace {
 
-using drawfix::RGB;
 using drawfix::RenderTest;
+using drawfix::RGB;
 
 using DrawTest = RenderTest;
 
-TEST_F(DrawTest, EveryWindowIsClearedToItsOwnBackground)
-{
+TEST_F(DrawTest, EveryWindowIsClearedToItsOwnBackground) {
     // The second window has no viewpoint: background and overlay only.
     ZIZwindow* second = ZIZwindow_new(660, 0, 160, 120, ZIZ_WINDOW_POPUP);
     ASSERT_NE(second, nullptr);
     const struct {
         const char* id;
         unsigned base, second;
-    } cases[] = {{"blue and red", 0x0000FF, 0xFF0000}, {"orange and grey", 0xFF8000, 0x808080},
+    } cases[] = {{"blue and red", 0x0000FF, 0xFF0000},
+                 {"orange and grey", 0xFF8000, 0x808080},
                  {"odd bytes", 0x123456, 0xABCDEF}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -48,8 +49,7 @@ TEST_F(DrawTest, EveryWindowIsClearedToItsOwnBackground)
     EXPECT_EQ(drawfix::frame_of(second).swaps, 3);
 }
 
-TEST_F(DrawTest, AWindowWithoutViewpointShowsNoSceneButGetsItsOverlay)
-{
+TEST_F(DrawTest, AWindowWithoutViewpointShowsNoSceneButGetsItsOverlay) {
     const float at[3] = {0, 0, 10};
     ZIZobject_add(drawfix::make_box(4, at, {255, 255, 0}));
     ZIZwindow* second = ZIZwindow_new(660, 0, 160, 120, ZIZ_WINDOW_POPUP);
@@ -66,8 +66,7 @@ TEST_F(DrawTest, AWindowWithoutViewpointShowsNoSceneButGetsItsOverlay)
 // Stereo types other than one view and the two halves (left and right
 // buffers, which creation never makes) draw no scene and no overlay: the
 // window is cleared and swapped.
-TEST_F(DrawTest, AWindowOfAnotherStereoTypeIsOnlyCleared)
-{
+TEST_F(DrawTest, AWindowOfAnotherStereoTypeIsOnlyCleared) {
     const float at[3] = {0, 0, 10};
     ZIZobject_add(drawfix::make_box(4, at, {255, 255, 0}));
     ZIZwindow* second = ZIZwindow_new(660, 0, 160, 120, ZIZ_WINDOW_POPUP);
@@ -86,8 +85,7 @@ TEST_F(DrawTest, AWindowOfAnotherStereoTypeIsOnlyCleared)
 
 // An overlay callback may delete its own window: the walk goes on with the
 // next window, drawn whole.
-TEST_F(DrawTest, AWindowDeletedByItsOwnOverlayLeavesTheOthersDrawn)
-{
+TEST_F(DrawTest, AWindowDeletedByItsOwnOverlayLeavesTheOthersDrawn) {
     const float at[3] = {0, 0, 10};
     ZIZobject_add(drawfix::make_box(4, at, {255, 255, 0}));
     ZIZwindow* doomed = ZIZwindow_new(660, 0, 160, 120, ZIZ_WINDOW_POPUP);
@@ -104,8 +102,7 @@ TEST_F(DrawTest, AWindowDeletedByItsOwnOverlayLeavesTheOthersDrawn)
     EXPECT_EQ(drawfix::frame_of(last).swaps, 2);
 }
 
-TEST_F(DrawTest, TwoWindowsWithTwoViewpointsShowDifferentPictures)
-{
+TEST_F(DrawTest, TwoWindowsWithTwoViewpointsShowDifferentPictures) {
     const float ahead[3] = {0, 0, 10}, behind[3] = {0, 0, -10};
     ZIZobject_add(drawfix::make_box(3, ahead, {255, 0, 0}));
     ZIZobject_add(drawfix::make_box(3, behind, {0, 255, 0}));
@@ -129,8 +126,7 @@ TEST_F(DrawTest, TwoWindowsWithTwoViewpointsShowDifferentPictures)
 // Wireframe from the universe's render flags or from the object's own
 // render style: the face's centre shows the background, its outline the
 // colour.
-TEST_F(DrawTest, WireframeShowsTheBackgroundInsideAFace)
-{
+TEST_F(DrawTest, WireframeShowsTheBackgroundInsideAFace) {
     const struct {
         const char* id;
         u8 universe, style;
@@ -164,21 +160,23 @@ TEST_F(DrawTest, WireframeShowsTheBackgroundInsideAFace)
 // The objects' render-class tables are dropped once per render-flag change,
 // never while in wireframe (which does not use them), whatever the number
 // of windows.
-TEST_F(DrawTest, ARenderFlagChangeRefreshesObjectsOncePerChangeButNotForWireframe)
-{
+TEST_F(DrawTest, ARenderFlagChangeRefreshesObjectsOncePerChangeButNotForWireframe) {
     ASSERT_NE(ZIZwindow_new(660, 0, 100, 100, ZIZ_WINDOW_POPUP), nullptr);
     ZIZobject* object = drawfix::make_square(1, 10, {255, 0, 0});
     ZIZobject_add(object);
-    ZIZobject_remove(object);  // kept on the list, never drawn: the hook stays ours
-    pass();                    // the removal is finished and the flags refreshed
+    ZIZobject_remove(object); // kept on the list, never drawn: the hook stays ours
+    pass();                   // the removal is finished and the flags refreshed
     static int calls;
     object->changehook = [](ZIZobject*) { calls++; };
     const struct {
         const char* id;
         u8 flags;
         int calls;
-    } steps[] = {{"unchanged", 0x0F, 0}, {"wireframe set", 0x80, 0}, {"wireframe cleared", 0x07, 1},
-                 {"smooth added", 0x0F, 1}, {"unchanged again", 0x0F, 0}};
+    } steps[] = {{"unchanged", 0x0F, 0},
+                 {"wireframe set", 0x80, 0},
+                 {"wireframe cleared", 0x07, 1},
+                 {"smooth added", 0x0F, 1},
+                 {"unchanged again", 0x0F, 0}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.id);
         calls = 0;
@@ -189,8 +187,37 @@ TEST_F(DrawTest, ARenderFlagChangeRefreshesObjectsOncePerChangeButNotForWirefram
     object->changehook = nullptr;
 }
 
-TEST_F(DrawTest, TheCrossHairIsDrawnAtThePointerInWhite)
-{
+// The flags last refreshed belong to the display: a new universe starts
+// from 0, so its first frame refreshes its objects when its own flags are
+// not 0, whatever flags the universe before it was drawn with.
+TEST_F(DrawTest, ANewUniverseRefreshesByItsOwnFlagsAlone) {
+    const struct {
+        const char* id;
+        u8 before, after;
+        int calls;
+    } cases[] = {{"same flags as before", 0x0F, 0x0F, 1},
+                 {"other flags", 0x07, 0x0F, 1},
+                 {"flags 0", 0x0F, 0x00, 0}};
+    static int calls;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZuniverse_setrendering(c.before);
+        pass();
+        ZIZuniverse_delete();
+        ZIZuniverse_new(0, 0);
+        ASSERT_NE(_ZIZuniverse_get(), nullptr);
+        base = ZIZuniverse_getwindows();
+        ZIZuniverse_setrendering(c.after);
+        ZIZobject* object = drawfix::make_square(1, 10, {255, 0, 0});
+        ZIZobject_add(object);
+        calls = 0;
+        object->changehook = [](ZIZobject*) { calls++; };
+        pass();
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+TEST_F(DrawTest, TheCrossHairIsDrawnAtThePointerInWhite) {
     _ZIZmousestate* mouse = _ZIZmouse_state();
     mouse->crosshair = 1;
     mouse->x = 100;
@@ -203,8 +230,9 @@ TEST_F(DrawTest, TheCrossHairIsDrawnAtThePointerInWhite)
         const char* id;
         int dx, dy;
         RGB expect;
-    } probes[] = {{"centre", 0, 0, white},       {"left arm", -6, 0, white},     {"right arm", 6, 0, white},
-                  {"upper arm", 0, -6, white},   {"lower arm", 0, 6, white},     {"beyond right", 11, 0, black},
+    } probes[] = {{"centre", 0, 0, white},         {"left arm", -6, 0, white},
+                  {"right arm", 6, 0, white},      {"upper arm", 0, -6, white},
+                  {"lower arm", 0, 6, white},      {"beyond right", 11, 0, black},
                   {"beyond bottom", 0, 11, black}, {"diagonal", 5, 5, black}};
     for (const auto& p : probes) {
         SCOPED_TRACE(p.id);
@@ -214,8 +242,7 @@ TEST_F(DrawTest, TheCrossHairIsDrawnAtThePointerInWhite)
 
 // A stereo window of height 498 with the gap of 18: eye 0 in rows 0 to 239
 // (from the bottom), eye 1 in rows 258 to 497, the gap cleared.
-TEST_F(DrawTest, AStereoAboveWindowDrawsEachEyeInItsOwnHalf)
-{
+TEST_F(DrawTest, AStereoAboveWindowDrawsEachEyeInItsOwnHalf) {
     const float at[3] = {0, 0, 30};
     ZIZobject_add(drawfix::make_box(20, at, {255, 0, 0}));
     ZIZwindow* stereo = ZIZwindow_new(0, 0, 300, 498, ZIZ_WINDOW_POPUP | ZIZ_WINDOW_STEREO);
@@ -246,10 +273,43 @@ TEST_F(DrawTest, AStereoAboveWindowDrawsEachEyeInItsOwnHalf)
     EXPECT_EQ(viewports[1], (std::array<int, 5>{1, 0, 258, 300, 240}));
 }
 
+// The second eye of a stereo window sees from the shifted viewpoint, also
+// when the window shows a viewpoint other than the universe's current one:
+// with the explicit per-eye frustum and an eye offset of 100 to the right,
+// a small box straight ahead is in eye 0's half and not in eye 1's.
+TEST_F(DrawTest, TheSecondEyeSeesFromTheShiftedViewpoint) {
+    const float at[3] = {0, 0, 30};
+    ZIZobject_add(drawfix::make_box(2, at, {255, 0, 0}));
+    ZIZviewpoint* other = ZIZviewpoint_new();
+    ASSERT_NE(other, ZIZuniverse_getviewpoint());
+    other->eyeframe = ZIZ_FRAME_WORLD;
+    other->eyeoffset[0] = 100.0f;
+    const float none[4] = {0, 0, 0, 1};
+    std::memcpy(other->eyerotation, none, sizeof none);
+    ZIZwindow* stereo = ZIZwindow_new(0, 0, 300, 498, ZIZ_WINDOW_POPUP | ZIZ_WINDOW_STEREO);
+    ASSERT_NE(stereo, nullptr);
+    ZIZwindow_setviewpoint(stereo, other);
+    stereo->projection = ZIZ_PROJECTION_EXPLICIT;
+    for (int e = 0; e < 2; e++) {
+        stereo->left[e] = -1.0f;
+        stereo->right[e] = 1.0f;
+        stereo->top[e] = 0.8f;
+        stereo->bottom[e] = -0.8f;
+        stereo->near[e] = 1.0f;
+        stereo->far[e] = 1000.0f;
+    }
+    pass();
+    const drawfix::Frame& f = drawfix::frame_of(stereo);
+    EXPECT_GT(f.at(150, 120)[0], 100) << "eye 0 sees the box";
+    EXPECT_EQ(f.at(150, 378), background(stereo)) << "eye 1 looks from 100 to the right";
+    float p[3];
+    ZIZviewpoint_getposition(other, p);
+    EXPECT_EQ(p[0], 0.0f) << "the viewpoint is put back";
+}
+
 // Projection type 1 with t = 1 and vt = 0.75 (the edge case of the
 // frustum), with and without a convergence shift.
-TEST_F(DrawTest, TheFrustumMatrixOfTheSymmetricProjection)
-{
+TEST_F(DrawTest, TheFrustumMatrixOfTheSymmetricProjection) {
     ASSERT_TRUE(ZIZgl_makecurrent(base));
     const float n = 1.0f, far = 100.0f, h = 320.0f;
     for (s16 conv : {(s16)0, (s16)16, (s16)-8}) {
@@ -274,8 +334,7 @@ TEST_F(DrawTest, TheFrustumMatrixOfTheSymmetricProjection)
 // For each projection type the frustum's extents land on the viewport's
 // edges (left edge at x = -a z, top edge at y = -c z) and the side planes
 // hold those points, with the inside on their positive side.
-TEST_F(DrawTest, EachProjectionPutsItsExtentsOnTheViewportEdges)
-{
+TEST_F(DrawTest, EachProjectionPutsItsExtentsOnTheViewportEdges) {
     ASSERT_TRUE(ZIZgl_makecurrent(base));
     ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
     vp->parallax = 2.0f;
@@ -328,11 +387,13 @@ TEST_F(DrawTest, EachProjectionPutsItsExtentsOnTheViewportEdges)
         ndc(0, c.d * z, z, p);
         EXPECT_NEAR(p[1], -1.0f, 1e-5);
         if (c.projection != 1) {
-            const float edges[4][3] = {{-c.a * z, 0, z}, {c.b * z, 0, z}, {0, c.d * z, z}, {0, -c.c * z, z}};
+            const float edges[4][3] = {
+                {-c.a * z, 0, z}, {c.b * z, 0, z}, {0, c.d * z, z}, {0, -c.c * z, z}};
             for (int i = 0; i < 4; i++) {
                 const float* n = view->sideplanes[i];
                 EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0f, 1e-5);
-                EXPECT_NEAR(n[0] * edges[i][0] + n[1] * edges[i][1] + n[2] * edges[i][2], 0.0f, 1e-4);
+                EXPECT_NEAR(n[0] * edges[i][0] + n[1] * edges[i][1] + n[2] * edges[i][2], 0.0f,
+                            1e-4);
                 EXPECT_GT(n[2], 0.0f) << "the view axis is inside every side";
             }
         }
@@ -346,8 +407,7 @@ TEST_F(DrawTest, EachProjectionPutsItsExtentsOnTheViewportEdges)
 // The view transform is in the projection matrix: the modelview is the
 // identity after the projection step, and a point straight ahead of a
 // turned and moved viewpoint lands in the middle of the viewport.
-TEST_F(DrawTest, TheViewTransformLivesInTheProjectionMatrix)
-{
+TEST_F(DrawTest, TheViewTransformLivesInTheProjectionMatrix) {
     ASSERT_TRUE(ZIZgl_makecurrent(base));
     ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
     const float from[3] = {5, -2, 3};
@@ -378,8 +438,7 @@ TEST_F(DrawTest, TheViewTransformLivesInTheProjectionMatrix)
 
 // The base window from the settings: counted from the right and bottom
 // screen edges, and the full-screen stereo display.
-TEST_F(DrawTest, TheBaseWindowIsPlacedFromTheSettings)
-{
+TEST_F(DrawTest, TheBaseWindowIsPlacedFromTheSettings) {
     ZIZsettings* s = _ZIZuniverse_get()->settings;
     const _ZIZscreen* screen = _ZIZscreens_get(0);
     ASSERT_NE(screen, nullptr);
@@ -417,9 +476,8 @@ TEST_F(DrawTest, TheBaseWindowIsPlacedFromTheSettings)
 
 // A Targa file: the 18-byte header, then the bytes given.
 std::vector<unsigned char> targa(int type, int width, int height, int depth, int descriptor,
-                                 const std::vector<unsigned char>& data, int maptype = 0, int maplength = 0,
-                                 int mapsize = 0)
-{
+                                 const std::vector<unsigned char>& data, int maptype = 0,
+                                 int maplength = 0, int mapsize = 0) {
     std::vector<unsigned char> b = {0,
                                     (unsigned char)maptype,
                                     (unsigned char)type,
@@ -444,11 +502,12 @@ std::vector<unsigned char> targa(int type, int width, int height, int depth, int
 
 // Written under the test's own name, so tests run side by side never share
 // a file.
-std::string write_file(const std::string& name, const std::vector<unsigned char>& bytes)
-{
-    const std::string path =
-        ::testing::TempDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
-    std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+std::string write_file(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const std::string path = ::testing::TempDir() +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             name;
+    std::ofstream(path, std::ios::binary)
+        .write((const char*)bytes.data(), (std::streamsize)bytes.size());
     return path;
 }
 
@@ -458,16 +517,15 @@ const std::vector<unsigned char> kPixels = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255
 const std::vector<std::array<int, 4>> kTexels = {
     {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
 
-std::vector<std::array<int, 4>> texels_of(const _ZIZpicture& p)
-{
+std::vector<std::array<int, 4>> texels_of(const _ZIZpicture& p) {
     std::vector<std::array<int, 4>> out;
     for (int i = 0; i < p.width * p.height; i++)
-        out.push_back({p.texels[4 * i], p.texels[4 * i + 1], p.texels[4 * i + 2], p.texels[4 * i + 3]});
+        out.push_back(
+            {p.texels[4 * i], p.texels[4 * i + 1], p.texels[4 * i + 2], p.texels[4 * i + 3]});
     return out;
 }
 
-TEST(BackgroundPicture, EveryEncodingDecodesToTheSameTexels)
-{
+TEST(BackgroundPicture, EveryEncodingDecodesToTheSameTexels) {
     // Row-swapped copy for the top-to-bottom file.
     std::vector<unsigned char> toptobottom(kPixels.begin() + 6, kPixels.end());
     toptobottom.insert(toptobottom.end(), kPixels.begin(), kPixels.begin() + 6);
@@ -506,8 +564,7 @@ TEST(BackgroundPicture, EveryEncodingDecodesToTheSameTexels)
     }
 }
 
-TEST(BackgroundPicture, SixteenBitAndGreyPixelsAndBlackIsTransparent)
-{
+TEST(BackgroundPicture, SixteenBitAndGreyPixelsAndBlackIsTransparent) {
     // 16 bits: lo 0x1F, hi 0x7C is full red and full blue (the encoding's
     // own bit layout); 8-bit grey 0 is black, so alpha 0.
     const struct {
@@ -532,8 +589,7 @@ TEST(BackgroundPicture, SixteenBitAndGreyPixelsAndBlackIsTransparent)
 // Bad files are refused, never taken as drawn: a header that cannot be
 // read is a failure (it once counted as success), and a size beyond what
 // the file holds is refused before anything is allocated.
-TEST(BackgroundPicture, BadFilesAreRefused)
-{
+TEST(BackgroundPicture, BadFilesAreRefused) {
     const struct {
         const char* id;
         std::vector<unsigned char> file;
@@ -561,8 +617,7 @@ TEST(BackgroundPicture, BadFilesAreRefused)
     EXPECT_EQ(_ZIZtga_draw_background((::testing::TempDir() + "no_such_picture").c_str()), 1);
 }
 
-TEST(BackgroundPicture, EveryTruncatedPrefixFailsAndOnlyTheWholeFileReads)
-{
+TEST(BackgroundPicture, EveryTruncatedPrefixFailsAndOnlyTheWholeFileReads) {
     const std::vector<unsigned char> whole = targa(2, 2, 2, 24, 0, kPixels);
     for (size_t n = 0; n < whole.size(); n++) {
         SCOPED_TRACE(n);
@@ -577,8 +632,7 @@ TEST(BackgroundPicture, EveryTruncatedPrefixFailsAndOnlyTheWholeFileReads)
 
 // The picture is drawn stretched over every window and shown at once; a
 // name without a dot is looked for with ".tga".
-TEST_F(DrawTest, ABackgroundPictureCoversEveryWindow)
-{
+TEST_F(DrawTest, ABackgroundPictureCoversEveryWindow) {
     ZIZwindow* second = ZIZwindow_new(660, 0, 100, 80, ZIZ_WINDOW_POPUP);
     ASSERT_NE(second, nullptr);
     const std::string path = write_file("bg_whole.tga", targa(2, 2, 2, 24, 0, kPixels));
@@ -594,11 +648,10 @@ TEST_F(DrawTest, ABackgroundPictureCoversEveryWindow)
     }
 }
 
-TEST_F(DrawTest, ATexturedBackgroundNeedsAnImageAndAWindow)
-{
+TEST_F(DrawTest, ATexturedBackgroundNeedsAnImageAndAWindow) {
     EXPECT_FALSE(ZIZbitmap_drawbackground(nullptr, "brick", 0.5f, 1, 1));
     EXPECT_FALSE(ZIZbitmap_drawbackground(base, nullptr, 0.5f, 1, 1));
     EXPECT_FALSE(ZIZbitmap_drawbackground(base, "no_such_image", 0.5f, 1, 1));
 }
 
-}  // namespace
+} // namespace

@@ -22,9 +22,8 @@ namespace {
 using drawfix::RGB;
 
 class LightTest : public drawfix::RenderTest {
-protected:
-    void TearDown() override
-    {
+  protected:
+    void TearDown() override {
         ZIZuniverse* u = _ZIZuniverse_get();
         u->lightson = nullptr;
         u->lightsoff = nullptr;
@@ -36,8 +35,7 @@ protected:
 
     // A light record of the type, white, intensity 1, attenuation 1, 0, 0,
     // holding the slot, at the head of the on or the off list.
-    ZIZlight* light(s16 type, s16 slot, bool on)
-    {
+    ZIZlight* light(s16 type, s16 slot, bool on) {
         auto* l = (ZIZlight*)ZIZmalloc(sizeof(ZIZlight));
         std::memset(l, 0, sizeof *l);
         l->type = type;
@@ -54,8 +52,7 @@ protected:
         return l;
     }
 
-    static std::vector<float> get(GLenum light, GLenum what, int n)
-    {
+    static std::vector<float> get(GLenum light, GLenum what, int n) {
         std::vector<float> v(4, 0.0f);
         glGetLightfv(light, what, v.data());
         v.resize((size_t)n);
@@ -67,8 +64,7 @@ protected:
 
 // The face toward a directed light is brighter than under the ambient
 // light alone; a light from behind adds nothing to it.
-TEST_F(LightTest, AFaceTowardADirectedLightIsBrighterThanAmbientAlone)
-{
+TEST_F(LightTest, AFaceTowardADirectedLightIsBrighterThanAmbientAlone) {
     const float at[3] = {0, 0, 10};
     ZIZobject_add(drawfix::make_box(3, at, {200, 100, 50}));
     pass();
@@ -102,8 +98,7 @@ TEST_F(LightTest, AFaceTowardADirectedLightIsBrighterThanAmbientAlone)
 
 // The parameters each light type gives its OpenGL light. Positions read
 // back are those given with the modelview identity: world coordinates.
-TEST_F(LightTest, EachLightTypeSetsItsOpenGLLight)
-{
+TEST_F(LightTest, EachLightTypeSetsItsOpenGLLight) {
     ZIZlight* directed = light(ZIZ_LIGHT_DIRECTED, 1, true);
     ZIZlight* point = light(ZIZ_LIGHT_POINT, 2, true);
     point->position[0] = 1;
@@ -132,13 +127,20 @@ TEST_F(LightTest, EachLightTypeSetsItsOpenGLLight)
     } cases[] = {
         {"directed (0, 0, 1)", GL_LIGHT1, {0, 0, -1, 0}, {1, 1, 1, 1}, {1, 0, 0}, 180.0f, 0.0f},
         {"point", GL_LIGHT2, {1, 2, 3, 1}, {0.5f, 0.5f, 0, 1}, {1, 0.5f, 0.25f}, 180.0f, 0.0f},
-        {"spot 0.5", GL_LIGHT3, {0, 0, 0, 1}, {1, 1, 1, 1}, {1, 0, 0}, 0.5f * 180.0f / 3.1415927f, 10.0f},
+        {"spot 0.5",
+         GL_LIGHT3,
+         {0, 0, 0, 1},
+         {1, 1, 1, 1},
+         {1, 0, 0},
+         0.5f * 180.0f / 3.1415927f,
+         10.0f},
         {"spot of a quarter turn", GL_LIGHT4, {0, 0, 0, 1}, {1, 1, 1, 1}, {1, 0, 0}, 90.0f, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_TRUE(glIsEnabled(c.light));
-        const std::vector<float> pos = get(c.light, GL_POSITION, 4), dif = get(c.light, GL_DIFFUSE, 4);
+        const std::vector<float> pos = get(c.light, GL_POSITION, 4),
+                                 dif = get(c.light, GL_DIFFUSE, 4);
         for (int i = 0; i < 4; i++) {
             EXPECT_NEAR(pos[i], c.position[i], 1e-6);
             EXPECT_NEAR(dif[i], c.diffuse[i], 1e-6);
@@ -159,8 +161,7 @@ TEST_F(LightTest, EachLightTypeSetsItsOpenGLLight)
 // A light that is off is never pushed, whatever slot number it still
 // carries; slot 0 and slots past 7 never take a light; switching a light
 // off leaves alone a slot that a light that is on holds now.
-TEST_F(LightTest, OnlyLightsThatAreOnReachTheirSlotsAndSlotZeroStaysAmbient)
-{
+TEST_F(LightTest, OnlyLightsThatAreOnReachTheirSlotsAndSlotZeroStaysAmbient) {
     ASSERT_TRUE(_ZIZgl_ensurecurrent());
     const std::vector<float> ambient0 = get(GL_LIGHT0, GL_AMBIENT, 4);
 
@@ -177,7 +178,7 @@ TEST_F(LightTest, OnlyLightsThatAreOnReachTheirSlotsAndSlotZeroStaysAmbient)
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0)) << "the ambient light was switched off";
 
     ZIZlight* past = light(ZIZ_LIGHT_DIRECTED, 8, true);
-    ZIZgl_lighton(past);  // nothing to check but that nothing breaks
+    ZIZgl_lighton(past); // nothing to check but that nothing breaks
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 
     // The slot changed hands: the light now on keeps it lit and placed.
@@ -201,8 +202,7 @@ TEST_F(LightTest, OnlyLightsThatAreOnReachTheirSlotsAndSlotZeroStaysAmbient)
 
 // A slot once held by a spot light shows nothing of it when a point light
 // takes it over.
-TEST_F(LightTest, ASlotReusedByAnotherTypeKeepsNothingOfTheFormerLight)
-{
+TEST_F(LightTest, ASlotReusedByAnotherTypeKeepsNothingOfTheFormerLight) {
     ZIZlight* spot = light(ZIZ_LIGHT_SPOT, 5, true);
     spot->spotangle = 0.3f;
     spot->spotexponent = 20.0f;
@@ -215,8 +215,7 @@ TEST_F(LightTest, ASlotReusedByAnotherTypeKeepsNothingOfTheFormerLight)
 
 // Whatever matrix the last drawing left loaded, light positions go in as
 // world coordinates, and the caller's matrix state is kept.
-TEST_F(LightTest, LightPositionsAreWorldCoordinatesWhateverMatrixIsLoaded)
-{
+TEST_F(LightTest, LightPositionsAreWorldCoordinatesWhateverMatrixIsLoaded) {
     ASSERT_TRUE(_ZIZgl_ensurecurrent());
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -238,8 +237,7 @@ TEST_F(LightTest, LightPositionsAreWorldCoordinatesWhateverMatrixIsLoaded)
 
 // Light 0 is the ambient light: the universe's ambient colour scaled by its
 // intensity, no diffuse or specular part.
-TEST_F(LightTest, TheAmbientLightIsLightZero)
-{
+TEST_F(LightTest, TheAmbientLightIsLightZero) {
     const struct {
         const char* id;
         float intensity;
@@ -263,8 +261,7 @@ TEST_F(LightTest, TheAmbientLightIsLightZero)
     }
 }
 
-TEST_F(LightTest, AttenuationIsStoredAndReadBack)
-{
+TEST_F(LightTest, AttenuationIsStoredAndReadBack) {
     ZIZlight* l = light(ZIZ_LIGHT_POINT, 6, true);
     ZIZgl_lighton(l);
     ZIZgl_setattenuation(l, 0.5f, 0.25f, 0.125f);
@@ -281,8 +278,7 @@ TEST_F(LightTest, AttenuationIsStoredAndReadBack)
 }
 
 // The object-frame eye after an object's matrix: R transposed (eye - t).
-TEST_F(LightTest, TheObjectMatrixTakesTheEyeIntoTheObjectsFrame)
-{
+TEST_F(LightTest, TheObjectMatrixTakesTheEyeIntoTheObjectsFrame) {
     ASSERT_TRUE(_ZIZgl_ensurecurrent());
     glMatrixMode(GL_MODELVIEW);
     const struct {
@@ -291,10 +287,16 @@ TEST_F(LightTest, TheObjectMatrixTakesTheEyeIntoTheObjectsFrame)
         float eye[3];
         float expect[3];
     } cases[] = {
-        {"translation (1, 2, 3)", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, {4, 4, 4}, {3, 2, 1}},
+        {"translation (1, 2, 3)",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1},
+         {4, 4, 4},
+         {3, 2, 1}},
         // A quarter turn about z (x to y) and a move by (10, 0, 0): the
         // world point (10, 5, 0) is the object's (5, 0, 0).
-        {"turn and move", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1}, {10, 5, 0}, {5, 0, 0}},
+        {"turn and move",
+         {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1},
+         {10, 5, 0},
+         {5, 0, 0}},
     };
     _ZIZframeview* view = _ZIZview_state();
     for (const auto& c : cases) {
@@ -320,8 +322,7 @@ TEST_F(LightTest, TheObjectMatrixTakesTheEyeIntoTheObjectsFrame)
 
 // An object with a draw function is drawn through it, except in wireframe
 // (universe or own style), which draws line loops instead.
-TEST_F(LightTest, AnObjectIsDrawnThroughItsDrawFunctionUnlessInWireframe)
-{
+TEST_F(LightTest, AnObjectIsDrawnThroughItsDrawFunctionUnlessInWireframe) {
     ZIZobject* object = drawfix::make_square(3, 10, {0, 255, 0});
     ZIZobject_add(object);
     static int calls;
@@ -354,8 +355,7 @@ TEST_F(LightTest, AnObjectIsDrawnThroughItsDrawFunctionUnlessInWireframe)
 
 // A grid of 3 x 2 cells compiled into one display list: drawn through it,
 // in one colour or cell by cell, dropped by its change hook.
-TEST_F(LightTest, AGridObjectCompilesIntoOneDisplayList)
-{
+TEST_F(LightTest, AGridObjectCompilesIntoOneDisplayList) {
     // Vertices row by row (rows + 1 rows of columns + 1), cells in order,
     // each cell a quad facing the eye. Rows run up the screen (towards -y),
     // the way a strip of a row and the next faces its front to the eye.
@@ -367,12 +367,14 @@ TEST_F(LightTest, AGridObjectCompilesIntoOneDisplayList)
                 v.push_back(drawfix::add_vertex(object, -3.0f + 2.0f * c, 2.0f - 2.0f * r, 10.0f));
         for (int r = 0; r < 2; r++)
             for (int c = 0; c < 3; c++)
-                drawfix::add_poly(object, {v[r * 4 + c], v[r * 4 + c + 1], v[(r + 1) * 4 + c + 1], v[(r + 1) * 4 + c]},
-                                  r == 0 && c == 0 ? first : others);
+                drawfix::add_poly(
+                    object,
+                    {v[r * 4 + c], v[r * 4 + c + 1], v[(r + 1) * 4 + c + 1], v[(r + 1) * 4 + c]},
+                    r == 0 && c == 0 ? first : others);
         drawfix::finish(object);
         return object;
     };
-    ZIZuniverse_setrendering(0x07);  // flat shading: each cell shows one colour
+    ZIZuniverse_setrendering(0x07); // flat shading: each cell shows one colour
     const struct {
         const char* id;
         int colour1, colour2;
@@ -406,6 +408,39 @@ TEST_F(LightTest, AGridObjectCompilesIntoOneDisplayList)
         ZIZobject_delete(object);
         pass();
     }
+    // The grid's shading, light model and culling are its own: whatever it
+    // asks for, what is drawn after it keeps the universe's smooth shading,
+    // the one-sided light model and the culling it found.
+    ZIZuniverse_setrendering(0x0F);
+    pass();
+    const struct {
+        const char* id;
+        u8 twosided, smooth, strip;
+    } kinds[] = {{"flat one-sided quads", 0, 0, 0},
+                 {"flat two-sided quads", 1, 0, 0},
+                 {"smooth triangles", 0, 1, 1},
+                 {"flat two-sided triangles", 1, 0, 1}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.id);
+        ZIZobject* object = grid({255, 0, 0}, {255, 0, 0});
+        ZIZgl_compilemesh(object, 3, 2, 1, 1, k.twosided, k.smooth, k.strip);
+        ASSERT_NE(object->displaylist, 0u);
+        ASSERT_TRUE(_ZIZgl_ensurecurrent());
+        glShadeModel(GL_SMOOTH);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        _ZIZgl_calllist(object);
+        GLint shade = 0, twoside = -1;
+        glGetIntegerv(GL_SHADE_MODEL, &shade);
+        glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoside);
+        EXPECT_EQ(shade, GL_SMOOTH);
+        EXPECT_EQ(twoside, GL_FALSE);
+        EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        object->changehook(object);
+        _ZIZobject_free(object);
+    }
+
     // Too few vertices for the grid asked for: nothing is compiled.
     ZIZobject* small = grid({255, 0, 0}, {255, 0, 0});
     ZIZgl_compilemesh(small, 5, 5, 1, 1, 0, 0, 0);
@@ -414,4 +449,4 @@ TEST_F(LightTest, AGridObjectCompilesIntoOneDisplayList)
     _ZIZobject_free(small);
 }
 
-}  // namespace
+} // namespace
