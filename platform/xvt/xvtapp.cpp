@@ -52,7 +52,9 @@ static struct {
     bool active;                          /* between create and destroy */
     xvt_win task;                         /* the task window */
     xvt_win screen;                       /* the screen window */
-    std::map<long, std::intptr_t>* attrs; /* attributes set by the application */
+    std::map<long, std::intptr_t>* attrs; /* attributes set by the application, also
+                                             before xvt_app_create; null until the
+                                             first is set */
     std::string* name;                    /* application name */
     bool in_quit;                         /* a quit sequence is under way */
     bool quit_allowed;                    /* xvt_app_allow_quit was called during it */
@@ -150,7 +152,9 @@ bool xvt_app_create(int argc, char** argv, unsigned long flags, xvt_handler task
     if (s_app.active || task_eh == nullptr || config == nullptr) return false;
     if (!ensure_qt_application(argc, argv)) return false;
     install_quit_hooks();
-    s_app.attrs = new std::map<long, std::intptr_t>;
+    // Attributes set before the start (the program sets its own before it
+    // calls xvt_app_create) are kept.
+    if (s_app.attrs == nullptr) s_app.attrs = new std::map<long, std::intptr_t>;
     s_app.name = new std::string(config->appl_name != nullptr ? config->appl_name : "");
     if (!s_app.name->empty())
         QCoreApplication::setApplicationName(QString::fromUtf8(s_app.name->c_str()));
@@ -233,15 +237,15 @@ void xvt_app_process_pending_events() {
 }
 
 void xvt_app_set_attr(long attr, std::intptr_t value) {
-    if (!s_app.active) return;
     if (attr == XVT_ATTR_SCREEN_WINDOW || attr == XVT_ATTR_TASK_WINDOW) return;
+    if (s_app.attrs == nullptr) s_app.attrs = new std::map<long, std::intptr_t>;
     (*s_app.attrs)[attr] = value;
 }
 
 std::intptr_t xvt_app_get_attr(long attr) {
-    if (!s_app.active) return 0;
     if (attr == XVT_ATTR_SCREEN_WINDOW) return reinterpret_cast<std::intptr_t>(s_app.screen);
     if (attr == XVT_ATTR_TASK_WINDOW) return reinterpret_cast<std::intptr_t>(s_app.task);
+    if (s_app.attrs == nullptr) return 0;
     auto it = s_app.attrs->find(attr);
     return it == s_app.attrs->end() ? 0 : it->second;
 }

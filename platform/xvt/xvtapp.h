@@ -67,12 +67,15 @@ void xvt_app_allow_quit();
  * out deferred deletions, then returns; it never waits. */
 void xvt_app_process_pending_events();
 
-/* Sets an application attribute. XVT_ATTR_EVENT_HOOK takes an xvt_event_hook
- * cast to intptr_t (0 removes it); read-only attributes are left alone; any
- * other attribute is kept as given and has no effect in this layer. */
+/* Sets an application attribute, also before xvt_app_create (the program
+ * sets its own first); xvt_app_destroy forgets them all. XVT_ATTR_EVENT_HOOK
+ * takes an xvt_event_hook cast to intptr_t (0 removes it); read-only
+ * attributes are left alone; any other attribute is kept as given and has no
+ * effect in this layer. */
 void xvt_app_set_attr(long attr, std::intptr_t value);
 
-/* Reads an application attribute; 0 for one never set. */
+/* Reads an application attribute; 0 for one never set, and for the screen
+ * and task windows while no application runs. */
 std::intptr_t xvt_app_get_attr(long attr);
 
 /* The task window, null while no application runs. */

@@ -8,9 +8,10 @@
  * Layout of a top window: a frame (the top-level widget) holds the menu bar,
  * when the window has one, across its top, the kit's toolbar (xvtcust), when
  * it has one, below that, and the client area below them; controls are
- * children of the client area at their definition's co-ordinates. A panel is a client area inside its parent's client area.
- * Every client area and control carries its record's handle (xvtrec), so a
- * Qt event can be traced to the window whose handler must hear of it.
+ * children of the client area at their definition's co-ordinates. A panel
+ * is a client area inside its parent's client area. Every client area and
+ * control carries its record's handle (xvtrec), so a Qt event can be traced
+ * to the window whose handler must hear of it.
  *
  * A client area paints nothing of its own: it shows its window's backing
  * image (xvtdraw), and update events are raised here, when an area is

@@ -2,7 +2,8 @@
  *
  * Provides: xvt_image_create, xvt_image_destroy, xvt_image_get_dimensions,
  * xvt_image_get_format, xvt_image_get_pixel, xvt_image_set_pixel,
- * xvt_image_get_scanline, xvt_image_read_bmp; xvtimage_qimage,
+ * xvt_image_get_scanline, xvt_image_read_bmp, xvt_image_read_bmp_stream;
+ * xvtimage_qimage,
  * xvtimage_last_error, xvtimage_count, xvtimage_reset.
  *
  * Every image is a QImage of Format_RGB32, whose rows in memory are the
@@ -103,6 +104,29 @@ const unsigned char* xvt_image_get_scanline(xvt_image image, int y) {
     return img->constScanLine(y);
 }
 
+/* The bytes from the stream's position to its end, read in pieces so that
+ * memory only grows with bytes really present (a pipe has no size to ask);
+ * false, with the reason kept, for a read error or more than BMP_FILE_MAX
+ * bytes. */
+static bool read_stream(std::FILE* f, std::vector<unsigned char>& bytes) {
+    unsigned char piece[65536];
+    bytes.clear();
+    for (;;) {
+        std::size_t n = std::fread(piece, 1, sizeof piece, f);
+        if (bytes.size() + n > static_cast<std::size_t>(BMP_FILE_MAX)) {
+            s_img.error = "file too large";
+            return false;
+        }
+        bytes.insert(bytes.end(), piece, piece + n);
+        if (n < sizeof piece) break;
+    }
+    if (std::ferror(f)) {
+        s_img.error = "cannot read file";
+        return false;
+    }
+    return true;
+}
+
 /* The whole file, or false with the reason kept. */
 static bool read_file(const char* path, std::vector<unsigned char>& bytes) {
     std::FILE* f = std::fopen(path, "rb");
@@ -110,25 +134,13 @@ static bool read_file(const char* path, std::vector<unsigned char>& bytes) {
         s_img.error = "cannot open file";
         return false;
     }
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && size <= BMP_FILE_MAX && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(size));
-        ok = size == 0 || std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    }
+    bool ok = read_stream(f, bytes);
     std::fclose(f);
-    if (!ok) s_img.error = size > BMP_FILE_MAX ? "file too large" : "cannot read file";
     return ok;
 }
 
-xvt_image xvt_image_read_bmp(const char* path) {
-    if (path == nullptr) {
-        s_img.error = "no path";
-        return nullptr;
-    }
-    std::vector<unsigned char> bytes;
-    if (!read_file(path, bytes)) return nullptr;
+/* A new image of the BMP file in bytes, or null with the reason kept. */
+static xvt_image decode_bmp(const std::vector<unsigned char>& bytes) {
     xvtbmp_image pic{};
     const char* why = "";
     if (!xvtbmp_decode(bytes.data(), bytes.size(), &pic, &why)) {
@@ -149,6 +161,26 @@ xvt_image xvt_image_read_bmp(const char* path) {
     }
     s_img.error.clear();
     return image;
+}
+
+xvt_image xvt_image_read_bmp(const char* path) {
+    if (path == nullptr) {
+        s_img.error = "no path";
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    if (!read_file(path, bytes)) return nullptr;
+    return decode_bmp(bytes);
+}
+
+xvt_image xvt_image_read_bmp_stream(std::FILE* stream) {
+    if (stream == nullptr) {
+        s_img.error = "no stream";
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    if (!read_stream(stream, bytes)) return nullptr;
+    return decode_bmp(bytes);
 }
 
 const QImage* xvtimage_qimage(xvt_image image) {

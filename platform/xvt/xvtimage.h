@@ -6,7 +6,7 @@
  *   xvt_image_create, xvt_image_destroy
  *   xvt_image_get_dimensions, xvt_image_get_format
  *   xvt_image_get_pixel, xvt_image_set_pixel, xvt_image_get_scanline
- *   xvt_image_read_bmp
+ *   xvt_image_read_bmp, xvt_image_read_bmp_stream   from a path or an open stream
  *   xvtimage_qimage, xvtimage_last_error, xvtimage_count,
  *   xvtimage_reset                                          (internal)
  *
@@ -20,6 +20,8 @@
 #define XVT_XVTIMAGE_H
 
 #include "xvt/xvttypes.h"
+
+#include <cstdio>
 
 /* Image formats. */
 enum {
@@ -64,6 +66,11 @@ const unsigned char* xvt_image_get_scanline(xvt_image image, int y);
  * Null, reporting nothing, when the file cannot be opened or is refused;
  * xvtimage_last_error tells why. */
 xvt_image xvt_image_read_bmp(const char* path);
+
+/* The same for a file the caller opened for reading in binary mode: reads
+ * from the stream's position to its end and leaves the stream open (the
+ * caller closes it). Null for a null stream, as above. */
+xvt_image xvt_image_read_bmp_stream(std::FILE* stream);
 
 /* ---- internal to platform/xvt ---- */
 

@@ -16,6 +16,7 @@ What is written:
                       holds the hot spot as "x,y"
   bitmaps/*.bmp       kind bitmaps of the object manager (16 x 16) and the
                       colour chart pal256.bmp, 24-bit uncompressed BMP
+  kelres.qrc          the list that embeds the pictures and cursors
 
 Each picture says what its command does: the tables PICTURES and CURSORS
 below name the command beside each id.
@@ -975,7 +976,22 @@ def outputs():
     for name, draw in sorted(KIND_BITMAPS.items()):
         files.append((f'bitmaps/{name}', bmp_bytes(kind_bitmap(draw))))
     files.append(('bitmaps/pal256.bmp', bmp_bytes(colour_chart())))
+    files.append(('kelres.qrc', qrc_bytes()))
     return files
+
+
+def qrc_bytes():
+    """The resource list that embeds every picture and cursor under the
+    prefixes the toolkit layer looks in (":/pictures/<id>.png",
+    ":/cursors/<id>.png"), so no drawn file can be left out of it."""
+    lines = ['<!DOCTYPE RCC>', '<RCC version="1.0">']
+    for prefix, table in (('pictures', PICTURES), ('cursors', CURSORS)):
+        lines.append(f'<qresource prefix="/{prefix}">')
+        for rid in sorted(table):
+            lines.append(f'  <file alias="{rid}.png">{prefix}/{rid}.png</file>')
+        lines.append('</qresource>')
+    lines.append('</RCC>')
+    return ('\n'.join(lines) + '\n').encode('ascii')
 
 
 def main(argv):

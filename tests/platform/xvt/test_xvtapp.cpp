@@ -2,6 +2,8 @@
  * sequence, attributes and timers. */
 #include "xvtharness.h"
 
+#include "xvt/xvtcust.h"
+
 #include <clocale>
 #include <cstring>
 
@@ -63,6 +65,40 @@ TEST(XvtAppRun, ProgramRunsInsideTheCreateEventAndEndsThere) {
     EXPECT_EQ(xvt_app_get_task_win(), nullptr);
     EXPECT_EQ(xvtrec_count(), 0);
     EXPECT_EQ(xvttimer_count(), 0);
+}
+
+/* The program sets an attribute and the kit's design metrics before it
+ * starts the application; both must still hold inside the create event. */
+struct SetBeforeStart {
+    static inline std::intptr_t attr_seen = -1;
+    static inline int button_width = -1;
+    static long task_eh(xvt_win win, xvt_event* ev) {
+        if (ev->type != XVT_E_CREATE) return 0;
+        attr_seen = xvt_app_get_attr(10008);
+        xvt_win w = xvt_win_create_res(910, win, logging_eh, nullptr);
+        const char* lines[] = {"Bar", "PICBUTN=1,1,\"a\""};
+        xvt_rect r{0, 0, 40, 100};
+        xvt_win tb = xvt_cust_create(w, XVT_W_TOOLBAR, 1, &r, lines, 2);
+        QWidget* b = xvtcust_toolbar_button(tb, 1);
+        button_width = b != nullptr ? b->width() : -1;
+        xvt_app_destroy();
+        return 0;
+    }
+};
+
+TEST(XvtAppRun, SettingsMadeBeforeTheStartHoldInsideIt) {
+    static char name[] = "settings";
+    static char* argv[] = {name, nullptr};
+    xvt_config cfg{0, 0, "kelgui", "Kelmora", "Settings"};
+    xvt_app_set_attr(10008, 1);
+    xvt_cust_set_design_metrics(20, 8);
+    bool ran = xvt_app_create(1, argv, 0, SetBeforeStart::task_eh, &cfg);
+    xvtcust_reset();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(SetBeforeStart::attr_seen, 1);
+    EXPECT_EQ(SetBeforeStart::button_width, 20 + 6) << "the picture size of the metrics";
+    EXPECT_EQ(xvt_app_get_attr(10008), 0) << "the application's end forgets attributes";
+    EXPECT_EQ(xvt_app_get_attr(XVT_ATTR_TASK_WINDOW), 0);
 }
 
 TEST(XvtAppRun, CreateRefusesMissingArguments) {

@@ -126,6 +126,25 @@ TEST(XvtImage, ASmallBmpFileIsReadBackPixelByPixel) {
     EXPECT_EQ(xvt_image_read_bmp(nullptr), nullptr);
 }
 
+TEST(XvtImage, ABmpFileTheCallerOpenedReadsTheSame) {
+    std::FILE* f = std::fopen(KEL_FIXTURES "/tiny24.bmp", "rb");
+    ASSERT_NE(f, nullptr);
+    xvt_image img = xvt_image_read_bmp_stream(f);
+    ASSERT_NE(img, nullptr) << xvtimage_last_error();
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(xvt_image_get_pixel(img, x, y), TINY[y][x]) << x << "," << y;
+    xvt_image_destroy(img);
+    // The stream is left open, at its end: a second read finds no file.
+    EXPECT_EQ(xvt_image_read_bmp_stream(f), nullptr);
+    EXPECT_STRNE(xvtimage_last_error(), "");
+    // Read from where the stream stands: past the magic, it is no BMP.
+    ASSERT_EQ(std::fseek(f, 2, SEEK_SET), 0);
+    EXPECT_EQ(xvt_image_read_bmp_stream(f), nullptr);
+    std::fclose(f);
+    EXPECT_EQ(xvt_image_read_bmp_stream(nullptr), nullptr);
+}
+
 TEST(XvtImage, EveryLayoutTheReaderTakesDecodesToTheSamePixels) {
     struct Case {
         const char* id;

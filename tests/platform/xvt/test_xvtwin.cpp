@@ -3,6 +3,7 @@
 #include "xvtharness.h"
 
 #include "xvt/xvtctl.h"
+#include "xvt/xvtcust.h"
 #include "xvt/xvtmenu.h"
 
 #include <QAction>
@@ -801,6 +802,50 @@ TEST_F(XvtWin, GeometryOfWindowsAndControls) {
     EXPECT_EQ(sr.right - sr.left, 1280);
     EXPECT_EQ(sr.bottom - sr.top, 1024);
     EXPECT_EQ(xvt_win_get_type(screen), XVT_W_SCREEN);
+}
+
+/* Tool windows keep their place as the top-left corner of the client area,
+ * worked out from the outer and client rectangles alone: a border is half
+ * the difference of the widths, and everything else above the client area
+ * (title, menu bar, toolbar) counts as caption. That only comes out right
+ * when the outer rectangle holds the client area with equal borders left,
+ * right and below. */
+TEST_F(XvtWin, TheClientOriginFollowsFromTheOuterAndClientRectangles) {
+    struct Case {
+        const char* id;
+        long res;
+        bool toolbar;
+    } const cases[] = {
+        {"without menu bar", 910, false},
+        {"with menu bar", 900, false},
+        {"with menu bar and toolbar", 911, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        xvt_win w = xvt_win_create_res(c.res, task, logging_eh, nullptr);
+        ASSERT_NE(w, nullptr);
+        if (c.toolbar) {
+            const char* lines[] = {"Bar", "AUTOSIZE", "PICBUTN=1,1,\"a\""};
+            xvt_rect r{0, 0, 28, 100};
+            ASSERT_NE(xvt_cust_create(w, XVT_W_TOOLBAR, 99, &r, lines, 3), nullptr);
+        }
+        xvt_rect client{};
+        ASSERT_TRUE(xvt_win_get_client_rect(w, &client));
+        xvt_rect place{static_cast<std::int16_t>(210), static_cast<std::int16_t>(160),
+                       static_cast<std::int16_t>(210 + client.bottom),
+                       static_cast<std::int16_t>(160 + client.right)};
+        ASSERT_TRUE(xvt_win_move(w, &place));
+        pump();
+        xvt_rect outer{};
+        ASSERT_TRUE(xvt_win_get_outer_rect(w, &outer));
+        ASSERT_TRUE(xvt_win_get_client_rect(w, &client));
+        int border = ((outer.right - outer.left) - client.right) / 2;
+        int caption = (outer.bottom - outer.top) - client.bottom - 2 * border;
+        EXPECT_EQ(outer.top + caption + border, 210);
+        EXPECT_EQ(outer.left + border, 160);
+        EXPECT_GT(caption, c.res == 910 ? -1 : 0);
+        xvt_win_destroy(w);
+    }
 }
 
 TEST_F(XvtWin, DataTitlesAndStates) {
