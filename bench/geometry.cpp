@@ -19,8 +19,7 @@ namespace {
 
 // A star outline of `corners` corners (an even number of at least 4), in a
 // tilted plane: every other corner is reflex, the worst case for the cut.
-std::vector<std::array<float, 3>> Star(int corners)
-{
+std::vector<std::array<float, 3>> Star(int corners) {
     float q[4];
     ZIZeuler_toquat(0.4f, -0.7f, 0.2f, q);
     std::vector<std::array<float, 3>> out;
@@ -36,8 +35,7 @@ std::vector<std::array<float, 3>> Star(int corners)
 }
 
 // An object holding one polygon over the given ring.
-ZIZobject* OnePolygon(const std::vector<std::array<float, 3>>& ring)
-{
+ZIZobject* OnePolygon(const std::vector<std::array<float, 3>>& ring) {
     ZIZobject* object = _ZIZobject_alloc();
     ZIZpoly* poly = _ZIZpoly_alloc(object);
     for (int i = static_cast<int>(ring.size()) - 1; i >= 0; i--) {
@@ -55,43 +53,47 @@ ZIZobject* OnePolygon(const std::vector<std::array<float, 3>>& ring)
 
 // Tidies a batch of star-shaped objects; the batch is made while the clock
 // is stopped.
-void BM_TidyStar(benchmark::State& state)
-{
+void BM_TidyStar(benchmark::State& state) {
     const int corners = static_cast<int>(state.range(0));
     const std::vector<std::array<float, 3>> ring = Star(corners);
     constexpr int kBatch = 32;
     std::vector<ZIZobject*> batch(kBatch);
     for (auto _ : state) {
         state.PauseTiming();
-        for (ZIZobject*& object : batch) object = OnePolygon(ring);
+        for (ZIZobject*& object : batch)
+            object = OnePolygon(ring);
         state.ResumeTiming();
-        for (ZIZobject* object : batch) _ZIZobject_tidypolys(object);
+        for (ZIZobject* object : batch)
+            _ZIZobject_tidypolys(object);
         state.PauseTiming();
-        for (ZIZobject* object : batch) _ZIZobject_free(object);
+        for (ZIZobject* object : batch)
+            _ZIZobject_free(object);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    state.counters["per_corner"] = benchmark::Counter(static_cast<double>(corners) * kBatch,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_corner"] = benchmark::Counter(
+        static_cast<double>(corners) * kBatch,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TidyStar)->RangeMultiplier(2)->Range(4, 256)->Unit(benchmark::kMicrosecond);
 
 // The cut alone, on the same stars, through the entry point the builder
 // and the readers use.
-void BM_MakeConvexStar(benchmark::State& state)
-{
+void BM_MakeConvexStar(benchmark::State& state) {
     const int corners = static_cast<int>(state.range(0));
     const std::vector<std::array<float, 3>> ring = Star(corners);
     constexpr int kBatch = 32;
     std::vector<ZIZobject*> batch(kBatch);
     for (auto _ : state) {
         state.PauseTiming();
-        for (ZIZobject*& object : batch) object = OnePolygon(ring);
+        for (ZIZobject*& object : batch)
+            object = OnePolygon(ring);
         state.ResumeTiming();
-        for (ZIZobject* object : batch) _ZIZpoly_makeconvex(object->polys);
+        for (ZIZobject* object : batch)
+            _ZIZpoly_makeconvex(object->polys);
         state.PauseTiming();
-        for (ZIZobject* object : batch) _ZIZobject_free(object);
+        for (ZIZobject* object : batch)
+            _ZIZobject_free(object);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
@@ -100,8 +102,7 @@ BENCHMARK(BM_MakeConvexStar)->RangeMultiplier(2)->Range(4, 256)->Unit(benchmark:
 
 // A turned, stretched sheet of about n vertices in quads: a grid bent into a
 // shallow bowl, three times longer than wide, turned off every axis.
-ZIZobject* Sheet(int n)
-{
+ZIZobject* Sheet(int n) {
     const int across = static_cast<int>(std::sqrt(n / 3.0));
     const int along = n / across;
     float q[4];
@@ -126,7 +127,8 @@ ZIZobject* Sheet(int n)
             ZIZpoly* poly = _ZIZpoly_alloc(object);
             const size_t k = static_cast<size_t>(j) * across + i;
             ZIZvertex* const corners[4] = {v[k], v[k + 1], v[k + across + 1], v[k + across]};
-            for (int c = 3; c >= 0; c--) poly->ring = _ZIZlist_newnode(poly->ring, corners[c]);
+            for (int c = 3; c >= 0; c--)
+                poly->ring = _ZIZlist_newnode(poly->ring, corners[c]);
             poly->vertexcount = 4;
             (void)_ZIZpoly_computeplane(poly);
             *ptail = poly;
@@ -136,12 +138,12 @@ ZIZobject* Sheet(int n)
     return object;
 }
 
-void Refit(benchmark::State& state, u8 principal)
-{
+void Refit(benchmark::State& state, u8 principal) {
     const int n = static_cast<int>(state.range(0));
     ZIZobject* object = Sheet(n);
     int vertices = 0;
-    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) vertices++;
+    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
+        vertices++;
     for (auto _ : state) {
         _ZIZobject_fitbounds(object, principal);
         benchmark::DoNotOptimize(object->radius);
@@ -152,18 +154,16 @@ void Refit(benchmark::State& state, u8 principal)
     _ZIZobject_free(object);
 }
 
-void BM_RefitPrincipal(benchmark::State& state)
-{
+void BM_RefitPrincipal(benchmark::State& state) {
     Refit(state, 1);
 }
 BENCHMARK(BM_RefitPrincipal)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-void BM_RefitPlain(benchmark::State& state)
-{
+void BM_RefitPlain(benchmark::State& state) {
     Refit(state, 0);
 }
 BENCHMARK(BM_RefitPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

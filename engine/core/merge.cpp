@@ -15,19 +15,17 @@
 
 /* Hangs the chain starting at `moved` in front of *head (chains linked
  * through a `next` field) and empties the source. */
-template <typename T>
-static void move_in_front(T** head, T** moved)
-{
+template <typename T> static void move_in_front(T** head, T** moved) {
     if (*moved == nullptr) return;
     T* last = *moved;
-    while (last->next != nullptr) last = last->next;
+    while (last->next != nullptr)
+        last = last->next;
     last->next = *head;
     *head = *moved;
     *moved = nullptr;
 }
 
-u8 _ZIZobject_mergelist(ZIZlistnode* list, u8 principal)
-{
+u8 _ZIZobject_mergelist(ZIZlistnode* list, u8 principal) {
     if (list == nullptr || list->data == nullptr) return 0;
     ZIZobject* first = static_cast<ZIZobject*>(list->data);
     for (ZIZlistnode* node = list->next; node != nullptr;) {

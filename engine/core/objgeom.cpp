@@ -61,27 +61,26 @@ struct Moments {
 };
 
 static bool live(const ZIZobject* object);
-static bool same_pose(const ZIZpose* a, const ZIZpose* b);
 static void bake(ZIZobject* object);
 static void map_point(const PointMap* map, const float p[3], float out[3]);
 static void scale_point(float p[3], const float c[3], float s);
 static inline void turn_about(const float m[9], const float c[3], float p[3]);
-static void vertices_apply(ZIZvertex* vertices, ZIZvertex* refverts, const PointMap* map, const float* c,
-                           float s);
+static void vertices_apply(ZIZvertex* vertices, ZIZvertex* refverts, const PointMap* map,
+                           const float* c, float s);
 static void polys_degenerate(ZIZpoly* polys, bool shrinking);
 static bool bounds(const ZIZobject* object, float lo[3], float hi[3]);
 static void set_corners(ZIZobject* object, const float lo[3], const float hi[3]);
 static bool survey(const ZIZobject* object, Moments* moments, float lo[3], float hi[3]);
 static bool axes_about(const Moments* moments, const float centre[3], float out[4]);
 static void fit_turned(ZIZobject* object, const float q[4], const float m[3]);
-static void turned_bounds(const ZIZobject* object, const float mb[9], const float c[3], float lo[3], float hi[3]);
+static void turned_bounds(const ZIZobject* object, const float mb[9], const float c[3], float lo[3],
+                          float hi[3]);
 static bool bounds_start(const ZIZobject* object, float lo[3], float hi[3]);
 static bool fit(ZIZobject* object, u8 principal);
 static void remove_unused(ZIZobject* object);
-static void storage_frame(const ZIZobject* object, float base[3], float origin[3]);
 static float dot3(const float a[3], const float b[3]);
-static ZIZlistnode* portal_copylist_seam(ZIZlistnode* portals, ZIZvertex* oldverts, ZIZvertex* newverts,
-                                         ZIZobject* owner);
+static ZIZlistnode* portal_copylist_seam(ZIZlistnode* portals, ZIZvertex* oldverts,
+                                         ZIZvertex* newverts, ZIZobject* owner);
 static void frame_to_parent_point_seam(const float p[3], const ZIZpose* frame, float out[3]);
 
 /* ======================================================================== */
@@ -90,8 +89,7 @@ static void frame_to_parent_point_seam(const float p[3], const ZIZpose* frame, f
 
 /* Non-uniform scale about c along world axes (frame 1) or the object's own
  * axes (frame 0). */
-void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[3], s16 frame)
-{
+void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[3], s16 frame) {
     if (!live(object) || object->draw != nullptr || factors == nullptr || c == nullptr) return;
     if (object->handleset) {
         ZIZreport_warning("ZIZobject_stretch not supported when object handle has been set.");
@@ -110,7 +108,7 @@ void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[
     object->flags |= ZIZ_OBJ_MOVED;
     _ZIZuniverse_touch();
     PointMap map;
-    std::memcpy(map.c, c, sizeof map.c);  // c may be a field this rewrites
+    std::memcpy(map.c, c, sizeof map.c); // c may be a field this rewrites
     std::memcpy(map.f, factors, sizeof map.f);
     map.own = frame == ZIZ_FRAME_OWN;
     if (map.own) {
@@ -119,7 +117,8 @@ void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[
         ZIZquat_tomatrix(object->pose.orientation, r);
         ZIZmatrix3_transpose(r, t);
         for (int row = 0; row < 3; row++)
-            for (int k = 0; k < 3; k++) t[row * 3 + k] *= map.f[k];
+            for (int k = 0; k < 3; k++)
+                t[row * 3 + k] *= map.f[k];
         ZIZmatrix3_mult(t, r, map.m);
     }
     _ZIZobject_notemoved(object);
@@ -130,7 +129,8 @@ void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[
     object->notedpose = object->pose;
     vertices_apply(object->vertices, object->refverts, &map, nullptr, 0.0f);
     const bool pieces = object->keepconvex && object->convex != nullptr;
-    if (pieces) vertices_apply(object->convex->vertices, object->convex->refverts, &map, nullptr, 0.0f);
+    if (pieces)
+        vertices_apply(object->convex->vertices, object->convex->refverts, &map, nullptr, 0.0f);
 
     float lo[3] = {OBJGEOM_BIG, OBJGEOM_BIG, OBJGEOM_BIG};
     float hi[3] = {-OBJGEOM_BIG, -OBJGEOM_BIG, -OBJGEOM_BIG};
@@ -143,21 +143,22 @@ void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[
             hi[a] = std::fmax(hi[a], l[a]);
         }
     }
-    for (int a = 0; a < 3; a++) object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
+    for (int a = 0; a < 3; a++)
+        object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
     object->radius = std::sqrt(dot3(object->halfextents, object->halfextents));
     map_point(&map, object->pivot, object->pivot);
 
     polys_degenerate(object->polys, shrinking);
     if (pieces) polys_degenerate(object->convex->polys, shrinking);
-    for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) (void)_ZIZpoly_computeplane(poly);
+    for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
+        (void)_ZIZpoly_computeplane(poly);
     if (pieces)
         for (ZIZpoly* poly = object->convex->polys; poly != nullptr; poly = poly->next)
             (void)_ZIZpoly_computeplane(poly);
 }
 
 /* Uniform scale about the world point c. */
-void ZIZobject_scale(ZIZobject* object, float s, const float c[3])
-{
+void ZIZobject_scale(ZIZobject* object, float s, const float c[3]) {
     if (!live(object) || object->draw != nullptr || c == nullptr) return;
     if (object->changehook != nullptr) object->changehook(object);
     if (std::fabs(s) < ZIZ_TOLERANCE || std::fabs(s - 1.0f) < ZIZ_TOLERANCE) return;
@@ -166,18 +167,21 @@ void ZIZobject_scale(ZIZobject* object, float s, const float c[3])
     // and a radius or half extent must never turn negative.
     const float size = std::fabs(s);
     float centre[3];
-    std::memcpy(centre, c, sizeof centre);  // c may be a field this rewrites
+    std::memcpy(centre, c, sizeof centre); // c may be a field this rewrites
 
     _ZIZobject_notemoved(object);
     bake(object);
     object->flags |= ZIZ_OBJ_MOVED;
     _ZIZuniverse_touch();
 
-    for (float& h : object->halfextents) h *= size;
+    for (float& h : object->halfextents)
+        h *= size;
     vertices_apply(object->vertices, object->refverts, nullptr, centre, s);
     const bool pieces = object->keepconvex && object->convex != nullptr;
-    if (pieces) vertices_apply(object->convex->vertices, object->convex->refverts, nullptr, centre, s);
-    for (float* k : object->corners) scale_point(k, centre, s);
+    if (pieces)
+        vertices_apply(object->convex->vertices, object->convex->refverts, nullptr, centre, s);
+    for (float* k : object->corners)
+        scale_point(k, centre, s);
     scale_point(object->pose.position, centre, s);
     std::memcpy(object->geometrypose.position, object->pose.position, 3 * sizeof(float));
     std::memcpy(object->notedpose.position, object->pose.position, 3 * sizeof(float));
@@ -210,8 +214,8 @@ void ZIZobject_scale(ZIZobject* object, float s, const float c[3])
 /* Transform and fit                                                        */
 /* ======================================================================== */
 
-void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, float c[3], u8 moveobject)
-{
+void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, float c[3],
+                                  u8 moveobject) {
     object->notedpose = object->pose;
     if (moveobject) {
         ZIZobject_move(object, motion, ZIZ_FRAME_WORLD);
@@ -219,10 +223,10 @@ void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, floa
     }
     const float* t = motion->position;
     const float* q = motion->orientation;
-    const bool turning =
-        std::fabs(q[0]) >= ZIZ_TOLERANCE || std::fabs(q[1]) >= ZIZ_TOLERANCE || std::fabs(q[2]) >= ZIZ_TOLERANCE;
-    const bool moving =
-        std::fabs(t[0]) >= ZIZ_TOLERANCE || std::fabs(t[1]) >= ZIZ_TOLERANCE || std::fabs(t[2]) >= ZIZ_TOLERANCE;
+    const bool turning = std::fabs(q[0]) >= ZIZ_TOLERANCE || std::fabs(q[1]) >= ZIZ_TOLERANCE ||
+                         std::fabs(q[2]) >= ZIZ_TOLERANCE;
+    const bool moving = std::fabs(t[0]) >= ZIZ_TOLERANCE || std::fabs(t[1]) >= ZIZ_TOLERANCE ||
+                        std::fabs(t[2]) >= ZIZ_TOLERANCE;
     if (!turning && !moving) return;
     object->flags |= ZIZ_OBJ_MOVED;
 
@@ -243,7 +247,8 @@ void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, floa
         for (ZIZvertex* v = vertices; v != nullptr; v = v->next) {
             if (turning) turn_about(m, centre, v->position);
             if (moving)
-                for (int a = 0; a < 3; a++) v->position[a] += t[a];
+                for (int a = 0; a < 3; a++)
+                    v->position[a] += t[a];
         }
         ZIZpoly* polys = list == 0 ? object->polys : object->convex->polys;
         for (ZIZpoly* poly = polys; poly != nullptr; poly = poly->next) {
@@ -253,37 +258,36 @@ void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, floa
                 turn_about(m, zero, poly->normal);
             }
             if (moving)
-                for (int a = 0; a < 3; a++) poly->centroid[a] += t[a];
+                for (int a = 0; a < 3; a++)
+                    poly->centroid[a] += t[a];
             poly->plane = dot3(poly->centroid, poly->normal);
         }
     }
 }
 
-void _ZIZobject_fitbounds(ZIZobject* object, u8 principal)
-{
+void _ZIZobject_fitbounds(ZIZobject* object, u8 principal) {
     (void)fit(object, principal);
 }
 
-bool _ZIZobject_principalaxes(ZIZobject* object, float out[4])
-{
+bool _ZIZobject_principalaxes(ZIZobject* object, float out[4]) {
     Moments moments;
     float lo[3], hi[3];
     std::memcpy(out, IDENTITY, sizeof IDENTITY);
-    if (!survey(object, &moments, lo, hi)) return true;  // no vertices: no preferred axes
+    if (!survey(object, &moments, lo, hi)) return true; // no vertices: no preferred axes
     return axes_about(&moments, object->pose.position, out);
 }
 
 /* The fit behind _ZIZobject_fitbounds; false when it was refused and
  * nothing changed. */
-static bool fit(ZIZobject* object, u8 principal)
-{
+static bool fit(ZIZobject* object, u8 principal) {
     Moments moments;
     float lo[3], hi[3], m[3];
     // Only the principal fit needs the moments; the plain one walks for the
     // bounds alone.
     if (!(principal ? survey(object, &moments, lo, hi) : bounds(object, lo, hi)))
-        return false;  // no vertices: nothing to fit
-    for (int a = 0; a < 3; a++) m[a] = (lo[a] + hi[a]) / 2.0f;
+        return false; // no vertices: nothing to fit
+    for (int a = 0; a < 3; a++)
+        m[a] = (lo[a] + hi[a]) / 2.0f;
     float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (principal && !axes_about(&moments, m, q)) return false;
 
@@ -295,7 +299,8 @@ static bool fit(ZIZobject* object, u8 principal)
         fit_turned(object, q, m);
         return true;
     }
-    for (int a = 0; a < 3; a++) object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
+    for (int a = 0; a < 3; a++)
+        object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
     object->radius = std::sqrt(dot3(object->halfextents, object->halfextents));
     return true;
 }
@@ -308,13 +313,12 @@ static bool fit(ZIZobject* object, u8 principal)
  * and never written; what the two turns leave in the object (its box, its
  * orientation, its noted pose, its moved bit, its handle origin) is set as
  * they would leave it. */
-static void fit_turned(ZIZobject* object, const float q[4], const float m[3])
-{
+static void fit_turned(ZIZobject* object, const float q[4], const float m[3]) {
     const float back[4] = {-q[0], -q[1], -q[2], q[3]};
     // The geometry transform turns vertices only for a turn of 0.004 or
     // more on some axis; the object's own move turns for any.
-    const bool turning =
-        std::fabs(q[0]) >= ZIZ_TOLERANCE || std::fabs(q[1]) >= ZIZ_TOLERANCE || std::fabs(q[2]) >= ZIZ_TOLERANCE;
+    const bool turning = std::fabs(q[0]) >= ZIZ_TOLERANCE || std::fabs(q[1]) >= ZIZ_TOLERANCE ||
+                         std::fabs(q[2]) >= ZIZ_TOLERANCE;
     const bool moving = q[0] != 0.0f || q[1] != 0.0f || q[2] != 0.0f;
     float lo[3], hi[3];
     if (turning) {
@@ -326,18 +330,21 @@ static void fit_turned(ZIZobject* object, const float q[4], const float m[3])
         (void)bounds(object, lo, hi);
     }
     float m2[3];
-    for (int a = 0; a < 3; a++) m2[a] = (lo[a] + hi[a]) / 2.0f;
+    for (int a = 0; a < 3; a++)
+        m2[a] = (lo[a] + hi[a]) / 2.0f;
     set_corners(object, lo, hi);
-    for (int a = 0; a < 3; a++) object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
+    for (int a = 0; a < 3; a++)
+        object->halfextents[a] = (hi[a] - lo[a]) / 2.0f;
     object->radius = std::sqrt(dot3(object->halfextents, object->halfextents));
 
     float rest[4], o[4];
-    ZIZquat_mult(q, back, rest);  // the orientation after the turn back
-    ZIZquat_mult(rest, q, o);     // and after the turn forth
+    ZIZquat_mult(q, back, rest); // the orientation after the turn back
+    ZIZquat_mult(rest, q, o);    // and after the turn forth
     if (moving) {
         float mf[9];
         ZIZquat_tomatrix(o, mf);
-        for (float* k : object->corners) turn_about(mf, m, k);
+        for (float* k : object->corners)
+            turn_about(mf, m, k);
     }
     object->notedpose.position[0] = m[0];
     object->notedpose.position[1] = m[1];
@@ -347,12 +354,15 @@ static void fit_turned(ZIZobject* object, const float q[4], const float m[3])
     if (object->handleset) {
         float h[3];
         ZIZquat_rotatevector(object->handleoffset, o, h);
-        for (int a = 0; a < 3; a++) object->handleorigin[a] = m[a] - h[a];
+        for (int a = 0; a < 3; a++)
+            object->handleorigin[a] = m[a] - h[a];
     }
     float d[3], u[3];
-    for (int a = 0; a < 3; a++) d[a] = m2[a] - m[a];
+    for (int a = 0; a < 3; a++)
+        d[a] = m2[a] - m[a];
     ZIZquat_rotatevector(d, q, u);
-    for (int a = 0; a < 3; a++) object->pose.position[a] = m[a] + u[a];
+    for (int a = 0; a < 3; a++)
+        object->pose.position[a] = m[a] + u[a];
     std::memcpy(object->pivot, object->pose.position, sizeof object->pivot);
 }
 
@@ -361,12 +371,12 @@ static void fit_turned(ZIZobject* object, const float q[4], const float m[3])
  * precision about the first vertex (a point inside the object, so large
  * coordinates keep their precision and a million vertices add up without
  * losing the small ones). False without vertices. */
-static bool survey(const ZIZobject* object, Moments* moments, float lo[3], float hi[3])
-{
+static bool survey(const ZIZobject* object, Moments* moments, float lo[3], float hi[3]) {
     std::memset(moments, 0, sizeof *moments);
     if (!bounds_start(object, lo, hi)) return false;
     const float* first = object->vertices->position;
-    for (int a = 0; a < 3; a++) moments->origin[a] = first[a];
+    for (int a = 0; a < 3; a++)
+        moments->origin[a] = first[a];
     for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next) {
         const float* p = v->position;
         double e[3];
@@ -377,7 +387,8 @@ static bool survey(const ZIZobject* object, Moments* moments, float lo[3], float
             moments->sum[a] += e[a];
         }
         for (int i = 0; i < 3; i++)
-            for (int j = i; j < 3; j++) moments->sq[i][j] += e[i] * e[j];
+            for (int j = i; j < 3; j++)
+                moments->sq[i][j] += e[i] * e[j];
         moments->count += 1.0;
     }
     return true;
@@ -388,25 +399,30 @@ static bool survey(const ZIZobject* object, Moments* moments, float lo[3], float
  * one. False, with a warning, when the tensor is not finite (the
  * eigen-solver would never converge on it, and its failure ends the
  * program). */
-static bool axes_about(const Moments* mo, const float centre[3], float out[4])
-{
+static bool axes_about(const Moments* mo, const float centre[3], float out[4]) {
     std::memcpy(out, IDENTITY, sizeof IDENTITY);
     // s[i][j] = sum of d_i d_j with d = v - centre, from the sums about the
     // first vertex.
     double c[3], s[3][3];
-    for (int a = 0; a < 3; a++) c[a] = static_cast<double>(centre[a]) - mo->origin[a];
+    for (int a = 0; a < 3; a++)
+        c[a] = static_cast<double>(centre[a]) - mo->origin[a];
     for (int i = 0; i < 3; i++)
         for (int j = i; j < 3; j++) {
-            s[i][j] = mo->sq[i][j] - c[i] * mo->sum[j] - c[j] * mo->sum[i] + mo->count * c[i] * c[j];
+            s[i][j] =
+                mo->sq[i][j] - c[i] * mo->sum[j] - c[j] * mo->sum[i] + mo->count * c[i] * c[j];
             s[j][i] = s[i][j];
         }
-    float a[3][3] = {{static_cast<float>(s[1][1] + s[2][2]), static_cast<float>(-s[0][1]), static_cast<float>(-s[0][2])},
-                     {static_cast<float>(-s[0][1]), static_cast<float>(s[0][0] + s[2][2]), static_cast<float>(-s[1][2])},
-                     {static_cast<float>(-s[0][2]), static_cast<float>(-s[1][2]), static_cast<float>(s[0][0] + s[1][1])}};
+    float a[3][3] = {{static_cast<float>(s[1][1] + s[2][2]), static_cast<float>(-s[0][1]),
+                      static_cast<float>(-s[0][2])},
+                     {static_cast<float>(-s[0][1]), static_cast<float>(s[0][0] + s[2][2]),
+                      static_cast<float>(-s[1][2])},
+                     {static_cast<float>(-s[0][2]), static_cast<float>(-s[1][2]),
+                      static_cast<float>(s[0][0] + s[1][1])}};
     for (const auto& row : a)
         for (float x : row)
             if (!std::isfinite(x)) {
-                ZIZreport_warning("Principal axes refused: vertex coordinates are not finite numbers.\n");
+                ZIZreport_warning(
+                    "Principal axes refused: vertex coordinates are not finite numbers.\n");
                 return false;
             }
     float e[3], vec[3][3];
@@ -431,7 +447,8 @@ static bool axes_about(const Moments* mo, const float centre[3], float out[4])
     }
     float m[9];
     for (int row = 0; row < 2; row++)
-        for (int k = 0; k < 3; k++) m[row * 3 + k] = vec[k][order[row]];
+        for (int k = 0; k < 3; k++)
+            m[row * 3 + k] = vec[k][order[row]];
     ZIZvector_cross(&m[0], &m[3], &m[6]);
     ZIZmatrix_toquat(m, out);
     return true;
@@ -439,8 +456,8 @@ static bool axes_about(const Moments* mo, const float centre[3], float out[4])
 
 /* Bounds of the vertices turned by the matrix mb about c: c plus the
  * minimum and maximum of (v - c) . mb per axis. */
-static void turned_bounds(const ZIZobject* object, const float mb[9], const float c[3], float lo[3], float hi[3])
-{
+static void turned_bounds(const ZIZobject* object, const float mb[9], const float c[3], float lo[3],
+                          float hi[3]) {
     for (int a = 0; a < 3; a++) {
         lo[a] = OBJGEOM_BIG;
         hi[a] = -OBJGEOM_BIG;
@@ -459,14 +476,12 @@ static void turned_bounds(const ZIZobject* object, const float mb[9], const floa
 /* Copy and tidy                                                            */
 /* ======================================================================== */
 
-ZIZobject* ZIZobject_copy(ZIZobject* object)
-{
+ZIZobject* ZIZobject_copy(ZIZobject* object) {
     if (!live(object)) return nullptr;
     return ZIZobject_copyrecord(object, object->keepconvex, 1);
 }
 
-ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link)
-{
+ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link) {
     (void)unused;
     ZIZobject* copy = _ZIZobject_alloc();
     copy->pose = object->pose;
@@ -480,12 +495,15 @@ ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link)
     copy->polycount = object->polycount;
     copy->handleset = object->handleset;
     std::memcpy(copy->handleoffset, object->handleoffset, sizeof copy->handleoffset);
-    std::memcpy(copy->storedhandleoffset, object->storedhandleoffset, sizeof copy->storedhandleoffset);
-    if (object->handleset) std::memcpy(copy->handleorigin, object->handleorigin, sizeof copy->handleorigin);
+    std::memcpy(copy->storedhandleoffset, object->storedhandleoffset,
+                sizeof copy->storedhandleoffset);
+    if (object->handleset)
+        std::memcpy(copy->handleorigin, object->handleorigin, sizeof copy->handleorigin);
 
     copy->vertices = _ZIZvertex_copylist(object->vertices);
     copy->refverts = _ZIZvertex_copylist(object->refverts);
-    copy->polys = _ZIZpoly_copylist(object->polys, object->vertices, copy->vertices, copy, false, true);
+    copy->polys =
+        _ZIZpoly_copylist(object->polys, object->vertices, copy->vertices, copy, false, true);
     copy->portals = portal_copylist_seam(object->portals, object->vertices, copy->vertices, copy);
     if (link) _ZIZobject_link(copy);
     copy->flags = ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE;
@@ -495,9 +513,8 @@ ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link)
     return copy;
 }
 
-void _ZIZobject_tidypolys(ZIZobject* object)
-{
-    ZIZpoly* prev = nullptr;  // the polygon before poly in the list, as last seen
+void _ZIZobject_tidypolys(ZIZobject* object) {
+    ZIZpoly* prev = nullptr; // the polygon before poly in the list, as last seen
     for (ZIZpoly *poly = object->polys, *next; poly != nullptr; poly = next) {
         next = poly->next;
         _ZIZpoly_fixup(poly);
@@ -513,7 +530,8 @@ void _ZIZobject_tidypolys(ZIZobject* object)
             prev->next = poly->next;
         } else {
             ZIZpoly** link = &object->polys;
-            while (*link != poly) link = &(*link)->next;
+            while (*link != poly)
+                link = &(*link)->next;
             *link = poly->next;
         }
         _ZIZpoly_free(poly);
@@ -525,15 +543,13 @@ void _ZIZobject_tidypolys(ZIZobject* object)
 /* The edit bracket and recentring                                          */
 /* ======================================================================== */
 
-u8 ZIZobject_beginedit(ZIZobject* object)
-{
+u8 ZIZobject_beginedit(ZIZobject* object) {
     if (object == nullptr || object->editopen) return 0;
     object->editopen = 1;
     return 1;
 }
 
-u8 ZIZobject_endedit(ZIZobject* object, u8 triangulate, u8 split, u8 skip)
-{
+u8 ZIZobject_endedit(ZIZobject* object, u8 triangulate, u8 split, u8 skip) {
     if (!live(object) || !object->editopen) return 0;
     object->editopen = 0;
     if (skip) return 1;
@@ -556,21 +572,22 @@ u8 ZIZobject_endedit(ZIZobject* object, u8 triangulate, u8 split, u8 skip)
         else if (split && !(poly->flags & ZIZ_POLY_CONVEX))
             _ZIZpoly_makeconvex(poly);
     }
-    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) v->flags &= ~ZIZ_VTX_EDITED;
+    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
+        v->flags &= ~ZIZ_VTX_EDITED;
     return 1;
 }
 
 /* Refits the box about the stored vertices and moves the position to its
  * centre while the geometry keeps its world place (exactly so when the
  * geometry orientation is the identity). */
-void ZIZobject_recenter(ZIZobject* object, u8 removeunused, u8 pivottocentre, u8 principal)
-{
+void ZIZobject_recenter(ZIZobject* object, u8 removeunused, u8 pivottocentre, u8 principal) {
     if (object == nullptr) return;
     if (removeunused) remove_unused(object);
     float g0[3], pv[3], d0[3], o0[4], op[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     std::memcpy(g0, object->geometrypose.position, sizeof g0);
     std::memcpy(pv, object->pivot, sizeof pv);
-    for (int a = 0; a < 3; a++) d0[a] = object->pose.position[a] - g0[a];
+    for (int a = 0; a < 3; a++)
+        d0[a] = object->pose.position[a] - g0[a];
     std::memcpy(o0, object->pose.orientation, sizeof o0);
 
     ZIZobject_setorientation(object, IDENTITY);
@@ -583,7 +600,8 @@ void ZIZobject_recenter(ZIZobject* object, u8 removeunused, u8 pivottocentre, u8
     float* p = object->pose.position;
     std::memcpy(gp, p, 3 * sizeof(float));
     float moved[3], u[3], shift[3];
-    for (int a = 0; a < 3; a++) moved[a] = gp[a] - g0[a];
+    for (int a = 0; a < 3; a++)
+        moved[a] = gp[a] - g0[a];
     ZIZquat_rotatevector(moved, o0, u);
     for (int a = 0; a < 3; a++) {
         p[a] = g0[a] + d0[a] + u[a];
@@ -595,7 +613,8 @@ void ZIZobject_recenter(ZIZobject* object, u8 removeunused, u8 pivottocentre, u8
         ZIZquat_mult(turn, o0, turn);
     }
     for (float* k : object->corners) {
-        for (int a = 0; a < 3; a++) k[a] += shift[a];
+        for (int a = 0; a < 3; a++)
+            k[a] += shift[a];
         if (principal) ZIZquat_rotatepoint(k, turn, k, p);
     }
     std::memcpy(object->pivot, pivottocentre ? p : pv, sizeof object->pivot);
@@ -604,12 +623,13 @@ void ZIZobject_recenter(ZIZobject* object, u8 removeunused, u8 pivottocentre, u8
 
 /* Frees every vertex that no polygon (nor convex piece) refers to, with the
  * reference vertex at its place, and reports their number in verbose mode. */
-static void remove_unused(ZIZobject* object)
-{
-    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) v->flags &= ~ZIZ_VTX_USED;
+static void remove_unused(ZIZobject* object) {
+    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
+        v->flags &= ~ZIZ_VTX_USED;
     const bool pieces = object->convex != nullptr;
     for (int list = 0; list < (pieces ? 2 : 1); list++)
-        for (ZIZpoly* poly = list == 0 ? object->polys : object->convex->polys; poly != nullptr; poly = poly->next)
+        for (ZIZpoly* poly = list == 0 ? object->polys : object->convex->polys; poly != nullptr;
+             poly = poly->next)
             for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
                 static_cast<ZIZvertex*>(node->data)->flags |= ZIZ_VTX_USED;
     int count = 0;
@@ -640,59 +660,62 @@ static void remove_unused(ZIZobject* object)
 /* Vertices through the object                                              */
 /* ======================================================================== */
 
-ZIZvertex* ZIZobject_getvertices(ZIZobject* object)
-{
+ZIZvertex* ZIZobject_getvertices(ZIZobject* object) {
     return object != nullptr ? object->vertices : nullptr;
 }
 
-/* The stored position that stands at world point p: the inverse of the
- * drawing transform (base + rot(v - origin, Gq* (x) O)). Moving a vertex
- * while the object is displaced leaves the box stale; it is not refitted. */
-u8 ZIZobject_setvertexposition(ZIZobject* object, ZIZvertex* vertex, const float p[3])
-{
+/* The stored position that stands at world point p: the exact inverse of
+ * the drawing transform that ZIZobject_getvertexposition applies. Moving a
+ * vertex while that transform is in force leaves the box stale; it is not
+ * refitted. */
+u8 ZIZobject_setvertexposition(ZIZobject* object, ZIZvertex* vertex, const float p[3]) {
     if (!live(object) || object->draw != nullptr) return 0;
     if (object->changehook != nullptr) object->changehook(object);
     if (vertex == nullptr || p == nullptr) return 0;
     vertex->flags |= ZIZ_VTX_EDITED;
-    if (same_pose(&object->pose, &object->geometrypose)) {
+    float base[3], origin[3], turn[4];
+    if (!_ZIZpoly_ownerframe(object, base, origin, turn)) {
         std::memcpy(vertex->position, p, sizeof vertex->position);
         return 1;
     }
-    float base[3], origin[3], back[4], d[3];
-    storage_frame(object, base, origin);
-    ZIZquat_invmult(object->pose.orientation, object->geometrypose.orientation, back);
-    for (int a = 0; a < 3; a++) d[a] = p[a] - base[a];
+    const float back[4] = {-turn[0], -turn[1], -turn[2], turn[3]};
+    float d[3];
+    for (int a = 0; a < 3; a++)
+        d[a] = p[a] - base[a];
     ZIZquat_rotatevector(d, back, d);
-    for (int a = 0; a < 3; a++) vertex->position[a] = origin[a] + d[a];
+    for (int a = 0; a < 3; a++)
+        vertex->position[a] = origin[a] + d[a];
     object->boxstale = 1;
     return 1;
 }
 
-u8 ZIZobject_setvertexinframe(ZIZobject* object, ZIZvertex* vertex, const float p[3], const ZIZpose* frame)
-{
+u8 ZIZobject_setvertexinframe(ZIZobject* object, ZIZvertex* vertex, const float p[3],
+                              const ZIZpose* frame) {
     if (frame == nullptr || p == nullptr) return 0;
     float world[3];
     frame_to_parent_point_seam(p, frame, world);
     return ZIZobject_setvertexposition(object, vertex, world);
 }
 
-void ZIZobject_getvertexposition(ZIZobject* object, ZIZvertex* vertex, float out[3])
-{
+/* The vertex where the object is drawn: stored positions are world
+ * positions only while no handle is set and the pose equals the geometry
+ * pose; otherwise the drawing transform (core/poly.h, _ZIZpoly_ownerframe)
+ * carries them. */
+void ZIZobject_getvertexposition(ZIZobject* object, ZIZvertex* vertex, float out[3]) {
     if (!live(object) || vertex == nullptr || out == nullptr) return;
-    if (same_pose(&object->pose, &object->geometrypose)) {
+    float base[3], origin[3], turn[4], d[3];
+    if (!_ZIZpoly_ownerframe(object, base, origin, turn)) {
         std::memcpy(out, vertex->position, 3 * sizeof(float));
         return;
     }
-    float base[3], origin[3], turn[4], d[3];
-    storage_frame(object, base, origin);
-    ZIZquat_invmult(object->geometrypose.orientation, object->pose.orientation, turn);
-    for (int a = 0; a < 3; a++) d[a] = vertex->position[a] - origin[a];
+    for (int a = 0; a < 3; a++)
+        d[a] = vertex->position[a] - origin[a];
     ZIZquat_rotatevector(d, turn, d);
-    for (int a = 0; a < 3; a++) out[a] = base[a] + d[a];
+    for (int a = 0; a < 3; a++)
+        out[a] = base[a] + d[a];
 }
 
-s16 ZIZobject_setvertexnormal(ZIZobject* object, ZIZvertex* vertex, const float n[3])
-{
+s16 ZIZobject_setvertexnormal(ZIZobject* object, ZIZvertex* vertex, const float n[3]) {
     if (!live(object) || vertex == nullptr || n == nullptr) return 0;
     if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) return 0;
     float back[4], stored[3];
@@ -702,8 +725,7 @@ s16 ZIZobject_setvertexnormal(ZIZobject* object, ZIZvertex* vertex, const float 
     return 1;
 }
 
-u8 ZIZobject_getvertexnormal(ZIZobject* object, ZIZvertex* vertex, float out[3])
-{
+u8 ZIZobject_getvertexnormal(ZIZobject* object, ZIZvertex* vertex, float out[3]) {
     if (out == nullptr) return 0;
     out[0] = out[1] = out[2] = 0.0f;
     if (!live(object) || vertex == nullptr || vertex->normal == nullptr) return 0;
@@ -718,8 +740,7 @@ u8 ZIZobject_getvertexnormal(ZIZobject* object, ZIZvertex* vertex, float out[3])
     return 1;
 }
 
-u8 ZIZobject_setvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8 red, u8 green, u8 blue)
-{
+u8 ZIZobject_setvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8 red, u8 green, u8 blue) {
     (void)object;
     if (vertex == nullptr) return 0;
     vertex->red = red;
@@ -729,8 +750,7 @@ u8 ZIZobject_setvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8 red, u8 green
     return 1;
 }
 
-u8 ZIZobject_getvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8* red, u8* green, u8* blue)
-{
+u8 ZIZobject_getvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8* red, u8* green, u8* blue) {
     (void)object;
     if (vertex == nullptr || !(vertex->flags & ZIZ_VTX_COLOUR)) return 0;
     if (red != nullptr) *red = vertex->red;
@@ -743,79 +763,55 @@ u8 ZIZobject_getvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8* red, u8* gre
 /* Helpers                                                                  */
 /* ======================================================================== */
 
-static bool live(const ZIZobject* object)
-{
+static bool live(const ZIZobject* object) {
     return object != nullptr && !(object->flags & ZIZ_OBJ_DELETED);
-}
-
-static bool same_pose(const ZIZpose* a, const ZIZpose* b)
-{
-    for (int a3 = 0; a3 < 3; a3++)
-        if (a->position[a3] != b->position[a3]) return false;
-    for (int a4 = 0; a4 < 4; a4++)
-        if (a->orientation[a4] != b->orientation[a4]) return false;
-    return true;
-}
-
-/* Where the drawing transform takes stored points from and to: origin is
- * Gp (less the stored handle offset while a handle is set), base is P (the
- * handle origin while a handle is set). */
-static void storage_frame(const ZIZobject* object, float base[3], float origin[3])
-{
-    for (int a = 0; a < 3; a++) {
-        origin[a] = object->geometrypose.position[a];
-        base[a] = object->pose.position[a];
-        if (object->handleset) {
-            origin[a] -= object->storedhandleoffset[a];
-            base[a] = object->handleorigin[a];
-        }
-    }
 }
 
 /* Carries the displacement from the geometry pose to the pose into the
  * stored geometry, without moving the object. */
-static void bake(ZIZobject* object)
-{
+static void bake(ZIZobject* object) {
     ZIZpose motion;
-    for (int a = 0; a < 3; a++) motion.position[a] = object->pose.position[a] - object->geometrypose.position[a];
+    for (int a = 0; a < 3; a++)
+        motion.position[a] = object->pose.position[a] - object->geometrypose.position[a];
     ZIZquat_invmult(object->geometrypose.orientation, object->pose.orientation, motion.orientation);
     float c[3];
     for (int a = 0; a < 3; a++)
-        c[a] = object->geometrypose.position[a] - (object->handleset ? object->storedhandleoffset[a] : 0.0f);
+        c[a] = object->geometrypose.position[a] -
+               (object->handleset ? object->storedhandleoffset[a] : 0.0f);
     _ZIZobject_transformgeometry(object, &motion, c, 0);
 }
 
-static void map_point(const PointMap* map, const float p[3], float out[3])
-{
+static void map_point(const PointMap* map, const float p[3], float out[3]) {
     float d[3];
-    for (int a = 0; a < 3; a++) d[a] = p[a] - map->c[a];
+    for (int a = 0; a < 3; a++)
+        d[a] = p[a] - map->c[a];
     if (map->own)
         ZIZvector_multmatrix3(d, map->m, d);
     else
-        for (int a = 0; a < 3; a++) d[a] *= map->f[a];
-    for (int a = 0; a < 3; a++) out[a] = map->c[a] + d[a];
+        for (int a = 0; a < 3; a++)
+            d[a] *= map->f[a];
+    for (int a = 0; a < 3; a++)
+        out[a] = map->c[a] + d[a];
 }
 
 /* p = c + (p - c) . m, m a turn's matrix (rows: the turned axes). */
-static inline void turn_about(const float m[9], const float c[3], float p[3])
-{
+static inline void turn_about(const float m[9], const float c[3], float p[3]) {
     const float d0 = p[0] - c[0], d1 = p[1] - c[1], d2 = p[2] - c[2];
     p[0] = c[0] + d0 * m[0] + d1 * m[3] + d2 * m[6];
     p[1] = c[1] + d0 * m[1] + d1 * m[4] + d2 * m[7];
     p[2] = c[2] + d0 * m[2] + d1 * m[5] + d2 * m[8];
 }
 
-static void scale_point(float p[3], const float c[3], float s)
-{
-    for (int a = 0; a < 3; a++) p[a] = c[a] + s * (p[a] - c[a]);
+static void scale_point(float p[3], const float c[3], float s) {
+    for (int a = 0; a < 3; a++)
+        p[a] = c[a] + s * (p[a] - c[a]);
 }
 
 /* Maps every vertex (by map, or by the uniform scale s about c when map is
  * null) and writes its new position into the reference vertex at the same
  * place. */
-static void vertices_apply(ZIZvertex* vertices, ZIZvertex* refverts, const PointMap* map, const float* c,
-                           float s)
-{
+static void vertices_apply(ZIZvertex* vertices, ZIZvertex* refverts, const PointMap* map,
+                           const float* c, float s) {
     ZIZvertex* r = refverts;
     for (ZIZvertex* v = vertices; v != nullptr; v = v->next) {
         if (map != nullptr)
@@ -831,8 +827,7 @@ static void vertices_apply(ZIZvertex* vertices, ZIZvertex* refverts, const Point
 /* A shrink may make corners coincide: such polygons are marked degenerate.
  * A growth may part them again: the mark is cleared once 3 distinct corners
  * remain. */
-static void polys_degenerate(ZIZpoly* polys, bool shrinking)
-{
+static void polys_degenerate(ZIZpoly* polys, bool shrinking) {
     for (ZIZpoly* poly = polys; poly != nullptr; poly = poly->next) {
         if (shrinking) {
             if (_ZIZpoly_removecoincident(poly)) poly->flags |= ZIZ_POLY_DEGENERATE;
@@ -843,8 +838,7 @@ static void polys_degenerate(ZIZpoly* polys, bool shrinking)
 }
 
 /* Start values of a bounds search; false without vertices. */
-static bool bounds_start(const ZIZobject* object, float lo[3], float hi[3])
-{
+static bool bounds_start(const ZIZobject* object, float lo[3], float hi[3]) {
     for (int a = 0; a < 3; a++) {
         lo[a] = OBJGEOM_BIG;
         hi[a] = -OBJGEOM_BIG;
@@ -854,8 +848,7 @@ static bool bounds_start(const ZIZobject* object, float lo[3], float hi[3])
 
 /* Per-axis minimum and maximum of the vertex positions; false without
  * vertices. */
-static bool bounds(const ZIZobject* object, float lo[3], float hi[3])
-{
+static bool bounds(const ZIZobject* object, float lo[3], float hi[3]) {
     if (!bounds_start(object, lo, hi)) return false;
     for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
         for (int a = 0; a < 3; a++) {
@@ -867,8 +860,7 @@ static bool bounds(const ZIZobject* object, float lo[3], float hi[3])
 
 /* Corner i takes the maximum on x with bit 4, on y with bit 2, on z with
  * bit 1. */
-static void set_corners(ZIZobject* object, const float lo[3], const float hi[3])
-{
+static void set_corners(ZIZobject* object, const float lo[3], const float hi[3]) {
     for (int i = 0; i < 8; i++) {
         object->corners[i][0] = (i & 4) ? hi[0] : lo[0];
         object->corners[i][1] = (i & 2) ? hi[1] : lo[1];
@@ -876,8 +868,7 @@ static void set_corners(ZIZobject* object, const float lo[3], const float hi[3])
     }
 }
 
-static float dot3(const float a[3], const float b[3])
-{
+static float dot3(const float a[3], const float b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
@@ -890,9 +881,8 @@ static float dot3(const float a[3], const float b[3])
 // for the new owner without texture, last side 0, the name copied, user data
 // 0, active), each linked into the universe's portal list, listed in reverse
 // order. Without a universe no portal is copied (nothing would own it).
-static ZIZlistnode* portal_copylist_seam(ZIZlistnode* portals, ZIZvertex* oldverts, ZIZvertex* newverts,
-                                         ZIZobject* owner)
-{
+static ZIZlistnode* portal_copylist_seam(ZIZlistnode* portals, ZIZvertex* oldverts,
+                                         ZIZvertex* newverts, ZIZobject* owner) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (universe == nullptr) return nullptr;
     ZIZlistnode* copies = nullptr;
@@ -912,9 +902,9 @@ static ZIZlistnode* portal_copylist_seam(ZIZlistnode* portals, ZIZvertex* oldver
 
 // SEAM: stands in for _ZIZframe_to_parent_point(p, frame, out) until
 // reference frames are built: out = F.p + rot(p, F.q).
-static void frame_to_parent_point_seam(const float p[3], const ZIZpose* frame, float out[3])
-{
+static void frame_to_parent_point_seam(const float p[3], const ZIZpose* frame, float out[3]) {
     float r[3];
     ZIZquat_rotatevector(p, frame->orientation, r);
-    for (int a = 0; a < 3; a++) out[a] = frame->position[a] + r[a];
+    for (int a = 0; a < 3; a++)
+        out[a] = frame->position[a] + r[a];
 }

@@ -27,7 +27,8 @@
  * With moveobject set the object itself is first moved by (t, q) in world
  * axes (ZIZobject_move) and c is overwritten with its pivot (the caller's
  * point changes). object, motion and c must not be null. */
-void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, float c[3], u8 moveobject);
+void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, float c[3],
+                                  u8 moveobject);
 
 /* Fits the box corners, half extents, radius, position and pivot (both the
  * box's centre) and the orientation to the vertices: the identity, or with

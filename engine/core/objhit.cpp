@@ -35,14 +35,14 @@ static bool vertex_tests(const ZIZobject* a, const std::vector<Point>& world, fl
                          std::vector<Point>* local, u8* result);
 static bool face_separates(const ZIZobject* a, const std::vector<Point>& local);
 static bool edge_through_face(const ZIZobject* a, const std::vector<Point>& local);
-static bool box_edge_through(const ZIZobject* a, const std::vector<Point>& world, const float n[3], float dp);
+static bool box_edge_through(const ZIZobject* a, const std::vector<Point>& world, const float n[3],
+                             float dp);
 
 /* ======================================================================== */
 /* Object against object                                                    */
 /* ======================================================================== */
 
-u8 ZIZobject_intersect(ZIZobject* a, ZIZobject* b)
-{
+u8 ZIZobject_intersect(ZIZobject* a, ZIZobject* b) {
     const u8 gone = ZIZ_OBJ_REMOVEDONE | ZIZ_OBJ_DELETED;
     if (a == nullptr || b == nullptr || a == b || (a->flags & gone) || (b->flags & gone)) return 0;
     float d[3];
@@ -53,8 +53,7 @@ u8 ZIZobject_intersect(ZIZobject* a, ZIZobject* b)
 }
 
 /* True when some edge of the box of `edges` keeps a piece inside `box`. */
-static bool box_edges_hit(const ZIZobject* edges, const ZIZobject* box)
-{
+static bool box_edges_hit(const ZIZobject* edges, const ZIZobject* box) {
     for (const auto& e : ZIZ_BOX_EDGES)
         if (edge_hits_box(box, edges->corners[e[0]], edges->corners[e[1]])) return true;
     return false;
@@ -62,8 +61,7 @@ static bool box_edges_hit(const ZIZobject* edges, const ZIZobject* box)
 
 /* Clips the segment p0 -> p1 (parameters 0 to 1) against the three slabs of
  * the box, in the box's own axes. */
-static bool edge_hits_box(const ZIZobject* box, const float p0[3], const float p1[3])
-{
+static bool edge_hits_box(const ZIZobject* box, const float p0[3], const float p1[3]) {
     const float* o = box->pose.orientation;
     const float back[4] = {-o[0], -o[1], -o[2], o[3]};
     float m[9];
@@ -97,8 +95,7 @@ static bool edge_hits_box(const ZIZobject* box, const float p0[3], const float p
 /* Polygon against object                                                   */
 /* ======================================================================== */
 
-u8 _ZIZobject_polyintersect(ZIZobject* a, ZIZpoly* p)
-{
+u8 _ZIZobject_polyintersect(ZIZobject* a, ZIZpoly* p) {
     // A polygon reaches at most twice its radius from any of its vertices.
     const float far = (2.0f * p->radius + a->radius) * (2.0f * p->radius + a->radius);
 
@@ -117,7 +114,8 @@ u8 _ZIZobject_polyintersect(ZIZobject* a, ZIZpoly* p)
             float d[3];
             sub3(w.data(), origin, d);
             ZIZquat_rotatevector(d, rotation, w.data());
-            for (int i = 0; i < 3; i++) w[i] += base[i];
+            for (int i = 0; i < 3; i++)
+                w[i] += base[i];
         }
         ZIZquat_rotatevector(n, rotation, n);
         if (!world.empty()) dp = dot3(n, world[0].data());
@@ -136,8 +134,7 @@ u8 _ZIZobject_polyintersect(ZIZobject* a, ZIZpoly* p)
  * Returns true when one of them decided; otherwise local holds every vertex
  * in the box's own axes, relative to its centre. */
 static bool vertex_tests(const ZIZobject* a, const std::vector<Point>& world, float far,
-                         std::vector<Point>* local, u8* result)
-{
+                         std::vector<Point>* local, u8* result) {
     const float* h = a->halfextents;
     const float inner = std::fmin(h[0], std::fmin(h[1], h[2]));
     const float* o = a->pose.orientation;
@@ -166,8 +163,7 @@ static bool vertex_tests(const ZIZobject* a, const std::vector<Point>& world, fl
 }
 
 /* True when every vertex lies on or beyond one and the same face. */
-static bool face_separates(const ZIZobject* a, const std::vector<Point>& local)
-{
+static bool face_separates(const ZIZobject* a, const std::vector<Point>& local) {
     for (int k = 0; k < 3; k++) {
         const float h = a->halfextents[k];
         bool below = true, above = true;
@@ -184,8 +180,7 @@ static bool face_separates(const ZIZobject* a, const std::vector<Point>& local)
  * a point strictly inside that face. NOTE: only edges whose coordinate rises
  * across the face value are tested; a polygon that covers a box edge is
  * found by box_edge_through. */
-static bool edge_through_face(const ZIZobject* a, const std::vector<Point>& local)
-{
+static bool edge_through_face(const ZIZobject* a, const std::vector<Point>& local) {
     const float* h = a->halfextents;
     const size_t count = local.size();
     for (size_t i = 0; i < count; i++) {
@@ -211,8 +206,8 @@ static bool edge_through_face(const ZIZobject* a, const std::vector<Point>& loca
 /* True when an edge of the box passes through the polygon: the edge crosses
  * the polygon's plane (n . x = dp) at a point inside every edge of the
  * polygon's world outline. */
-static bool box_edge_through(const ZIZobject* a, const std::vector<Point>& world, const float n[3], float dp)
-{
+static bool box_edge_through(const ZIZobject* a, const std::vector<Point>& world, const float n[3],
+                             float dp) {
     float s[8];
     bool all_front = true, all_behind = true;
     for (int k = 0; k < 8; k++) {
@@ -233,7 +228,8 @@ static bool box_edge_through(const ZIZobject* a, const std::vector<Point>& world
         if (std::fabs(si - sj) < ZIZ_TOLERANCE) continue;
         const float f = si / (si - sj);
         float x[3];
-        for (int c = 0; c < 3; c++) x[c] = ki[c] + f * (kj[c] - ki[c]);
+        for (int c = 0; c < 3; c++)
+            x[c] = ki[c] + f * (kj[c] - ki[c]);
         bool inside = true;
         for (size_t i = 0; i < count && inside; i++) {
             const float* cur = world[i].data();
@@ -253,18 +249,16 @@ static bool box_edge_through(const ZIZobject* a, const std::vector<Point>& world
 /* Helpers                                                                  */
 /* ======================================================================== */
 
-static float dot3(const float a[3], const float b[3])
-{
+static float dot3(const float a[3], const float b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-static void sub3(const float a[3], const float b[3], float out[3])
-{
-    for (int i = 0; i < 3; i++) out[i] = a[i] - b[i];
+static void sub3(const float a[3], const float b[3], float out[3]) {
+    for (int i = 0; i < 3; i++)
+        out[i] = a[i] - b[i];
 }
 
 /* The handle origin while a handle is set, else the position. */
-static const float* centre_of(const ZIZobject* object)
-{
+static const float* centre_of(const ZIZobject* object) {
     return object->handleset ? object->handleorigin : object->pose.position;
 }

@@ -75,8 +75,7 @@ static void object_centre(const ZIZobject* object, float out[3]);
 /* Tidying                                                                  */
 /* ======================================================================== */
 
-bool _ZIZpoint_coincide(const float a[3], const float b[3])
-{
+bool _ZIZpoint_coincide(const float a[3], const float b[3]) {
     return std::fabs(a[0] - b[0]) < ZIZ_TOLERANCE && std::fabs(a[1] - b[1]) < ZIZ_TOLERANCE &&
            std::fabs(a[2] - b[2]) < ZIZ_TOLERANCE;
 }
@@ -85,8 +84,7 @@ bool _ZIZpoint_coincide(const float a[3], const float b[3])
  * after the last); a coinciding V is dropped and U compared again. When U
  * is the last reference, V is the first one, which is dropped instead so
  * that the ring keeps its order. */
-bool _ZIZpoly_removecoincident(ZIZpoly* poly)
-{
+bool _ZIZpoly_removecoincident(ZIZpoly* poly) {
     if (poly == nullptr) return false;
     std::vector<ZIZlistnode*> nodes = ring_nodes(poly);
     bool changed = false;
@@ -102,7 +100,7 @@ bool _ZIZpoly_removecoincident(ZIZpoly* poly)
         nodes.erase(nodes.begin() + j);
         drop_uv(poly, static_cast<int>(j));
         changed = true;
-        if (j == 0) i--;  // U, the last reference, moved down by one place
+        if (j == 0) i--; // U, the last reference, moved down by one place
     }
     if (changed) relink(poly, nodes);
     // The count is the ring's length, so that it always matches the ring
@@ -113,8 +111,7 @@ bool _ZIZpoly_removecoincident(ZIZpoly* poly)
 
 /* The turn at V (between U -> V and V -> W) along the stored normal. Near
  * zero means V lies on the line through U and W, or doubles back on it. */
-void _ZIZpoly_fixup(ZIZpoly* poly)
-{
+void _ZIZpoly_fixup(ZIZpoly* poly) {
     if (poly == nullptr) return;
     std::vector<ZIZlistnode*> nodes = ring_nodes(poly);
     if (nodes.size() < 3) return;
@@ -133,7 +130,7 @@ void _ZIZpoly_fixup(ZIZpoly* poly)
             nodes.erase(nodes.begin() + j);
             drop_uv(poly, static_cast<int>(j));
             changed = true;
-            if (j < i) i--;  // the first reference went: U moved down one place
+            if (j < i) i--; // the first reference went: U moved down one place
         }
         i++;
     }
@@ -147,8 +144,7 @@ void _ZIZpoly_fixup(ZIZpoly* poly)
 /* Planes                                                                   */
 /* ======================================================================== */
 
-float _ZIZray_plane_param(ZIZpoly* poly, const float point[3], const float direction[3])
-{
+float _ZIZray_plane_param(ZIZpoly* poly, const float point[3], const float direction[3]) {
     if (poly == nullptr || point == nullptr || direction == nullptr) return ZIZ_RAY_NONE;
     float c[3], n[3];
     ZIZpoly_getcenter(poly, c);
@@ -161,13 +157,13 @@ float _ZIZray_plane_param(ZIZpoly* poly, const float point[3], const float direc
     return num / den;
 }
 
-s16 _ZIZplane_classify(const float plane[4], ZIZpoly* b)
-{
+s16 _ZIZplane_classify(const float plane[4], ZIZpoly* b) {
     if (plane == nullptr || b == nullptr) return ZIZ_CLASS_INPLANE;
     const float d = dot3(plane, b->centroid) - plane[3];
     // A polygon whose whole bounding sphere lies on one side needs no
     // vertex walk.
-    if (std::fabs(d) - b->radius > ZIZ_TOLERANCE) return d > 0.0f ? ZIZ_CLASS_FRONT : ZIZ_CLASS_BEHIND;
+    if (std::fabs(d) - b->radius > ZIZ_TOLERANCE)
+        return d > 0.0f ? ZIZ_CLASS_FRONT : ZIZ_CLASS_BEHIND;
     s16 cls = ZIZ_CLASS_INPLANE;
     for (const ZIZlistnode* node = b->ring; node != nullptr; node = node->next) {
         const float dist = dot3(plane, vpos(node)) - plane[3];
@@ -181,8 +177,7 @@ s16 _ZIZplane_classify(const float plane[4], ZIZpoly* b)
     return cls;
 }
 
-s16 _ZIZpoly_classify(ZIZpoly* a, ZIZpoly* b)
-{
+s16 _ZIZpoly_classify(ZIZpoly* a, ZIZpoly* b) {
     if (a == nullptr || b == nullptr) return ZIZ_CLASS_INPLANE;
     const float plane[4] = {a->normal[0], a->normal[1], a->normal[2], a->plane};
     return _ZIZplane_classify(plane, b);
@@ -194,8 +189,7 @@ s16 _ZIZpoly_classify(ZIZpoly* a, ZIZpoly* b)
 
 /* The crossing count of one point (u, v) against a's projected outline;
  * odd means inside. */
-static int crossings(const std::vector<std::array<float, 2>>& outline, float u, float v)
-{
+static int crossings(const std::vector<std::array<float, 2>>& outline, float u, float v) {
     const size_t n = outline.size();
     int k = 0;
     for (size_t i = 0; i < n; i++) {
@@ -203,7 +197,7 @@ static int crossings(const std::vector<std::array<float, 2>>& outline, float u, 
         const float bu = outline[(i + 1) % n][0], bv = outline[(i + 1) % n][1];
         if (std::fabs(u - au) < ZIZ_TOLERANCE && std::fabs(v - av) < ZIZ_TOLERANCE) break;
         if (bu < u + ZIZ_TOLERANCE && std::fabs(v - bv) < ZIZ_TOLERANCE) {
-            k++;  // B lies on the point's line and not to its right
+            k++; // B lies on the point's line and not to its right
             continue;
         }
         if ((av > v - ZIZ_TOLERANCE && bv > v) || (av < v + ZIZ_TOLERANCE && bv < v)) continue;
@@ -220,12 +214,12 @@ static int crossings(const std::vector<std::array<float, 2>>& outline, float u, 
     return k;
 }
 
-bool _ZIZpoly_inside_poly(ZIZpoly* a, ZIZpoly* b)
-{
+bool _ZIZpoly_inside_poly(ZIZpoly* a, ZIZpoly* b) {
     if (a == nullptr || b == nullptr) return false;
     if (b->radius > a->radius) return false;
-    const float nx = std::fabs(a->normal[0]), ny = std::fabs(a->normal[1]), nz = std::fabs(a->normal[2]);
-    int iu = 1, iv = 2;  // drop x
+    const float nx = std::fabs(a->normal[0]), ny = std::fabs(a->normal[1]),
+                nz = std::fabs(a->normal[2]);
+    int iu = 1, iv = 2; // drop x
     if (nz >= ny && nz >= nx) {
         iu = 0;
         iv = 1;
@@ -241,8 +235,7 @@ bool _ZIZpoly_inside_poly(ZIZpoly* a, ZIZpoly* b)
     return true;
 }
 
-bool _ZIZpoly_convexcontains(ZIZpoly* a, ZIZpoly* b)
-{
+bool _ZIZpoly_convexcontains(ZIZpoly* a, ZIZpoly* b) {
     if (a == nullptr || b == nullptr) return false;
     for (const ZIZlistnode* p = b->ring; p != nullptr; p = p->next) {
         for (const ZIZlistnode* e = a->ring; e != nullptr; e = e->next) {
@@ -265,8 +258,7 @@ bool _ZIZpoly_convexcontains(ZIZpoly* a, ZIZpoly* b)
 
 /* True when X lies inside (or on) every edge of the outline b with normal
  * nb. */
-static bool point_inside(const float x[3], const float (*b)[3], const float nb[3], int countb)
-{
+static bool point_inside(const float x[3], const float (*b)[3], const float nb[3], int countb) {
     for (int m = 0; m < countb; m++) {
         const int m2 = m + 1 < countb ? m + 1 : 0;
         float r1[3], r2[3], r[3];
@@ -279,8 +271,7 @@ static bool point_inside(const float x[3], const float (*b)[3], const float nb[3
 }
 
 bool _ZIZpoints_edgecrosses(const float (*a)[3], const float (*b)[3], const float nb[3], int counta,
-                            int countb)
-{
+                            int countb) {
     if (a == nullptr || b == nullptr || nb == nullptr || counta < 1 || countb < 1) return false;
     const float k = dot3(nb, b[0]);
     std::vector<float> t(counta);
@@ -298,14 +289,14 @@ bool _ZIZpoints_edgecrosses(const float (*a)[3], const float (*b)[3], const floa
         if (std::fabs(t[i] - t[j]) < ZIZ_TOLERANCE) continue;
         const float f = t[i] / (t[i] - t[j]);
         float x[3];
-        for (int c = 0; c < 3; c++) x[c] = a[i][c] + (a[j][c] - a[i][c]) * f;
+        for (int c = 0; c < 3; c++)
+            x[c] = a[i][c] + (a[j][c] - a[i][c]) * f;
         if (point_inside(x, b, nb, countb)) return true;
     }
     return false;
 }
 
-bool _ZIZpoly_polyintersect(ZIZpoly* a, ZIZpoly* b)
-{
+bool _ZIZpoly_polyintersect(ZIZpoly* a, ZIZpoly* b) {
     if (a == nullptr || b == nullptr || a == b) return false;
     WorldPoly own_a;
     const WorldPoly* wa = &own_a;
@@ -327,14 +318,12 @@ bool _ZIZpoly_polyintersect(ZIZpoly* a, ZIZpoly* b)
            _ZIZpoints_edgecrosses(pb, pa, wa->normal, nb, na);
 }
 
-bool ZIZpoly_intersectpoly(ZIZpoly* a, ZIZpoly* b)
-{
+bool ZIZpoly_intersectpoly(ZIZpoly* a, ZIZpoly* b) {
     _ZIZpolygeom_reset();
     return _ZIZpoly_polyintersect(a, b);
 }
 
-ZIZlistnode* _ZIZpoly_intersect(ZIZpoly* poly, ZIZobject* object, s16 n)
-{
+ZIZlistnode* _ZIZpoly_intersect(ZIZpoly* poly, ZIZobject* object, s16 n) {
     _ZIZpolygeom_reset();
     if (poly == nullptr || n < 1) return nullptr;
     ZIZpoly* candidates = nullptr;
@@ -359,7 +348,8 @@ ZIZlistnode* _ZIZpoly_intersect(ZIZpoly* poly, ZIZobject* object, s16 n)
     }
     ZIZlistnode* found = nullptr;
     int count = 0;
-    for (ZIZpoly* candidate = candidates; candidate != nullptr && count < n; candidate = candidate->next) {
+    for (ZIZpoly* candidate = candidates; candidate != nullptr && count < n;
+         candidate = candidate->next) {
         if (!_ZIZpoly_polyintersect(poly, candidate)) continue;
         found = _ZIZlist_newnode(found, candidate);
         count++;
@@ -368,35 +358,30 @@ ZIZlistnode* _ZIZpoly_intersect(ZIZpoly* poly, ZIZobject* object, s16 n)
     return found;
 }
 
-ZIZlistnode* ZIZpoly_intersectpolys(ZIZpoly* poly, ZIZobject* object, s16 n)
-{
+ZIZlistnode* ZIZpoly_intersectpolys(ZIZpoly* poly, ZIZobject* object, s16 n) {
     if (n < 1 || poly == nullptr || object == nullptr || object_gone(object)) return nullptr;
     if ((poly->flags & ZIZ_POLY_INOBJECT) && poly->owner == object) return nullptr;
     return _ZIZpoly_intersect(poly, object, n);
 }
 
-bool ZIZpoly_intersectobject(ZIZpoly* poly, ZIZobject* object)
-{
+bool ZIZpoly_intersectobject(ZIZpoly* poly, ZIZobject* object) {
     ZIZlistnode* found = ZIZpoly_intersectpolys(poly, object, 1);
     _ZIZlist_free(found);
     return found != nullptr;
 }
 
-ZIZlistnode* ZIZpoly_intersectstaticpolys(ZIZpoly* poly, s16 n)
-{
+ZIZlistnode* ZIZpoly_intersectstaticpolys(ZIZpoly* poly, s16 n) {
     if (n < 1 || poly == nullptr || !(poly->flags & ZIZ_POLY_INOBJECT)) return nullptr;
     return _ZIZpoly_intersect(poly, nullptr, n);
 }
 
-bool ZIZpoly_intersectstatic(ZIZpoly* poly)
-{
+bool ZIZpoly_intersectstatic(ZIZpoly* poly) {
     ZIZlistnode* found = ZIZpoly_intersectstaticpolys(poly, 1);
     _ZIZlist_free(found);
     return found != nullptr;
 }
 
-void _ZIZpolygeom_reset()
-{
+void _ZIZpolygeom_reset() {
     prepared.poly = nullptr;
     prepared.data.points.clear();
 }
@@ -405,41 +390,39 @@ void _ZIZpolygeom_reset()
 /* Helpers                                                                  */
 /* ======================================================================== */
 
-static float dot3(const float a[3], const float b[3])
-{
+static float dot3(const float a[3], const float b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-static void sub3(const float a[3], const float b[3], float out[3])
-{
-    for (int i = 0; i < 3; i++) out[i] = a[i] - b[i];
+static void sub3(const float a[3], const float b[3], float out[3]) {
+    for (int i = 0; i < 3; i++)
+        out[i] = a[i] - b[i];
 }
 
-static const float* vpos(const ZIZlistnode* node)
-{
+static const float* vpos(const ZIZlistnode* node) {
     return static_cast<const ZIZvertex*>(node->data)->position;
 }
 
-static std::vector<ZIZlistnode*> ring_nodes(const ZIZpoly* poly)
-{
+static std::vector<ZIZlistnode*> ring_nodes(const ZIZpoly* poly) {
     std::vector<ZIZlistnode*> nodes;
-    for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) nodes.push_back(node);
+    for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
+        nodes.push_back(node);
     return nodes;
 }
 
 /* Chains the nodes in the given order as the polygon's ring. */
-static void relink(ZIZpoly* poly, const std::vector<ZIZlistnode*>& nodes)
-{
-    for (size_t i = 0; i < nodes.size(); i++) nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
+static void relink(ZIZpoly* poly, const std::vector<ZIZlistnode*>& nodes) {
+    for (size_t i = 0; i < nodes.size(); i++)
+        nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
     poly->ring = nodes.empty() ? nullptr : nodes[0];
 }
 
 /* Removes entry index of a resolved texture's u and v arrays, which run in
  * ring order, so that the remaining entries stay with their corners. */
-static void drop_uv(ZIZpoly* poly, int index)
-{
+static void drop_uv(ZIZpoly* poly, int index) {
     ZIZpolytex* texture = poly->texture;
-    if (texture == nullptr || !texture->resolved || texture->u == nullptr || texture->v == nullptr) return;
+    if (texture == nullptr || !texture->resolved || texture->u == nullptr || texture->v == nullptr)
+        return;
     if (index < 0 || index >= texture->count) return;
     const size_t tail = static_cast<size_t>(texture->count - index - 1) * sizeof(float);
     std::memmove(texture->u + index, texture->u + index + 1, tail);
@@ -449,8 +432,7 @@ static void drop_uv(ZIZpoly* poly, int index)
 
 /* The polygon's points, centroid and normal in the world (see the file
  * comment). */
-static void world_form(const ZIZpoly* poly, WorldPoly* out)
-{
+static void world_form(const ZIZpoly* poly, WorldPoly* out) {
     out->points.clear();
     for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) {
         const float* p = vpos(node);
@@ -466,20 +448,20 @@ static void world_form(const ZIZpoly* poly, WorldPoly* out)
         float d[3];
         sub3(p, origin, d);
         ZIZquat_rotatevector(d, rotation, p);
-        for (int i = 0; i < 3; i++) p[i] += base[i];
+        for (int i = 0; i < 3; i++)
+            p[i] += base[i];
     };
-    for (Point& p : out->points) carry(p.data());
+    for (Point& p : out->points)
+        carry(p.data());
     carry(out->centroid);
     ZIZquat_rotatevector(out->normal, rotation, out->normal);
 }
 
-static bool object_gone(const ZIZobject* object)
-{
+static bool object_gone(const ZIZobject* object) {
     return (object->flags & (ZIZ_OBJ_DELETED | ZIZ_OBJ_REMOVEDONE)) != 0;
 }
 
-static void object_centre(const ZIZobject* object, float out[3])
-{
+static void object_centre(const ZIZobject* object, float out[3]) {
     const float* c = object->handleset ? object->handleorigin : object->pose.position;
     std::memcpy(out, c, 3 * sizeof(float));
 }

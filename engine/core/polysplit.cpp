@@ -43,19 +43,20 @@ static void cut(ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, Work* w
 static void fallback(ZIZpoly* poly, Work* work);
 static bool spike(ZIZpoly* poly, Nodes& nodes, Work* work);
 static bool crossing_cut(ZIZpoly* poly, const Nodes& nodes, Work* work);
-static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, const float x[3], float f,
-                        Work* work);
-static bool diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, bool* preferred);
-static bool end_ok(const float n[3], const float* prev, const float* e, const float* next, const float* other,
-                   bool is_a, bool* preferred);
+static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, const float x[3],
+                        float f, Work* work);
+static bool diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib,
+                     bool* preferred);
+static bool end_ok(const float n[3], const float* prev, const float* e, const float* next,
+                   const float* other, bool is_a, bool* preferred);
 static void push_piece(ZIZpoly* piece);
 static void push_vertex(ZIZobject* owner, ZIZvertex* vertex);
 static bool resolved(const ZIZpoly* poly);
 static float at_or_zero(const float* a, size_t i, s16 count);
-static void share_texture(ZIZpoly* poly, ZIZpoly* p2, const std::vector<float>& u, const std::vector<float>& v,
-                          size_t ia, size_t ib, size_t n);
-static void polytex_apply_seam(ZIZpoly* poly, ZIZbitmap* image, const float* u, const float* v, u8 shaded,
-                               u8 transparent);
+static void share_texture(ZIZpoly* poly, ZIZpoly* p2, const std::vector<float>& u,
+                          const std::vector<float>& v, size_t ia, size_t ib, size_t n);
+static void polytex_apply_seam(ZIZpoly* poly, ZIZbitmap* image, const float* u, const float* v,
+                               u8 shaded, u8 transparent);
 static Nodes ring_nodes(const ZIZpoly* poly);
 static void relink(ZIZpoly* poly, const Nodes& nodes);
 static const float* vpos(const ZIZlistnode* node);
@@ -67,8 +68,7 @@ static float turn(const float n[3], const float* u, const float* v, const float*
 /* Entry points                                                             */
 /* ======================================================================== */
 
-void _ZIZpoly_makeconvex(ZIZpoly* poly)
-{
+void _ZIZpoly_makeconvex(ZIZpoly* poly) {
     if (poly == nullptr || poly->owner == nullptr) return;
     ZIZobject* owner = poly->owner;
     if (!owner->keepconvex) {
@@ -85,14 +85,13 @@ void _ZIZpoly_makeconvex(ZIZpoly* poly)
     run(copy);
 }
 
-void _ZIZpoly_splitconcave(ZIZpoly* poly)
-{
+void _ZIZpoly_splitconcave(ZIZpoly* poly) {
     if (poly == nullptr || poly->owner == nullptr) return;
     run(poly);
 }
 
-bool _ZIZpoly_diagonal_ok(ZIZpoly* poly, const ZIZlistnode* a, const ZIZlistnode* b, bool* preferred)
-{
+bool _ZIZpoly_diagonal_ok(ZIZpoly* poly, const ZIZlistnode* a, const ZIZlistnode* b,
+                          bool* preferred) {
     bool pref = false;
     if (preferred != nullptr) *preferred = false;
     if (poly == nullptr || a == nullptr || b == nullptr) return false;
@@ -108,8 +107,7 @@ bool _ZIZpoly_diagonal_ok(ZIZpoly* poly, const ZIZlistnode* a, const ZIZlistnode
     return ok;
 }
 
-void _ZIZpoly_split_fallback(ZIZpoly* poly)
-{
+void _ZIZpoly_split_fallback(ZIZpoly* poly) {
     if (poly == nullptr || poly->owner == nullptr) return;
     Work work;
     fallback(poly, &work);
@@ -126,8 +124,7 @@ void _ZIZpoly_split_fallback(ZIZpoly* poly)
 
 /* Cuts the polygon, and every piece that comes out concave, until the work
  * stack is empty. */
-static void run(ZIZpoly* poly)
-{
+static void run(ZIZpoly* poly) {
     Work work{poly};
     while (!work.empty()) {
         ZIZpoly* next = work.back();
@@ -138,8 +135,7 @@ static void run(ZIZpoly* poly)
 
 /* One cut at the first reflex corner; halves still concave go on the work
  * stack. */
-static void cut_once(ZIZpoly* poly, Work* work)
-{
+static void cut_once(ZIZpoly* poly, Work* work) {
     const Nodes nodes = ring_nodes(poly);
     const size_t n = nodes.size();
     const size_t r = first_reflex(poly, nodes);
@@ -154,12 +150,12 @@ static void cut_once(ZIZpoly* poly, Work* work)
 
 /* The place of the first reflex corner, corners being examined in the order
  * second, third, ..., last, first; the ring's length when there is none. */
-static size_t first_reflex(const ZIZpoly* poly, const Nodes& nodes)
-{
+static size_t first_reflex(const ZIZpoly* poly, const Nodes& nodes) {
     const size_t n = nodes.size();
     if (n < 3) return n;
     for (size_t i = 0; i < n; i++)
-        if (turn(poly->normal, vpos(nodes[i]), vpos(nodes[(i + 1) % n]), vpos(nodes[(i + 2) % n])) < 0.0f)
+        if (turn(poly->normal, vpos(nodes[i]), vpos(nodes[(i + 1) % n]), vpos(nodes[(i + 2) % n])) <
+            0.0f)
             return (i + 1) % n;
     return n;
 }
@@ -168,8 +164,7 @@ static size_t first_reflex(const ZIZpoly* poly, const Nodes& nodes)
  * from two places after r to two places before it, so neither r nor its
  * neighbours is ever one. The first preferred one wins; failing that, the
  * last acceptable one; the ring's length when none is acceptable. */
-static size_t choose_diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t r)
-{
+static size_t choose_diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t r) {
     const size_t n = nodes.size();
     size_t chosen = n;
     for (size_t k = 2; k + 1 < n; k++) {
@@ -186,8 +181,7 @@ static size_t choose_diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t r)
  * new reference to A, the references strictly between A and B (moved out of
  * the polygon) and a new reference to B; the polygon goes on from A
  * straight to B. */
-static void cut(ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, Work* work)
-{
+static void cut(ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, Work* work) {
     const size_t n = nodes.size();
     // The texture's coordinates are taken aside by ring place before the
     // ring changes.
@@ -228,9 +222,8 @@ static void cut(ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, Work* w
 /* Gives both halves new coordinate arrays: each reference keeps the entry
  * its vertex had at its place in the ring before the cut (P2's first and
  * last references stand for A and B). */
-static void share_texture(ZIZpoly* poly, ZIZpoly* p2, const std::vector<float>& u, const std::vector<float>& v,
-                          size_t ia, size_t ib, size_t n)
-{
+static void share_texture(ZIZpoly* poly, ZIZpoly* p2, const std::vector<float>& u,
+                          const std::vector<float>& v, size_t ia, size_t ib, size_t n) {
     auto at = [](const std::vector<float>& a, size_t i) { return i < a.size() ? a[i] : 0.0f; };
     std::vector<float> pu, pv, qu, qv;
     for (size_t i = 0; i < n; i++) {
@@ -258,9 +251,8 @@ static void share_texture(ZIZpoly* poly, ZIZpoly* p2, const std::vector<float>& 
  * the diagonal must leave E inside the polygon's angle at E. A is always
  * taken as reflex; B counts as convex when its own turn is counter-clockwise
  * (a x b against the normal). */
-static bool end_ok(const float n[3], const float* prev, const float* e, const float* next, const float* other,
-                   bool is_a, bool* preferred)
-{
+static bool end_ok(const float n[3], const float* prev, const float* e, const float* next,
+                   const float* other, bool is_a, bool* preferred) {
     float a[3], b[3], d[3], c[3];
     sub3(prev, e, a);
     sub3(next, e, b);
@@ -284,17 +276,19 @@ static bool end_ok(const float n[3], const float* prev, const float* e, const fl
     return convex ? !(cad < cab) : !(cad > cab);
 }
 
-static bool diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, bool* preferred)
-{
+static bool diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib,
+                     bool* preferred) {
     const size_t n = nodes.size();
     const float* nrm = poly->normal;
     const float* pa = vpos(nodes[ia]);
     const float* pb = vpos(nodes[ib]);
     *preferred = false;
-    if (!end_ok(nrm, vpos(nodes[(ia + n - 1) % n]), pa, vpos(nodes[(ia + 1) % n]), pb, true, preferred))
+    if (!end_ok(nrm, vpos(nodes[(ia + n - 1) % n]), pa, vpos(nodes[(ia + 1) % n]), pb, true,
+                preferred))
         return false;
     bool unused = false;
-    if (!end_ok(nrm, vpos(nodes[(ib + n - 1) % n]), pb, vpos(nodes[(ib + 1) % n]), pa, false, &unused))
+    if (!end_ok(nrm, vpos(nodes[(ib + n - 1) % n]), pb, vpos(nodes[(ib + 1) % n]), pa, false,
+                &unused))
         return false;
 
     // No edge of the ring may cross or touch the diagonal; edges that meet
@@ -330,8 +324,7 @@ static bool diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t 
 /* The fallback                                                             */
 /* ======================================================================== */
 
-static void fallback(ZIZpoly* poly, Work* work)
-{
+static void fallback(ZIZpoly* poly, Work* work) {
     Nodes nodes = ring_nodes(poly);
     if (spike(poly, nodes, work)) return;
     (void)crossing_cut(poly, nodes, work);
@@ -339,8 +332,7 @@ static void fallback(ZIZpoly* poly, Work* work)
 
 /* Removes the first spike U -> V -> W whose W coincides with U (the outline
  * runs out to V and straight back): V and W go, U stays. */
-static bool spike(ZIZpoly* poly, Nodes& nodes, Work* work)
-{
+static bool spike(ZIZpoly* poly, Nodes& nodes, Work* work) {
     const size_t n = nodes.size();
     if (n < 3) return false;
     for (size_t i = 0; i < n; i++) {
@@ -373,8 +365,7 @@ static bool spike(ZIZpoly* poly, Nodes& nodes, Work* work)
 
 /* Looks for the first pair of edges p -> q and s -> t (s after q, never
  * wrapping) that cross, and cuts there. */
-static bool crossing_cut(ZIZpoly* poly, const Nodes& nodes, Work* work)
-{
+static bool crossing_cut(ZIZpoly* poly, const Nodes& nodes, Work* work) {
     const size_t n = nodes.size();
     const float* nrm = poly->normal;
     for (size_t p = 0; p < n; p++) {
@@ -389,9 +380,10 @@ static bool crossing_cut(ZIZpoly* poly, const Nodes& nodes, Work* work)
             const float* pt = vpos(nodes[t]);
             float e2[3];
             sub3(pt, ps, e2);
-            if (std::sqrt(dot3(e2, e2)) < ZIZ_TOLERANCE || std::sqrt(dot3(e1, e1)) < ZIZ_TOLERANCE) continue;
-            if (_ZIZpoint_coincide(pp, ps) || _ZIZpoint_coincide(pp, pt) || _ZIZpoint_coincide(pq, ps) ||
-                _ZIZpoint_coincide(pq, pt))
+            if (std::sqrt(dot3(e2, e2)) < ZIZ_TOLERANCE || std::sqrt(dot3(e1, e1)) < ZIZ_TOLERANCE)
+                continue;
+            if (_ZIZpoint_coincide(pp, ps) || _ZIZpoint_coincide(pp, pt) ||
+                _ZIZpoint_coincide(pq, ps) || _ZIZpoint_coincide(pq, pt))
                 continue;
             float m2[3], m1[3], qs[3], ptd[3];
             ZIZvector_cross(e2, nrm, m2);
@@ -405,7 +397,8 @@ static bool crossing_cut(ZIZpoly* poly, const Nodes& nodes, Work* work)
             if (std::fabs(ds) < ZIZ_TOLERANCE) continue;
             const float f = 1.0f / (1.0f + std::fabs(dt / ds));
             float x[3];
-            for (int c = 0; c < 3; c++) x[c] = ps[c] + f * e2[c];
+            for (int c = 0; c < 3; c++)
+                x[c] = ps[c] + f * e2[c];
             cross_split(poly, nodes, p, s, x, f, work);
             return true;
         }
@@ -416,9 +409,8 @@ static bool crossing_cut(ZIZpoly* poly, const Nodes& nodes, Work* work)
 /* The cut at the crossing point X of edges p -> q and s -> t: a new piece X,
  * q, ..., s, and the polygon ..., p, X, t, ... Both become two-sided, since
  * one of the two loops of a crossed outline runs the other way round. */
-static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, const float x[3], float f,
-                        Work* work)
-{
+static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, const float x[3],
+                        float f, Work* work) {
     const size_t n = nodes.size();
     const size_t q = (p + 1) % n, t = (s + 1) % n;
     ZIZobject* owner = poly->owner;
@@ -428,13 +420,17 @@ static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, c
     // Ring places (indices before the cut) of both results; n stands for X.
     // When q is the first reference (p the last), the polygon starts at t.
     std::vector<size_t> keep, moved;
-    for (size_t i = q; i <= s; i++) moved.push_back(i);
+    for (size_t i = q; i <= s; i++)
+        moved.push_back(i);
     if (q != 0) {
-        for (size_t i = 0; i <= p; i++) keep.push_back(i);
+        for (size_t i = 0; i <= p; i++)
+            keep.push_back(i);
         keep.push_back(n);
-        for (size_t i = s + 1; i < n; i++) keep.push_back(i);
+        for (size_t i = s + 1; i < n; i++)
+            keep.push_back(i);
     } else {
-        for (size_t i = s + 1; i < n; i++) keep.push_back(i);
+        for (size_t i = s + 1; i < n; i++)
+            keep.push_back(i);
         keep.push_back(n);
     }
 
@@ -444,7 +440,8 @@ static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, c
         ZIZpolytex* texture = poly->texture;
         auto at = [&](const float* a, size_t i) {
             if (i == n) {
-                const float as = at_or_zero(a, s, texture->count), at_ = at_or_zero(a, t, texture->count);
+                const float as = at_or_zero(a, s, texture->count),
+                            at_ = at_or_zero(a, t, texture->count);
                 return as + f * (at_ - as);
             }
             return at_or_zero(a, i, texture->count);
@@ -470,9 +467,11 @@ static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, c
     poly->flags |= ZIZ_POLY_TWOSIDED;
 
     Nodes p2nodes{_ZIZlist_newnode(nullptr, vx)};
-    for (size_t i : moved) p2nodes.push_back(nodes[i]);
+    for (size_t i : moved)
+        p2nodes.push_back(nodes[i]);
     Nodes polynodes;
-    for (size_t i : keep) polynodes.push_back(i == n ? _ZIZlist_newnode(nullptr, vx) : nodes[i]);
+    for (size_t i : keep)
+        polynodes.push_back(i == n ? _ZIZlist_newnode(nullptr, vx) : nodes[i]);
     relink(p2, p2nodes);
     relink(poly, polynodes);
     p2->vertexcount = static_cast<s16>(p2nodes.size());
@@ -491,8 +490,7 @@ static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, c
 /* Puts a new piece at the front of the list being split into: the owner's
  * convex-piece record while it keeps its polygons whole, else the owner's
  * polygon list (counted). */
-static void push_piece(ZIZpoly* piece)
-{
+static void push_piece(ZIZpoly* piece) {
     ZIZobject* owner = piece->owner;
     if (owner->keepconvex) {
         if (owner->convex == nullptr) owner->convex = ZIZlist_new3();
@@ -508,8 +506,7 @@ static void push_piece(ZIZpoly* piece)
 /* Puts a new vertex at the front of the vertex list that the pieces being
  * split into live with, and a copy at the front of its reference list when
  * that list is kept, so the two stay parallel. */
-static void push_vertex(ZIZobject* owner, ZIZvertex* vertex)
-{
+static void push_vertex(ZIZobject* owner, ZIZvertex* vertex) {
     ZIZvertex** vertices = &owner->vertices;
     ZIZvertex** refverts = &owner->refverts;
     bool keep_refs = owner->refverts != nullptr;
@@ -532,50 +529,45 @@ static void push_vertex(ZIZobject* owner, ZIZvertex* vertex)
 /* ======================================================================== */
 
 /* A texture record that carries an image and coordinates. */
-static bool resolved(const ZIZpoly* poly)
-{
+static bool resolved(const ZIZpoly* poly) {
     const ZIZpolytex* texture = poly->texture;
-    return texture != nullptr && texture->resolved && texture->image != nullptr && texture->u != nullptr &&
-           texture->v != nullptr;
+    return texture != nullptr && texture->resolved && texture->image != nullptr &&
+           texture->u != nullptr && texture->v != nullptr;
 }
 
 /* Entry i of a coordinate array of count entries; 0 past its end. */
-static float at_or_zero(const float* a, size_t i, s16 count)
-{
+static float at_or_zero(const float* a, size_t i, s16 count) {
     return count > 0 && i < static_cast<size_t>(count) ? a[i] : 0.0f;
 }
 
-static Nodes ring_nodes(const ZIZpoly* poly)
-{
+static Nodes ring_nodes(const ZIZpoly* poly) {
     Nodes nodes;
-    for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) nodes.push_back(node);
+    for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
+        nodes.push_back(node);
     return nodes;
 }
 
-static void relink(ZIZpoly* poly, const Nodes& nodes)
-{
-    for (size_t i = 0; i < nodes.size(); i++) nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
+static void relink(ZIZpoly* poly, const Nodes& nodes) {
+    for (size_t i = 0; i < nodes.size(); i++)
+        nodes[i]->next = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
     poly->ring = nodes.empty() ? nullptr : nodes[0];
 }
 
-static const float* vpos(const ZIZlistnode* node)
-{
+static const float* vpos(const ZIZlistnode* node) {
     return static_cast<const ZIZvertex*>(node->data)->position;
 }
 
-static float dot3(const float a[3], const float b[3])
-{
+static float dot3(const float a[3], const float b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-static void sub3(const float a[3], const float b[3], float out[3])
-{
-    for (int i = 0; i < 3; i++) out[i] = a[i] - b[i];
+static void sub3(const float a[3], const float b[3], float out[3]) {
+    for (int i = 0; i < 3; i++)
+        out[i] = a[i] - b[i];
 }
 
 /* n . ((v - u) x (w - v)): negative at a reflex corner v. */
-static float turn(const float n[3], const float* u, const float* v, const float* w)
-{
+static float turn(const float n[3], const float* u, const float* v, const float* w) {
     float e1[3], e2[3], c[3];
     sub3(v, u, e1);
     sub3(w, v, e2);
@@ -591,9 +583,8 @@ static float turn(const float n[3], const float* u, const float* v, const float*
 // transparent) until polygon textures are built: the polygon gets a new
 // resolved record on the same image with one coordinate pair per ring
 // reference, and its old record is released.
-static void polytex_apply_seam(ZIZpoly* poly, ZIZbitmap* image, const float* u, const float* v, u8 shaded,
-                               u8 transparent)
-{
+static void polytex_apply_seam(ZIZpoly* poly, ZIZbitmap* image, const float* u, const float* v,
+                               u8 shaded, u8 transparent) {
     const int count = poly->vertexcount;
     ZIZpolytex* texture = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
     texture->name = static_cast<char*>(_ZIZmem_calloc(1, 1));

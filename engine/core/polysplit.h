@@ -32,7 +32,8 @@ void _ZIZpoly_splitconcave(ZIZpoly* poly);
  * crosses no edge. *preferred (may be null) tells whether it also leaves
  * both new angles at a below 180 degrees. False when either reference is
  * not on the polygon's ring or an argument is null. */
-bool _ZIZpoly_diagonal_ok(ZIZpoly* poly, const ZIZlistnode* a, const ZIZlistnode* b, bool* preferred);
+bool _ZIZpoly_diagonal_ok(ZIZpoly* poly, const ZIZlistnode* a, const ZIZlistnode* b,
+                          bool* preferred);
 
 /* For outlines with no acceptable diagonal (folded or self-crossing): removes
  * a spike (a corner whose second neighbour coincides with it) or cuts the

@@ -88,11 +88,12 @@ typedef void (*ZIZsensor_closefn)(ZIZsensor* sensor);
 #define ZIZ_STAGE_PATHS 4   /* one step of path recording or playback */
 
 /* The one scene root. Exactly one exists between ZIZuniverse_new and
- * ZIZuniverse_delete; it owns every record on its lists. The record itself
- * and its settings record are never freed. */
+ * ZIZuniverse_delete; it owns every record on its lists. Deleting the
+ * universe frees the record and its settings too, so no stale universe can
+ * be reached afterwards. */
 struct ZIZuniverse {
     char* name;                     /* owned; "untitled" until set */
-    ZIZviewpoint* viewpoint;        /* the current viewpoint, always on the viewpoint list */
+    ZIZviewpoint* viewpoint;        /* the current viewpoint (on the viewpoint list), or null once freed */
     ZIZviewpoint* viewpoints;       /* first viewpoint, chained through ZIZviewpoint::next */
     ZIZwindow* windows;             /* first 3D window, chained through the window's next */
     void* focus;                    /* native handle of the 3D window with input focus; null when none */
@@ -132,7 +133,7 @@ struct ZIZuniverse {
     u8 portalsenabled;              /* 1: the frame crosses portals */
     u8 convergencecull;             /* 1: culling shifts projected x by the current convergence */
     u8 display;                     /* byte handed back when the display opened; 0 */
-    ZIZsettings* settings;          /* defaults read at creation; never freed */
+    ZIZsettings* settings;          /* defaults read at creation; freed with the universe */
     u8 graphicsready;               /* 0x22 once the base window is open, 0 before */
     /* Option bytes (option numbers of ZIZuniverse_setoption in brackets). */
     u8 coplanar;                    /* [4] polygon close refuses non-coplanar vertices */

@@ -19,8 +19,9 @@
  * the display mode. Afterwards the universe, its current viewpoint and one
  * window exist. */
 void ZIZuniverse_new(s32 displaymode, s32 windowflags);
-/* Deletes sensors, paths, lights, viewpoints and windows and closes the
- * display; the universe record and its settings are kept. */
+/* Deletes sensors, paths, lights, viewpoints and windows, closes the
+ * display and frees the universe record with its settings; afterwards every
+ * engine operation acts as with no universe until ZIZuniverse_new. */
 void ZIZuniverse_delete(void);
 /* Empties the scene before a load (runs the exit hooks of the old name). */
 void ZIZuniverse_clear(void);

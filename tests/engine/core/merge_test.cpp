@@ -18,17 +18,16 @@
 
 namespace {
 
-int Count(const ZIZvertex* v)
-{
+int Count(const ZIZvertex* v) {
     int n = 0;
-    for (; v != nullptr; v = v->next) n++;
+    for (; v != nullptr; v = v->next)
+        n++;
     return n;
 }
 
 class MergeTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
+  protected:
+    void TearDown() override {
         _ZIZlist_free(list_);
         if (first_ != nullptr) _ZIZobject_free(first_);
         _ZIZpoly_reset();
@@ -36,14 +35,13 @@ protected:
 
     // A list of the objects in the given order; the first is freed by the
     // fixture, the others belong to the merge.
-    void MakeList(const std::vector<ZIZobject*>& objects)
-    {
-        for (int i = static_cast<int>(objects.size()) - 1; i >= 0; i--) list_ = _ZIZlist_newnode(list_, objects[i]);
+    void MakeList(const std::vector<ZIZobject*>& objects) {
+        for (int i = static_cast<int>(objects.size()) - 1; i >= 0; i--)
+            list_ = _ZIZlist_newnode(list_, objects[i]);
         first_ = objects[0];
     }
 
-    static ZIZobject* Cube(float x, bool refverts = true)
-    {
+    static ZIZobject* Cube(float x, bool refverts = true) {
         const float centre[3] = {x, 0, 0};
         ZIZobject* object = cube::Make(1.0f, centre);
         if (refverts) object->refverts = _ZIZvertex_copylist(object->vertices);
@@ -54,8 +52,7 @@ protected:
     ZIZobject* first_ = nullptr;
 };
 
-TEST_F(MergeTest, LaterObjectsJoinTheFirst)
-{
+TEST_F(MergeTest, LaterObjectsJoinTheFirst) {
     ZIZobject* a = Cube(0);
     ZIZobject* b = Cube(4);
     ZIZobject* c = Cube(-3);
@@ -74,18 +71,22 @@ TEST_F(MergeTest, LaterObjectsJoinTheFirst)
     EXPECT_EQ(Count(a->refverts), 24);
     EXPECT_EQ(a->polycount, 18);
     int polys = 0;
-    for (ZIZpoly* poly = a->polys; poly != nullptr; poly = poly->next, polys++) EXPECT_EQ(poly->owner, a);
+    for (ZIZpoly* poly = a->polys; poly != nullptr; poly = poly->next, polys++)
+        EXPECT_EQ(poly->owner, a);
     EXPECT_EQ(polys, 18);
     // c was absorbed last, so its elements lead, then b's, then a's own.
     EXPECT_FLOAT_EQ(a->vertices->position[0], -4.0f);
     int place = 0;
-    for (ZIZvertex* v = a->vertices; v != bfirst; v = v->next) place++;
+    for (ZIZvertex* v = a->vertices; v != bfirst; v = v->next)
+        place++;
     EXPECT_EQ(place, 8);
     bool found = false;
-    for (ZIZpoly* poly = a->polys; poly != nullptr; poly = poly->next) found = found || poly == bpoly;
+    for (ZIZpoly* poly = a->polys; poly != nullptr; poly = poly->next)
+        found = found || poly == bpoly;
     EXPECT_TRUE(found);
     int portals = 0;
-    for (ZIZlistnode* node = a->portals; node != nullptr; node = node->next) portals++;
+    for (ZIZlistnode* node = a->portals; node != nullptr; node = node->next)
+        portals++;
     EXPECT_EQ(portals, 2);
     EXPECT_EQ(a->portals->data, &doors[0]);
     // The box spans all three cubes.
@@ -99,8 +100,7 @@ TEST_F(MergeTest, LaterObjectsJoinTheFirst)
 }
 
 // An object without polygons disappears without giving anything.
-TEST_F(MergeTest, ObjectWithoutPolygonsIsDropped)
-{
+TEST_F(MergeTest, ObjectWithoutPolygonsIsDropped) {
     ZIZobject* a = Cube(0);
     ZIZobject* empty = _ZIZobject_alloc();
     const float far[3] = {100, 100, 100};
@@ -114,8 +114,7 @@ TEST_F(MergeTest, ObjectWithoutPolygonsIsDropped)
 }
 
 // A single object is only refitted: its position goes to its box's centre.
-TEST_F(MergeTest, SingleObjectIsRefitted)
-{
+TEST_F(MergeTest, SingleObjectIsRefitted) {
     ZIZobject* a = Cube(2);
     a->pose.position[0] = 0.0f;
     a->polycount = 99;
@@ -128,12 +127,12 @@ TEST_F(MergeTest, SingleObjectIsRefitted)
 
 // With principal axes asked for, the merged box is fitted along the merged
 // vertices' longest extent.
-TEST_F(MergeTest, PrincipalAxesOfTheMergedObject)
-{
+TEST_F(MergeTest, PrincipalAxesOfTheMergedObject) {
     ZIZobject* a = Cube(0);
     ZIZobject* b = Cube(0);
     // Lift b straight above a: the pair is long along y.
-    for (ZIZvertex* v = b->vertices; v != nullptr; v = v->next) v->position[1] += 4.0f;
+    for (ZIZvertex* v = b->vertices; v != nullptr; v = v->next)
+        v->position[1] += 4.0f;
     MakeList({a, b});
     EXPECT_EQ(_ZIZobject_mergelist(list_, 1), 1);
     const float x[3] = {1, 0, 0};
@@ -144,11 +143,10 @@ TEST_F(MergeTest, PrincipalAxesOfTheMergedObject)
     EXPECT_NEAR(a->pose.position[1], 2.0f, 1e-4f);
 }
 
-TEST_F(MergeTest, NullListIsRefused)
-{
+TEST_F(MergeTest, NullListIsRefused) {
     EXPECT_EQ(_ZIZobject_mergelist(nullptr, 0), 0);
     ZIZlistnode empty = {nullptr, nullptr};
     EXPECT_EQ(_ZIZobject_mergelist(&empty, 0), 0);
 }
 
-}  // namespace
+} // namespace

@@ -35,73 +35,69 @@ constexpr float kQuarter = 1.5707964f;
 constexpr float kEps = 1e-4f;
 
 int g_hooks = 0;
-void CountHook(ZIZobject*)
-{
+void CountHook(ZIZobject*) {
     g_hooks++;
 }
 void SomeDraw(ZIZobject*) {}
 
-void ExpectNear(const float* got, const float* want, float eps = kEps)
-{
+void ExpectNear(const float* got, const float* want, float eps = kEps) {
     EXPECT_NEAR(got[0], want[0], eps);
     EXPECT_NEAR(got[1], want[1], eps);
     EXPECT_NEAR(got[2], want[2], eps);
 }
 
-std::vector<Pt> Stored(const ZIZvertex* first)
-{
+std::vector<Pt> Stored(const ZIZvertex* first) {
     std::vector<Pt> out;
-    for (const ZIZvertex* v = first; v != nullptr; v = v->next) out.push_back({v->position[0], v->position[1], v->position[2]});
+    for (const ZIZvertex* v = first; v != nullptr; v = v->next)
+        out.push_back({v->position[0], v->position[1], v->position[2]});
     return out;
 }
 
-bool SamePose(const ZIZpose& a, const ZIZpose& b)
-{
+bool SamePose(const ZIZpose& a, const ZIZpose& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Captures the engine's warnings (and only those) for the life of the
 // object.
 class Warnings {
-public:
-    Warnings() : file_(std::tmpfile()) { ZIZreport_setmode(ZIZ_REPORT_WARNING, ZIZ_REPORT_STREAM, file_); }
-    ~Warnings()
-    {
+  public:
+    Warnings() : file_(std::tmpfile()) {
+        ZIZreport_setmode(ZIZ_REPORT_WARNING, ZIZ_REPORT_STREAM, file_);
+    }
+    ~Warnings() {
         ZIZreport_setmode(ZIZ_REPORT_WARNING, ZIZ_REPORT_SHOW, nullptr);
         std::fclose(file_);
     }
-    std::string Text()
-    {
+    std::string Text() {
         std::fflush(file_);
         std::rewind(file_);
         std::string out;
         char buffer[256];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0) out.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
+            out.append(buffer, n);
         return out;
     }
 
-private:
+  private:
     std::FILE* file_;
 };
 
 class ObjGeomTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         g_hooks = 0;
         _ZIZpoly_reset();
     }
-    void TearDown() override
-    {
-        for (ZIZobject* object : objects_) _ZIZobject_free(object);
+    void TearDown() override {
+        for (ZIZobject* object : objects_)
+            _ZIZobject_free(object);
         _ZIZpoly_reset();
     }
 
     // A cube as the fixture builds it, with reference vertices parallel to
     // its vertices.
-    ZIZobject* Cube(float half = 1.0f, const Pt& centre = {0, 0, 0})
-    {
+    ZIZobject* Cube(float half = 1.0f, const Pt& centre = {0, 0, 0}) {
         ZIZobject* object = cube::Make(half, centre.data());
         object->refverts = _ZIZvertex_copylist(object->vertices);
         objects_.push_back(object);
@@ -110,12 +106,12 @@ protected:
 
     // An object over the given points with one polygon per ring of point
     // indices; planes computed; pose, geometry pose and pivot at the origin.
-    ZIZobject* Mesh(const std::vector<Pt>& points, const std::vector<std::vector<int>>& rings)
-    {
+    ZIZobject* Mesh(const std::vector<Pt>& points, const std::vector<std::vector<int>>& rings) {
         ZIZobject* object = _ZIZobject_alloc();
         objects_.push_back(object);
         std::vector<ZIZvertex*> v;
-        for (const Pt& p : points) v.push_back(ZIZvertex_new(p.data()));
+        for (const Pt& p : points)
+            v.push_back(ZIZvertex_new(p.data()));
         for (int i = static_cast<int>(v.size()) - 1; i >= 0; i--) {
             v[i]->next = object->vertices;
             object->vertices = v[i];
@@ -141,8 +137,7 @@ protected:
 /* Stretch and scale                                                        */
 /* ======================================================================== */
 
-TEST_F(ObjGeomTest, StretchRefusals)
-{
+TEST_F(ObjGeomTest, StretchRefusals) {
     const struct {
         const char* id;
         Pt factors;
@@ -155,7 +150,12 @@ TEST_F(ObjGeomTest, StretchRefusals)
         {"a factor below 0.004", {2, 0.003f, 1}, 1, false, false, 1, ""},
         {"the viewpoint's frame", {2, 1, 1}, 2, false, false, 1, ""},
         {"a draw function", {2, 1, 1}, 1, true, false, 0, ""},
-        {"a handle", {2, 1, 1}, 1, false, true, 0,
+        {"a handle",
+         {2, 1, 1},
+         1,
+         false,
+         true,
+         0,
          "ZIZ Warning: ZIZobject_stretch not supported when object handle has been set."},
     };
     for (const auto& c : cases) {
@@ -186,14 +186,14 @@ TEST_F(ObjGeomTest, StretchRefusals)
 
 // The reference map of a stretch: along world axes (frame 1) or the pose's
 // own axes (frame 0), about c.
-Pt StretchReference(const Pt& p, const Pt& f, const Pt& c, s16 frame, const float o[4])
-{
+Pt StretchReference(const Pt& p, const Pt& f, const Pt& c, s16 frame, const float o[4]) {
     float d[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
     if (frame == 1) return {c[0] + d[0] * f[0], c[1] + d[1] * f[1], c[2] + d[2] * f[2]};
     const float back[4] = {-o[0], -o[1], -o[2], o[3]};
     float l[3], w[3];
     ZIZquat_rotatevector(d, back, l);
-    for (int a = 0; a < 3; a++) l[a] *= f[a];
+    for (int a = 0; a < 3; a++)
+        l[a] *= f[a];
     ZIZquat_rotatevector(l, o, w);
     return {c[0] + w[0], c[1] + w[1], c[2] + w[2]};
 }
@@ -201,22 +201,45 @@ Pt StretchReference(const Pt& p, const Pt& f, const Pt& c, s16 frame, const floa
 // Stretch a cube that may first have been moved and turned: every vertex
 // ends where the stretch takes its world place, stored as world coordinates
 // of the pose (geometry pose = noted pose = pose), and the box follows.
-TEST_F(ObjGeomTest, StretchBakesThePoseAndMapsEveryVertex)
-{
+TEST_F(ObjGeomTest, StretchBakesThePoseAndMapsEveryVertex) {
     const struct {
         const char* id;
         Pt move;
-        float turn;  // about world z, radians
+        float turn; // about world z, radians
         Pt factors;
         s16 frame;
         Pt centre;
-        Pt half;     // expected half extents in own axes
+        Pt half; // expected half extents in own axes
     } cases[] = {
         {"world x doubled", {0, 0, 0}, 0, {2, 1, 1}, 1, {0, 0, 0}, {2, 1, 1}},
-        {"own x doubled, turned a quarter about z", {0, 0, 0}, kQuarter, {2, 1, 1}, 0, {0, 0, 0}, {2, 1, 1}},
-        {"world x doubled, turned a quarter about z", {0, 0, 0}, kQuarter, {2, 1, 1}, 1, {0, 0, 0}, {1, 2, 1}},
-        {"world y tripled about an outside point, moved", {3, -1, 2}, 0, {1, 3, 1}, 1, {1, 1, 0}, {1, 3, 1}},
-        {"own axes, moved and turned", {0, 5, 0}, 0.5f, {1.5f, 0.5f, 2}, 0, {2, 2, 2}, {1.5f, 0.5f, 2}},
+        {"own x doubled, turned a quarter about z",
+         {0, 0, 0},
+         kQuarter,
+         {2, 1, 1},
+         0,
+         {0, 0, 0},
+         {2, 1, 1}},
+        {"world x doubled, turned a quarter about z",
+         {0, 0, 0},
+         kQuarter,
+         {2, 1, 1},
+         1,
+         {0, 0, 0},
+         {1, 2, 1}},
+        {"world y tripled about an outside point, moved",
+         {3, -1, 2},
+         0,
+         {1, 3, 1},
+         1,
+         {1, 1, 0},
+         {1, 3, 1}},
+        {"own axes, moved and turned",
+         {0, 5, 0},
+         0.5f,
+         {1.5f, 0.5f, 2},
+         0,
+         {2, 2, 2},
+         {1.5f, 0.5f, 2}},
         {"shrunk along z", {0, 0, 0}, 0, {1, 1, 0.25f}, 1, {0, 0, 0}, {1, 1, 0.25f}},
     };
     for (const auto& c : cases) {
@@ -242,38 +265,45 @@ TEST_F(ObjGeomTest, StretchBakesThePoseAndMapsEveryVertex)
         ASSERT_EQ(stored.size(), world.size());
         EXPECT_EQ(refs, stored);
         for (size_t i = 0; i < stored.size(); i++) {
-            const Pt want = StretchReference(world[i], c.factors, c.centre, c.frame, pose_before.orientation);
+            const Pt want =
+                StretchReference(world[i], c.factors, c.centre, c.frame, pose_before.orientation);
             ExpectNear(stored[i].data(), want.data());
         }
-        const Pt position = StretchReference({pose_before.position[0], pose_before.position[1], pose_before.position[2]},
-                                             c.factors, c.centre, c.frame, pose_before.orientation);
+        const Pt position = StretchReference(
+            {pose_before.position[0], pose_before.position[1], pose_before.position[2]}, c.factors,
+            c.centre, c.frame, pose_before.orientation);
         ExpectNear(object->pose.position, position.data());
-        const Pt pivot_want = StretchReference({pivot[0], pivot[1], pivot[2]}, c.factors, c.centre, c.frame,
-                                               pose_before.orientation);
+        const Pt pivot_want = StretchReference({pivot[0], pivot[1], pivot[2]}, c.factors, c.centre,
+                                               c.frame, pose_before.orientation);
         ExpectNear(object->pivot, pivot_want.data());
         ExpectNear(object->halfextents, c.half.data());
-        EXPECT_NEAR(object->radius, std::sqrt(c.half[0] * c.half[0] + c.half[1] * c.half[1] + c.half[2] * c.half[2]),
-                    kEps);
+        EXPECT_NEAR(
+            object->radius,
+            std::sqrt(c.half[0] * c.half[0] + c.half[1] * c.half[1] + c.half[2] * c.half[2]), kEps);
         // The box corners are the stretched world corners.
         for (int k = 0; k < 8; k++) {
             float local[3];
             _ZIZpoint_toframe(object->corners[k], &object->pose, local);
-            for (int a = 0; a < 3; a++) EXPECT_NEAR(std::fabs(local[a]), c.half[a], kEps) << "corner " << k;
+            for (int a = 0; a < 3; a++)
+                EXPECT_NEAR(std::fabs(local[a]), c.half[a], kEps) << "corner " << k;
         }
         // Planes follow the vertices: every face's normal still points out.
         for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) {
             float out[3];
-            for (int a = 0; a < 3; a++) out[a] = poly->centroid[a] - object->pose.position[a];
-            EXPECT_GT(out[0] * poly->normal[0] + out[1] * poly->normal[1] + out[2] * poly->normal[2], 0.0f);
+            for (int a = 0; a < 3; a++)
+                out[a] = poly->centroid[a] - object->pose.position[a];
+            EXPECT_GT(out[0] * poly->normal[0] + out[1] * poly->normal[1] +
+                          out[2] * poly->normal[2],
+                      0.0f);
         }
         // What is drawn is what is stored.
         const auto after = cube::WorldCorners(object);
-        for (size_t i = 0; i < after.size(); i++) ExpectNear(after[i].data(), stored[i].data());
+        for (size_t i = 0; i < after.size(); i++)
+            ExpectNear(after[i].data(), stored[i].data());
     }
 }
 
-TEST_F(ObjGeomTest, ScaleBakesThePoseAndScalesAboutThePoint)
-{
+TEST_F(ObjGeomTest, ScaleBakesThePoseAndScalesAboutThePoint) {
     const struct {
         const char* id;
         Pt move;
@@ -303,15 +333,18 @@ TEST_F(ObjGeomTest, ScaleBakesThePoseAndScalesAboutThePoint)
         EXPECT_EQ(Stored(object->refverts), stored);
         for (size_t i = 0; i < stored.size(); i++) {
             Pt want;
-            for (int a = 0; a < 3; a++) want[a] = c.centre[a] + c.s * (world[i][a] - c.centre[a]);
+            for (int a = 0; a < 3; a++)
+                want[a] = c.centre[a] + c.s * (world[i][a] - c.centre[a]);
             ExpectNear(stored[i].data(), want.data());
         }
         Pt position;
-        for (int a = 0; a < 3; a++) position[a] = c.centre[a] + c.s * (before.position[a] - c.centre[a]);
+        for (int a = 0; a < 3; a++)
+            position[a] = c.centre[a] + c.s * (before.position[a] - c.centre[a]);
         ExpectNear(object->pose.position, position.data());
         const float size = std::fabs(c.s);
         EXPECT_NEAR(object->radius, radius * size, kEps);
-        for (float h : object->halfextents) EXPECT_NEAR(h, size, kEps);
+        for (float h : object->halfextents)
+            EXPECT_NEAR(h, size, kEps);
         for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) {
             EXPECT_NEAR(poly->radius, std::sqrt(2.0f) * size, kEps);
             EXPECT_NEAR(poly->plane,
@@ -322,17 +355,68 @@ TEST_F(ObjGeomTest, ScaleBakesThePoseAndScalesAboutThePoint)
     }
 }
 
+// With a handle set, the object as drawn is scaled about the point: the
+// bake and the scaled handle agree with the drawing transform, whether the
+// handle was set while the object was turned or not.
+TEST_F(ObjGeomTest, ScaleWithAHandleScalesTheObjectAsDrawn) {
+    const struct {
+        const char* id;
+        float turn;  // about z, before the handle is set
+        bool baked;  // the turn baked (a scale) before the handle is set
+        Pt move;     // after the handle is set
+        float first; // a scale about the origin before the one checked (1: none)
+        float s;
+        Pt centre;
+    } cases[] = {
+        {"handle set at rest", 0, false, {0, 0, 0}, 1, 2.0f, {0, 0, 0}},
+        {"handle set while turned", 0.8f, false, {0, 0, 0}, 1, 2.0f, {1, -1, 0}},
+        {"handle set while turned, then moved and halved",
+         0.8f,
+         false,
+         {2, 1, -3},
+         1,
+         0.5f,
+         {4, 0, 2}},
+        {"handle set on a baked turn", 0.8f, true, {0, 0, 0}, 1, 2.0f, {1, -1, 0}},
+        {"handle set on a baked turn, scaled twice", 0.8f, true, {1, 0, 0}, 3.0f, -1.5f, {0, 2, 0}},
+    };
+    const float origin[3] = {0, 0, 0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = Cube();
+        ZIZobject_rotate(object, 2, c.turn, ZIZ_FRAME_WORLD);
+        if (c.baked) ZIZobject_scale(object, 1.25f, origin);
+        const float h[3] = {0.5f, 0.25f, 0};
+        ZIZobject_sethandle(object, h, ZIZ_FRAME_OWN);
+        ZIZobject_translate(object, c.move.data(), ZIZ_FRAME_WORLD);
+        if (c.first != 1) ZIZobject_scale(object, c.first, origin);
+        const auto before = cube::WorldCorners(object);
+
+        ZIZobject_scale(object, c.s, c.centre.data());
+
+        const auto after = cube::WorldCorners(object);
+        for (size_t i = 0; i < before.size(); i++) {
+            Pt want, got;
+            for (int a = 0; a < 3; a++)
+                want[a] = c.centre[a] + c.s * (before[i][a] - c.centre[a]);
+            ExpectNear(after[i].data(), want.data(), 1e-3f);
+            ZIZobject_getvertexposition(object, object->vertices, got.data());
+            ExpectNear(got.data(), after[0].data());
+        }
+    }
+}
+
 // A shrink that makes a polygon's corners coincide marks it degenerate; a
 // growth clears a mark once 3 distinct corners are left.
-TEST_F(ObjGeomTest, DegenerateMarksFollowShrinkAndGrowth)
-{
+TEST_F(ObjGeomTest, DegenerateMarksFollowShrinkAndGrowth) {
     ZIZobject* object = Cube(0.1f);
     ZIZobject_scale(object, 0.01f, object->pivot);
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
         EXPECT_TRUE(poly->flags & ZIZ_POLY_DEGENERATE);
 
     ZIZobject* other = Cube(0.1f);
-    for (ZIZpoly* poly = other->polys; poly != nullptr; poly = poly->next) poly->flags |= ZIZ_POLY_DEGENERATE;
+    for (ZIZpoly* poly = other->polys; poly != nullptr; poly = poly->next)
+        poly->flags |= ZIZ_POLY_DEGENERATE;
     ZIZobject_scale(other, 3.0f, other->pivot);
     for (ZIZpoly* poly = other->polys; poly != nullptr; poly = poly->next) {
         EXPECT_FALSE(poly->flags & ZIZ_POLY_DEGENERATE);
@@ -340,8 +424,7 @@ TEST_F(ObjGeomTest, DegenerateMarksFollowShrinkAndGrowth)
     }
 }
 
-TEST_F(ObjGeomTest, ScaleRefusals)
-{
+TEST_F(ObjGeomTest, ScaleRefusals) {
     const struct {
         const char* id;
         float s;
@@ -371,8 +454,7 @@ TEST_F(ObjGeomTest, ScaleRefusals)
 /* Transform and fit                                                        */
 /* ======================================================================== */
 
-TEST_F(ObjGeomTest, TransformGeometry)
-{
+TEST_F(ObjGeomTest, TransformGeometry) {
     ZIZobject* object = Cube(1.0f, {1, 0, 0});
     const std::vector<Pt> refs = Stored(object->refverts);
     ZIZpose motion = {{0, 0, 5}, {0, 0, 0, 1}};
@@ -383,18 +465,21 @@ TEST_F(ObjGeomTest, TransformGeometry)
     // by 5.
     bool found = false;
     for (const Pt& p : Stored(object->vertices))
-        found = found || (std::fabs(p[0] + 1) < kEps && std::fabs(p[1] - 2) < kEps && std::fabs(p[2] - 6) < kEps);
+        found = found || (std::fabs(p[0] + 1) < kEps && std::fabs(p[1] - 2) < kEps &&
+                          std::fabs(p[2] - 6) < kEps);
     EXPECT_TRUE(found);
     EXPECT_EQ(Stored(object->refverts), refs);
     EXPECT_TRUE(object->flags & ZIZ_OBJ_MOVED);
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) {
         const float* n = poly->normal;
-        EXPECT_NEAR(poly->plane, n[0] * poly->centroid[0] + n[1] * poly->centroid[1] + n[2] * poly->centroid[2],
+        EXPECT_NEAR(poly->plane,
+                    n[0] * poly->centroid[0] + n[1] * poly->centroid[1] + n[2] * poly->centroid[2],
                     kEps);
         // The centroid is the mean of the turned ring.
         float mean[3] = {0, 0, 0};
         for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
-            for (int a = 0; a < 3; a++) mean[a] += static_cast<ZIZvertex*>(node->data)->position[a] / 4.0f;
+            for (int a = 0; a < 3; a++)
+                mean[a] += static_cast<ZIZvertex*>(node->data)->position[a] / 4.0f;
         ExpectNear(poly->centroid, mean);
     }
     // The object itself did not move.
@@ -418,8 +503,7 @@ TEST_F(ObjGeomTest, TransformGeometry)
 }
 
 // Eight corners of a box of half extents h about centre, turned by q.
-std::vector<Pt> BoxPoints(const Pt& h, const Pt& centre, const float q[4])
-{
+std::vector<Pt> BoxPoints(const Pt& h, const Pt& centre, const float q[4]) {
     std::vector<Pt> out;
     for (int i = 0; i < 8; i++) {
         const float l[3] = {(i & 4) ? h[0] : -h[0], (i & 2) ? h[1] : -h[1], (i & 1) ? h[2] : -h[2]};
@@ -430,8 +514,7 @@ std::vector<Pt> BoxPoints(const Pt& h, const Pt& centre, const float q[4])
     return out;
 }
 
-TEST_F(ObjGeomTest, FitBoundsWithoutPrincipalAxes)
-{
+TEST_F(ObjGeomTest, FitBoundsWithoutPrincipalAxes) {
     const float identity[4] = {0, 0, 0, 1};
     ZIZobject* object = Mesh(BoxPoints({2, 1, 0.5f}, {1, 2, 3}, identity), {{0, 4, 6, 2}});
     _ZIZobject_fitbounds(object, 0);
@@ -450,8 +533,7 @@ TEST_F(ObjGeomTest, FitBoundsWithoutPrincipalAxes)
 
 // The refit of a turned box recovers its axes: own x along its longest
 // extent, y along the middle one; the vertices keep their places.
-TEST_F(ObjGeomTest, PrincipalAxesOfTurnedBoxes)
-{
+TEST_F(ObjGeomTest, PrincipalAxesOfTurnedBoxes) {
     const struct {
         const char* id;
         float ax, ay, az;
@@ -481,18 +563,21 @@ TEST_F(ObjGeomTest, PrincipalAxesOfTurnedBoxes)
             e[k] = 1.0f;
             ZIZquat_rotatevector(e, o, got);
             ZIZquat_rotatevector(e, q, want);
-            EXPECT_NEAR(std::fabs(got[0] * want[0] + got[1] * want[1] + got[2] * want[2]), 1.0f, 1e-3f)
+            EXPECT_NEAR(std::fabs(got[0] * want[0] + got[1] * want[1] + got[2] * want[2]), 1.0f,
+                        1e-3f)
                 << "axis " << k;
         }
         EXPECT_EQ(Stored(object->vertices).size(), points.size());
         const std::vector<Pt> stored = Stored(object->vertices);
-        for (size_t i = 0; i < points.size(); i++) ExpectNear(stored[i].data(), points[i].data(), 1e-3f);
+        for (size_t i = 0; i < points.size(); i++)
+            ExpectNear(stored[i].data(), points[i].data(), 1e-3f);
         // Each box corner is the centre plus the half extents along the
         // found axes.
         for (int k = 0; k < 8; k++) {
             float local[3];
             _ZIZpoint_toframe(object->corners[k], &object->pose, local);
-            for (int a = 0; a < 3; a++) EXPECT_NEAR(std::fabs(local[a]), half[a], 1e-3f) << "corner " << k;
+            for (int a = 0; a < 3; a++)
+                EXPECT_NEAR(std::fabs(local[a]), half[a], 1e-3f) << "corner " << k;
         }
     }
 }
@@ -500,8 +585,7 @@ TEST_F(ObjGeomTest, PrincipalAxesOfTurnedBoxes)
 // Coordinates that are not finite numbers would keep the eigen-solver from
 // converging, which ends the program: the refit is refused with a warning
 // and nothing changes.
-TEST_F(ObjGeomTest, RefitOfCoordinatesThatAreNotFiniteIsRefused)
-{
+TEST_F(ObjGeomTest, RefitOfCoordinatesThatAreNotFiniteIsRefused) {
     const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 3e30f};
     for (float value : bad) {
         SCOPED_TRACE(value);
@@ -527,8 +611,7 @@ TEST_F(ObjGeomTest, RefitOfCoordinatesThatAreNotFiniteIsRefused)
 /* Copy, tidy, edit                                                         */
 /* ======================================================================== */
 
-TEST_F(ObjGeomTest, CopyDuplicatesGeometryAndValues)
-{
+TEST_F(ObjGeomTest, CopyDuplicatesGeometryAndValues) {
     ZIZobject* object = Cube(1.0f, {2, 0, 0});
     ZIZobject_setname(object, "/models/crate.nff");
     ZIZobject_rotate(object, 1, 0.3f, ZIZ_FRAME_WORLD);
@@ -566,7 +649,8 @@ TEST_F(ObjGeomTest, CopyDuplicatesGeometryAndValues)
     std::vector<const ZIZvertex*> mine;
     for (const ZIZvertex* v = copy->vertices; v != nullptr; v = v->next) {
         mine.push_back(v);
-        for (const ZIZvertex* w = object->vertices; w != nullptr; w = w->next) EXPECT_NE(v, w);
+        for (const ZIZvertex* w = object->vertices; w != nullptr; w = w->next)
+            EXPECT_NE(v, w);
     }
     int polys = 0;
     for (ZIZpoly* poly = copy->polys; poly != nullptr; poly = poly->next, polys++) {
@@ -583,13 +667,22 @@ TEST_F(ObjGeomTest, CopyDuplicatesGeometryAndValues)
     ZIZobject_detach(object, child);
 }
 
-TEST_F(ObjGeomTest, TidyFreesDegeneratePolygonsAndCutsConcaveOnes)
-{
+TEST_F(ObjGeomTest, TidyFreesDegeneratePolygonsAndCutsConcaveOnes) {
     // Over one vertex list: a square, an L, and a triangle whose corners
     // coincide in pairs.
-    ZIZobject* object = Mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},                            // square
-                              {0, 0, 2}, {2, 0, 2}, {2, 1, 2}, {1, 1, 2}, {1, 2, 2}, {0, 2, 2},      // L
-                              {5, 5, 5}, {5.001f, 5, 5}, {6, 6, 6}},                                 // sliver
+    ZIZobject* object = Mesh({{0, 0, 0},
+                              {1, 0, 0},
+                              {1, 1, 0},
+                              {0, 1, 0}, // square
+                              {0, 0, 2},
+                              {2, 0, 2},
+                              {2, 1, 2},
+                              {1, 1, 2},
+                              {1, 2, 2},
+                              {0, 2, 2}, // L
+                              {5, 5, 5},
+                              {5.001f, 5, 5},
+                              {6, 6, 6}}, // sliver
                              {{0, 1, 2, 3}, {4, 5, 6, 7, 8, 9}, {10, 11, 12}});
     _ZIZobject_tidypolys(object);
     int count = 0;
@@ -602,8 +695,7 @@ TEST_F(ObjGeomTest, TidyFreesDegeneratePolygonsAndCutsConcaveOnes)
     EXPECT_EQ(object->polycount, 3);
 }
 
-TEST_F(ObjGeomTest, EditBracketOpensOnce)
-{
+TEST_F(ObjGeomTest, EditBracketOpensOnce) {
     ZIZobject* object = Cube();
     EXPECT_EQ(ZIZobject_beginedit(nullptr), 0);
     EXPECT_EQ(ZIZobject_endedit(nullptr, 1, 1, 0), 0);
@@ -615,14 +707,13 @@ TEST_F(ObjGeomTest, EditBracketOpensOnce)
 }
 
 // What ending an edit does to the polygons whose vertices were moved.
-TEST_F(ObjGeomTest, EndEditRepairsEditedPolygons)
-{
+TEST_F(ObjGeomTest, EndEditRepairsEditedPolygons) {
     const struct {
         const char* id;
-        Pt to;             // where the vertex (1, 1, 0) of a unit square goes
+        Pt to; // where the vertex (1, 1, 0) of a unit square goes
         u8 triangulate, split, skip;
-        int polys;         // polygons afterwards
-        bool marks_left;   // edited marks still set
+        int polys;       // polygons afterwards
+        bool marks_left; // edited marks still set
     } cases[] = {
         {"lifted out of the plane, triangulated", {1, 1, 0.5f}, 1, 1, 0, 2, false},
         {"lifted, triangulation not asked for", {1, 1, 0.5f}, 0, 0, 0, 1, false},
@@ -633,7 +724,8 @@ TEST_F(ObjGeomTest, EndEditRepairsEditedPolygons)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        ZIZobject* object = Mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {3, 3, 3}}, {{0, 1, 2, 3}, {4, 1, 0}});
+        ZIZobject* object = Mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {3, 3, 3}},
+                                 {{0, 1, 2, 3}, {4, 1, 0}});
         ZIZvertex* corner = object->vertices->next->next;
         ASSERT_EQ(ZIZobject_beginedit(object), 1);
         ASSERT_EQ(ZIZobject_setvertexposition(object, corner, c.to.data()), 1);
@@ -656,8 +748,7 @@ TEST_F(ObjGeomTest, EndEditRepairsEditedPolygons)
 
 // Vertex-data bits: set when every vertex of an edited object's polygon has
 // a normal or a colour.
-TEST_F(ObjGeomTest, EndEditSetsVertexDataBits)
-{
+TEST_F(ObjGeomTest, EndEditSetsVertexDataBits) {
     ZIZobject* object = Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     const float up[3] = {0, 0, 1};
     for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) {
@@ -676,8 +767,7 @@ TEST_F(ObjGeomTest, EndEditSetsVertexDataBits)
 // Recentring removes unused vertices together with their reference
 // vertices, so the two lists stay parallel and a later stretch writes each
 // reference vertex from its own vertex.
-TEST_F(ObjGeomTest, RecenterKeepsReferenceVerticesParallel)
-{
+TEST_F(ObjGeomTest, RecenterKeepsReferenceVerticesParallel) {
     ZIZobject* object = Cube();
     // Two vertices no polygon uses, one at the front and one in the middle,
     // with their reference vertices at the same places.
@@ -707,9 +797,9 @@ TEST_F(ObjGeomTest, RecenterKeepsReferenceVerticesParallel)
 }
 
 // Vertices used only by convex pieces kept apart are not unused.
-TEST_F(ObjGeomTest, RecenterKeepsVerticesOfConvexPieces)
-{
-    ZIZobject* object = Mesh({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, {{0, 1, 2, 3, 4, 5}});
+TEST_F(ObjGeomTest, RecenterKeepsVerticesOfConvexPieces) {
+    ZIZobject* object = Mesh({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}},
+                             {{0, 1, 2, 3, 4, 5}});
     object->keepconvex = 1;
     _ZIZobject_tidypolys(object);
     ASSERT_NE(object->convex, nullptr);
@@ -725,8 +815,7 @@ TEST_F(ObjGeomTest, RecenterKeepsVerticesOfConvexPieces)
 // The position moves to the refitted box's centre while what is drawn stays
 // where it was (the geometry orientation being the identity), whatever the
 // object's pose.
-TEST_F(ObjGeomTest, RecenterKeepsTheGeometryInPlace)
-{
+TEST_F(ObjGeomTest, RecenterKeepsTheGeometryInPlace) {
     const struct {
         const char* id;
         Pt move;
@@ -754,11 +843,13 @@ TEST_F(ObjGeomTest, RecenterKeepsTheGeometryInPlace)
         ZIZobject_recenter(object, 1, c.pivot_to_centre, 0);
 
         const auto after = cube::WorldCorners(object);
-        for (size_t i = 0; i < before.size(); i++) ExpectNear(after[i].data(), before[i].data());
+        for (size_t i = 0; i < before.size(); i++)
+            ExpectNear(after[i].data(), before[i].data());
         // The new position is the world place of the box's centre.
         float centre[3] = {0, 0, 0};
         for (const auto& p : after)
-            for (int a = 0; a < 3; a++) centre[a] += p[a] / 8.0f;
+            for (int a = 0; a < 3; a++)
+                centre[a] += p[a] / 8.0f;
         ExpectNear(object->pose.position, centre);
         ExpectNear(object->pivot, c.pivot_to_centre ? centre : pivot);
         const float half[3] = {2, 1, 1};
@@ -769,7 +860,8 @@ TEST_F(ObjGeomTest, RecenterKeepsTheGeometryInPlace)
             float best = 1e30f;
             for (const auto& p : after) {
                 float d = 0;
-                for (int a = 0; a < 3; a++) d += (p[a] - object->corners[k][a]) * (p[a] - object->corners[k][a]);
+                for (int a = 0; a < 3; a++)
+                    d += (p[a] - object->corners[k][a]) * (p[a] - object->corners[k][a]);
                 best = std::fmin(best, d);
             }
             EXPECT_LT(best, 1e-6f) << "corner " << k;
@@ -783,32 +875,43 @@ TEST_F(ObjGeomTest, RecenterKeepsTheGeometryInPlace)
 
 // A vertex set at a world point reads back at that point, whether the object
 // stands at its geometry pose, is moved and turned, or has a handle.
-TEST_F(ObjGeomTest, VertexPositionRoundTrip)
-{
+TEST_F(ObjGeomTest, VertexPositionRoundTrip) {
     const struct {
         const char* id;
-        float pre_turn;  // about x, before the handle is set
+        float pre_turn; // about x, before the handle is set
         Pt move;
         float turn;
         bool handle;
+        float scale; // about the origin, last: it bakes the pose (1: none)
         bool stale;
     } cases[] = {
-        {"as built", 0, {0, 0, 0}, 0, false, false},
-        {"moved and turned", 0, {3, 1, -2}, 1.1f, false, true},
-        {"with a handle, moved and turned", 0, {3, 1, -2}, 1.1f, true, true},
-        {"with a handle set while turned, moved and turned", 0.6f, {3, 1, -2}, 1.1f, true, true},
+        {"as built", 0, {0, 0, 0}, 0, false, 1, false},
+        {"moved and turned", 0, {3, 1, -2}, 1.1f, false, 1, true},
+        {"with a handle, moved and turned", 0, {3, 1, -2}, 1.1f, true, 1, true},
+        {"with a handle set while turned, moved and turned", 0.6f, {3, 1, -2}, 1.1f, true, 1, true},
+        // The scale leaves the pose equal to the geometry pose, yet the
+        // handle keeps the drawing transform from being the identity.
+        {"with a handle set while turned, then scaled", 0.6f, {0, 0, 0}, 0, true, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         ZIZobject* object = Cube();
         object->changehook = CountHook;
         ZIZobject_rotate(object, 0, c.pre_turn, ZIZ_FRAME_WORLD);
+        const float origin[3] = {0, 0, 0};
+        // A first scale bakes the turn: the geometry orientation then is the
+        // turned one when the handle is set.
+        if (c.scale != 1) ZIZobject_scale(object, 1.5f, origin);
         if (c.handle) {
             const float h[3] = {0.5f, 0.25f, 0};
             ZIZobject_sethandle(object, h, ZIZ_FRAME_OWN);
         }
         ZIZobject_translate(object, c.move.data(), ZIZ_FRAME_WORLD);
         ZIZobject_rotate(object, 2, c.turn, ZIZ_FRAME_WORLD);
+        if (c.scale != 1) {
+            ZIZobject_scale(object, c.scale, origin);
+            ASSERT_TRUE(SamePose(object->pose, object->geometrypose));
+        }
         ZIZvertex* v = object->vertices->next;
         // Reading agrees with the way the object is drawn.
         float got[3];
@@ -827,8 +930,7 @@ TEST_F(ObjGeomTest, VertexPositionRoundTrip)
     }
 }
 
-TEST_F(ObjGeomTest, VertexPositionRefusals)
-{
+TEST_F(ObjGeomTest, VertexPositionRefusals) {
     ZIZobject* object = Cube();
     ZIZvertex* v = object->vertices;
     const float p[3] = {5, 5, 5};
@@ -850,8 +952,7 @@ TEST_F(ObjGeomTest, VertexPositionRefusals)
     EXPECT_EQ(ZIZobject_getvertices(object), object->vertices);
 }
 
-TEST_F(ObjGeomTest, VertexInAReferenceFrame)
-{
+TEST_F(ObjGeomTest, VertexInAReferenceFrame) {
     ZIZobject* object = Cube();
     ZIZvertex* v = object->vertices;
     ZIZpose frame = {{1, 2, 3}, {0, 0, 0, 1}};
@@ -863,8 +964,7 @@ TEST_F(ObjGeomTest, VertexInAReferenceFrame)
     ExpectNear(v->position, want);
 }
 
-TEST_F(ObjGeomTest, VertexNormalsAndColours)
-{
+TEST_F(ObjGeomTest, VertexNormalsAndColours) {
     ZIZobject* object = Cube();
     ZIZobject_rotate(object, 2, kQuarter, ZIZ_FRAME_WORLD);
     ZIZvertex* v = object->vertices;
@@ -901,18 +1001,16 @@ TEST_F(ObjGeomTest, VertexNormalsAndColours)
 /* ======================================================================== */
 
 class ObjGeomUniverseTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         _ZIZpoly_reset();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout();  // the banner
+        testing::internal::CaptureStdout(); // the banner
         ZIZuniverse_new(0, 0);
         testing::internal::GetCapturedStdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "these tests need a universe";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ZIZuniverse_delete();
         _ZIZuniverse_resetstate();
         _ZIZpoly_reset();
@@ -921,8 +1019,7 @@ protected:
 
 // A copy goes to the front of the universe's object list, out of the scene
 // until it is added.
-TEST_F(ObjGeomUniverseTest, CopyIsListedButNotInTheScene)
-{
+TEST_F(ObjGeomUniverseTest, CopyIsListedButNotInTheScene) {
     ZIZobject* object = cube::Make();
     ZIZobject_add(object);
     ZIZobject* copy = ZIZobject_copy(object);
@@ -937,8 +1034,7 @@ TEST_F(ObjGeomUniverseTest, CopyIsListedButNotInTheScene)
 }
 
 // The number of unused vertices removed is reported in verbose mode only.
-TEST_F(ObjGeomUniverseTest, RecenterReportsRemovedVerticesWhenVerbose)
-{
+TEST_F(ObjGeomUniverseTest, RecenterReportsRemovedVerticesWhenVerbose) {
     for (u8 verbose : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(verbose));
         _ZIZuniverse_get()->verbose = verbose;
@@ -956,4 +1052,4 @@ TEST_F(ObjGeomUniverseTest, RecenterReportsRemovedVerticesWhenVerbose)
     }
 }
 
-}  // namespace
+} // namespace

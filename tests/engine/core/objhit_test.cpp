@@ -21,17 +21,16 @@ typedef std::array<float, 3> Pt;
 constexpr float kQuarter = 1.5707964f;
 
 class ObjHitTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        for (ZIZobject* object : objects_) _ZIZobject_free(object);
+  protected:
+    void TearDown() override {
+        for (ZIZobject* object : objects_)
+            _ZIZobject_free(object);
         _ZIZpoly_reset();
     }
 
     // A box object: half extents h along its own axes, turned by angle
     // (radians) about world z, centred on c. Only the box is filled in.
-    ZIZobject* Box(const Pt& h, const Pt& c, float angle = 0.0f)
-    {
+    ZIZobject* Box(const Pt& h, const Pt& c, float angle = 0.0f) {
         ZIZobject* object = _ZIZobject_alloc();
         objects_.push_back(object);
         ZIZeuler_toquat(0.0f, 0.0f, angle, object->pose.orientation);
@@ -43,10 +42,12 @@ protected:
             object->halfextents[a] = h[a];
         }
         for (int i = 0; i < 8; i++) {
-            const float local[3] = {(i & 4) ? h[0] : -h[0], (i & 2) ? h[1] : -h[1], (i & 1) ? h[2] : -h[2]};
+            const float local[3] = {(i & 4) ? h[0] : -h[0], (i & 2) ? h[1] : -h[1],
+                                    (i & 1) ? h[2] : -h[2]};
             float w[3];
             ZIZquat_rotatevector(local, object->pose.orientation, w);
-            for (int a = 0; a < 3; a++) object->corners[i][a] = c[a] + w[a];
+            for (int a = 0; a < 3; a++)
+                object->corners[i][a] = c[a] + w[a];
         }
         object->radius = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
         return object;
@@ -54,8 +55,7 @@ protected:
 
     // An object holding one polygon with these corners (plane computed),
     // standing at its geometry pose.
-    ZIZpoly* Poly(const std::vector<Pt>& ring)
-    {
+    ZIZpoly* Poly(const std::vector<Pt>& ring) {
         ZIZobject* object = _ZIZobject_alloc();
         objects_.push_back(object);
         ZIZpoly* poly = _ZIZpoly_alloc(object);
@@ -75,8 +75,7 @@ protected:
     std::vector<ZIZobject*> objects_;
 };
 
-TEST_F(ObjHitTest, ObjectAgainstObject)
-{
+TEST_F(ObjHitTest, ObjectAgainstObject) {
     const struct {
         const char* id;
         Pt ha, ca;
@@ -86,17 +85,55 @@ TEST_F(ObjHitTest, ObjectAgainstObject)
         u8 expected;
     } cases[] = {
         {"spheres apart", {1, 1, 1}, {0, 0, 0}, 0, {1, 1, 1}, {4, 0, 0}, 0, 0},
-        {"equal cubes turned 45 degrees about a common centre", {1, 1, 1}, {0, 0, 0}, 0, {1, 1, 1}, {0, 0, 0},
-         kQuarter / 2, 1},
+        {"equal cubes turned 45 degrees about a common centre",
+         {1, 1, 1},
+         {0, 0, 0},
+         0,
+         {1, 1, 1},
+         {0, 0, 0},
+         kQuarter / 2,
+         1},
         {"overlapping faces", {1, 1, 1}, {0, 0, 0}, 0, {1, 1, 1}, {1.5f, 0.2f, 0}, 0, 1},
-        {"spheres overlap, boxes side by side", {2, 0.1f, 0.1f}, {0, 0, 0}, 0, {2, 0.1f, 0.1f}, {0, 0.5f, 0}, 0,
+        {"spheres overlap, boxes side by side",
+         {2, 0.1f, 0.1f},
+         {0, 0, 0},
+         0,
+         {2, 0.1f, 0.1f},
+         {0, 0.5f, 0},
+         0,
          0},
         {"a cross of two bars", {3, 0.2f, 0.2f}, {0, 0, 0}, 0, {0.3f, 3, 0.3f}, {0, 0, 0}, 0, 1},
-        {"a bar through the middle of a turned one, no corner inside", {3, 0.2f, 0.2f}, {0, 0, 0}, 0,
-         {3, 0.3f, 0.3f}, {0, 0, 0}, kQuarter, 1},
-        {"a small box inside a large one", {0.2f, 0.2f, 0.2f}, {0.5f, 0.5f, 0.5f}, 0, {3, 3, 3}, {0, 0, 0}, 0, 1},
-        {"corner to corner, just apart", {1, 1, 1}, {0, 0, 0}, 0, {1, 1, 1}, {2.1f, 2.1f, 2.1f}, 0, 0},
-        {"a turned cube whose corner reaches in", {1, 1, 1}, {0, 0, 0}, 0, {1, 1, 1}, {2.3f, 0, 0}, kQuarter / 2,
+        {"a bar through the middle of a turned one, no corner inside",
+         {3, 0.2f, 0.2f},
+         {0, 0, 0},
+         0,
+         {3, 0.3f, 0.3f},
+         {0, 0, 0},
+         kQuarter,
+         1},
+        {"a small box inside a large one",
+         {0.2f, 0.2f, 0.2f},
+         {0.5f, 0.5f, 0.5f},
+         0,
+         {3, 3, 3},
+         {0, 0, 0},
+         0,
+         1},
+        {"corner to corner, just apart",
+         {1, 1, 1},
+         {0, 0, 0},
+         0,
+         {1, 1, 1},
+         {2.1f, 2.1f, 2.1f},
+         0,
+         0},
+        {"a turned cube whose corner reaches in",
+         {1, 1, 1},
+         {0, 0, 0},
+         0,
+         {1, 1, 1},
+         {2.3f, 0, 0},
+         kQuarter / 2,
          1},
     };
     for (const auto& c : cases) {
@@ -108,8 +145,7 @@ TEST_F(ObjHitTest, ObjectAgainstObject)
     }
 }
 
-TEST_F(ObjHitTest, ObjectRefusals)
-{
+TEST_F(ObjHitTest, ObjectRefusals) {
     ZIZobject* a = Box({1, 1, 1}, {0, 0, 0});
     ZIZobject* b = Box({1, 1, 1}, {0.5f, 0, 0});
     ASSERT_EQ(ZIZobject_intersect(a, b), 1);
@@ -130,8 +166,7 @@ TEST_F(ObjHitTest, ObjectRefusals)
 
 // While a handle is set the box's centre is the handle origin, not the
 // position (which is the handle point).
-TEST_F(ObjHitTest, HandleOriginIsTheCentre)
-{
+TEST_F(ObjHitTest, HandleOriginIsTheCentre) {
     ZIZobject* a = Box({1, 1, 1}, {0, 0, 0});
     ZIZobject* b = Box({1, 1, 1}, {1.5f, 0, 0});
     ASSERT_EQ(ZIZobject_intersect(a, b), 1);
@@ -144,11 +179,10 @@ TEST_F(ObjHitTest, HandleOriginIsTheCentre)
     EXPECT_EQ(ZIZobject_intersect(a, b), 0);
 }
 
-TEST_F(ObjHitTest, PolygonAgainstBox)
-{
+TEST_F(ObjHitTest, PolygonAgainstBox) {
     const struct {
         const char* id;
-        float turn;  // of the unit cube about z
+        float turn; // of the unit cube about z
         std::vector<Pt> ring;
         u8 expected;
     } cases[] = {
@@ -156,13 +190,30 @@ TEST_F(ObjHitTest, PolygonAgainstBox)
         {"a vertex in a corner of the box", 0, {{4, 0, 0}, {0.9f, 0.9f, 0}, {4, 1, 0}}, 1},
         {"every vertex beyond the +x face", 0, {{1.5f, -3, -3}, {3, -3, 3}, {1.5f, 3, 0}}, 0},
         {"too far away", 0, {{30, 0, 0}, {31, 0, 0}, {30, 1, 0}}, 0},
-        {"a large square cutting through", 0, {{-5, -5, 0.3f}, {5, -5, 0.3f}, {5, 5, 0.3f}, {-5, 5, 0.3f}}, 1},
-        {"a large square above the box", 0, {{-5, -5, 1.5f}, {5, -5, 1.5f}, {5, 5, 1.5f}, {-5, 5, 1.5f}}, 0},
-        {"a thin triangle whose edge runs through", 0, {{3, -0.1f, 0.1f}, {-3, 0, 0.1f}, {3, 0.1f, 0.1f}}, 1},
-        {"a vertex beyond x = 1 inside the turned box", kQuarter / 2, {{1.2f, 0, 0}, {4, 0, 0}, {4, 1, 0}}, 1},
-        {"a vertex at (0.95, 0.95) outside the turned box", kQuarter / 2,
-         {{0.95f, 0.95f, 0}, {4, 4, 0}, {3.5f, 4, 0}}, 0},
-        {"the same vertex inside the unturned box", 0, {{0.95f, 0.95f, 0}, {4, 4, 0}, {3.5f, 4, 0}}, 1},
+        {"a large square cutting through",
+         0,
+         {{-5, -5, 0.3f}, {5, -5, 0.3f}, {5, 5, 0.3f}, {-5, 5, 0.3f}},
+         1},
+        {"a large square above the box",
+         0,
+         {{-5, -5, 1.5f}, {5, -5, 1.5f}, {5, 5, 1.5f}, {-5, 5, 1.5f}},
+         0},
+        {"a thin triangle whose edge runs through",
+         0,
+         {{3, -0.1f, 0.1f}, {-3, 0, 0.1f}, {3, 0.1f, 0.1f}},
+         1},
+        {"a vertex beyond x = 1 inside the turned box",
+         kQuarter / 2,
+         {{1.2f, 0, 0}, {4, 0, 0}, {4, 1, 0}},
+         1},
+        {"a vertex at (0.95, 0.95) outside the turned box",
+         kQuarter / 2,
+         {{0.95f, 0.95f, 0}, {4, 4, 0}, {3.5f, 4, 0}},
+         0},
+        {"the same vertex inside the unturned box",
+         0,
+         {{0.95f, 0.95f, 0}, {4, 4, 0}, {3.5f, 4, 0}},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -174,8 +225,7 @@ TEST_F(ObjHitTest, PolygonAgainstBox)
 
 // A polygon of a moved object is tested where it stands: stored 10 units
 // off, its object moved back into the box.
-TEST_F(ObjHitTest, PolygonIsCarriedByItsObject)
-{
+TEST_F(ObjHitTest, PolygonIsCarriedByItsObject) {
     ZIZobject* box = Box({1, 1, 1}, {0, 0, 0});
     ZIZpoly* poly = Poly({{-5, -5, 10.3f}, {5, -5, 10.3f}, {5, 5, 10.3f}, {-5, 5, 10.3f}});
     EXPECT_EQ(_ZIZobject_polyintersect(box, poly), 0);
@@ -194,8 +244,7 @@ TEST_F(ObjHitTest, PolygonIsCarriedByItsObject)
     EXPECT_EQ(_ZIZobject_polyintersect(box, poly), 0);
 }
 
-TEST_F(ObjHitTest, BoxEdgeTableRunsAlongTheBox)
-{
+TEST_F(ObjHitTest, BoxEdgeTableRunsAlongTheBox) {
     // Every edge joins two corners that differ in exactly one axis bit, and
     // the 12 edges are distinct.
     for (int e = 0; e < 12; e++) {
@@ -209,4 +258,4 @@ TEST_F(ObjHitTest, BoxEdgeTableRunsAlongTheBox)
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,8 +22,7 @@ namespace {
 typedef std::array<float, 3> Pt;
 typedef std::vector<Pt> Ring;
 
-std::string Str(const Ring& ring)
-{
+std::string Str(const Ring& ring) {
     std::string out;
     char text[64];
     for (const Pt& p : ring) {
@@ -33,8 +32,7 @@ std::string Str(const Ring& ring)
     return out;
 }
 
-Ring Points(const ZIZpoly* poly)
-{
+Ring Points(const ZIZpoly* poly) {
     Ring ring;
     for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) {
         const float* p = static_cast<const ZIZvertex*>(node->data)->position;
@@ -45,8 +43,7 @@ Ring Points(const ZIZpoly* poly)
 
 // A square of side 2 centred on c, in the plane through c across the given
 // axis (0: the y-z plane, 1: x-z, 2: x-y), counter-clockwise about +axis.
-Ring Square(const Pt& c, int axis, float half = 1.0f)
-{
+Ring Square(const Pt& c, int axis, float half = 1.0f) {
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
     const float du[4] = {-half, half, half, -half}, dv[4] = {-half, -half, half, half};
     Ring ring;
@@ -60,19 +57,18 @@ Ring Square(const Pt& c, int axis, float half = 1.0f)
 }
 
 class PolyGeomTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { _ZIZpolygeom_reset(); }
-    void TearDown() override
-    {
-        for (ZIZobject* object : objects_) _ZIZobject_free(object);
+    void TearDown() override {
+        for (ZIZobject* object : objects_)
+            _ZIZobject_free(object);
         _ZIZpoly_reset();
         _ZIZpolygeom_reset();
     }
 
     // An object (in no list, standing at its geometry pose) holding one
     // polygon per ring, each over its own vertices, planes computed.
-    ZIZobject* Object(const std::vector<Ring>& rings)
-    {
+    ZIZobject* Object(const std::vector<Ring>& rings) {
         ZIZobject* object = _ZIZobject_alloc();
         objects_.push_back(object);
         ZIZpoly** tail = &object->polys;
@@ -101,8 +97,7 @@ protected:
 };
 
 // A resolved texture whose entry i is i (u) and 10 + i (v).
-void NumberedTexture(ZIZpoly* poly)
-{
+void NumberedTexture(ZIZpoly* poly) {
     const int n = poly->vertexcount;
     ZIZpolytex* texture = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
     static ZIZbitmap image{};
@@ -120,8 +115,7 @@ void NumberedTexture(ZIZpoly* poly)
     poly->texture = texture;
 }
 
-std::vector<int> TextureEntries(const ZIZpoly* poly)
-{
+std::vector<int> TextureEntries(const ZIZpoly* poly) {
     std::vector<int> out;
     for (int i = 0; i < poly->texture->count; i++) {
         EXPECT_EQ(poly->texture->v[i], poly->texture->u[i] + 10.0f);
@@ -130,13 +124,12 @@ std::vector<int> TextureEntries(const ZIZpoly* poly)
     return out;
 }
 
-TEST_F(PolyGeomTest, RemoveCoincident)
-{
+TEST_F(PolyGeomTest, RemoveCoincident) {
     const struct {
         const char* id;
         Ring ring;
         Ring left;
-        std::vector<int> entries;  // texture entries left, by original place
+        std::vector<int> entries; // texture entries left, by original place
     } cases[] = {
         {"last repeats the first within 0.003",
          {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.003f, -0.003f, 0.003f}},
@@ -171,8 +164,7 @@ TEST_F(PolyGeomTest, RemoveCoincident)
     }
 }
 
-TEST_F(PolyGeomTest, Fixup)
-{
+TEST_F(PolyGeomTest, Fixup) {
     const struct {
         const char* id;
         Ring ring;
@@ -187,7 +179,9 @@ TEST_F(PolyGeomTest, Fixup)
          {{1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}},
          {{2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}},
          {1, 2, 3, 4}},
-        {"a square", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+        {"a square",
+         {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
+         {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}},
          {0, 1, 2, 3}},
     };
     for (const auto& c : cases) {
@@ -208,17 +202,15 @@ TEST_F(PolyGeomTest, Fixup)
 
 // Points all on one line: the walk stops once fewer than 3 references
 // remain, so the ring is never emptied.
-TEST_F(PolyGeomTest, FixupOfALineKeepsTwoReferences)
-{
+TEST_F(PolyGeomTest, FixupOfALineKeepsTwoReferences) {
     ZIZpoly* poly = Poly({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
     _ZIZpoly_fixup(poly);
     EXPECT_EQ(poly->vertexcount, 2);
     EXPECT_EQ(Points(poly).size(), 2u);
 }
 
-TEST_F(PolyGeomTest, RayPlaneParameter)
-{
-    ZIZpoly* poly = Poly(Square({0, 0, 0}, 2));  // z = 0, normal +z
+TEST_F(PolyGeomTest, RayPlaneParameter) {
+    ZIZpoly* poly = Poly(Square({0, 0, 0}, 2)); // z = 0, normal +z
     const struct {
         const char* id;
         Pt start, direction;
@@ -236,8 +228,7 @@ TEST_F(PolyGeomTest, RayPlaneParameter)
     }
 }
 
-TEST_F(PolyGeomTest, Classify)
-{
+TEST_F(PolyGeomTest, Classify) {
     ZIZpoly* plane = Poly(Square({0, 0, 0}, 2, 5.0f));
     const struct {
         const char* id;
@@ -247,7 +238,9 @@ TEST_F(PolyGeomTest, Classify)
         {"in front beyond its radius", Square({0, 0, 3}, 0, 1.0f), ZIZ_CLASS_FRONT},
         {"behind beyond its radius", Square({0, 0, -3}, 0, 1.0f), ZIZ_CLASS_BEHIND},
         {"crossing the plane", Square({0, 0, 0.5f}, 0, 1.0f), ZIZ_CLASS_SPANNING},
-        {"in front, touching within its radius", {{0, 0, 0.001f}, {1, 0, 1}, {0, 1, 1}}, ZIZ_CLASS_FRONT},
+        {"in front, touching within its radius",
+         {{0, 0, 0.001f}, {1, 0, 1}, {0, 1, 1}},
+         ZIZ_CLASS_FRONT},
         {"lying in the plane", Square({1, 1, 0}, 2, 1.0f), ZIZ_CLASS_INPLANE},
     };
     for (const auto& c : cases) {
@@ -259,8 +252,7 @@ TEST_F(PolyGeomTest, Classify)
     }
 }
 
-TEST_F(PolyGeomTest, Containment)
-{
+TEST_F(PolyGeomTest, Containment) {
     ZIZpoly* large = Poly(Square({0, 0, 0}, 2, 2.0f));
     ZIZpoly* small = Poly(Square({0.5f, 0.5f, 0}, 2, 0.5f));
     ZIZpoly* outside = Poly(Square({3, 0, 0}, 2, 0.5f));
@@ -290,8 +282,7 @@ TEST_F(PolyGeomTest, Containment)
 
 // Two unit squares at right angles through a common centre intersect; moved
 // apart they do not; edge-to-edge crossings that miss do not count.
-TEST_F(PolyGeomTest, PolygonAgainstPolygon)
-{
+TEST_F(PolyGeomTest, PolygonAgainstPolygon) {
     const struct {
         const char* id;
         Ring a, b;
@@ -301,7 +292,8 @@ TEST_F(PolyGeomTest, PolygonAgainstPolygon)
         {"one 3 units away", Square({0, 0, 0}, 2), Square({3, 0, 0}, 0), false},
         {"b's plane crossed beside b", Square({0, 0, 0}, 2), Square({0, 0, 1.5f}, 0), false},
         {"coplanar and apart", Square({0, 0, 0}, 2), Square({2.5f, 0, 0}, 2), false},
-        {"a T: one pierces the other's middle", Square({0, 0, 0}, 2), Square({0, 0, 0.9f}, 1), true},
+        {"a T: one pierces the other's middle", Square({0, 0, 0}, 2), Square({0, 0, 0.9f}, 1),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -317,13 +309,12 @@ TEST_F(PolyGeomTest, PolygonAgainstPolygon)
 
 // A polygon is compared where its object stands now: stored 5 units away,
 // its object moved back by 5 brings it onto the other square.
-TEST_F(PolyGeomTest, PolygonsAreComparedInTheirWorldPlace)
-{
+TEST_F(PolyGeomTest, PolygonsAreComparedInTheirWorldPlace) {
     ZIZpoly* fixed = Poly(Square({0, 0, 0}, 2));
     ZIZobject* mover = Object({Square({5, 0, 0}, 0)});
     ZIZpoly* moving = mover->polys;
     EXPECT_FALSE(ZIZpoly_intersectpoly(fixed, moving));
-    mover->pose.position[0] = -5.0f;  // geometry pose stays at the origin
+    mover->pose.position[0] = -5.0f; // geometry pose stays at the origin
     EXPECT_TRUE(ZIZpoly_intersectpoly(fixed, moving));
     EXPECT_TRUE(ZIZpoly_intersectpoly(moving, fixed));
     // Stored about (5, 0, 0) as its geometry position, standing at the origin
@@ -338,14 +329,14 @@ TEST_F(PolyGeomTest, PolygonsAreComparedInTheirWorldPlace)
     EXPECT_NEAR(std::fabs(n[1]), 1.0f, 1e-5f);
 }
 
-TEST_F(PolyGeomTest, QueriesAgainstAnObject)
-{
+TEST_F(PolyGeomTest, QueriesAgainstAnObject) {
     ZIZpoly* probe = Poly(Square({0, 0, 0}, 2));
-    ZIZobject* target =
-        Object({Square({0, 0, 0}, 0), Square({0, 3, 0}, 0), Square({0, 0, 0}, 1), Square({0, 0, 5}, 2)});
+    ZIZobject* target = Object(
+        {Square({0, 0, 0}, 0), Square({0, 3, 0}, 0), Square({0, 0, 0}, 1), Square({0, 0, 5}, 2)});
     ZIZlistnode* found = ZIZpoly_intersectpolys(probe, target, 10);
     int count = 0;
-    for (ZIZlistnode* node = found; node != nullptr; node = node->next) count++;
+    for (ZIZlistnode* node = found; node != nullptr; node = node->next)
+        count++;
     EXPECT_EQ(count, 2);
     _ZIZlist_free(found);
     found = ZIZpoly_intersectpolys(probe, target, 1);
@@ -388,8 +379,7 @@ TEST_F(PolyGeomTest, QueriesAgainstAnObject)
 
 // Static queries refuse a polygon that is not in an object, and find nothing
 // without a universe.
-TEST_F(PolyGeomTest, StaticQueriesRefusals)
-{
+TEST_F(PolyGeomTest, StaticQueriesRefusals) {
     ZIZpoly* probe = Poly(Square({0, 0, 0}, 2));
     EXPECT_EQ(ZIZpoly_intersectstaticpolys(probe, 0), nullptr);
     EXPECT_EQ(ZIZpoly_intersectstaticpolys(nullptr, 3), nullptr);
@@ -402,8 +392,7 @@ TEST_F(PolyGeomTest, StaticQueriesRefusals)
     }
 }
 
-TEST_F(PolyGeomTest, EdgeCrossingOfPointArrays)
-{
+TEST_F(PolyGeomTest, EdgeCrossingOfPointArrays) {
     const float square[4][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
     const float n[3] = {0, 0, 1};
     const struct {
@@ -414,30 +403,31 @@ TEST_F(PolyGeomTest, EdgeCrossingOfPointArrays)
         {"a stick through the middle", {{0, 0, -1}, {0, 0, 1}}, true},
         {"a stick through the plane beside it", {{3, 0, -1}, {3, 0, 1}}, false},
         {"everything above the plane", {{0, 0, 1}, {1, 0, 2}, {0, 1, 2}}, false},
-        {"a triangle through a corner region", {{0.9f, 0.9f, -1}, {0.9f, 0.9f, 1}, {5, 5, 0}}, true},
+        {"a triangle through a corner region",
+         {{0.9f, 0.9f, -1}, {0.9f, 0.9f, 1}, {5, 5, 0}},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const auto* a = reinterpret_cast<const float(*)[3]>(c.a.data());
-        EXPECT_EQ(_ZIZpoints_edgecrosses(a, square, n, static_cast<int>(c.a.size()), 4), c.expected);
+        EXPECT_EQ(_ZIZpoints_edgecrosses(a, square, n, static_cast<int>(c.a.size()), 4),
+                  c.expected);
     }
 }
 
 // Static polygons are searched through the universe's static list, and are
 // used where they are stored.
 class PolyGeomUniverseTest : public PolyGeomTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         PolyGeomTest::SetUp();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout();  // the banner
+        testing::internal::CaptureStdout(); // the banner
         ZIZuniverse_new(0, 0);
         testing::internal::GetCapturedStdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "these tests need a universe";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (_ZIZuniverse_get() != nullptr) {
             _ZIZuniverse_get()->staticpolys = nullptr;
             _ZIZuniverse_get()->staticpolycount = 0;
@@ -448,10 +438,10 @@ protected:
     }
 };
 
-TEST_F(PolyGeomUniverseTest, StaticPolygons)
-{
+TEST_F(PolyGeomUniverseTest, StaticPolygons) {
     ZIZobject* scenery = Object({Square({0, 0, 0}, 0), Square({0, 0, 0}, 1), Square({9, 0, 0}, 0)});
-    for (ZIZpoly* poly = scenery->polys; poly != nullptr; poly = poly->next) poly->flags &= ~ZIZ_POLY_INOBJECT;
+    for (ZIZpoly* poly = scenery->polys; poly != nullptr; poly = poly->next)
+        poly->flags &= ~ZIZ_POLY_INOBJECT;
     // The scenery object's pose does not carry static polygons.
     scenery->pose.position[0] = 9.0f;
     _ZIZuniverse_get()->staticpolys = scenery->polys;
@@ -470,4 +460,4 @@ TEST_F(PolyGeomUniverseTest, StaticPolygons)
     EXPECT_FALSE(ZIZpoly_intersectstatic(probe));
 }
 
-}  // namespace
+} // namespace

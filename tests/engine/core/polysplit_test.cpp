@@ -28,29 +28,27 @@ constexpr float kPi = 3.14159265358979f;
 typedef std::array<float, 3> Pt;
 typedef std::vector<Pt> Ring;
 
-std::string Str(const Pt& p)
-{
+std::string Str(const Pt& p) {
     char text[64];
     std::snprintf(text, sizeof text, "(%g,%g,%g)", p[0], p[1], p[2]);
     return text;
 }
 
-std::string Str(const Ring& ring)
-{
+std::string Str(const Ring& ring) {
     std::string out;
-    for (const Pt& p : ring) out += Str(p);
+    for (const Pt& p : ring)
+        out += Str(p);
     return out;
 }
 
-Ring Flat(const std::vector<std::array<float, 2>>& xy)
-{
+Ring Flat(const std::vector<std::array<float, 2>>& xy) {
     Ring ring;
-    for (const auto& p : xy) ring.push_back({p[0], p[1], 0.0f});
+    for (const auto& p : xy)
+        ring.push_back({p[0], p[1], 0.0f});
     return ring;
 }
 
-Ring Points(const ZIZpoly* poly)
-{
+Ring Points(const ZIZpoly* poly) {
     Ring ring;
     for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) {
         const float* p = static_cast<const ZIZvertex*>(node->data)->position;
@@ -59,23 +57,22 @@ Ring Points(const ZIZpoly* poly)
     return ring;
 }
 
-std::vector<ZIZpoly*> List(ZIZpoly* first)
-{
+std::vector<ZIZpoly*> List(ZIZpoly* first) {
     std::vector<ZIZpoly*> out;
-    for (ZIZpoly* poly = first; poly != nullptr; poly = poly->next) out.push_back(poly);
+    for (ZIZpoly* poly = first; poly != nullptr; poly = poly->next)
+        out.push_back(poly);
     return out;
 }
 
-int CountVertices(const ZIZvertex* first)
-{
+int CountVertices(const ZIZvertex* first) {
     int n = 0;
-    for (; first != nullptr; first = first->next) n++;
+    for (; first != nullptr; first = first->next)
+        n++;
     return n;
 }
 
 // Twice the ring's area vector: the sum of p_i x p_i+1.
-Pt AreaVector(const Ring& ring)
-{
+Pt AreaVector(const Ring& ring) {
     Pt sum{0, 0, 0};
     for (size_t i = 0; i < ring.size(); i++) {
         const Pt& a = ring[i];
@@ -87,14 +84,12 @@ Pt AreaVector(const Ring& ring)
     return sum;
 }
 
-float Dot(const Pt& a, const float* b)
-{
+float Dot(const Pt& a, const float* b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 // The smallest turn of the ring along n (negative at a reflex corner).
-float MinTurn(const Ring& ring, const float n[3])
-{
+float MinTurn(const Ring& ring, const float n[3]) {
     float least = 1e30f;
     const size_t count = ring.size();
     for (size_t i = 0; i < count; i++) {
@@ -111,27 +106,28 @@ float MinTurn(const Ring& ring, const float n[3])
 }
 
 class SplitTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        for (ZIZobject* object : objects_) _ZIZobject_free(object);
+  protected:
+    void TearDown() override {
+        for (ZIZobject* object : objects_)
+            _ZIZobject_free(object);
         _ZIZpoly_reset();
     }
 
     // An object (in no list) holding one polygon over its own vertices, in
     // the given ring order, with its plane computed.
-    ZIZobject* Object(const Ring& ring)
-    {
+    ZIZobject* Object(const Ring& ring) {
         ZIZobject* object = _ZIZobject_alloc();
         objects_.push_back(object);
         std::vector<ZIZvertex*> v;
-        for (const Pt& p : ring) v.push_back(ZIZvertex_new(p.data()));
+        for (const Pt& p : ring)
+            v.push_back(ZIZvertex_new(p.data()));
         for (int i = static_cast<int>(v.size()) - 1; i >= 0; i--) {
             v[i]->next = object->vertices;
             object->vertices = v[i];
         }
         ZIZpoly* poly = _ZIZpoly_alloc(object);
-        for (int i = static_cast<int>(v.size()) - 1; i >= 0; i--) poly->ring = _ZIZlist_newnode(poly->ring, v[i]);
+        for (int i = static_cast<int>(v.size()) - 1; i >= 0; i--)
+            poly->ring = _ZIZlist_newnode(poly->ring, v[i]);
         poly->vertexcount = static_cast<s16>(v.size());
         (void)_ZIZpoly_computeplane(poly);
         object->polys = poly;
@@ -140,19 +136,20 @@ protected:
     }
 
     std::vector<ZIZobject*> objects_;
-    ZIZbitmap image_{};  // outlives the objects, whose textures refer to it
+    ZIZbitmap image_{}; // outlives the objects, whose textures refer to it
 };
 
 // The L-shaped hexagon and the U shape in z = 0, and the pieces they give.
 const Ring kL = Flat({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
 const Ring kU = Flat({{0, 0}, {3, 0}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
-const std::vector<Ring> kLPieces = {Flat({{0, 0}, {1, 1}, {1, 2}, {0, 2}}), Flat({{0, 0}, {2, 0}, {2, 1}, {1, 1}})};
-const std::vector<Ring> kUPieces = {Flat({{3, 0}, {3, 2}, {2, 2}, {2, 1}}), Flat({{0, 0}, {3, 0}, {2, 1}, {1, 1}}),
+const std::vector<Ring> kLPieces = {Flat({{0, 0}, {1, 1}, {1, 2}, {0, 2}}),
+                                    Flat({{0, 0}, {2, 0}, {2, 1}, {1, 1}})};
+const std::vector<Ring> kUPieces = {Flat({{3, 0}, {3, 2}, {2, 2}, {2, 1}}),
+                                    Flat({{0, 0}, {3, 0}, {2, 1}, {1, 1}}),
                                     Flat({{0, 0}, {1, 1}, {1, 2}, {0, 2}})};
 
 // A comb of `teeth` teeth standing on a bar, counter-clockwise from above.
-Ring Comb(int teeth)
-{
+Ring Comb(int teeth) {
     std::vector<std::array<float, 2>> xy = {{0, 0}, {2.0f * teeth, 0}};
     for (int t = teeth - 1; t >= 0; t--) {
         xy.push_back({2.0f * t + 2.0f, 3.0f});
@@ -165,8 +162,7 @@ Ring Comb(int teeth)
 }
 
 // A star of `points` points, counter-clockwise from above.
-Ring Star(int points, float outer, float inner)
-{
+Ring Star(int points, float outer, float inner) {
     std::vector<std::array<float, 2>> xy;
     for (int i = 0; i < 2 * points; i++) {
         const float a = kPi * i / points;
@@ -178,8 +174,7 @@ Ring Star(int points, float outer, float inner)
 
 // The ring turned by a quarter turn about x and a third about z, then moved:
 // the same outline on a tilted plane.
-Ring Tilted(const Ring& ring)
-{
+Ring Tilted(const Ring& ring) {
     float qx[4], qz[4], q[4];
     ZIZeuler_toquat(kPi / 2.0f, 0.0f, 0.0f, qx);
     ZIZeuler_toquat(0.0f, 0.0f, kPi / 3.0f, qz);
@@ -193,8 +188,7 @@ Ring Tilted(const Ring& ring)
     return out;
 }
 
-Ring Reversed(Ring ring)
-{
+Ring Reversed(Ring ring) {
     std::reverse(ring.begin(), ring.end());
     return ring;
 }
@@ -202,17 +196,20 @@ Ring Reversed(Ring ring)
 struct TidyCase {
     const char* id;
     Ring ring;
-    int pieces;         // expected number of polygons left; -1: any number of at least 1
-    int corners;        // expected corners of a single piece; 0: not checked
+    int pieces;  // expected number of polygons left; -1: any number of at least 1
+    int corners; // expected corners of a single piece; 0: not checked
 };
 
 // Tidying on a table of outlines: every piece left is convex, faces the way
 // the outline faced, and the pieces cover the outline's area.
-TEST_F(SplitTest, TidyLeavesConvexPiecesOfTheSameAreaAndFacing)
-{
+TEST_F(SplitTest, TidyLeavesConvexPiecesOfTheSameAreaAndFacing) {
     const TidyCase cases[] = {
         {"square", Flat({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), 1, 4},
-        {"square with a repeated corner", Flat({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.001f, 0.002f}}), -1, 0},
+        // The near repeat makes a reflex corner: the cut leaves a sliver
+        // that the coincident test then drops, and the square remains.
+        {"square with a repeated corner", Flat({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.001f, 0.002f}}),
+         1, 4},
+        {"square with an exact repeat", Flat({{0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}}), 1, 4},
         {"collinear corner", Flat({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {0, 1}}), 1, 4},
         // A run loses every other corner in one pass: the walk goes on after
         // the corner it just kept, and (2,0) ends up kept.
@@ -250,7 +247,9 @@ TEST_F(SplitTest, TidyLeavesConvexPiecesOfTheSameAreaAndFacing)
             EXPECT_TRUE(piece->flags & ZIZ_POLY_CONVEX);
             EXPECT_GE(MinTurn(ring, n0), -1e-4f) << "a piece is concave";
             EXPECT_GT(Dot(AreaVector(ring), n0), 0.0f) << "a piece faces the other way";
-            EXPECT_GT(piece->normal[0] * n0[0] + piece->normal[1] * n0[1] + piece->normal[2] * n0[2], 0.99f);
+            EXPECT_GT(piece->normal[0] * n0[0] + piece->normal[1] * n0[1] +
+                          piece->normal[2] * n0[2],
+                      0.99f);
             area += Dot(AreaVector(ring), n0);
             if (c.corners > 0) {
                 EXPECT_EQ(static_cast<int>(ring.size()), c.corners);
@@ -261,8 +260,7 @@ TEST_F(SplitTest, TidyLeavesConvexPiecesOfTheSameAreaAndFacing)
 }
 
 // Outlines with fewer than 3 distinct corners are dropped and uncounted.
-TEST_F(SplitTest, TidyDropsDegeneratePolygons)
-{
+TEST_F(SplitTest, TidyDropsDegeneratePolygons) {
     const struct {
         const char* id;
         Ring ring;
@@ -282,8 +280,7 @@ TEST_F(SplitTest, TidyDropsDegeneratePolygons)
 
 // The two worked outlines give exactly these pieces (each ring as stored,
 // from its first reference), all with 4 vertices and the convex bit.
-TEST_F(SplitTest, LAndUGiveTheirPieces)
-{
+TEST_F(SplitTest, LAndUGiveTheirPieces) {
     const struct {
         const char* id;
         const Ring& ring;
@@ -299,7 +296,8 @@ TEST_F(SplitTest, LAndUGiveTheirPieces)
             EXPECT_EQ(piece->vertexcount, 4);
             EXPECT_TRUE(piece->flags & ZIZ_POLY_CONVEX);
         }
-        for (const Ring& ring : c.pieces) want.push_back(Str(ring));
+        for (const Ring& ring : c.pieces)
+            want.push_back(Str(ring));
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
@@ -310,8 +308,7 @@ TEST_F(SplitTest, LAndUGiveTheirPieces)
 }
 
 // A convex polygon is not cut.
-TEST_F(SplitTest, ConvexPolygonIsLeftAlone)
-{
+TEST_F(SplitTest, ConvexPolygonIsLeftAlone) {
     ZIZobject* object = Object(Flat({{0, 0}, {2, 0}, {3, 1}, {2, 2}, {0, 2}}));
     ZIZpoly* poly = object->polys;
     const Ring before = Points(poly);
@@ -323,9 +320,9 @@ TEST_F(SplitTest, ConvexPolygonIsLeftAlone)
 
 // The diagonal test on chosen diagonals: from the reflex corner (index a)
 // to the corner at index b.
-TEST_F(SplitTest, DiagonalTest)
-{
-    const Ring notch = Flat({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 2}, {4, 10}, {3, 10}, {2, 5}, {1, 10}, {0, 10}});
+TEST_F(SplitTest, DiagonalTest) {
+    const Ring notch = Flat(
+        {{0, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 2}, {4, 10}, {3, 10}, {2, 5}, {1, 10}, {0, 10}});
     const struct {
         const char* id;
         const Ring& ring;
@@ -346,9 +343,11 @@ TEST_F(SplitTest, DiagonalTest)
         ZIZobject* object = Object(c.ring);
         ZIZpoly* poly = object->polys;
         const ZIZlistnode* a = poly->ring;
-        for (int i = 0; i < c.a; i++) a = a->next;
+        for (int i = 0; i < c.a; i++)
+            a = a->next;
         const ZIZlistnode* b = poly->ring;
-        for (int i = 0; i < c.b; i++) b = b->next;
+        for (int i = 0; i < c.b; i++)
+            b = b->next;
         bool preferred = !c.preferred;
         EXPECT_EQ(_ZIZpoly_diagonal_ok(poly, a, b, &preferred), c.ok);
         if (c.ok) {
@@ -357,20 +356,19 @@ TEST_F(SplitTest, DiagonalTest)
     }
 }
 
-TEST_F(SplitTest, DiagonalTestRefusesReferencesOffTheRing)
-{
+TEST_F(SplitTest, DiagonalTestRefusesReferencesOffTheRing) {
     ZIZobject* object = Object(kL);
     ZIZobject* other = Object(kL);
     bool preferred = true;
-    EXPECT_FALSE(_ZIZpoly_diagonal_ok(object->polys, object->polys->ring, other->polys->ring->next->next, &preferred));
+    EXPECT_FALSE(_ZIZpoly_diagonal_ok(object->polys, object->polys->ring,
+                                      other->polys->ring->next->next, &preferred));
     EXPECT_FALSE(preferred);
     EXPECT_FALSE(_ZIZpoly_diagonal_ok(nullptr, nullptr, nullptr, nullptr));
 }
 
 // A resolved texture on the polygon whose coordinates follow the corners'
 // places: u = x / 4, v = y / 4 + 0.125.
-void Texture(ZIZpoly* poly, ZIZbitmap* image)
-{
+void Texture(ZIZpoly* poly, ZIZbitmap* image) {
     const Ring ring = Points(poly);
     ZIZpolytex* texture = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
     texture->name = static_cast<char*>(_ZIZmem_calloc(1, 1));
@@ -390,8 +388,7 @@ void Texture(ZIZpoly* poly, ZIZbitmap* image)
 
 // The polygon's texture is on the image and has one entry per corner, each
 // the one its corner's place gives.
-void ExpectCornerCoordinates(const ZIZpoly* poly, const ZIZbitmap* image)
-{
+void ExpectCornerCoordinates(const ZIZpoly* poly, const ZIZbitmap* image) {
     const Ring ring = Points(poly);
     SCOPED_TRACE(Str(ring));
     ASSERT_NE(poly->texture, nullptr);
@@ -407,22 +404,21 @@ void ExpectCornerCoordinates(const ZIZpoly* poly, const ZIZbitmap* image)
 
 // Every piece of a textured polygon shows the same image, and each corner
 // keeps the coordinates it had before the cut.
-TEST_F(SplitTest, TexturedPiecesKeepTheirCornersCoordinates)
-{
+TEST_F(SplitTest, TexturedPiecesKeepTheirCornersCoordinates) {
     ZIZobject* object = Object(kU);
     Texture(object->polys, &image_);
     _ZIZpoly_makeconvex(object->polys);
     const std::vector<ZIZpoly*> pieces = List(object->polys);
     ASSERT_EQ(pieces.size(), 3u);
-    for (ZIZpoly* piece : pieces) ExpectCornerCoordinates(piece, &image_);
+    for (ZIZpoly* piece : pieces)
+        ExpectCornerCoordinates(piece, &image_);
     EXPECT_EQ(image_.refcount, 3);
 }
 
 // The fallback's changes to a textured polygon keep its coordinates with
 // their corners: the spike's entries go with it, and the crossing point of a
 // crossed outline takes the value part way along its edge.
-TEST_F(SplitTest, FallbackKeepsTextureCoordinatesWithTheirCorners)
-{
+TEST_F(SplitTest, FallbackKeepsTextureCoordinatesWithTheirCorners) {
     const struct {
         const char* id;
         Ring ring;
@@ -445,8 +441,7 @@ TEST_F(SplitTest, FallbackKeepsTextureCoordinatesWithTheirCorners)
 
 // With keep-convex-pieces set the owner's polygon stays whole and the
 // pieces appear in the convex-piece record.
-TEST_F(SplitTest, KeptPolygonStaysWholeAndPiecesGoToTheRecord)
-{
+TEST_F(SplitTest, KeptPolygonStaysWholeAndPiecesGoToTheRecord) {
     ZIZobject* object = Object(kU);
     object->keepconvex = 1;
     ZIZpoly* poly = object->polys;
@@ -462,7 +457,8 @@ TEST_F(SplitTest, KeptPolygonStaysWholeAndPiecesGoToTheRecord)
         EXPECT_FALSE(piece->flags & ZIZ_POLY_ENGINEMADE);
         EXPECT_EQ(piece->owner, object);
     }
-    for (const Ring& ring : kUPieces) want.push_back(Str(ring));
+    for (const Ring& ring : kUPieces)
+        want.push_back(Str(ring));
     std::sort(got.begin(), got.end());
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
@@ -470,8 +466,7 @@ TEST_F(SplitTest, KeptPolygonStaysWholeAndPiecesGoToTheRecord)
 
 // An outline that runs out to a point and straight back loses the spike and
 // is then made convex.
-TEST_F(SplitTest, FallbackRemovesASpike)
-{
+TEST_F(SplitTest, FallbackRemovesASpike) {
     // A square with a spike from (2,2) out to (3,3) and back.
     ZIZobject* object = Object(Flat({{0, 0}, {2, 0}, {2, 2}, {3, 3}, {2.001f, 2.001f}, {0, 2}}));
     ZIZpoly* poly = object->polys;
@@ -483,8 +478,7 @@ TEST_F(SplitTest, FallbackRemovesASpike)
 
 // A figure eight is cut at its crossing point into two two-sided polygons
 // that share a new vertex there.
-TEST_F(SplitTest, FigureEightIsCutAtItsCrossing)
-{
+TEST_F(SplitTest, FigureEightIsCutAtItsCrossing) {
     const Ring eight = Flat({{0, 0}, {2, 0}, {0, 2}, {2, 2}});
     for (u8 keep : {0, 1}) {
         SCOPED_TRACE(keep ? "pieces kept apart" : "pieces in the object");
@@ -525,22 +519,21 @@ TEST_F(SplitTest, FigureEightIsCutAtItsCrossing)
 
 // A cut that makes a vertex keeps the object's reference vertices parallel
 // to its vertices.
-TEST_F(SplitTest, CrossingCutKeepsReferenceVerticesParallel)
-{
+TEST_F(SplitTest, CrossingCutKeepsReferenceVerticesParallel) {
     ZIZobject* object = Object(Flat({{0, 0}, {2, 0}, {0, 2}, {2, 2}}));
     object->refverts = _ZIZvertex_copylist(object->vertices);
     _ZIZpoly_makeconvex(object->polys);
     ASSERT_EQ(CountVertices(object->vertices), 5);
     ASSERT_EQ(CountVertices(object->refverts), 5);
-    for (ZIZvertex *v = object->vertices, *r = object->refverts; v != nullptr; v = v->next, r = r->next)
+    for (ZIZvertex *v = object->vertices, *r = object->refverts; v != nullptr;
+         v = v->next, r = r->next)
         EXPECT_EQ(Str({v->position[0], v->position[1], v->position[2]}),
                   Str({r->position[0], r->position[1], r->position[2]}));
 }
 
 // An outline of a thousand corners, whose cuts go as deep as its teeth, is
 // cut into convex pieces.
-TEST_F(SplitTest, LongCombIsCut)
-{
+TEST_F(SplitTest, LongCombIsCut) {
     ZIZobject* object = Object(Comb(250));
     _ZIZpoly_makeconvex(object->polys);
     int pieces = 0;
@@ -551,4 +544,4 @@ TEST_F(SplitTest, LongCombIsCut)
     EXPECT_GE(pieces, 251);
 }
 
-}  // namespace
+} // namespace
