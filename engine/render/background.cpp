@@ -24,6 +24,7 @@
 
 #include "core/universe.h"
 #include "render/draw.h"
+#include "render/texseam.h"
 #include "ziz/render.h"
 #include "ziz/services.h"
 #include "ziz/window.h"
@@ -76,8 +77,6 @@ struct TgaReader {
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
 static std::FILE* seam_find_file(const char* file);
-static const ZIZbitmap* seam_bitmap_get(const char* file);
-static void seam_bind_image(const ZIZbitmap* image);
 static void seam_bitmap_release(ZIZbitmap* image);
 static bool read_header(std::FILE* file, TgaHeader* header);
 static int check_format(const char* name, const TgaHeader* h);
@@ -168,7 +167,7 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
 bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, u8 swap,
                               u8 release) {
     if (!ZIZwindow_exists(window) || file == nullptr) return false;
-    const ZIZbitmap* image = seam_bitmap_get(file);
+    const ZIZbitmap* image = _ZIZtexseam_get(file);
     if (image == nullptr || !ZIZgl_makecurrent(window)) return false;
     ZIZgl_viewport(0, 0, window->width, window->height);
     glMatrixMode(GL_PROJECTION);
@@ -181,7 +180,7 @@ bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, 
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glColor4ub(0, 0, 0, 255);
-    seam_bind_image(image);
+    _ZIZtexseam_bind(image);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex3f(-1.0f, -1.0f, depth);
@@ -221,23 +220,6 @@ static std::FILE* seam_find_file(const char* file) {
     const int n = std::snprintf(name, sizeof name, "%s%s", file, dotted ? "" : ".tga");
     if (n < 0 || (size_t)n >= sizeof name) return nullptr;
     return std::fopen(name, "rb");
-}
-
-// SEAM: textures. The image of that name from the texture image cache (no
-// reference taken); null when it cannot be had. Until the cache exists no
-// image is found, so a textured background is never drawn.
-static const ZIZbitmap* seam_bitmap_get(const char* file) {
-    (void)file;
-    return nullptr;
-}
-
-// SEAM: textures. Makes the image the current texture: its texture object,
-// or without texture objects the display list that specifies it.
-static void seam_bind_image(const ZIZbitmap* image) {
-    if (_ZIZgl_hastextureobjects())
-        glBindTexture(GL_TEXTURE_2D, image->glid);
-    else
-        glCallList(image->glid);
 }
 
 // SEAM: textures. Drops one reference of a cached image (deleted at 0).

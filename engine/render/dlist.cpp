@@ -29,6 +29,7 @@
 #include "core/viewstate.h"
 #include "render/draw.h"
 #include "render/gllight.h"
+#include "render/texseam.h"
 #include "ziz/lists.h"
 #include "ziz/services.h"
 
@@ -80,7 +81,6 @@ static bool same_colour(const ZIZpoly* a, const ZIZpoly* b);
 static bool same_image(const ZIZpoly* a, const ZIZpoly* b);
 static void emit_class(ZIZobject* object, int cls, u8 compile);
 static bool compile_object(ZIZobject* object, GLenum mode);
-static void seam_bind_image(const ZIZbitmap* image);
 
 /* ---- Classes ------------------------------------------------------------ */
 
@@ -200,7 +200,7 @@ void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile) {
                           poly->texture->image != nullptr;
     if (textured && (!EMIT.hastexture || poly->texture->image->glid != EMIT.texture)) {
         end_run();
-        seam_bind_image(poly->texture->image);
+        _ZIZtexseam_bind(poly->texture->image);
         EMIT.hastexture = 1;
         EMIT.texture = poly->texture->image->glid;
     }
@@ -461,12 +461,3 @@ static bool compile_object(ZIZobject* object, GLenum mode) {
     return true;
 }
 
-// SEAM: textures. Makes a polygon's image the current texture: its texture
-// object, or without texture objects the display list that specifies it.
-// Stands here until the texture image cache offers binding of its own.
-static void seam_bind_image(const ZIZbitmap* image) {
-    if (_ZIZgl_hastextureobjects())
-        glBindTexture(GL_TEXTURE_2D, image->glid);
-    else
-        glCallList(image->glid);
-}

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "render/draw.h"
+#include "render/texseam.h"
 #include "render/window.h"
 
 /* ---- Constants ---------------------------------------------------------- */
@@ -41,8 +42,6 @@ static struct { ZIZwindow* current; } OVERLAY = {nullptr};
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
 static bool is_current(ZIZwindow* window);
-static const ZIZbitmap* seam_bitmap_get(const char* image);
-static void seam_bind_image(const ZIZbitmap* image);
 
 /* ---- The pass ----------------------------------------------------------- */
 
@@ -167,12 +166,12 @@ void ZIZdraw2d_circle(ZIZwindow* window, float x, float y, float radius, int fil
 void ZIZdraw2d_texture(ZIZwindow* window, const char* image, u8 transparent, const float corners[8],
                        const float coords[8]) {
     if (!is_current(window) || image == nullptr || corners == nullptr || coords == nullptr) return;
-    const ZIZbitmap* bitmap = seam_bitmap_get(image);
+    const ZIZbitmap* bitmap = _ZIZtexseam_get(image);
     if (bitmap == nullptr) return;
     glEnable(GL_TEXTURE_2D);
     glColor3ub(255, 255, 255);
     if (transparent) glEnable(GL_ALPHA_TEST);
-    seam_bind_image(bitmap);
+    _ZIZtexseam_bind(bitmap);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; i++) {
         glTexCoord2f(coords[2 * i], coords[2 * i + 1]);
@@ -205,19 +204,3 @@ static bool is_current(ZIZwindow* window) {
     return window != nullptr && window == OVERLAY.current && ZIZwindow_exists(window);
 }
 
-// SEAM: textures. The image of that name from the texture image cache (no
-// reference taken); null when it cannot be had. Until the cache exists no
-// image is ever found, so a textured quadrilateral draws nothing.
-static const ZIZbitmap* seam_bitmap_get(const char* image) {
-    (void)image;
-    return nullptr;
-}
-
-// SEAM: textures. Makes the image the current texture: its texture object,
-// or without texture objects the display list that specifies it.
-static void seam_bind_image(const ZIZbitmap* image) {
-    if (_ZIZgl_hastextureobjects())
-        glBindTexture(GL_TEXTURE_2D, image->glid);
-    else
-        glCallList(image->glid);
-}
