@@ -49,7 +49,9 @@ void _ZIZwindow_draw2d(ZIZwindow* window, int eye) {
     if (window == nullptr) return;
     OVERLAY.current = window;
     if (window->predraw != nullptr) window->predraw(window, eye);
-    if (window->draw2d == nullptr || !ZIZwindow_exists(window)) {
+    // The pre-draw callback may have deleted the window: ask the list
+    // before reading anything of the record.
+    if (!ZIZwindow_exists(window) || window->draw2d == nullptr) {
         OVERLAY.current = nullptr;
         return;
     }
