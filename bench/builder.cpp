@@ -45,43 +45,37 @@ struct HeapCount {
 };
 HeapCount g_heap = {false, 0, 0};
 
-void count_in(void* block)
-{
+void count_in(void* block) {
     if (!g_heap.on || block == nullptr) return;
     g_heap.current += static_cast<std::int64_t>(malloc_usable_size(block));
     if (g_heap.current > g_heap.peak) g_heap.peak = g_heap.current;
 }
 
-void count_out(void* block)
-{
+void count_out(void* block) {
     if (!g_heap.on || block == nullptr) return;
     g_heap.current -= static_cast<std::int64_t>(malloc_usable_size(block));
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
-void* malloc(std::size_t size)
-{
+void* malloc(std::size_t size) {
     void* block = __libc_malloc(size);
     count_in(block);
     return block;
 }
-void* calloc(std::size_t count, std::size_t size)
-{
+void* calloc(std::size_t count, std::size_t size) {
     void* block = __libc_calloc(count, size);
     count_in(block);
     return block;
 }
-void* realloc(void* block, std::size_t size)
-{
+void* realloc(void* block, std::size_t size) {
     count_out(block);
     void* moved = __libc_realloc(block, size);
     count_in(moved != nullptr ? moved : (size != 0 ? block : nullptr));
     return moved;
 }
-void free(void* block)
-{
+void free(void* block) {
     count_out(block);
     __libc_free(block);
 }
@@ -97,14 +91,13 @@ struct Footprint {
 };
 
 // Builds one object with counting on and frees it again.
-template <typename Make>
-Footprint measure(Make make)
-{
+template <typename Make> Footprint measure(Make make) {
     g_heap = {true, 0, 0};
     ZIZobject* object = make();
     Footprint f = {static_cast<double>(g_heap.peak), static_cast<double>(g_heap.current), 0, 0};
     g_heap.on = false;
-    for (const ZIZpoly* p = object != nullptr ? object->polys : nullptr; p != nullptr; p = p->next) {
+    for (const ZIZpoly* p = object != nullptr ? object->polys : nullptr; p != nullptr;
+         p = p->next) {
         f.polygons += 1;
         f.triangles += p->vertexcount - 2;
     }
@@ -112,9 +105,7 @@ Footprint measure(Make make)
     return f;
 }
 
-template <typename Make>
-void run(benchmark::State& state, Make make)
-{
+template <typename Make> void run(benchmark::State& state, Make make) {
     const Footprint f = measure(make);
     if (f.polygons == 0) {
         state.SkipWithError("the object was not made");
@@ -128,8 +119,8 @@ void run(benchmark::State& state, Make make)
         state.ResumeTiming();
     }
     state.counters["polygons"] = f.polygons;
-    state.counters["time_per_polygon"] =
-        benchmark::Counter(f.polygons, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_polygon"] = benchmark::Counter(
+        f.polygons, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["peak_bytes_per_polygon"] = f.peak / f.polygons;
     state.counters["peak_bytes_per_triangle"] = f.peak / f.triangles;
     state.counters["held_bytes_per_triangle"] = f.held / f.triangles;
@@ -138,30 +129,30 @@ void run(benchmark::State& state, Make make)
 // A smooth sphere of bands x segments polygons (quadrilaterals, triangles at
 // the poles), large enough that even the polar triangles keep three distinct
 // corners.
-void BM_SphereThroughBuilder(benchmark::State& state)
-{
+void BM_SphereThroughBuilder(benchmark::State& state) {
     const auto bands = static_cast<s32>(state.range(0));
     const auto segments = static_cast<s32>(state.range(1));
     run(state, [&] { return ZIZobject_newsphere(1000.0f, bands, segments, 0, 1, 0); });
 }
 BENCHMARK(BM_SphereThroughBuilder)
-    ->Args({100, 100})    // 10 000 polygons
-    ->Args({250, 400})    // 100 000
-    ->Args({1000, 1000})  // 1 000 000
+    ->Args({100, 100})   // 10 000 polygons
+    ->Args({250, 400})   // 100 000
+    ->Args({1000, 1000}) // 1 000 000
     ->Unit(benchmark::kMillisecond);
 
 // A random terrain of n x n cells, two triangles each, with vertex normals.
-void BM_RandomTerrain(benchmark::State& state)
-{
+void BM_RandomTerrain(benchmark::State& state) {
     const auto n = static_cast<s16>(state.range(0));
-    run(state, [&] { return ZIZterrain_newrandom(0.0f, 5.0f, 100, n, n, 0.0f, 0.0f, 1.0f, 1.0f, 0x8C4, 0, 1, 0); });
+    run(state, [&] {
+        return ZIZterrain_newrandom(0.0f, 5.0f, 100, n, n, 0.0f, 0.0f, 1.0f, 1.0f, 0x8C4, 0, 1, 0);
+    });
 }
 BENCHMARK(BM_RandomTerrain)
-    ->Arg(71)   // 10 082 triangles
-    ->Arg(224)  // 100 352
-    ->Arg(707)  // 999 698
+    ->Arg(71)  // 10 082 triangles
+    ->Arg(224) // 100 352
+    ->Arg(707) // 999 698
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -53,13 +53,13 @@
  * Invariants: table is non-null exactly while building is non-null; count
  * is at most capacity; table[i] is the i-th vertex of building's list. */
 static struct {
-    ZIZobject* building;    /* the object being built; null while idle */
-    ZIZvertex** table;      /* vertex table, capacity entries; null while idle */
-    s32 count;              /* entries used in the table */
-    s32 capacity;           /* entries allocated; ZIZ_BUILDER_CAPACITY while idle */
-    ZIZvertex* tail;        /* last vertex appended by ZIZobject_addvertex */
+    ZIZobject* building;     /* the object being built; null while idle */
+    ZIZvertex** table;       /* vertex table, capacity entries; null while idle */
+    s32 count;               /* entries used in the table */
+    s32 capacity;            /* entries allocated; ZIZ_BUILDER_CAPACITY while idle */
+    ZIZvertex* tail;         /* last vertex appended by ZIZobject_addvertex */
     ZIZobject* readerobject; /* object whose vertex list readertail ends */
-    ZIZvertex* readertail;  /* last vertex appended by _ZIZobject_appendvertex */
+    ZIZvertex* readertail;   /* last vertex appended by _ZIZobject_appendvertex */
 } builder = {nullptr, nullptr, 0, ZIZ_BUILDER_CAPACITY, nullptr, nullptr, nullptr};
 
 static void end_build();
@@ -75,8 +75,7 @@ static void polytex_loadobject_seam(ZIZobject* object);
 /* Opening and closing a build                                              */
 /* ======================================================================== */
 
-ZIZobject* ZIZobject_begin(void)
-{
+ZIZobject* ZIZobject_begin(void) {
     if (builder.table != nullptr) {
         ZIZreport_warning("Can't begin a new object until the last is closed.\n");
         return nullptr;
@@ -89,8 +88,7 @@ ZIZobject* ZIZobject_begin(void)
     return builder.building;
 }
 
-u8 ZIZobject_addvertex(ZIZobject* object, ZIZvertex* vertex)
-{
+u8 ZIZobject_addvertex(ZIZobject* object, ZIZvertex* vertex) {
     if (object == nullptr || vertex == nullptr) return 0;
     if (builder.table == nullptr) {
         ZIZreport_warning("Must call ZIZobject_begin before calling ZIZobject_addvertex\n");
@@ -121,8 +119,7 @@ u8 ZIZobject_addvertex(ZIZobject* object, ZIZvertex* vertex)
     return 1;
 }
 
-u8 _ZIZobject_appendvertex(ZIZobject* object, ZIZvertex* vertex)
-{
+u8 _ZIZobject_appendvertex(ZIZobject* object, ZIZvertex* vertex) {
     if (object == nullptr || vertex == nullptr) return 0;
     vertex->next = nullptr;
     if (object->vertices == nullptr) {
@@ -132,7 +129,8 @@ u8 _ZIZobject_appendvertex(ZIZobject* object, ZIZvertex* vertex)
     } else {
         // The tail belongs to another object (or none): find this list's end.
         ZIZvertex* last = object->vertices;
-        while (last->next != nullptr) last = last->next;
+        while (last->next != nullptr)
+            last = last->next;
         last->next = vertex;
     }
     builder.readerobject = object;
@@ -140,8 +138,7 @@ u8 _ZIZobject_appendvertex(ZIZobject* object, ZIZvertex* vertex)
     return 1;
 }
 
-u8 ZIZobject_close(ZIZobject* object, u8 principal, u32 unused)
-{
+u8 ZIZobject_close(ZIZobject* object, u8 principal, u32 unused) {
     (void)unused;
     if (object == nullptr) return 0;
     if (builder.table == nullptr || object != builder.building) {
@@ -154,8 +151,7 @@ u8 ZIZobject_close(ZIZobject* object, u8 principal, u32 unused)
     return _ZIZobject_finish(object, principal);
 }
 
-void _ZIZobject_abortbuild(ZIZobject* object)
-{
+void _ZIZobject_abortbuild(ZIZobject* object) {
     if (object == nullptr) return;
     if (object == builder.readerobject) {
         builder.readerobject = nullptr;
@@ -164,31 +160,26 @@ void _ZIZobject_abortbuild(ZIZobject* object)
     if (builder.table != nullptr && object == builder.building) end_build();
 }
 
-ZIZobject* _ZIZbuilder_current()
-{
+ZIZobject* _ZIZbuilder_current() {
     return builder.building;
 }
 
-s32 _ZIZbuilder_vertexcount()
-{
+s32 _ZIZbuilder_vertexcount() {
     return builder.table != nullptr ? builder.count : 0;
 }
 
-s32 _ZIZbuilder_capacity()
-{
+s32 _ZIZbuilder_capacity() {
     return builder.capacity;
 }
 
-void _ZIZbuilder_reset()
-{
+void _ZIZbuilder_reset() {
     end_build();
     builder.readerobject = nullptr;
     builder.readertail = nullptr;
 }
 
 /* Back to idle: the table goes, the next build starts at the first size. */
-static void end_build()
-{
+static void end_build() {
     ZIZfree(builder.table);
     builder.table = nullptr;
     builder.count = 0;
@@ -201,16 +192,14 @@ static void end_build()
 /* Polygons                                                                 */
 /* ======================================================================== */
 
-ZIZpoly* ZIZpoly_begin(ZIZobject* owner)
-{
+ZIZpoly* ZIZpoly_begin(ZIZobject* owner) {
     if (owner == nullptr) return nullptr;
     ZIZpoly* poly = _ZIZpoly_alloc(owner);
     poly->flags |= ZIZ_POLY_ENGINEMADE;
     return poly;
 }
 
-u8 ZIZpoly_addvertex(ZIZpoly* polygon, s32 number)
-{
+u8 ZIZpoly_addvertex(ZIZpoly* polygon, s32 number) {
     if (polygon == nullptr || builder.table == nullptr) return 0;
     if (number < 0 || number >= builder.count) return 0;
     ZIZvertex* vertex = builder.table[number];
@@ -221,25 +210,22 @@ u8 ZIZpoly_addvertex(ZIZpoly* polygon, s32 number)
     return 1;
 }
 
-u8 ZIZpoly_addvertexptr(ZIZpoly* polygon, ZIZvertex* vertex)
-{
+u8 ZIZpoly_addvertexptr(ZIZpoly* polygon, ZIZvertex* vertex) {
     if (polygon == nullptr || vertex == nullptr) return 0;
     polygon->ring = _ZIZlist_newnode(polygon->ring, vertex);
     vertex->flags |= ZIZ_VTX_USED;
     return 1;
 }
 
-void ZIZpoly_discard(ZIZpoly* polygon)
-{
+void ZIZpoly_discard(ZIZpoly* polygon) {
     if (polygon == nullptr) return;
     _ZIZpoly_free(polygon);
 }
 
-u8 ZIZpoly_close(ZIZpoly* polygon)
-{
+u8 ZIZpoly_close(ZIZpoly* polygon) {
     if (polygon == nullptr) return 0;
     ZIZobject* owner = polygon->owner;
-    if (owner == nullptr) return 0;  // nowhere to link it
+    if (owner == nullptr) return 0; // nowhere to link it
 
     int count = 0;
     bool normals = true;
@@ -254,8 +240,8 @@ u8 ZIZpoly_close(ZIZpoly* polygon)
     if (normals) polygon->vertexdata |= ZIZ_PVD_NORMALS;
     if (colours) polygon->vertexdata |= ZIZ_PVD_COLOURS;
     if (count < 3 || count > ZIZ_POLY_MAXVERTICES) {
-        ZIZreport_warning("Polygon %p has %d vertices -- outside [%d,%d]\n", static_cast<void*>(polygon), count, 3,
-                          ZIZ_POLY_MAXVERTICES);
+        ZIZreport_warning("Polygon %p has %d vertices -- outside [%d,%d]\n",
+                          static_cast<void*>(polygon), count, 3, ZIZ_POLY_MAXVERTICES);
         return 0;
     }
 
@@ -263,7 +249,8 @@ u8 ZIZpoly_close(ZIZpoly* polygon)
     const bool planar = _ZIZpoly_computeplane(polygon);
     const ZIZuniverse* universe = _ZIZuniverse_get();
     if (!planar && universe != nullptr && universe->coplanar) {
-        ZIZreport_warning("Polygon %p has vertices that are not coplanar.\n", static_cast<void*>(polygon));
+        ZIZreport_warning("Polygon %p has vertices that are not coplanar.\n",
+                          static_cast<void*>(polygon));
         return 0;
     }
 
@@ -278,13 +265,19 @@ u8 ZIZpoly_close(ZIZpoly* polygon)
 /* Finishing                                                                */
 /* ======================================================================== */
 
-u8 _ZIZobject_finish(ZIZobject* object, u8 principal)
-{
+u8 _ZIZobject_finish(ZIZobject* object, u8 principal) {
     if (object == nullptr) return 0;
+    // A finished object takes no more appended vertices, and its list may
+    // change from now on: the reader tail must not outlive the reading.
+    if (object == builder.readerobject) {
+        builder.readerobject = nullptr;
+        builder.readertail = nullptr;
+    }
 
     remove_unused_vertices(object);
     int kept = 0;
-    for (const ZIZvertex* v = object->vertices; v != nullptr && kept < 3; v = v->next) kept++;
+    for (const ZIZvertex* v = object->vertices; v != nullptr && kept < 3; v = v->next)
+        kept++;
     if (kept < 3) {
         ZIZreport_warning("Can't make object - too few vertices\n");
         _ZIZobject_free(object);
@@ -325,8 +318,7 @@ u8 _ZIZobject_finish(ZIZobject* object, u8 principal)
 
 /* Unlinks and frees every vertex that no polygon uses; reports how many went
  * while the universe's verbose option is set. */
-static void remove_unused_vertices(ZIZobject* object)
-{
+static void remove_unused_vertices(ZIZobject* object) {
     int removed = 0;
     ZIZvertex** link = &object->vertices;
     while (*link != nullptr) {
@@ -336,13 +328,9 @@ static void remove_unused_vertices(ZIZobject* object)
             continue;
         }
         *link = v->next;
-        if (v == builder.readertail) builder.readertail = nullptr;
         (void)ZIZvertex_delete(v);
         removed++;
     }
-    // The reader tail must end the list; a removed tail is found again on
-    // the next append.
-    if (object == builder.readerobject && builder.readertail == nullptr) builder.readerobject = nullptr;
     const ZIZuniverse* universe = _ZIZuniverse_get();
     if (removed > 0 && universe != nullptr && universe->verbose)
         ZIZreport_warning("%d unused vertices were removed\n", removed);
@@ -351,8 +339,7 @@ static void remove_unused_vertices(ZIZobject* object)
 /* Every polygon adds its unit normal once to each of its smooth vertices
  * (no area or angle weighting), then the sums are normalised and the smooth
  * flags cleared. A sum without direction (opposite faces) becomes (1, 0, 0). */
-static void smooth_normals(ZIZobject* object)
-{
+static void smooth_normals(ZIZobject* object) {
     for (const ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) {
         for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) {
             ZIZvertex* v = static_cast<ZIZvertex*>(node->data);
@@ -361,7 +348,8 @@ static void smooth_normals(ZIZobject* object)
                 v->normal = static_cast<float*>(_ZIZmem_alloc(3 * sizeof(float)));
                 v->normal[0] = v->normal[1] = v->normal[2] = 0.0f;
             }
-            for (int a = 0; a < 3; a++) v->normal[a] += poly->normal[a];
+            for (int a = 0; a < 3; a++)
+                v->normal[a] += poly->normal[a];
         }
     }
     for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) {
@@ -374,7 +362,8 @@ static void smooth_normals(ZIZobject* object)
                 n[1] = n[2] = 0.0f;
             } else {
                 const float l = std::sqrt(l2);
-                for (int a = 0; a < 3; a++) n[a] /= l;
+                for (int a = 0; a < 3; a++)
+                    n[a] /= l;
             }
         }
         v->flags &= static_cast<u8>(~ZIZ_VTX_SMOOTH);
@@ -385,8 +374,7 @@ static void smooth_normals(ZIZobject* object)
 /* Bounding box                                                             */
 /* ======================================================================== */
 
-ZIZobject* ZIZobject_newboundingbox(ZIZobject* object, float width)
-{
+ZIZobject* ZIZobject_newboundingbox(ZIZobject* object, float width) {
     if (object == nullptr || (object->flags & ZIZ_OBJ_DELETED)) return nullptr;
     if (!(width >= BOX_MIN_WIDTH)) width = BOX_MIN_WIDTH;
     float half[3];
@@ -418,8 +406,7 @@ ZIZobject* ZIZobject_newboundingbox(ZIZobject* object, float width)
 static const int BOX_EDGES[12][2] = {{0, 1}, {1, 5}, {5, 4}, {4, 0}, {2, 3}, {3, 7},
                                      {7, 6}, {6, 2}, {1, 3}, {0, 2}, {5, 7}, {4, 6}};
 
-ZIZobject* _ZIZobject_newboxframe(const float half[3], float width)
-{
+ZIZobject* _ZIZobject_newboxframe(const float half[3], float width) {
     float corner[8][3];
     for (int i = 0; i < 8; i++) {
         corner[i][0] = (i & 4) ? half[0] : -half[0];
@@ -440,8 +427,10 @@ ZIZobject* _ZIZobject_newboxframe(const float half[3], float width)
         int found = 0;
         for (int f = 0; f < 12 && found < 2; f++) {
             if (f == e) continue;
-            if (BOX_EDGES[f][0] == ia) far[found++] = corner[BOX_EDGES[f][1]];
-            else if (BOX_EDGES[f][1] == ia) far[found++] = corner[BOX_EDGES[f][0]];
+            if (BOX_EDGES[f][0] == ia)
+                far[found++] = corner[BOX_EDGES[f][1]];
+            else if (BOX_EDGES[f][1] == ia)
+                far[found++] = corner[BOX_EDGES[f][0]];
         }
         float d1[3], d2[3];
         for (int k = 0; k < 3; k++) {
@@ -464,8 +453,7 @@ ZIZobject* _ZIZobject_newboxframe(const float half[3], float width)
  * ends; a white two-sided quadrilateral. No strip when d1 and d2 both have
  * no length. */
 static void add_strip(ZIZobject* box, const float a[3], const float b[3], const float d1in[3],
-                      const float d2in[3], float width)
-{
+                      const float d2in[3], float width) {
     float d1[3], d2[3];
     std::memcpy(d1, d1in, sizeof d1);
     std::memcpy(d2, d2in, sizeof d2);
@@ -507,22 +495,20 @@ static void add_strip(ZIZobject* box, const float a[3], const float b[3], const 
     ZIZpoly_setbothsides(poly, true);
 }
 
-static float length3(const float v[3])
-{
+static float length3(const float v[3]) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
 /* Rescales v to the given length; a vector without length stays as it is. */
-static void scale_to(float v[3], float length)
-{
+static void scale_to(float v[3], float length) {
     const float l = length3(v);
     if (l == 0.0f) return;
-    for (int k = 0; k < 3; k++) v[k] *= length / l;
+    for (int k = 0; k < 3; k++)
+        v[k] *= length / l;
 }
 
 // SEAM: stands in for ZIZpolytex_loadobject(object) until polygon textures
 // are built: texture names given by model files stay unresolved.
-static void polytex_loadobject_seam(ZIZobject* object)
-{
+static void polytex_loadobject_seam(ZIZobject* object) {
     (void)object;
 }

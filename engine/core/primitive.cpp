@@ -37,9 +37,9 @@
 
 /* The object under construction and how its polygons are added. */
 struct PrimBuild {
-    ZIZobject* object;  /* the open build */
-    u8 twosided;        /* every polygon both sides */
-    bool mirrored;      /* the geometry is a mirror image: corners reversed */
+    ZIZobject* object; /* the open build */
+    u8 twosided;       /* every polygon both sides */
+    bool mirrored;     /* the geometry is a mirror image: corners reversed */
 };
 static_assert(std::is_trivial_v<PrimBuild>);
 
@@ -59,8 +59,7 @@ static float sign_of(float x);
 
 /* Closes a polygon and makes it two-sided when asked; a refused polygon is
  * discarded and null returned. */
-static ZIZpoly* close_polygon(ZIZpoly* poly, u8 twosided)
-{
+static ZIZpoly* close_polygon(ZIZpoly* poly, u8 twosided) {
     if (!ZIZpoly_close(poly)) {
         ZIZpoly_discard(poly);
         return nullptr;
@@ -69,30 +68,31 @@ static ZIZpoly* close_polygon(ZIZpoly* poly, u8 twosided)
     return poly;
 }
 
-ZIZpoly* _ZIZobject_addquad(ZIZobject* object, s32 a, s32 b, s32 c, s32 d, u8 twosided)
-{
+ZIZpoly* _ZIZobject_addquad(ZIZobject* object, s32 a, s32 b, s32 c, s32 d, u8 twosided) {
     ZIZpoly* poly = ZIZpoly_begin(object);
     if (poly == nullptr) return nullptr;
-    for (s32 n : {a, b, c, d}) (void)ZIZpoly_addvertex(poly, n);
+    for (s32 n : {a, b, c, d})
+        (void)ZIZpoly_addvertex(poly, n);
     return close_polygon(poly, twosided);
 }
 
-ZIZpoly* _ZIZobject_addtriangle(ZIZobject* object, s32 a, s32 b, s32 c, u8 twosided)
-{
+ZIZpoly* _ZIZobject_addtriangle(ZIZobject* object, s32 a, s32 b, s32 c, u8 twosided) {
     ZIZpoly* poly = ZIZpoly_begin(object);
     if (poly == nullptr) return nullptr;
-    for (s32 n : {a, b, c}) (void)ZIZpoly_addvertex(poly, n);
+    for (s32 n : {a, b, c})
+        (void)ZIZpoly_addvertex(poly, n);
     return close_polygon(poly, twosided);
 }
 
-ZIZpoly* _ZIZobject_polyfrompoints(ZIZobject* object, const float* points, s32 count, u8 twosided)
-{
-    if (object == nullptr || points == nullptr || count < 3 || count > ZIZ_POLY_MAXVERTICES) return nullptr;
+ZIZpoly* _ZIZobject_polyfrompoints(ZIZobject* object, const float* points, s32 count, u8 twosided) {
+    if (object == nullptr || points == nullptr || count < 3 || count > ZIZ_POLY_MAXVERTICES)
+        return nullptr;
     // The new vertices are numbered after those the object has so far;
     // numbers only mean something in the open build of this object.
     if (object != _ZIZbuilder_current()) return nullptr;
     s32 m = 0;
-    for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next) m++;
+    for (const ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
+        m++;
     ZIZpoly* poly = ZIZpoly_begin(object);
     for (s32 k = 0; k < count; k++) {
         ZIZvertex* v = ZIZvertex_new(&points[3 * k]);
@@ -106,8 +106,8 @@ ZIZpoly* _ZIZobject_polyfrompoints(ZIZobject* object, const float* points, s32 c
 /* Cylinder, block, cone                                                    */
 /* ======================================================================== */
 
-ZIZobject* ZIZobject_newcylinder(float height, float radius, s32 sides, u8 twosided, u8 smooth, u32 unused)
-{
+ZIZobject* ZIZobject_newcylinder(float height, float radius, s32 sides, u8 twosided, u8 smooth,
+                                 u32 unused) {
     if (too_small(height) || too_small(radius) || sides < 3) return nullptr;
     const s32 n = sides;
     if (!fits(4 * static_cast<std::int64_t>(n))) return nullptr;
@@ -126,17 +126,20 @@ ZIZobject* ZIZobject_newcylinder(float height, float radius, s32 sides, u8 twosi
         for (float y : {height / 2.0f, -height / 2.0f})
             for (s32 i = 0; i < n; i++) {
                 const float normal[3] = {s * std::cos(i * t), 0.0f, s * std::sin(i * t)};
-                (void)add_point_normal(object, radius * std::cos(i * t), y, radius * std::sin(i * t), normal);
+                (void)add_point_normal(object, radius * std::cos(i * t), y,
+                                       radius * std::sin(i * t), normal);
             }
     }
 
     std::vector<s32> cap(static_cast<std::size_t>(n));
-    for (s32 i = 0; i < n; i++) cap[i] = n - 1 - i;
+    for (s32 i = 0; i < n; i++)
+        cap[i] = n - 1 - i;
     polygon(b, cap);
-    for (s32 i = 0; i < n; i++) cap[i] = n + i;
+    for (s32 i = 0; i < n; i++)
+        cap[i] = n + i;
     polygon(b, cap);
 
-    const s32 base = smooth ? 2 * n : 0;  // the caps stay flat
+    const s32 base = smooth ? 2 * n : 0; // the caps stay flat
     for (s32 i = 0; i < n; i++) {
         const s32 i1 = (i + 1) % n;
         quad(b, base + i, base + i1, base + i1 + n, base + i + n);
@@ -149,8 +152,7 @@ ZIZobject* ZIZobject_newcylinder(float height, float radius, s32 sides, u8 twosi
 static const s32 BLOCK_FACES[6][4] = {{6, 2, 0, 4}, {2, 3, 1, 0}, {3, 7, 5, 1},
                                       {7, 6, 4, 5}, {0, 1, 5, 4}, {6, 7, 3, 2}};
 
-ZIZobject* ZIZobject_newblock(float xsize, float ysize, float zsize, u8 twosided, u32 unused)
-{
+ZIZobject* ZIZobject_newblock(float xsize, float ysize, float zsize, u8 twosided, u32 unused) {
     if (too_small(xsize) || too_small(ysize) || too_small(zsize)) return nullptr;
     ZIZobject* object = ZIZobject_begin();
     if (object == nullptr) return nullptr;
@@ -163,12 +165,12 @@ ZIZobject* ZIZobject_newblock(float xsize, float ysize, float zsize, u8 twosided
         const float z = (k & 1) ? -zsize / 2.0f : zsize / 2.0f;
         (void)add_point(object, x, y, z);
     }
-    for (const auto& f : BLOCK_FACES) quad(b, f[0], f[1], f[2], f[3]);
+    for (const auto& f : BLOCK_FACES)
+        quad(b, f[0], f[1], f[2], f[3]);
     return complete(object, unused, "block");
 }
 
-ZIZobject* ZIZobject_newcone(float height, float radius, s32 sides, u8 twosided, u32 unused)
-{
+ZIZobject* ZIZobject_newcone(float height, float radius, s32 sides, u8 twosided, u32 unused) {
     if (too_small(height) || too_small(radius) || sides < 3) return nullptr;
     const s32 n = sides;
     if (!fits(static_cast<std::int64_t>(n) + 1)) return nullptr;
@@ -181,10 +183,12 @@ ZIZobject* ZIZobject_newcone(float height, float radius, s32 sides, u8 twosided,
     const float t = PRIM_TURN_F / static_cast<float>(n);
     std::vector<s32> base(static_cast<std::size_t>(n));
     for (s32 i = 0; i < n; i++)
-        base[i] = add_point(object, radius * std::sin(i * t), height / 2.0f, radius * std::cos(i * t));
+        base[i] =
+            add_point(object, radius * std::sin(i * t), height / 2.0f, radius * std::cos(i * t));
     polygon(b, base);
     const s32 apex = add_point(object, 0.0f, -height / 2.0f, 0.0f);
-    for (s32 i = 0; i < n; i++) triangle(b, i, apex, (i + 1) % n);
+    for (s32 i = 0; i < n; i++)
+        triangle(b, i, apex, (i + 1) % n);
     return complete(object, unused, "cone");
 }
 
@@ -192,19 +196,19 @@ ZIZobject* ZIZobject_newcone(float height, float radius, s32 sides, u8 twosided,
 /* Sphere and hemisphere                                                    */
 /* ======================================================================== */
 
-ZIZobject* ZIZobject_newsphere(float radius, s32 bands, s32 segments, u8 twosided, u8 smooth, u32 unused)
-{
+ZIZobject* ZIZobject_newsphere(float radius, s32 bands, s32 segments, u8 twosided, u8 smooth,
+                               u32 unused) {
     return _ZIZobject_newspherical(radius, bands, segments, twosided, smooth, unused, 0);
 }
 
-ZIZobject* ZIZobject_newhemisphere(float radius, s32 bands, s32 segments, u8 twosided, u8 smooth, u32 unused)
-{
+ZIZobject* ZIZobject_newhemisphere(float radius, s32 bands, s32 segments, u8 twosided, u8 smooth,
+                                   u32 unused) {
     if (bands < 2 || bands > INT32_MAX / 2) return nullptr;
     return _ZIZobject_newspherical(radius, 2 * bands, segments, twosided, smooth, unused, 1);
 }
 
-ZIZobject* _ZIZobject_newspherical(float r, s32 bands, s32 segments, u8 twosided, u8 smooth, u32 unused, u8 half)
-{
+ZIZobject* _ZIZobject_newspherical(float r, s32 bands, s32 segments, u8 twosided, u8 smooth,
+                                   u32 unused, u8 half) {
     const s32 B = bands;
     const s32 S = segments;
     if (too_small(r) || B < (half ? 4 : 2) || S < 3) return nullptr;
@@ -213,7 +217,7 @@ ZIZobject* _ZIZobject_newspherical(float r, s32 bands, s32 segments, u8 twosided
     if (object == nullptr) return nullptr;
     const PrimBuild b = {object, twosided, r < 0.0f};
 
-    (void)add_point(object, 0.0f, -r, 0.0f);  // the south pole
+    (void)add_point(object, 0.0f, -r, 0.0f); // the south pole
     if (!half) (void)add_point(object, 0.0f, r, 0.0f);
     const s32 F = half ? 1 : 2;
 
@@ -235,10 +239,12 @@ ZIZobject* _ZIZobject_newspherical(float r, s32 bands, s32 segments, u8 twosided
     if (smooth) {
         // The finish gives every vertex, poles included, the average of the
         // normals of the faces around it.
-        for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) v->flags |= ZIZ_VTX_SMOOTH;
+        for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
+            v->flags |= ZIZ_VTX_SMOOTH;
     }
 
-    for (s32 k = 0; k < S; k++) triangle(b, 0, F + k, F + (k + 1) % S);
+    for (s32 k = 0; k < S; k++)
+        triangle(b, 0, F + k, F + (k + 1) % S);
     if (B > 2) {
         for (s32 j = 0; j < B - 2 && (!half || j != B / 2 - 1); j++) {
             const s32 c = S * j + F;
@@ -250,7 +256,8 @@ ZIZobject* _ZIZobject_newspherical(float r, s32 bands, s32 segments, u8 twosided
     }
     if (!half) {
         const s32 c = (B - 2) * S + F;
-        for (s32 k = 0; k < S; k++) triangle(b, 1, c + (k + 1) % S, c + k);
+        for (s32 k = 0; k < S; k++)
+            triangle(b, 1, c + (k + 1) % S, c + k);
     }
     return complete(object, unused, half ? "hemisphere" : "sphere");
 }
@@ -268,8 +275,7 @@ static_assert(std::is_trivial_v<OutlinePoint>);
 /* The outline without points that lie within 0.004 of the point kept before
  * them, turned if need be so that it runs from the z axis toward the x axis
  * around its inside. */
-static std::vector<OutlinePoint> clean_outline(const float* outline, s32 count)
-{
+static std::vector<OutlinePoint> clean_outline(const float* outline, s32 count) {
     std::vector<OutlinePoint> p;
     p.reserve(static_cast<std::size_t>(count));
     for (s32 k = 0; k < count; k++) {
@@ -294,14 +300,14 @@ static std::vector<OutlinePoint> clean_outline(const float* outline, s32 count)
         sum += bz * ax - bx * az;
     }
     if (sum < 0.0f)
-        for (std::size_t k = 0; k < n / 2; k++) std::swap(p[k], p[n - 1 - k]);
+        for (std::size_t k = 0; k < n / 2; k++)
+            std::swap(p[k], p[n - 1 - k]);
     return p;
 }
 
 /* Unit normals of the outline's corners: the average of the outward normals
  * of the two edges that meet at each point. */
-static std::vector<OutlinePoint> corner_normals(const std::vector<OutlinePoint>& p)
-{
+static std::vector<OutlinePoint> corner_normals(const std::vector<OutlinePoint>& p) {
     const std::size_t n = p.size();
     // Edge k runs from point k-1 to point k; (0, -1, 0) x edge points out.
     std::vector<OutlinePoint> edge(n);
@@ -326,9 +332,8 @@ static std::vector<OutlinePoint> corner_normals(const std::vector<OutlinePoint>&
 }
 
 /* The caller's outline is read, never written: the makers work on a copy. */
-ZIZobject* ZIZobject_newextrusion(const float* outline, s32 count, float length, u8 twosided, u8 smooth,
-                                  u32 unused)
-{
+ZIZobject* ZIZobject_newextrusion(const float* outline, s32 count, float length, u8 twosided,
+                                  u8 smooth, u32 unused) {
     if (outline == nullptr || count < 3 || !(length > ZIZ_TOLERANCE)) return nullptr;
     const std::vector<OutlinePoint> p = clean_outline(outline, count);
     if (p.size() < 3) return nullptr;
@@ -340,7 +345,8 @@ ZIZobject* ZIZobject_newextrusion(const float* outline, s32 count, float length,
 
     // Bottom ring with the points in reverse order, then the top ring in
     // order; the smooth pass repeats both with the corner normals.
-    const std::vector<OutlinePoint> normals = smooth ? corner_normals(p) : std::vector<OutlinePoint>();
+    const std::vector<OutlinePoint> normals =
+        smooth ? corner_normals(p) : std::vector<OutlinePoint>();
     for (int pass = 0; pass < (smooth ? 2 : 1); pass++) {
         for (s32 k = 0; k < n; k++) {
             const s32 at = n - 1 - k;
@@ -362,9 +368,11 @@ ZIZobject* ZIZobject_newextrusion(const float* outline, s32 count, float length,
     }
 
     std::vector<s32> cap(static_cast<std::size_t>(n));
-    for (s32 k = 0; k < n; k++) cap[k] = k;
+    for (s32 k = 0; k < n; k++)
+        cap[k] = k;
     polygon(b, cap);
-    for (s32 k = 0; k < n; k++) cap[k] = n + k;
+    for (s32 k = 0; k < n; k++)
+        cap[k] = n + k;
     polygon(b, cap);
 
     const s32 base = smooth ? 2 * n : 0;
@@ -379,10 +387,10 @@ ZIZobject* ZIZobject_newextrusion(const float* outline, s32 count, float length,
 /* Truncated cone and rectangle                                             */
 /* ======================================================================== */
 
-ZIZobject* ZIZobject_newtrunccone(float height, float radius1, float radius2, s32 sides, u8 twosided, u8 smooth,
-                                  u32 unused)
-{
-    if (!(height >= ZIZ_TOLERANCE) || too_small(radius1) || too_small(radius2) || sides < 3) return nullptr;
+ZIZobject* ZIZobject_newtrunccone(float height, float radius1, float radius2, s32 sides,
+                                  u8 twosided, u8 smooth, u32 unused) {
+    if (!(height >= ZIZ_TOLERANCE) || too_small(radius1) || too_small(radius2) || sides < 3)
+        return nullptr;
     const s32 n = sides;
     if (!fits(4 * static_cast<std::int64_t>(n))) return nullptr;
     ZIZobject* object = ZIZobject_begin();
@@ -391,9 +399,11 @@ ZIZobject* ZIZobject_newtrunccone(float height, float radius1, float radius2, s3
 
     const float t = PRIM_TURN_F / static_cast<float>(n);
     for (s32 i = 0; i < n; i++)
-        (void)add_point(object, radius1 * std::cos(i * t), -height / 2.0f, radius1 * std::sin(i * t));
+        (void)add_point(object, radius1 * std::cos(i * t), -height / 2.0f,
+                        radius1 * std::sin(i * t));
     for (s32 i = 0; i < n; i++)
-        (void)add_point(object, radius2 * std::cos(i * t), height / 2.0f, radius2 * std::sin(i * t));
+        (void)add_point(object, radius2 * std::cos(i * t), height / 2.0f,
+                        radius2 * std::sin(i * t));
     if (smooth) {
         const float s = std::atan((radius1 - radius2) / height);
         // Two negative radii put every ring on the far side of the axis: the
@@ -411,9 +421,11 @@ ZIZobject* ZIZobject_newtrunccone(float height, float radius1, float radius2, s3
     }
 
     std::vector<s32> cap(static_cast<std::size_t>(n));
-    for (s32 i = 0; i < n; i++) cap[i] = i;
+    for (s32 i = 0; i < n; i++)
+        cap[i] = i;
     polygon(b, cap);
-    for (s32 i = 0; i < n; i++) cap[i] = 2 * n - 1 - i;
+    for (s32 i = 0; i < n; i++)
+        cap[i] = 2 * n - 1 - i;
     polygon(b, cap);
 
     const s32 base = smooth ? 2 * n : 0;
@@ -424,15 +436,14 @@ ZIZobject* ZIZobject_newtrunccone(float height, float radius1, float radius2, s3
     return complete(object, unused, "trunc_cone");
 }
 
-ZIZobject* ZIZobject_newrectangle(float ysize, float xsize, u8 twosided, u32 unused)
-{
+ZIZobject* ZIZobject_newrectangle(float ysize, float xsize, u8 twosided, u32 unused) {
     if (!(ysize > ZIZ_TOLERANCE) || !(xsize > ZIZ_TOLERANCE)) return nullptr;
     ZIZobject* object = ZIZobject_begin();
     if (object == nullptr) return nullptr;
     const float x = xsize / 2.0f, y = ysize / 2.0f;
     const float points[12] = {x, y, 0.0f, x, -y, 0.0f, -x, -y, 0.0f, -x, y, 0.0f};
     if (_ZIZobject_polyfrompoints(object, points, 4, twosided) == nullptr) {
-        _ZIZobject_free(object);  // which ends the build
+        _ZIZobject_free(object); // which ends the build
         return nullptr;
     }
     return complete(object, unused, "rectangle");
@@ -443,8 +454,7 @@ ZIZobject* ZIZobject_newrectangle(float ysize, float xsize, u8 twosided, u32 unu
 /* ======================================================================== */
 
 /* Adds a new vertex at (x, y, z) to the open build; its number. */
-static s32 add_point(ZIZobject* object, float x, float y, float z)
-{
+static s32 add_point(ZIZobject* object, float x, float y, float z) {
     const float at[3] = {x, y, z};
     const s32 number = _ZIZbuilder_vertexcount();
     (void)ZIZobject_addvertex(object, ZIZvertex_new(at));
@@ -452,8 +462,7 @@ static s32 add_point(ZIZobject* object, float x, float y, float z)
 }
 
 /* The same with an explicit vertex normal. */
-static s32 add_point_normal(ZIZobject* object, float x, float y, float z, const float normal[3])
-{
+static s32 add_point_normal(ZIZobject* object, float x, float y, float z, const float normal[3]) {
     const float at[3] = {x, y, z};
     const s32 number = _ZIZbuilder_vertexcount();
     ZIZvertex* v = ZIZvertex_new(at);
@@ -462,16 +471,14 @@ static s32 add_point_normal(ZIZobject* object, float x, float y, float z, const 
     return number;
 }
 
-static void quad(const PrimBuild& b, s32 p, s32 q, s32 r, s32 s)
-{
+static void quad(const PrimBuild& b, s32 p, s32 q, s32 r, s32 s) {
     if (b.mirrored)
         (void)_ZIZobject_addquad(b.object, s, r, q, p, b.twosided);
     else
         (void)_ZIZobject_addquad(b.object, p, q, r, s, b.twosided);
 }
 
-static void triangle(const PrimBuild& b, s32 p, s32 q, s32 r)
-{
+static void triangle(const PrimBuild& b, s32 p, s32 q, s32 r) {
     if (b.mirrored)
         (void)_ZIZobject_addtriangle(b.object, r, q, p, b.twosided);
     else
@@ -481,18 +488,17 @@ static void triangle(const PrimBuild& b, s32 p, s32 q, s32 r)
 /* One polygon through the numbered vertices. A cap of more than 256 sides
  * is refused by the close with its warning, and the object is made without
  * it. */
-static void polygon(const PrimBuild& b, const std::vector<s32>& numbers)
-{
+static void polygon(const PrimBuild& b, const std::vector<s32>& numbers) {
     ZIZpoly* poly = ZIZpoly_begin(b.object);
     const std::size_t n = numbers.size();
-    for (std::size_t k = 0; k < n; k++) (void)ZIZpoly_addvertex(poly, numbers[b.mirrored ? n - 1 - k : k]);
+    for (std::size_t k = 0; k < n; k++)
+        (void)ZIZpoly_addvertex(poly, numbers[b.mirrored ? n - 1 - k : k]);
     (void)close_polygon(poly, b.twosided);
 }
 
 /* The common ending: close the build, name the object and put it into the
  * scene; null when the finish refused (and freed) it. */
-static ZIZobject* complete(ZIZobject* object, u32 unused, const char* name)
-{
+static ZIZobject* complete(ZIZobject* object, u32 unused, const char* name) {
     if (!ZIZobject_close(object, 0, unused)) return nullptr;
     ZIZobject_setname(object, name);
     ZIZobject_add(object);
@@ -500,18 +506,15 @@ static ZIZobject* complete(ZIZobject* object, u32 unused, const char* name)
 }
 
 /* Sizes taken by magnitude: below 0.004 is no size at all (NaN included). */
-static bool too_small(float size)
-{
+static bool too_small(float size) {
     return !(std::fabs(size) >= ZIZ_TOLERANCE);
 }
 
 /* Whether a primitive of that many vertices can be numbered by the builder. */
-static bool fits(std::int64_t vertices)
-{
+static bool fits(std::int64_t vertices) {
     return vertices <= INT32_MAX / 2;
 }
 
-static float sign_of(float x)
-{
+static float sign_of(float x) {
     return x < 0.0f ? -1.0f : 1.0f;
 }

@@ -32,6 +32,7 @@ ZIZpoly* _ZIZobject_polyfrompoints(ZIZobject* object, const float* points, s32 c
  * the scene as "sphere" or "hemisphere"; smooth vertices get averaged
  * normals. Null for |r| below 0.004, B below 2 (below 4 for the half), S
  * below 3, an open build or a failed close. */
-ZIZobject* _ZIZobject_newspherical(float r, s32 bands, s32 segments, u8 twosided, u8 smooth, u32 unused, u8 half);
+ZIZobject* _ZIZobject_newspherical(float r, s32 bands, s32 segments, u8 twosided, u8 smooth,
+                                   u32 unused, u8 half);
 
 #endif

@@ -68,9 +68,9 @@ static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture);
 /* The reduction                                                            */
 /* ======================================================================== */
 
-ZIZobject* ZIZobject_reduce(ZIZobject* object, float distance, u8 principal)
-{
-    if (object == nullptr || (object->flags & ZIZ_OBJ_DELETED) || !(distance >= ZIZ_TOLERANCE)) return nullptr;
+ZIZobject* ZIZobject_reduce(ZIZobject* object, float distance, u8 principal) {
+    if (object == nullptr || (object->flags & ZIZ_OBJ_DELETED) || !(distance >= ZIZ_TOLERANCE))
+        return nullptr;
     const ZIZuniverse* universe = _ZIZuniverse_get();
     ZIZviewpoint* viewpoint = universe != nullptr ? universe->viewpoint : nullptr;
     if (viewpoint == nullptr || viewpoint->viewtan == 0.0f) return nullptr;
@@ -96,7 +96,8 @@ ZIZobject* ZIZobject_reduce(ZIZobject* object, float distance, u8 principal)
     std::memcpy(c, copy->pivot, sizeof c);
     _ZIZobject_transformgeometry(copy, &forth, c, 1);
 
-    for (ZIZpoly* poly = copy->polys; poly != nullptr; poly = poly->next) (void)_ZIZpoly_computeplane(poly);
+    for (ZIZpoly* poly = copy->polys; poly != nullptr; poly = poly->next)
+        (void)_ZIZpoly_computeplane(poly);
     for (ZIZvertex *v = copy->refverts, *next; v != nullptr; v = next) {
         next = v->next;
         (void)ZIZvertex_delete(v);
@@ -115,14 +116,15 @@ ZIZobject* ZIZobject_reduce(ZIZobject* object, float distance, u8 principal)
  * coordinates about the copy's pivot; stored vertices of an object moved
  * since its geometry was last set are not world coordinates, and the copy
  * would otherwise end up where the object stood at its geometry pose. */
-static void bake(ZIZobject* object)
-{
+static void bake(ZIZobject* object) {
     ZIZpose motion;
-    for (int a = 0; a < 3; a++) motion.position[a] = object->pose.position[a] - object->geometrypose.position[a];
+    for (int a = 0; a < 3; a++)
+        motion.position[a] = object->pose.position[a] - object->geometrypose.position[a];
     ZIZquat_invmult(object->geometrypose.orientation, object->pose.orientation, motion.orientation);
     float c[3];
     for (int a = 0; a < 3; a++)
-        c[a] = object->geometrypose.position[a] - (object->handleset ? object->storedhandleoffset[a] : 0.0f);
+        c[a] = object->geometrypose.position[a] -
+               (object->handleset ? object->storedhandleoffset[a] : 0.0f);
     _ZIZobject_transformgeometry(object, &motion, c, 0);
     object->geometrypose = object->pose;
 }
@@ -131,15 +133,14 @@ static void bake(ZIZobject* object)
 /* Clustering                                                               */
 /* ======================================================================== */
 
-void _ZIZreduce_cluster(ZIZobject* object, float distance)
-{
+void _ZIZreduce_cluster(ZIZobject* object, float distance) {
     const ZIZuniverse* universe = _ZIZuniverse_get();
     ZIZviewpoint* viewpoint = universe != nullptr ? universe->viewpoint : nullptr;
     if (object == nullptr || viewpoint == nullptr) return;
     if (viewpoint->hscale == 0.0f && viewpoint->viewtan != 0.0f)
         viewpoint->hscale = _ZIZview_state()->halfwidth / viewpoint->viewtan;
     if (viewpoint->hscale == 0.0f) return;
-    const float d = distance / viewpoint->hscale;  // one pixel at that distance
+    const float d = distance / viewpoint->hscale; // one pixel at that distance
 
     // One cluster per vertex, the list running from the last vertex to the
     // first.
@@ -153,9 +154,10 @@ void _ZIZreduce_cluster(ZIZobject* object, float distance)
         all.push_back(cl);
     }
     const std::size_t n = all.size();
-    std::vector<Cluster*> list;  // the cluster list, in order
+    std::vector<Cluster*> list; // the cluster list, in order
     list.reserve(n);
-    for (std::size_t k = n; k-- > 0;) list.push_back(&all[k]);
+    for (std::size_t k = n; k-- > 0;)
+        list.push_back(&all[k]);
 
     // Prune: a cluster stays only when a later one lies apart from it but
     // within a pixel; the others' vertices keep their positions.
@@ -186,7 +188,8 @@ void _ZIZreduce_cluster(ZIZobject* object, float distance)
                 const float* a = kept[i]->position;
                 const float* b = kept[j]->position;
                 const float diff[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-                if (std::fabs(diff[0]) > m || std::fabs(diff[1]) > m || std::fabs(diff[2]) > m) continue;
+                if (std::fabs(diff[0]) > m || std::fabs(diff[1]) > m || std::fabs(diff[2]) > m)
+                    continue;
                 const float l = ZIZvector_approxlength(diff);
                 if (!(l < m)) continue;
                 ci = i, ei = j, m = l, found = true;
@@ -208,7 +211,8 @@ void _ZIZreduce_cluster(ZIZobject* object, float distance)
 
     for (Cluster* cl : kept) {
         for (ZIZlistnode* node = cl->members; node != nullptr; node = node->next)
-            std::memcpy(static_cast<ZIZvertex*>(node->data)->position, cl->position, sizeof cl->position);
+            std::memcpy(static_cast<ZIZvertex*>(node->data)->position, cl->position,
+                        sizeof cl->position);
         _ZIZlist_free(cl->members);
     }
 }
@@ -217,10 +221,10 @@ void _ZIZreduce_cluster(ZIZobject* object, float distance)
 /* Merging coincident vertices                                              */
 /* ======================================================================== */
 
-void _ZIZreduce_mergevertices(ZIZobject* object)
-{
+void _ZIZreduce_mergevertices(ZIZobject* object) {
     if (object == nullptr) return;
-    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) v->flags &= static_cast<u8>(~ZIZ_VTX_MERGED);
+    for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next)
+        v->flags &= static_cast<u8>(~ZIZ_VTX_MERGED);
     if (reduce.merged == nullptr) reduce.merged = new std::vector<ZIZvertex*>();
     for (ZIZvertex* v = object->vertices; v != nullptr; v = v->next) {
         ZIZvertex** link = &v->next;
@@ -238,10 +242,10 @@ void _ZIZreduce_mergevertices(ZIZobject* object)
     }
 }
 
-void _ZIZreduce_reset()
-{
+void _ZIZreduce_reset() {
     if (reduce.merged == nullptr) return;
-    for (ZIZvertex* v : *reduce.merged) (void)ZIZvertex_delete(v);
+    for (ZIZvertex* v : *reduce.merged)
+        (void)ZIZvertex_delete(v);
     delete reduce.merged;
     reduce.merged = nullptr;
 }
@@ -250,8 +254,7 @@ void _ZIZreduce_reset()
 /* Rebuilding the polygons                                                  */
 /* ======================================================================== */
 
-void _ZIZreduce_rebuild(ZIZobject* object)
-{
+void _ZIZreduce_rebuild(ZIZobject* object) {
     if (object == nullptr) return;
 
     // Rings follow merged vertices to their replacements; then the merged
@@ -282,7 +285,8 @@ void _ZIZreduce_rebuild(ZIZobject* object)
                 points.insert(points.end(), p, p + 3);
             }
             float normal[3];
-            if (ZIZpoints_plane(reinterpret_cast<const float(*)[3]>(points.data()), count, normal) == 0) {
+            if (ZIZpoints_plane(reinterpret_cast<const float(*)[3]>(points.data()), count,
+                                normal) == 0) {
                 fan(poly, fans);
                 _ZIZpoly_free(poly);
                 continue;
@@ -313,10 +317,12 @@ void _ZIZreduce_rebuild(ZIZobject* object)
     // Duplicates: sorted by plane constant, each polygon is compared with
     // the following ones of (nearly) the same constant.
     std::vector<_ZIZpolyplane> sorted;
-    for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next) sorted.push_back({poly, poly->plane});
+    for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
+        sorted.push_back({poly, poly->plane});
     const std::size_t n = sorted.size();
     if (n > 1)
-        _ZIZquicksort(sorted.data(), static_cast<unsigned>(n), sizeof(_ZIZpolyplane), _ZIZpoly_cmpplane);
+        _ZIZquicksort(sorted.data(), static_cast<unsigned>(n), sizeof(_ZIZpolyplane),
+                      _ZIZpoly_cmpplane);
     std::vector<char> marked(n, 0);
     for (std::size_t i = 0; i + 1 < n; i++) {
         for (std::size_t j = i + 1; j < n; j++) {
@@ -352,13 +358,12 @@ void _ZIZreduce_rebuild(ZIZobject* object)
 /* Removes every ring reference that names the same vertex as the one just
  * before it (the last is not compared with the first); a resolved texture
  * loses the matching coordinates. Stores the new count. */
-static void drop_repeats(ZIZpoly* poly)
-{
+static void drop_repeats(ZIZpoly* poly) {
     ZIZpolytex* tex = poly->texture;
     const bool uv = tex != nullptr && tex->resolved && tex->u != nullptr && tex->v != nullptr;
     s32 count = 0;
-    int index = 0;  // position in the original ring
-    int out = 0;    // entries kept in the coordinate arrays
+    int index = 0; // position in the original ring
+    int out = 0;   // entries kept in the coordinate arrays
     ZIZlistnode* prev = nullptr;
     for (ZIZlistnode* node = poly->ring; node != nullptr; index++) {
         if (prev != nullptr && node->data == prev->data) {
@@ -385,8 +390,7 @@ static void drop_repeats(ZIZpoly* poly)
  * the same object, each two-sided with the polygon's tag, colour, flags and
  * a copy of its texture. The triangles are appended to fans in the order
  * made. */
-static void fan(ZIZpoly* poly, std::vector<ZIZpoly*>& fans)
-{
+static void fan(ZIZpoly* poly, std::vector<ZIZpoly*>& fans) {
     std::vector<ZIZvertex*> v;
     for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
         v.push_back(static_cast<ZIZvertex*>(node->data));
@@ -408,8 +412,7 @@ static void fan(ZIZpoly* poly, std::vector<ZIZpoly*>& fans)
 
 /* Whether every vertex of smaller has a vertex of larger within 0.004 on
  * each axis. */
-static bool covered(const ZIZpoly* smaller, const ZIZpoly* larger)
-{
+static bool covered(const ZIZpoly* smaller, const ZIZpoly* larger) {
     for (const ZIZlistnode* a = smaller->ring; a != nullptr; a = a->next) {
         const float* p = static_cast<const ZIZvertex*>(a->data)->position;
         bool found = false;
@@ -420,15 +423,14 @@ static bool covered(const ZIZpoly* smaller, const ZIZpoly* larger)
     return true;
 }
 
-static s32 ring_length(const ZIZpoly* poly)
-{
+static s32 ring_length(const ZIZpoly* poly) {
     s32 n = 0;
-    for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) n++;
+    for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
+        n++;
     return n;
 }
 
-static bool coincide(const float a[3], const float b[3])
-{
+static bool coincide(const float a[3], const float b[3]) {
     return std::fabs(a[0] - b[0]) < ZIZ_TOLERANCE && std::fabs(a[1] - b[1]) < ZIZ_TOLERANCE &&
            std::fabs(a[2] - b[2]) < ZIZ_TOLERANCE;
 }
@@ -436,8 +438,7 @@ static bool coincide(const float a[3], const float b[3])
 // SEAM: stands in for ZIZpolytex_copy(texture) until polygon textures are
 // built: an unresolved record is copied by name; a resolved one shares the
 // image (one more reference) and copies its coordinates and flags.
-static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture)
-{
+static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture) {
     ZIZpolytex* copy = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
     *copy = *texture;
     const char* name = texture->name != nullptr ? texture->name : "";

@@ -47,15 +47,17 @@
  * terrain at a time. Invariant: table is non-null only inside a maker, and
  * then holds (nx+1)(nz+1) vertices in row order. */
 static struct {
-    ZIZvertex** table;  /* vertices of the terrain being made, index (nx+1) j + i */
+    ZIZvertex** table; /* vertices of the terrain being made, index (nx+1) j + i */
 } terrain = {nullptr};
 
-static ZIZobject* make_terrain(const float* heights, s16 nx, s16 nz, float x0, float z0, float dx, float dz,
-                               s16 colour1, s16 colour2, bool flat, u8 twosided, u8 normals);
+static ZIZobject* make_terrain(const float* heights, s16 nx, s16 nz, float x0, float z0, float dx,
+                               float dz, s16 colour1, s16 colour2, bool flat, u8 twosided,
+                               u8 normals);
 static bool counts_ok(s16 nx, s16 nz);
 static void build_flat(ZIZobject* object, s16 nx, s16 nz, s16 colour, s16 colour2, u8 twosided);
 static void build_triangles(ZIZobject* object, s16 nx, s16 nz, s16 colour, u8 twosided, u8 normals);
-static ZIZpoly* new_polygon(ZIZobject* object, ZIZvertex* const* corners, int count, const u8 rgb[3], u16 flags);
+static ZIZpoly* new_polygon(ZIZobject* object, ZIZvertex* const* corners, int count,
+                            const u8 rgb[3], u16 flags);
 static void rgb_from12(s16 rgb12, u8 out[3]);
 static void normalise(float v[3]);
 static void cross(const float a[3], const float b[3], float out[3]);
@@ -69,18 +71,18 @@ static bool read_heights(const char* path, s16 nx, s16 nz, std::vector<float>& h
 /* Terrain makers                                                           */
 /* ======================================================================== */
 
-ZIZobject* ZIZterrain_newflat(float height, s16 nx, s16 nz, float x0, float z0, float dx, float dz, s16 colour1,
-                              s16 colour2, u8 twosided)
-{
+ZIZobject* ZIZterrain_newflat(float height, s16 nx, s16 nz, float x0, float z0, float dx, float dz,
+                              s16 colour1, s16 colour2, u8 twosided) {
     if (!counts_ok(nx, nz)) return nullptr;
     const std::size_t count = static_cast<std::size_t>(nx + 1) * static_cast<std::size_t>(nz + 1);
     const std::vector<float> heights(count, height);
-    return make_terrain(heights.data(), nx, nz, x0, z0, dx, dz, colour1, colour2, true, twosided, 0);
+    return make_terrain(heights.data(), nx, nz, x0, z0, dx, dz, colour1, colour2, true, twosided,
+                        0);
 }
 
-ZIZobject* ZIZterrain_newrandom(float base, float amplitude, s16 n, s16 nx, s16 nz, float x0, float z0, float dx,
-                                float dz, s16 colour, u8 twosided, u8 normals, u8 unused)
-{
+ZIZobject* ZIZterrain_newrandom(float base, float amplitude, s16 n, s16 nx, s16 nz, float x0,
+                                float z0, float dx, float dz, s16 colour, u8 twosided, u8 normals,
+                                u8 unused) {
     (void)unused;
     if (!counts_ok(nx, nz)) return nullptr;
     // Heights are steps of the range; a range of no steps has no heights
@@ -95,33 +97,32 @@ ZIZobject* ZIZterrain_newrandom(float base, float amplitude, s16 n, s16 nx, s16 
         const int r = ZIZrandom(n);
         h = base + amplitude * static_cast<float>(2 * r - n) / static_cast<float>(n);
     }
-    return make_terrain(heights.data(), nx, nz, x0, z0, dx, dz, colour, colour, false, twosided, normals);
+    return make_terrain(heights.data(), nx, nz, x0, z0, dx, dz, colour, colour, false, twosided,
+                        normals);
 }
 
-ZIZobject* ZIZterrain_newarray(const float* heights, s16 nx, s16 nz, float x0, float z0, float dx, float dz,
-                               s16 colour, u8 twosided, u8 normals, u32 unused)
-{
+ZIZobject* ZIZterrain_newarray(const float* heights, s16 nx, s16 nz, float x0, float z0, float dx,
+                               float dz, s16 colour, u8 twosided, u8 normals, u32 unused) {
     (void)unused;
     if (heights == nullptr || !counts_ok(nx, nz)) return nullptr;
     return make_terrain(heights, nx, nz, x0, z0, dx, dz, colour, colour, false, twosided, normals);
 }
 
-ZIZobject* ZIZterrain_newfile(const char* path, s16 nx, s16 nz, float x0, float z0, float dx, float dz, s16 colour,
-                              u8 twosided, u8 normals, u32 unused)
-{
+ZIZobject* ZIZterrain_newfile(const char* path, s16 nx, s16 nz, float x0, float z0, float dx,
+                              float dz, s16 colour, u8 twosided, u8 normals, u32 unused) {
     (void)unused;
     if (path == nullptr || !counts_ok(nx, nz)) return nullptr;
     std::vector<float> heights;
     if (!read_heights(path, nx, nz, heights)) return nullptr;
-    return make_terrain(heights.data(), nx, nz, x0, z0, dx, dz, colour, colour, false, twosided, normals);
+    return make_terrain(heights.data(), nx, nz, x0, z0, dx, dz, colour, colour, false, twosided,
+                        normals);
 }
 
 /* Grid counts below 1 make no terrain (and no cells to index). */
-static bool counts_ok(s16 nx, s16 nz)
-{
+static bool counts_ok(s16 nx, s16 nz) {
     if (nx >= 1 && nz >= 1) return true;
-    ZIZreport_warning("Terrain of %d by %d cells refused: at least 1 by 1 needed.\n", static_cast<int>(nx),
-                      static_cast<int>(nz));
+    ZIZreport_warning("Terrain of %d by %d cells refused: at least 1 by 1 needed.\n",
+                      static_cast<int>(nx), static_cast<int>(nz));
     return false;
 }
 
@@ -130,8 +131,7 @@ static bool counts_ok(s16 nx, s16 nz)
  * or holds something that is no number. The file's size is checked first,
  * so a short file never makes the reader hold more than the file could
  * describe. */
-static bool read_heights(const char* path, s16 nx, s16 nz, std::vector<float>& heights)
-{
+static bool read_heights(const char* path, s16 nx, s16 nz, std::vector<float>& heights) {
     std::FILE* f = std::fopen(path, "r");
     if (f == nullptr) return false;
     const std::size_t count = static_cast<std::size_t>(nx + 1) * static_cast<std::size_t>(nz + 1);
@@ -142,7 +142,8 @@ static bool read_heights(const char* path, s16 nx, s16 nz, std::vector<float>& h
         heights.resize(count);
         std::size_t k = 0;
         for (int j = 0; ok && j <= nz; j++) {
-            for (int i = 0; ok && i <= nx; i++) ok = std::fscanf(f, "%f", &heights[k++]) == 1;
+            for (int i = 0; ok && i <= nx; i++)
+                ok = std::fscanf(f, "%f", &heights[k++]) == 1;
             if (ok) {
                 int skipped = std::fscanf(f, " ");
                 (void)skipped;
@@ -159,9 +160,9 @@ static bool read_heights(const char* path, s16 nx, s16 nz, std::vector<float>& h
 
 /* Makes the vertices, fits the bounds, builds the polygons; the vertex
  * table lives only for this call. */
-static ZIZobject* make_terrain(const float* heights, s16 nx, s16 nz, float x0, float z0, float dx, float dz,
-                               s16 colour1, s16 colour2, bool flat, u8 twosided, u8 normals)
-{
+static ZIZobject* make_terrain(const float* heights, s16 nx, s16 nz, float x0, float z0, float dx,
+                               float dz, s16 colour1, s16 colour2, bool flat, u8 twosided,
+                               u8 normals) {
     const std::size_t count = static_cast<std::size_t>(nx + 1) * static_cast<std::size_t>(nz + 1);
     ZIZobject* object = _ZIZobject_alloc();
     terrain.table = static_cast<ZIZvertex**>(_ZIZmem_alloc(count * sizeof(ZIZvertex*)));
@@ -169,7 +170,8 @@ static ZIZobject* make_terrain(const float* heights, s16 nx, s16 nz, float x0, f
     std::size_t k = 0;
     for (int j = 0; j <= nz; j++) {
         for (int i = 0; i <= nx; i++, k++) {
-            const float at[3] = {x0 + static_cast<float>(i) * dx, heights[k], z0 + static_cast<float>(j) * dz};
+            const float at[3] = {x0 + static_cast<float>(i) * dx, heights[k],
+                                 z0 + static_cast<float>(j) * dz};
             ZIZvertex* v = ZIZvertex_new(at);
             v->next = object->vertices;
             object->vertices = v;
@@ -180,22 +182,22 @@ static ZIZobject* make_terrain(const float* heights, s16 nx, s16 nz, float x0, f
     }
     if (flat) low = high = heights[0];
     const float minimum[3] = {x0, low, z0};
-    const float maximum[3] = {x0 + static_cast<float>(nx) * dx, high, z0 + static_cast<float>(nz) * dz};
+    const float maximum[3] = {x0 + static_cast<float>(nx) * dx, high,
+                              z0 + static_cast<float>(nz) * dz};
     _ZIZterrain_setbounds(object, minimum, maximum);
-    ZIZterrain_build(object, nx, nz, colour1, colour2, flat ? 1 : 0, twosided, 0, flat ? 0 : normals);
+    ZIZterrain_build(object, nx, nz, colour1, colour2, flat ? 1 : 0, twosided, 0,
+                     flat ? 0 : normals);
     ZIZfree(terrain.table);
     terrain.table = nullptr;
     return object;
 }
 
-void _ZIZterrain_reset()
-{
+void _ZIZterrain_reset() {
     ZIZfree(terrain.table);
     terrain.table = nullptr;
 }
 
-void _ZIZterrain_setbounds(ZIZobject* object, const float minimum[3], const float maximum[3])
-{
+void _ZIZterrain_setbounds(ZIZobject* object, const float minimum[3], const float maximum[3]) {
     if (object == nullptr || minimum == nullptr || maximum == nullptr) return;
     for (int k = 0; k < 8; k++) {
         object->corners[k][0] = (k & 4) ? maximum[0] : minimum[0];
@@ -219,9 +221,8 @@ void _ZIZterrain_setbounds(ZIZobject* object, const float minimum[3], const floa
 /* Terrain polygons                                                         */
 /* ======================================================================== */
 
-void ZIZterrain_build(ZIZobject* object, s16 nx, s16 nz, s16 colour1, s16 colour2, u8 flat, u8 twosided,
-                      u32 unused, u8 normals)
-{
+void ZIZterrain_build(ZIZobject* object, s16 nx, s16 nz, s16 colour1, s16 colour2, u8 flat,
+                      u8 twosided, u32 unused, u8 normals) {
     (void)unused;
     if (object == nullptr || terrain.table == nullptr || nx < 1 || nz < 1) return;
     if (flat)
@@ -237,8 +238,7 @@ void ZIZterrain_build(ZIZobject* object, s16 nx, s16 nz, s16 colour1, s16 colour
 }
 
 /* One quadrilateral per cell, the second colour where i + j is even. */
-static void build_flat(ZIZobject* object, s16 nx, s16 nz, s16 colour1, s16 colour2, u8 twosided)
-{
+static void build_flat(ZIZobject* object, s16 nx, s16 nz, s16 colour1, s16 colour2, u8 twosided) {
     ZIZvertex** t = terrain.table;
     const int row = nx + 1;
     const float x0 = t[0]->position[0], z0 = t[0]->position[2];
@@ -273,8 +273,8 @@ static void build_flat(ZIZobject* object, s16 nx, s16 nz, s16 colour1, s16 colou
 
 /* Plane values of a terrain triangle through three corners; the centroid's x
  * and z are given (the cell's thirds), its y is the corners' mean. */
-static void triangle_plane(ZIZpoly* poly, ZIZvertex* const c[3], float cx, float cz, float dx, float dz)
-{
+static void triangle_plane(ZIZpoly* poly, ZIZvertex* const c[3], float cx, float cz, float dx,
+                           float dz) {
     float e1[3], e2[3];
     sub(c[1]->position, c[0]->position, e1);
     sub(c[2]->position, c[1]->position, e2);
@@ -296,8 +296,8 @@ static void triangle_plane(ZIZpoly* poly, ZIZvertex* const c[3], float cx, float
 
 /* Two triangles per cell; with normals, every vertex gets the normalised
  * sum of the unit normals of the triangles around it (unweighted). */
-static void build_triangles(ZIZobject* object, s16 nx, s16 nz, s16 colour, u8 twosided, u8 normals)
-{
+static void build_triangles(ZIZobject* object, s16 nx, s16 nz, s16 colour, u8 twosided,
+                            u8 normals) {
     ZIZvertex** t = terrain.table;
     const int row = nx + 1;
     const float x0 = t[0]->position[0], z0 = t[0]->position[2];
@@ -316,17 +316,19 @@ static void build_triangles(ZIZobject* object, s16 nx, s16 nz, s16 colour, u8 tw
             ZIZvertex* const first[3] = {t[K], t[L], t[N]};
             ZIZvertex* const second[3] = {t[N], t[M], t[K]};
             ZIZpoly* a = new_polygon(object, first, 3, rgb, flags);
-            triangle_plane(a, first, x0 + (i + TERRAIN_TWO_THIRDS) * dx, z0 + (j + TERRAIN_ONE_THIRD) * dz, dx,
-                           dz);
+            triangle_plane(a, first, x0 + (i + TERRAIN_TWO_THIRDS) * dx,
+                           z0 + (j + TERRAIN_ONE_THIRD) * dz, dx, dz);
             ZIZpoly* b = new_polygon(object, second, 3, rgb, flags);
-            triangle_plane(b, second, x0 + (i + TERRAIN_ONE_THIRD) * dx, z0 + (j + TERRAIN_TWO_THIRDS) * dz, dx,
-                           dz);
+            triangle_plane(b, second, x0 + (i + TERRAIN_ONE_THIRD) * dx,
+                           z0 + (j + TERRAIN_TWO_THIRDS) * dz, dx, dz);
             if (!normals) continue;
             a->vertexdata |= ZIZ_PVD_NORMALS;
             b->vertexdata |= ZIZ_PVD_NORMALS;
             for (int c = 0; c < 3; c++) {
-                for (int v : {K, L, N}) sums[3 * static_cast<std::size_t>(v) + c] += a->normal[c];
-                for (int v : {N, M, K}) sums[3 * static_cast<std::size_t>(v) + c] += b->normal[c];
+                for (int v : {K, L, N})
+                    sums[3 * static_cast<std::size_t>(v) + c] += a->normal[c];
+                for (int v : {N, M, K})
+                    sums[3 * static_cast<std::size_t>(v) + c] += b->normal[c];
             }
         }
     }
@@ -342,10 +344,11 @@ static void build_triangles(ZIZobject* object, s16 nx, s16 nz, s16 colour, u8 tw
 
 /* A polygon of the object through the corners in order, pushed at the front
  * of its polygon list; the plane values are the caller's to set. */
-static ZIZpoly* new_polygon(ZIZobject* object, ZIZvertex* const* corners, int count, const u8 rgb[3], u16 flags)
-{
+static ZIZpoly* new_polygon(ZIZobject* object, ZIZvertex* const* corners, int count,
+                            const u8 rgb[3], u16 flags) {
     ZIZpoly* poly = _ZIZpoly_alloc(object);
-    for (int k = count - 1; k >= 0; k--) poly->ring = _ZIZlist_newnode(poly->ring, corners[k]);
+    for (int k = count - 1; k >= 0; k--)
+        poly->ring = _ZIZlist_newnode(poly->ring, corners[k]);
     poly->vertexcount = static_cast<s16>(count);
     poly->red = rgb[0];
     poly->green = rgb[1];
@@ -360,10 +363,9 @@ static ZIZpoly* new_polygon(ZIZobject* object, ZIZvertex* const* corners, int co
 /* Terrain grids                                                            */
 /* ======================================================================== */
 
-ZIZterraingrid* ZIZterraingrid_new(ZIZobject* object)
-{
+ZIZterraingrid* ZIZterraingrid_new(ZIZobject* object) {
     if (object != nullptr) {
-        if ((object->flags & ZIZ_OBJ_DELETED) || object->terrain != nullptr) return nullptr;
+        if (object->terrain != nullptr) return nullptr;
         ZIZterraingrid* grid = _ZIZterraingrid_fromobject(object);
         if (grid == nullptr) return nullptr;
         grid->owner = object;
@@ -379,15 +381,13 @@ ZIZterraingrid* ZIZterraingrid_new(ZIZobject* object)
     return grid;
 }
 
-void ZIZterraingrid_delete(ZIZterraingrid* grid)
-{
+void ZIZterraingrid_delete(ZIZterraingrid* grid) {
     if (grid == nullptr) return;
     _ZIZterraingrid_free(grid);
     ZIZfree(grid);
 }
 
-void _ZIZterraingrid_free(ZIZterraingrid* grid)
-{
+void _ZIZterraingrid_free(ZIZterraingrid* grid) {
     if (grid == nullptr) return;
     if (grid->owner != nullptr) {
         if (grid->owner->terrain == grid) grid->owner->terrain = nullptr;
@@ -400,8 +400,7 @@ void _ZIZterraingrid_free(ZIZterraingrid* grid)
 
 /* A new grid record with the given bounds, built over the polygon list;
  * freed (null returned) when the build refuses. */
-static ZIZterraingrid* grid_over(const float minimum[3], const float maximum[3], ZIZpoly* polys)
-{
+static ZIZterraingrid* grid_over(const float minimum[3], const float maximum[3], ZIZpoly* polys) {
     ZIZterraingrid* grid = static_cast<ZIZterraingrid*>(_ZIZmem_calloc(1, sizeof(ZIZterraingrid)));
     for (int a = 0; a < 3; a++) {
         grid->min[a] = minimum[a];
@@ -415,16 +414,14 @@ static ZIZterraingrid* grid_over(const float minimum[3], const float maximum[3],
     return grid;
 }
 
-ZIZterraingrid* _ZIZterraingrid_fromobject(ZIZobject* object)
-{
+ZIZterraingrid* _ZIZterraingrid_fromobject(ZIZobject* object) {
     if (object == nullptr) return nullptr;
     float minimum[3], maximum[3];
     _ZIZobject_vertexbounds(object, minimum, maximum);
     return grid_over(minimum, maximum, object->polys);
 }
 
-ZIZterraingrid* _ZIZterraingrid_fromuniverse()
-{
+ZIZterraingrid* _ZIZterraingrid_fromuniverse() {
     const ZIZuniverse* universe = _ZIZuniverse_get();
     if (universe == nullptr || universe->staticpolys == nullptr) return nullptr;
     float minimum[3], maximum[3];
@@ -432,8 +429,7 @@ ZIZterraingrid* _ZIZterraingrid_fromuniverse()
     return grid_over(minimum, maximum, universe->staticpolys);
 }
 
-void _ZIZpoly_bounds(const ZIZpoly* poly, float minimum[3], float maximum[3])
-{
+void _ZIZpoly_bounds(const ZIZpoly* poly, float minimum[3], float maximum[3]) {
     if (poly == nullptr || minimum == nullptr || maximum == nullptr) return;
     for (int a = 0; a < 3; a++) {
         minimum[a] = TERRAIN_HUGE;
@@ -448,8 +444,7 @@ void _ZIZpoly_bounds(const ZIZpoly* poly, float minimum[3], float maximum[3])
     }
 }
 
-void _ZIZobject_vertexbounds(const ZIZobject* object, float minimum[3], float maximum[3])
-{
+void _ZIZobject_vertexbounds(const ZIZobject* object, float minimum[3], float maximum[3]) {
     if (object == nullptr || minimum == nullptr || maximum == nullptr) return;
     for (int a = 0; a < 3; a++) {
         minimum[a] = TERRAIN_HUGE;
@@ -462,8 +457,7 @@ void _ZIZobject_vertexbounds(const ZIZobject* object, float minimum[3], float ma
         }
 }
 
-void _ZIZuniverse_bounds(float minimum[3], float maximum[3])
-{
+void _ZIZuniverse_bounds(float minimum[3], float maximum[3]) {
     if (minimum == nullptr || maximum == nullptr) return;
     for (int a = 0; a < 3; a++) {
         minimum[a] = TERRAIN_HUGE;
@@ -482,8 +476,7 @@ void _ZIZuniverse_bounds(float minimum[3], float maximum[3])
 
 /* The two warnings that say why a polygon list makes no grid of nx by nz:
  * too many polygons for it, or too few. */
-static void refuse_counts(bool toomany, double fnx, double fnz)
-{
+static void refuse_counts(bool toomany, double fnx, double fnz) {
     // Bounds far wider than the polygons give counts beyond any int.
     const int nx = fnx > INT32_MAX ? INT32_MAX : static_cast<int>(fnx);
     const int nz = fnz > INT32_MAX ? INT32_MAX : static_cast<int>(fnz);
@@ -497,11 +490,11 @@ static void refuse_counts(bool toomany, double fnx, double fnz)
 /* Sizes the grid from its first polygon and places every polygon in its
  * cell. False, after the warning and with no cells left, when the polygons
  * do not make a grid. */
-static bool grid_build(ZIZterraingrid* grid, ZIZpoly* polys)
-{
+static bool grid_build(ZIZterraingrid* grid, ZIZpoly* polys) {
     if (polys == nullptr) return false;
     s32 count = 0;
-    for (const ZIZpoly* p = polys; p != nullptr; p = p->next) count++;
+    for (const ZIZpoly* p = polys; p != nullptr; p = p->next)
+        count++;
 
     float lo[3], hi[3];
     _ZIZpoly_bounds(polys, lo, hi);
@@ -537,7 +530,8 @@ static bool grid_build(ZIZterraingrid* grid, ZIZpoly* polys)
     grid->nz = static_cast<s32>(nz);
     grid->cells = static_cast<ZIZterraincell**>(_ZIZmem_calloc(grid->nx, sizeof(ZIZterraincell*)));
     for (s32 x = 0; x < grid->nx; x++)
-        grid->cells[x] = static_cast<ZIZterraincell*>(_ZIZmem_calloc(grid->nz, sizeof(ZIZterraincell)));
+        grid->cells[x] =
+            static_cast<ZIZterraincell*>(_ZIZmem_calloc(grid->nz, sizeof(ZIZterraincell)));
 
     for (ZIZpoly* poly = polys; poly != nullptr; poly = poly->next) {
         if (!grid_place(grid, poly)) {
@@ -549,8 +543,7 @@ static bool grid_build(ZIZterraingrid* grid, ZIZpoly* polys)
 }
 
 /* The first three vertices of a ring; false when it has fewer. */
-static bool first_three(const ZIZpoly* poly, const float* v[3])
-{
+static bool first_three(const ZIZpoly* poly, const float* v[3]) {
     const ZIZlistnode* node = poly->ring;
     for (int k = 0; k < 3; k++, node = node->next) {
         if (node == nullptr) return false;
@@ -562,8 +555,7 @@ static bool first_three(const ZIZpoly* poly, const float* v[3])
 /* Puts the polygon into the cell under its centroid; a second polygon in a
  * cell decides the cell's diagonal. False after a warning when it fits no
  * cell. */
-static bool grid_place(ZIZterraingrid* grid, ZIZpoly* poly)
-{
+static bool grid_place(ZIZterraingrid* grid, ZIZpoly* poly) {
     const float* v[3];
     const float qx = (poly->centroid[0] - grid->min[0]) / grid->dx;
     const float qz = (poly->centroid[2] - grid->min[2]) / grid->dz;
@@ -620,30 +612,30 @@ static bool grid_place(ZIZterraingrid* grid, ZIZpoly* poly)
     return true;
 }
 
-static void grid_freecells(ZIZterraingrid* grid)
-{
+static void grid_freecells(ZIZterraingrid* grid) {
     if (grid->cells != nullptr)
-        for (s32 x = 0; x < grid->nx; x++) ZIZfree(grid->cells[x]);
+        for (s32 x = 0; x < grid->nx; x++)
+            ZIZfree(grid->cells[x]);
     ZIZfree(grid->cells);
     grid->cells = nullptr;
 }
 
 /* A cell index from a position within the grid, limited to 0..n-1 (a value
  * that is no number counts as 0). */
-static int cell_index(float q, s32 n)
-{
+static int cell_index(float q, s32 n) {
     if (!(q >= 0.0f)) return 0;
     if (q >= static_cast<float>(n)) return n - 1;
     const int i = static_cast<int>(q);
     return i < n ? i : n - 1;
 }
 
-bool _ZIZterraingrid_intersect(const ZIZterraingrid* grid, float point[3], float normal[3], float* distance)
-{
+bool _ZIZterraingrid_intersect(const ZIZterraingrid* grid, float point[3], float normal[3],
+                               float* distance) {
     if (grid == nullptr || point == nullptr || grid->cells == nullptr) return false;
     float p[3] = {point[0], point[1], point[2]};
     if (grid->owner != nullptr)
-        for (int a = 0; a < 3; a++) p[a] += grid->owner->geometrypose.position[a] - grid->owner->pose.position[a];
+        for (int a = 0; a < 3; a++)
+            p[a] += grid->owner->geometrypose.position[a] - grid->owner->pose.position[a];
 
     float fx = std::fmod(p[0] - grid->min[0], grid->extent[0]);
     float fz = std::fmod(p[2] - grid->min[2], grid->extent[2]);
@@ -678,8 +670,7 @@ bool _ZIZterraingrid_intersect(const ZIZterraingrid* grid, float point[3], float
     return true;
 }
 
-bool ZIZterraingrid_query(ZIZterraingrid* grid, float* points, s32 count, float normal[3])
-{
+bool ZIZterraingrid_query(ZIZterraingrid* grid, float* points, s32 count, float normal[3]) {
     if (grid == nullptr || points == nullptr || normal == nullptr || count < 1) return false;
     normal[0] = normal[1] = normal[2] = 0.0f;
     float weighted[3] = {0.0f, 0.0f, 0.0f};
@@ -694,7 +685,8 @@ bool ZIZterraingrid_query(ZIZterraingrid* grid, float* points, s32 count, float 
     }
     // Points that all lie on cell edges weigh nothing; their plain mean
     // still tells which way the ground faces.
-    const float* sum = (weighted[0] != 0.0f || weighted[1] != 0.0f || weighted[2] != 0.0f) ? weighted : plain;
+    const float* sum =
+        (weighted[0] != 0.0f || weighted[1] != 0.0f || weighted[2] != 0.0f) ? weighted : plain;
     std::memcpy(normal, sum, 3 * sizeof(float));
     normalise(normal);
     return true;
@@ -705,8 +697,7 @@ bool ZIZterraingrid_query(ZIZterraingrid* grid, float* points, s32 count, float 
 /* ======================================================================== */
 
 /* Each nibble of 0xRGB times 17 gives its byte. */
-static void rgb_from12(s16 rgb12, u8 out[3])
-{
+static void rgb_from12(s16 rgb12, u8 out[3]) {
     const unsigned c = static_cast<unsigned>(rgb12) & 0xFFFu;
     out[0] = static_cast<u8>(((c >> 8) & 0xF) * 17);
     out[1] = static_cast<u8>(((c >> 4) & 0xF) * 17);
@@ -714,15 +705,14 @@ static void rgb_from12(s16 rgb12, u8 out[3])
 }
 
 /* Scales v to unit length; a vector without length stays as it is. */
-static void normalise(float v[3])
-{
+static void normalise(float v[3]) {
     const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (l == 0.0f) return;
-    for (int a = 0; a < 3; a++) v[a] /= l;
+    for (int a = 0; a < 3; a++)
+        v[a] /= l;
 }
 
-static void cross(const float a[3], const float b[3], float out[3])
-{
+static void cross(const float a[3], const float b[3], float out[3]) {
     const float x = a[1] * b[2] - a[2] * b[1];
     const float y = a[2] * b[0] - a[0] * b[2];
     const float z = a[0] * b[1] - a[1] * b[0];
@@ -731,7 +721,7 @@ static void cross(const float a[3], const float b[3], float out[3])
     out[2] = z;
 }
 
-static void sub(const float a[3], const float b[3], float out[3])
-{
-    for (int k = 0; k < 3; k++) out[k] = a[k] - b[k];
+static void sub(const float a[3], const float b[3], float out[3]) {
+    for (int k = 0; k < 3; k++)
+        out[k] = a[k] - b[k];
 }

@@ -25,8 +25,8 @@
  * otherwise two triangles per cell in colour1, with averaged vertex normals
  * when normals is set. The word has no effect. Nothing while no terrain is
  * being made or for a null object. */
-void ZIZterrain_build(ZIZobject* object, s16 nx, s16 nz, s16 colour1, s16 colour2, u8 flat, u8 twosided,
-                      u32 unused, u8 normals);
+void ZIZterrain_build(ZIZobject* object, s16 nx, s16 nz, s16 colour1, s16 colour2, u8 flat,
+                      u8 twosided, u32 unused, u8 normals);
 
 /* Sets the object's box corners, position and pivot (the centre of the two
  * corners), identity orientation, half extents and radius from the minimum
@@ -66,7 +66,8 @@ void _ZIZuniverse_bounds(float minimum[3], float maximum[3]);
  * null) the distance from the point to the nearest edge or diagonal of its
  * cell. Returns true; false, with the point unchanged, for a null grid or
  * point, a cell without polygons, or a vertical polygon (no single height). */
-bool _ZIZterraingrid_intersect(const ZIZterraingrid* grid, float point[3], float normal[3], float* distance);
+bool _ZIZterraingrid_intersect(const ZIZterraingrid* grid, float point[3], float normal[3],
+                               float* distance);
 
 /* Forgets a terrain being made (its vertex table is freed). For tests. */
 void _ZIZterrain_reset();

@@ -19,19 +19,17 @@
 namespace {
 
 class BuilderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         _ZIZpoly_reset();
         _ZIZbuilder_reset();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout();  // the banner
+        testing::internal::CaptureStdout(); // the banner
         ZIZuniverse_new(0, 0);
         testing::internal::GetCapturedStdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the builder tests need a universe";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // A test that fails with a build open must not leak it into the next.
         ZIZobject* open = _ZIZbuilder_current();
         _ZIZbuilder_reset();
@@ -41,45 +39,43 @@ protected:
         _ZIZpoly_reset();
     }
 
-    static ZIZvertex* Vertex(float x, float y, float z)
-    {
+    static ZIZvertex* Vertex(float x, float y, float z) {
         const float p[3] = {x, y, z};
         return ZIZvertex_new(p);
     }
     // Adds vertices at the points to the open build; their first number.
-    static s32 AddPoints(ZIZobject* o, const std::vector<std::array<float, 3>>& points)
-    {
+    static s32 AddPoints(ZIZobject* o, const std::vector<std::array<float, 3>>& points) {
         const s32 first = _ZIZbuilder_vertexcount();
-        for (const auto& p : points) EXPECT_EQ(ZIZobject_addvertex(o, Vertex(p[0], p[1], p[2])), 1);
+        for (const auto& p : points)
+            EXPECT_EQ(ZIZobject_addvertex(o, Vertex(p[0], p[1], p[2])), 1);
         return first;
     }
     // A polygon through the numbered vertices; its close's result.
-    static u8 AddPoly(ZIZobject* o, const std::vector<s32>& numbers, ZIZpoly** out = nullptr)
-    {
+    static u8 AddPoly(ZIZobject* o, const std::vector<s32>& numbers, ZIZpoly** out = nullptr) {
         ZIZpoly* poly = ZIZpoly_begin(o);
-        for (s32 n : numbers) EXPECT_EQ(ZIZpoly_addvertex(poly, n), 1) << "vertex " << n;
+        for (s32 n : numbers)
+            EXPECT_EQ(ZIZpoly_addvertex(poly, n), 1) << "vertex " << n;
         const u8 ok = ZIZpoly_close(poly);
         if (!ok) ZIZpoly_discard(poly);
         if (out != nullptr) *out = ok ? poly : nullptr;
         return ok;
     }
     // The vertices of a polygon's ring, in ring order.
-    static std::vector<ZIZvertex*> Ring(const ZIZpoly* poly)
-    {
+    static std::vector<ZIZvertex*> Ring(const ZIZpoly* poly) {
         std::vector<ZIZvertex*> out;
-        for (const ZIZlistnode* n = poly->ring; n; n = n->next) out.push_back(static_cast<ZIZvertex*>(n->data));
+        for (const ZIZlistnode* n = poly->ring; n; n = n->next)
+            out.push_back(static_cast<ZIZvertex*>(n->data));
         return out;
     }
-    static int CountVertices(const ZIZobject* o)
-    {
+    static int CountVertices(const ZIZobject* o) {
         int n = 0;
-        for (const ZIZvertex* v = o->vertices; v; v = v->next) n++;
+        for (const ZIZvertex* v = o->vertices; v; v = v->next)
+            n++;
         return n;
     }
     // True when a new build can begin (and closes nothing: it is thrown
     // away again).
-    static bool BuilderIsIdle()
-    {
+    static bool BuilderIsIdle() {
         if (_ZIZbuilder_current() != nullptr) return false;
         testing::internal::CaptureStdout();
         ZIZobject* o = ZIZobject_begin();
@@ -90,8 +86,7 @@ protected:
         return out.empty();
     }
     // A unit square in the plane y = 0 facing +y: a finished object.
-    static ZIZobject* Square()
-    {
+    static ZIZobject* Square() {
         ZIZobject* o = ZIZobject_begin();
         const s32 b = AddPoints(o, {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}});
         EXPECT_EQ(AddPoly(o, {b, b + 1, b + 2, b + 3}), 1);
@@ -100,8 +95,7 @@ protected:
     }
 };
 
-TEST_F(BuilderTest, SecondBeginIsRefusedAndTheFirstBuildGoesOn)
-{
+TEST_F(BuilderTest, SecondBeginIsRefusedAndTheFirstBuildGoesOn) {
     ZIZobject* first = ZIZobject_begin();
     ASSERT_NE(first, nullptr);
     testing::internal::CaptureStdout();
@@ -119,12 +113,12 @@ TEST_F(BuilderTest, SecondBeginIsRefusedAndTheFirstBuildGoesOn)
     _ZIZobject_free(first);
 }
 
-TEST_F(BuilderTest, TableGrowsPastItsCapacityAndStartsAgainAfterTheClose)
-{
+TEST_F(BuilderTest, TableGrowsPastItsCapacityAndStartsAgainAfterTheClose) {
     ZIZobject* o = ZIZobject_begin();
     EXPECT_EQ(_ZIZbuilder_capacity(), 1000);
     std::vector<std::array<float, 3>> points;
-    for (int i = 0; i < 1001; i++) points.push_back({static_cast<float>(i), static_cast<float>(i * i % 7), 0.0f});
+    for (int i = 0; i < 1001; i++)
+        points.push_back({static_cast<float>(i), static_cast<float>(i * i % 7), 0.0f});
     (void)AddPoints(o, points);
     EXPECT_EQ(_ZIZbuilder_vertexcount(), 1001);
     EXPECT_EQ(_ZIZbuilder_capacity(), 2000);
@@ -151,8 +145,7 @@ TEST_F(BuilderTest, TableGrowsPastItsCapacityAndStartsAgainAfterTheClose)
     _ZIZobject_free(o);
 }
 
-TEST_F(BuilderTest, BadVertexNumbersChangeNothing)
-{
+TEST_F(BuilderTest, BadVertexNumbersChangeNothing) {
     struct Case {
         const char* id;
         bool open;
@@ -176,7 +169,8 @@ TEST_F(BuilderTest, BadVertexNumbersChangeNothing)
         ZIZpoly* poly = ZIZpoly_begin(o);
         EXPECT_EQ(ZIZpoly_addvertex(poly, c.number), 0);
         EXPECT_EQ(poly->ring, nullptr);
-        for (const ZIZvertex* v = o->vertices; v; v = v->next) EXPECT_EQ(v->flags & ZIZ_VTX_USED, 0);
+        for (const ZIZvertex* v = o->vertices; v; v = v->next)
+            EXPECT_EQ(v->flags & ZIZ_VTX_USED, 0);
         ZIZpoly_discard(poly);
         _ZIZobject_abortbuild(o);
         _ZIZobject_free(o);
@@ -185,8 +179,7 @@ TEST_F(BuilderTest, BadVertexNumbersChangeNothing)
     EXPECT_EQ(ZIZobject_addvertex(nullptr, nullptr), 0);
 }
 
-TEST_F(BuilderTest, AddVertexWithoutABuildWarns)
-{
+TEST_F(BuilderTest, AddVertexWithoutABuildWarns) {
     ZIZobject* o = _ZIZobject_alloc();
     ZIZvertex* v = Vertex(0, 0, 0);
     testing::internal::CaptureStdout();
@@ -198,8 +191,7 @@ TEST_F(BuilderTest, AddVertexWithoutABuildWarns)
     _ZIZobject_free(o);
 }
 
-TEST_F(BuilderTest, PolygonSizeLimits)
-{
+TEST_F(BuilderTest, PolygonSizeLimits) {
     struct Case {
         int corners;
         bool accepted;
@@ -216,7 +208,8 @@ TEST_F(BuilderTest, PolygonSizeLimits)
         }
         (void)AddPoints(o, points);
         ZIZpoly* poly = ZIZpoly_begin(o);
-        for (int k = 0; k < c.corners; k++) ASSERT_EQ(ZIZpoly_addvertex(poly, k), 1);
+        for (int k = 0; k < c.corners; k++)
+            ASSERT_EQ(ZIZpoly_addvertex(poly, k), 1);
         testing::internal::CaptureStdout();
         const u8 ok = ZIZpoly_close(poly);
         const std::string out = testing::internal::GetCapturedStdout();
@@ -227,8 +220,9 @@ TEST_F(BuilderTest, PolygonSizeLimits)
             EXPECT_EQ(o->polycount, 1);
             EXPECT_EQ(poly->vertexcount, c.corners);
         } else {
-            EXPECT_NE(out.find(" has " + std::to_string(c.corners) + " vertices -- outside [3,256]\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                out.find(" has " + std::to_string(c.corners) + " vertices -- outside [3,256]\n"),
+                std::string::npos)
                 << out;
             EXPECT_EQ(out.rfind("ZIZ Warning: Polygon ", 0), 0u) << out;
             EXPECT_EQ(o->polys, nullptr) << "a refused polygon is linked nowhere";
@@ -240,15 +234,15 @@ TEST_F(BuilderTest, PolygonSizeLimits)
     }
 }
 
-TEST_F(BuilderTest, NonPlanarPolygonFollowsTheCoplanarOption)
-{
+TEST_F(BuilderTest, NonPlanarPolygonFollowsTheCoplanarOption) {
     for (int option : {0, 1}) {
         SCOPED_TRACE(option);
         _ZIZuniverse_get()->coplanar = static_cast<u8>(option);
         ZIZobject* o = ZIZobject_begin();
         (void)AddPoints(o, {{0, 0, 0}, {0, 0, 1}, {1, 0.5f, 1}, {1, 0, 0}});
         ZIZpoly* poly = ZIZpoly_begin(o);
-        for (int k = 0; k < 4; k++) (void)ZIZpoly_addvertex(poly, k);
+        for (int k = 0; k < 4; k++)
+            (void)ZIZpoly_addvertex(poly, k);
         testing::internal::CaptureStdout();
         const u8 ok = ZIZpoly_close(poly);
         const std::string out = testing::internal::GetCapturedStdout();
@@ -266,8 +260,7 @@ TEST_F(BuilderTest, NonPlanarPolygonFollowsTheCoplanarOption)
     }
 }
 
-TEST_F(BuilderTest, ClosedRingRunsInTheOrderOfAdditionAndFacesByIt)
-{
+TEST_F(BuilderTest, ClosedRingRunsInTheOrderOfAdditionAndFacesByIt) {
     ZIZobject* o = ZIZobject_begin();
     (void)AddPoints(o, {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}});
     ZIZpoly* poly = nullptr;
@@ -275,7 +268,8 @@ TEST_F(BuilderTest, ClosedRingRunsInTheOrderOfAdditionAndFacesByIt)
     std::vector<ZIZvertex*> ring = Ring(poly);
     ASSERT_EQ(ring.size(), 4u);
     ZIZvertex* v = o->vertices;
-    for (int k = 0; k < 4; k++, v = v->next) EXPECT_EQ(ring[k], v) << k;
+    for (int k = 0; k < 4; k++, v = v->next)
+        EXPECT_EQ(ring[k], v) << k;
     // Counter-clockwise seen from +y: x -> z turns about -y, so z -> x
     // (0,0,0) (0,0,1) (1,0,1) faces +y.
     EXPECT_NEAR(poly->normal[1], 1.0f, 1e-6f);
@@ -295,8 +289,7 @@ TEST_F(BuilderTest, ClosedRingRunsInTheOrderOfAdditionAndFacesByIt)
     _ZIZobject_free(o);
 }
 
-TEST_F(BuilderTest, PolygonVertexDataTellsNormalsAndColours)
-{
+TEST_F(BuilderTest, PolygonVertexDataTellsNormalsAndColours) {
     ZIZobject* o = ZIZobject_begin();
     (void)AddPoints(o, {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}});
     const float up[3] = {0, 1, 0};
@@ -304,7 +297,8 @@ TEST_F(BuilderTest, PolygonVertexDataTellsNormalsAndColours)
     (void)ZIZvertex_setnormal(v, up);
     v->next->flags |= ZIZ_VTX_SMOOTH;
     v->next->next->flags |= ZIZ_VTX_SMOOTH;
-    for (ZIZvertex* c = v; c; c = c->next) c->flags |= ZIZ_VTX_COLOUR;
+    for (ZIZvertex* c = v; c; c = c->next)
+        c->flags |= ZIZ_VTX_COLOUR;
     ZIZpoly* poly = nullptr;
     ASSERT_EQ(AddPoly(o, {0, 1, 2}, &poly), 1);
     EXPECT_EQ(poly->vertexdata, ZIZ_PVD_NORMALS | ZIZ_PVD_COLOURS);
@@ -316,8 +310,7 @@ TEST_F(BuilderTest, PolygonVertexDataTellsNormalsAndColours)
     _ZIZobject_free(o);
 }
 
-TEST_F(BuilderTest, FinishRefusesObjectsItCannotMake)
-{
+TEST_F(BuilderTest, FinishRefusesObjectsItCannotMake) {
     struct Case {
         const char* id;
         std::vector<std::array<float, 3>> points;
@@ -343,7 +336,8 @@ TEST_F(BuilderTest, FinishRefusesObjectsItCannotMake)
         (void)AddPoints(o, c.points);
         for (const auto& p : c.polys) {
             ZIZpoly* poly = ZIZpoly_begin(o);
-            for (s32 n : p) (void)ZIZpoly_addvertex(poly, n);
+            for (s32 n : p)
+                (void)ZIZpoly_addvertex(poly, n);
             testing::internal::CaptureStdout();
             if (!ZIZpoly_close(poly)) ZIZpoly_discard(poly);
             testing::internal::GetCapturedStdout();
@@ -357,8 +351,7 @@ TEST_F(BuilderTest, FinishRefusesObjectsItCannotMake)
     }
 }
 
-TEST_F(BuilderTest, UnusedVerticesAreDroppedAndCountedOnlyWhenVerbose)
-{
+TEST_F(BuilderTest, UnusedVerticesAreDroppedAndCountedOnlyWhenVerbose) {
     for (int verbose : {0, 1}) {
         SCOPED_TRACE(verbose);
         _ZIZuniverse_get()->verbose = static_cast<u8>(verbose);
@@ -371,18 +364,19 @@ TEST_F(BuilderTest, UnusedVerticesAreDroppedAndCountedOnlyWhenVerbose)
         ASSERT_EQ(closed, 1);
         EXPECT_EQ(out, verbose ? "ZIZ Warning: 3 unused vertices were removed\n" : "");
         std::vector<float> xs;
-        for (const ZIZvertex* v = o->vertices; v; v = v->next) xs.push_back(v->position[0] + v->position[2]);
+        for (const ZIZvertex* v = o->vertices; v; v = v->next)
+            xs.push_back(v->position[0] + v->position[2]);
         EXPECT_EQ(xs, (std::vector<float>{0, 1, 1}));
         // The reference vertices copy what is left.
         int refs = 0;
-        for (const ZIZvertex* v = o->refverts; v; v = v->next) refs++;
+        for (const ZIZvertex* v = o->refverts; v; v = v->next)
+            refs++;
         EXPECT_EQ(refs, 3);
         _ZIZobject_free(o);
     }
 }
 
-TEST_F(BuilderTest, FinishFitsFrameNamesAndKeepsPoses)
-{
+TEST_F(BuilderTest, FinishFitsFrameNamesAndKeepsPoses) {
     ZIZobject* o = ZIZobject_begin();
     (void)AddPoints(o, {{2, 0, 4}, {2, 0, 6}, {4, 2, 6}, {4, 2, 4}});
     ASSERT_EQ(AddPoly(o, {0, 1, 2, 3}), 1);
@@ -400,29 +394,30 @@ TEST_F(BuilderTest, FinishFitsFrameNamesAndKeepsPoses)
     _ZIZobject_free(o);
 }
 
-TEST_F(BuilderTest, SmoothNormalsAverageTheFacesThatShareAVertex)
-{
+TEST_F(BuilderTest, SmoothNormalsAverageTheFacesThatShareAVertex) {
     // Two faces of a cube corner sharing the edge (0,0,0)-(0,0,1): the face
     // x = 0 facing -x and the face y = 0 facing -y.
     ZIZobject* o = ZIZobject_begin();
     (void)AddPoints(o, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {1, 0, 1}, {1, 0, 0}});
-    for (ZIZvertex* v = o->vertices; v; v = v->next) v->flags |= ZIZ_VTX_SMOOTH;
+    for (ZIZvertex* v = o->vertices; v; v = v->next)
+        v->flags |= ZIZ_VTX_SMOOTH;
     ZIZpoly *a = nullptr, *b = nullptr;
-    ASSERT_EQ(AddPoly(o, {0, 1, 2, 3}, &a), 1);  // x = 0
-    ASSERT_EQ(AddPoly(o, {0, 5, 4, 1}, &b), 1);  // y = 0
+    ASSERT_EQ(AddPoly(o, {0, 1, 2, 3}, &a), 1); // x = 0
+    ASSERT_EQ(AddPoly(o, {0, 5, 4, 1}, &b), 1); // y = 0
     ASSERT_NEAR(a->normal[0], -1.0f, 1e-6f);
     ASSERT_NEAR(b->normal[1], -1.0f, 1e-6f);
     ASSERT_EQ(ZIZobject_close(o, 0, 0), 1);
     const float s = 1.0f / std::sqrt(2.0f);
-    ZIZvertex* shared = o->vertices;  // (0,0,0)
+    ZIZvertex* shared = o->vertices; // (0,0,0)
     ASSERT_NE(shared->normal, nullptr);
     EXPECT_NEAR(shared->normal[0], -s, 1e-6f);
     EXPECT_NEAR(shared->normal[1], -s, 1e-6f);
     EXPECT_NEAR(shared->normal[2], 0.0f, 1e-6f);
-    ZIZvertex* lone = shared->next->next;  // (0,1,1): face x = 0 only
+    ZIZvertex* lone = shared->next->next; // (0,1,1): face x = 0 only
     ASSERT_NE(lone->normal, nullptr);
     EXPECT_NEAR(lone->normal[0], -1.0f, 1e-6f);
-    for (const ZIZvertex* v = o->vertices; v; v = v->next) EXPECT_EQ(v->flags & ZIZ_VTX_SMOOTH, 0);
+    for (const ZIZvertex* v = o->vertices; v; v = v->next)
+        EXPECT_EQ(v->flags & ZIZ_VTX_SMOOTH, 0);
     _ZIZobject_free(o);
 
     // A vertex shared by two opposite faces has no direction: (1, 0, 0).
@@ -440,13 +435,13 @@ TEST_F(BuilderTest, SmoothNormalsAverageTheFacesThatShareAVertex)
     _ZIZobject_free(o);
 }
 
-TEST_F(BuilderTest, CloseOfAnotherObjectWarnsAndLeavesTheBuildOpen)
-{
+TEST_F(BuilderTest, CloseOfAnotherObjectWarnsAndLeavesTheBuildOpen) {
     ZIZobject* o = ZIZobject_begin();
     ZIZobject* other = _ZIZobject_alloc();
     testing::internal::CaptureStdout();
     EXPECT_EQ(ZIZobject_close(other, 0, 0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: ZIZobject_close called on non-open object.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ZIZ Warning: ZIZobject_close called on non-open object.\n");
     EXPECT_EQ(_ZIZbuilder_current(), o);
     testing::internal::CaptureStdout();
     EXPECT_EQ(ZIZobject_close(nullptr, 0, 0), 0);
@@ -459,8 +454,7 @@ TEST_F(BuilderTest, CloseOfAnotherObjectWarnsAndLeavesTheBuildOpen)
 
 // Every way a build can end badly must leave the builder idle, or every
 // later primitive and model load would be refused.
-TEST_F(BuilderTest, NoFailureLeavesTheBuildOpen)
-{
+TEST_F(BuilderTest, NoFailureLeavesTheBuildOpen) {
     struct Case {
         const char* id;
         void (*run)();
@@ -475,9 +469,11 @@ TEST_F(BuilderTest, NoFailureLeavesTheBuildOpen)
         {"finish refuses an object without polygons",
          [] {
              ZIZobject* o = ZIZobject_begin();
-             for (int k = 0; k < 3; k++) (void)ZIZobject_addvertex(o, Vertex(k, 0, 0));
+             for (int k = 0; k < 3; k++)
+                 (void)ZIZobject_addvertex(o, Vertex(k, 0, 0));
              ZIZpoly* p = ZIZpoly_begin(o);
-             for (int k = 0; k < 3; k++) (void)ZIZpoly_addvertex(p, k);
+             for (int k = 0; k < 3; k++)
+                 (void)ZIZpoly_addvertex(p, k);
              if (!ZIZpoly_close(p)) ZIZpoly_discard(p);
              (void)ZIZobject_close(o, 0, 0);
          }},
@@ -514,8 +510,7 @@ TEST_F(BuilderTest, NoFailureLeavesTheBuildOpen)
     }
 }
 
-TEST_F(BuilderTest, AppendVertexKeepsEachObjectsListWhole)
-{
+TEST_F(BuilderTest, AppendVertexKeepsEachObjectsListWhole) {
     // Two readers' objects appended in turn: each list keeps its own order.
     ZIZobject* a = _ZIZobject_alloc();
     ZIZobject* b = _ZIZobject_alloc();
@@ -524,8 +519,10 @@ TEST_F(BuilderTest, AppendVertexKeepsEachObjectsListWhole)
         EXPECT_EQ(_ZIZobject_appendvertex(b, Vertex(10 + k, 0, 0)), 1);
     }
     std::vector<float> xa, xb;
-    for (const ZIZvertex* v = a->vertices; v; v = v->next) xa.push_back(v->position[0]);
-    for (const ZIZvertex* v = b->vertices; v; v = v->next) xb.push_back(v->position[0]);
+    for (const ZIZvertex* v = a->vertices; v; v = v->next)
+        xa.push_back(v->position[0]);
+    for (const ZIZvertex* v = b->vertices; v; v = v->next)
+        xb.push_back(v->position[0]);
     EXPECT_EQ(xa, (std::vector<float>{0, 1, 2}));
     EXPECT_EQ(xb, (std::vector<float>{10, 11, 12}));
     // A freed object's tail is forgotten: a new object gets a list of its own.
@@ -537,15 +534,32 @@ TEST_F(BuilderTest, AppendVertexKeepsEachObjectsListWhole)
     EXPECT_EQ(_ZIZobject_appendvertex(nullptr, nullptr), 0);
     _ZIZobject_free(a);
     _ZIZobject_free(c);
+
+    // A read object finished with its last appended vertex unused: that
+    // vertex is freed, and a later append still finds the list's end.
+    ZIZobject* d = _ZIZobject_alloc();
+    std::vector<ZIZvertex*> v;
+    for (int k = 0; k < 4; k++) {
+        v.push_back(Vertex(k, k % 2, 0));
+        EXPECT_EQ(_ZIZobject_appendvertex(d, v.back()), 1);
+    }
+    ZIZpoly* p = ZIZpoly_begin(d);
+    for (int k = 0; k < 3; k++)
+        EXPECT_EQ(ZIZpoly_addvertexptr(p, v[k]), 1);
+    ASSERT_EQ(ZIZpoly_close(p), 1);
+    ASSERT_EQ(_ZIZobject_finish(d, 0), 1);
+    EXPECT_EQ(CountVertices(d), 3);
+    EXPECT_EQ(_ZIZobject_appendvertex(d, Vertex(9, 9, 9)), 1);
+    EXPECT_EQ(CountVertices(d), 4);
+    _ZIZobject_free(d);
 }
 
-TEST_F(BuilderTest, BoundingBoxFramesTheObject)
-{
+TEST_F(BuilderTest, BoundingBoxFramesTheObject) {
     ZIZobject* o = ZIZobject_newblock(2, 4, 6, 0, 0);
     ASSERT_NE(o, nullptr);
     const float at[3] = {5, -3, 1};
     ZIZobject_setposition(o, at);
-    const float turn[4] = {0.0f, std::sin(-0.25f), 0.0f, std::cos(0.25f)};  // 0.5 rad about y
+    const float turn[4] = {0.0f, std::sin(-0.25f), 0.0f, std::cos(0.25f)}; // 0.5 rad about y
     ZIZobject_setorientation(o, turn);
 
     ZIZobject* box = ZIZobject_newboundingbox(o, 0.01f);
@@ -562,8 +576,10 @@ TEST_F(BuilderTest, BoundingBoxFramesTheObject)
     float p[3], q[4];
     ZIZobject_getposition(box, p);
     ZIZobject_getorientation(box, q);
-    for (int a = 0; a < 3; a++) EXPECT_NEAR(p[a], at[a], 1e-4f) << a;
-    for (int a = 0; a < 4; a++) EXPECT_NEAR(std::fabs(q[a]), std::fabs(turn[a]), 1e-4f) << a;
+    for (int a = 0; a < 3; a++)
+        EXPECT_NEAR(p[a], at[a], 1e-4f) << a;
+    for (int a = 0; a < 4; a++)
+        EXPECT_NEAR(std::fabs(q[a]), std::fabs(turn[a]), 1e-4f) << a;
 
     // The strips (width raised to 0.02) lie along the box of half extents
     // 1, 2, 3, scaled by 1.01: the box's extents are 1.01 times the
@@ -579,8 +595,7 @@ TEST_F(BuilderTest, BoundingBoxFramesTheObject)
     ZIZobject_delete(o);
 }
 
-TEST_F(BuilderTest, BoundingBoxRaisesThinSidesToTheWidth)
-{
+TEST_F(BuilderTest, BoundingBoxRaisesThinSidesToTheWidth) {
     // A flat square: its y extent is 0, raised to the strip width.
     ZIZobject* o = Square();
     ZIZobject* box = ZIZobject_newboundingbox(o, 0.1f);
@@ -604,4 +619,4 @@ TEST_F(BuilderTest, BoundingBoxRaisesThinSidesToTheWidth)
     _ZIZobject_free(o);
 }
 
-}  // namespace
+} // namespace

@@ -26,27 +26,26 @@ namespace {
 // A position rounded to 1e-4, so that vertices that stand at the same place
 // (the separate side vertices of the smooth forms) count as one corner.
 using Corner = std::tuple<long, long, long>;
-Corner CornerOf(const float p[3])
-{
+Corner CornerOf(const float p[3]) {
     return {std::lround(p[0] * 1e4), std::lround(p[1] * 1e4), std::lround(p[2] * 1e4)};
 }
 
 struct Surface {
-    int directed_repeats = 0;  // directed edges used by more than one polygon
-    int open_edges = 0;        // directed edges without the opposite edge
-    std::vector<Corner> open;  // the starts of those edges
+    int directed_repeats = 0; // directed edges used by more than one polygon
+    int open_edges = 0;       // directed edges without the opposite edge
+    std::vector<Corner> open; // the starts of those edges
 };
 
 // Walks every polygon's ring edge by edge. A closed surface whose polygons
 // all face the same side has each edge exactly twice, once each way.
-Surface SurfaceOf(const ZIZobject* o)
-{
+Surface SurfaceOf(const ZIZobject* o) {
     std::map<std::pair<Corner, Corner>, int> edges;
     for (const ZIZpoly* p = o->polys; p; p = p->next) {
         std::vector<Corner> ring;
         for (const ZIZlistnode* n = p->ring; n; n = n->next)
             ring.push_back(CornerOf(static_cast<const ZIZvertex*>(n->data)->position));
-        for (std::size_t k = 0; k < ring.size(); k++) edges[{ring[k], ring[(k + 1) % ring.size()]}]++;
+        for (std::size_t k = 0; k < ring.size(); k++)
+            edges[{ring[k], ring[(k + 1) % ring.size()]}]++;
     }
     Surface s;
     for (const auto& [edge, count] : edges) {
@@ -59,27 +58,25 @@ Surface SurfaceOf(const ZIZobject* o)
     return s;
 }
 
-int CountVertices(const ZIZobject* o)
-{
+int CountVertices(const ZIZobject* o) {
     int n = 0;
-    for (const ZIZvertex* v = o->vertices; v; v = v->next) n++;
+    for (const ZIZvertex* v = o->vertices; v; v = v->next)
+        n++;
     return n;
 }
 
 class PrimitiveTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         _ZIZpoly_reset();
         _ZIZbuilder_reset();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout();  // the banner
+        testing::internal::CaptureStdout(); // the banner
         ZIZuniverse_new(0, 0);
         testing::internal::GetCapturedStdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the primitive tests need a universe";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ZIZobject* open = _ZIZbuilder_current();
         _ZIZbuilder_reset();
         if (open != nullptr) _ZIZobject_free(open);
@@ -98,50 +95,62 @@ struct Shape {
     bool closed;
 };
 
-const float kSquareCCW[8] = {0, 1, 1, 0, 0, -1, -1, 0};   // z axis toward x axis
-const float kSquareCW[8] = {-1, 0, 0, -1, 1, 0, 0, 1};    // the same, the other way round
+const float kSquareCCW[8] = {0, 1, 1, 0, 0, -1, -1, 0}; // z axis toward x axis
+const float kSquareCW[8] = {-1, 0, 0, -1, 1, 0, 0, 1};  // the same, the other way round
 const float kHexagon[12] = {0, 2, 1.7f, 1, 1.7f, -1, 0, -2, -1.7f, -1, -1.7f, 1};
 
-std::vector<Shape> Shapes()
-{
+std::vector<Shape> Shapes() {
     return {
-        {"cylinder 3", [] { return ZIZobject_newcylinder(2, 1, 3, 0, 0, 0); }, "cylinder", 6, 5, true},
-        {"cylinder 8", [] { return ZIZobject_newcylinder(2, 1, 8, 0, 0, 0); }, "cylinder", 16, 10, true},
-        {"cylinder 8 smooth", [] { return ZIZobject_newcylinder(2, 1, 8, 1, 1, 0); }, "cylinder", 32, 10, true},
-        {"cylinder 40 thin", [] { return ZIZobject_newcylinder(10, 0.5f, 40, 0, 0, 0); }, "cylinder", 80, 42, true},
-        {"cylinder mirrored", [] { return ZIZobject_newcylinder(-2, -1, 8, 0, 1, 0); }, "cylinder", 32, 10, true},
+        {"cylinder 3", [] { return ZIZobject_newcylinder(2, 1, 3, 0, 0, 0); }, "cylinder", 6, 5,
+         true},
+        {"cylinder 8", [] { return ZIZobject_newcylinder(2, 1, 8, 0, 0, 0); }, "cylinder", 16, 10,
+         true},
+        {"cylinder 8 smooth", [] { return ZIZobject_newcylinder(2, 1, 8, 1, 1, 0); }, "cylinder",
+         32, 10, true},
+        {"cylinder 40 thin", [] { return ZIZobject_newcylinder(10, 0.5f, 40, 0, 0, 0); },
+         "cylinder", 80, 42, true},
+        {"cylinder mirrored", [] { return ZIZobject_newcylinder(-2, -1, 8, 0, 1, 0); }, "cylinder",
+         32, 10, true},
         {"block", [] { return ZIZobject_newblock(1, 2, 3, 0, 0); }, "block", 8, 6, true},
-        {"block one negative", [] { return ZIZobject_newblock(-1, 2, 3, 0, 0); }, "block", 8, 6, true},
-        {"block two negative", [] { return ZIZobject_newblock(-1, -2, 3, 1, 0); }, "block", 8, 6, true},
+        {"block one negative", [] { return ZIZobject_newblock(-1, 2, 3, 0, 0); }, "block", 8, 6,
+         true},
+        {"block two negative", [] { return ZIZobject_newblock(-1, -2, 3, 1, 0); }, "block", 8, 6,
+         true},
         {"cone 3", [] { return ZIZobject_newcone(2, 1, 3, 0, 0); }, "cone", 4, 4, true},
         {"cone 16", [] { return ZIZobject_newcone(2, 1, 16, 0, 0); }, "cone", 17, 17, true},
         {"cone mirrored", [] { return ZIZobject_newcone(-3, 1, 7, 0, 0); }, "cone", 8, 8, true},
         {"sphere 2x3", [] { return ZIZobject_newsphere(1, 2, 3, 0, 0, 0); }, "sphere", 5, 6, true},
-        {"sphere 4x8", [] { return ZIZobject_newsphere(1, 4, 8, 0, 0, 0); }, "sphere", 26, 32, true},
-        {"sphere 7x5 smooth", [] { return ZIZobject_newsphere(2, 7, 5, 0, 1, 0); }, "sphere", 32, 35, true},
-        {"sphere 16x32", [] { return ZIZobject_newsphere(5, 16, 32, 0, 1, 0); }, "sphere", 482, 512, true},
-        {"sphere mirrored", [] { return ZIZobject_newsphere(-1, 5, 6, 0, 0, 0); }, "sphere", 26, 30, true},
-        {"hemisphere 2x4", [] { return ZIZobject_newhemisphere(1, 2, 4, 0, 0, 0); }, "hemisphere", 9, 8, false},
-        {"hemisphere 4x8", [] { return ZIZobject_newhemisphere(1, 4, 8, 0, 1, 0); }, "hemisphere", 33, 32, false},
-        {"hemisphere mirrored", [] { return ZIZobject_newhemisphere(-1, 3, 5, 0, 0, 0); }, "hemisphere", 16, 15,
-         false},
-        {"extrusion square", [] { return ZIZobject_newextrusion(kSquareCCW, 4, 2, 0, 0, 0); }, "extrusion", 8, 6,
+        {"sphere 4x8", [] { return ZIZobject_newsphere(1, 4, 8, 0, 0, 0); }, "sphere", 26, 32,
          true},
-        {"extrusion square clockwise", [] { return ZIZobject_newextrusion(kSquareCW, 4, 2, 0, 0, 0); },
+        {"sphere 7x5 smooth", [] { return ZIZobject_newsphere(2, 7, 5, 0, 1, 0); }, "sphere", 32,
+         35, true},
+        {"sphere 16x32", [] { return ZIZobject_newsphere(5, 16, 32, 0, 1, 0); }, "sphere", 482, 512,
+         true},
+        {"sphere mirrored", [] { return ZIZobject_newsphere(-1, 5, 6, 0, 0, 0); }, "sphere", 26, 30,
+         true},
+        {"hemisphere 2x4", [] { return ZIZobject_newhemisphere(1, 2, 4, 0, 0, 0); }, "hemisphere",
+         9, 8, false},
+        {"hemisphere 4x8", [] { return ZIZobject_newhemisphere(1, 4, 8, 0, 1, 0); }, "hemisphere",
+         33, 32, false},
+        {"hemisphere mirrored", [] { return ZIZobject_newhemisphere(-1, 3, 5, 0, 0, 0); },
+         "hemisphere", 16, 15, false},
+        {"extrusion square", [] { return ZIZobject_newextrusion(kSquareCCW, 4, 2, 0, 0, 0); },
          "extrusion", 8, 6, true},
-        {"extrusion hexagon smooth", [] { return ZIZobject_newextrusion(kHexagon, 6, 3, 0, 1, 0); }, "extrusion",
-         24, 8, true},
-        {"trunc cone 6", [] { return ZIZobject_newtrunccone(2, 1, 0.5f, 6, 0, 0, 0); }, "trunc_cone", 12, 8, true},
-        {"trunc cone 12 smooth", [] { return ZIZobject_newtrunccone(2, 0.5f, 1, 12, 0, 1, 0); }, "trunc_cone", 48,
-         14, true},
-        {"trunc cone negative radii", [] { return ZIZobject_newtrunccone(1, -1, -2, 5, 0, 1, 0); }, "trunc_cone",
-         20, 7, true},
+        {"extrusion square clockwise",
+         [] { return ZIZobject_newextrusion(kSquareCW, 4, 2, 0, 0, 0); }, "extrusion", 8, 6, true},
+        {"extrusion hexagon smooth", [] { return ZIZobject_newextrusion(kHexagon, 6, 3, 0, 1, 0); },
+         "extrusion", 24, 8, true},
+        {"trunc cone 6", [] { return ZIZobject_newtrunccone(2, 1, 0.5f, 6, 0, 0, 0); },
+         "trunc_cone", 12, 8, true},
+        {"trunc cone 12 smooth", [] { return ZIZobject_newtrunccone(2, 0.5f, 1, 12, 0, 1, 0); },
+         "trunc_cone", 48, 14, true},
+        {"trunc cone negative radii", [] { return ZIZobject_newtrunccone(1, -1, -2, 5, 0, 1, 0); },
+         "trunc_cone", 20, 7, true},
         {"rectangle", [] { return ZIZobject_newrectangle(2, 3, 1, 0); }, "rectangle", 4, 1, false},
     };
 }
 
-TEST_F(PrimitiveTest, CountsFacingAndClosedSurfaces)
-{
+TEST_F(PrimitiveTest, CountsFacingAndClosedSurfaces) {
     for (const Shape& s : Shapes()) {
         SCOPED_TRACE(s.id);
         testing::internal::CaptureStdout();
@@ -153,7 +162,8 @@ TEST_F(PrimitiveTest, CountsFacingAndClosedSurfaces)
         EXPECT_EQ(CountVertices(o), s.vertices);
         EXPECT_EQ(o->polycount, s.polys);
         int listed = 0;
-        for (const ZIZpoly* p = o->polys; p; p = p->next) listed++;
+        for (const ZIZpoly* p = o->polys; p; p = p->next)
+            listed++;
         EXPECT_EQ(listed, s.polys);
 
         // Every primitive is made about the origin: each face points away
@@ -182,8 +192,72 @@ TEST_F(PrimitiveTest, CountsFacingAndClosedSurfaces)
     }
 }
 
-TEST_F(PrimitiveTest, RefusedSizesAndCountsGiveNullSilently)
-{
+// The builder numbers vertices in the order a primitive adds them, and that
+// order (with the angles' start and direction) is the primitive's own: the
+// vertex list keeps it, so a few numbered vertices pin it down.
+TEST_F(PrimitiveTest, VerticesComeInTheirOwnOrder) {
+    const float s = std::sqrt(0.5f);
+    struct Case {
+        const char* id;
+        std::function<ZIZobject*()> make;
+        std::vector<std::pair<int, std::array<float, 3>>> at; // vertex number, position
+    };
+    const Case cases[] = {
+        {"cylinder: top ring from x toward z, then the bottom ring",
+         [] { return ZIZobject_newcylinder(2, 1, 8, 0, 0, 0); },
+         {{0, {1, 1, 0}}, {2, {0, 1, 1}}, {8, {1, -1, 0}}, {10, {0, -1, 1}}}},
+        {"smooth cylinder: the side copy after both rings",
+         [] { return ZIZobject_newcylinder(2, 1, 8, 0, 1, 0); },
+         {{16, {1, 1, 0}}, {18, {0, 1, 1}}, {26, {0, -1, 1}}}},
+        {"cone: base from z toward x, then the apex",
+         [] { return ZIZobject_newcone(2, 1, 8, 0, 0); },
+         {{0, {0, 1, 1}}, {2, {1, 1, 0}}, {8, {0, -1, 0}}}},
+        {"sphere: south pole, north pole, rings upward",
+         [] { return ZIZobject_newsphere(1, 4, 8, 0, 0, 0); },
+         {{0, {0, -1, 0}},
+          {1, {0, 1, 0}},
+          {2, {s, -s, 0}},
+          {4, {0, -s, s}},
+          {10, {1, 0, 0}},
+          {18, {s, s, 0}}}},
+        {"hemisphere: south pole, rings up to the equator",
+         [] { return ZIZobject_newhemisphere(1, 2, 4, 0, 0, 0); },
+         {{0, {0, -1, 0}}, {1, {s, -s, 0}}, {2, {0, -s, s}}, {5, {1, 0, 0}}}},
+        {"extrusion: bottom ring reversed, top ring in order",
+         [] { return ZIZobject_newextrusion(kSquareCCW, 4, 2, 0, 0, 0); },
+         {{0, {-1, -1, 0}}, {1, {0, -1, -1}}, {4, {0, 1, 1}}, {5, {1, 1, 0}}}},
+        {"trunc cone: first radius below, second above",
+         [] { return ZIZobject_newtrunccone(2, 1, 0.5f, 6, 0, 0, 0); },
+         {{0, {1, -1, 0}}, {6, {0.5f, 1, 0}}, {7, {0.25f, 1, 0.4330127f}}}},
+        {"block: corner 4a + 2b + c",
+         [] { return ZIZobject_newblock(1, 2, 3, 0, 0); },
+         {{0, {0.5f, 1, 1.5f}},
+          {1, {0.5f, 1, -1.5f}},
+          {2, {0.5f, -1, 1.5f}},
+          {4, {-0.5f, 1, 1.5f}},
+          {7, {-0.5f, -1, -1.5f}}}},
+        {"rectangle: from (+x, +y) down, then across",
+         [] { return ZIZobject_newrectangle(2, 3, 0, 0); },
+         {{0, {1.5f, 1, 0}}, {1, {1.5f, -1, 0}}, {2, {-1.5f, -1, 0}}, {3, {-1.5f, 1, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* o = c.make();
+        ASSERT_NE(o, nullptr);
+        std::vector<const ZIZvertex*> numbered;
+        for (const ZIZvertex* v = o->vertices; v; v = v->next)
+            numbered.push_back(v);
+        for (const auto& [number, want] : c.at) {
+            SCOPED_TRACE(number);
+            ASSERT_LT(static_cast<std::size_t>(number), numbered.size());
+            for (int a = 0; a < 3; a++)
+                EXPECT_NEAR(numbered[number]->position[a], want[a], 1e-5f) << a;
+        }
+        ZIZobject_delete(o);
+    }
+}
+
+TEST_F(PrimitiveTest, RefusedSizesAndCountsGiveNullSilently) {
     const float three[6] = {0, 0, 1, 0, 0, 1};
     const float close[6] = {0, 0, 0.001f, 0, 0.002f, 0.001f};
     const float four[8] = {0, 0, 1, 0, 1, 1, 0, 1};
@@ -226,8 +300,7 @@ TEST_F(PrimitiveTest, RefusedSizesAndCountsGiveNullSilently)
     EXPECT_EQ(ZIZuniverse_getobjects(), nullptr);
 }
 
-TEST_F(PrimitiveTest, EveryPrimitiveWaitsForAnOpenBuild)
-{
+TEST_F(PrimitiveTest, EveryPrimitiveWaitsForAnOpenBuild) {
     ZIZobject* open = ZIZobject_begin();
     for (const Shape& s : Shapes()) {
         SCOPED_TRACE(s.id);
@@ -242,8 +315,7 @@ TEST_F(PrimitiveTest, EveryPrimitiveWaitsForAnOpenBuild)
     _ZIZobject_free(open);
 }
 
-TEST_F(PrimitiveTest, SmoothCylinderHasRadialSideNormalsAndFlatCaps)
-{
+TEST_F(PrimitiveTest, SmoothCylinderHasRadialSideNormalsAndFlatCaps) {
     for (float radius : {1.0f, -1.0f}) {
         SCOPED_TRACE(radius);
         ZIZobject* o = ZIZobject_newcylinder(2, radius, 8, 0, 1, 0);
@@ -270,8 +342,7 @@ TEST_F(PrimitiveTest, SmoothCylinderHasRadialSideNormalsAndFlatCaps)
     }
 }
 
-TEST_F(PrimitiveTest, SmoothNormalsPointOutward)
-{
+TEST_F(PrimitiveTest, SmoothNormalsPointOutward) {
     struct Case {
         const char* id;
         std::function<ZIZobject*()> make;
@@ -282,7 +353,8 @@ TEST_F(PrimitiveTest, SmoothNormalsPointOutward)
         {"hemisphere", [] { return ZIZobject_newhemisphere(1, 3, 8, 0, 1, 0); }},
         {"trunc cone", [] { return ZIZobject_newtrunccone(2, 1, 0.5f, 10, 0, 1, 0); }},
         {"trunc cone widening", [] { return ZIZobject_newtrunccone(2, 0.5f, 1, 10, 0, 1, 0); }},
-        {"trunc cone negative radii", [] { return ZIZobject_newtrunccone(2, -1, -0.5f, 10, 0, 1, 0); }},
+        {"trunc cone negative radii",
+         [] { return ZIZobject_newtrunccone(2, -1, -0.5f, 10, 0, 1, 0); }},
         {"extrusion", [] { return ZIZobject_newextrusion(kHexagon, 6, 3, 0, 1, 0); }},
     };
     for (const Case& c : cases) {
@@ -297,8 +369,10 @@ TEST_F(PrimitiveTest, SmoothNormalsPointOutward)
             EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0f, 1e-5f);
             // Away from the axis for the surfaces of revolution (the sphere's
             // poles from the centre).
-            const bool pole = std::fabs(v->position[0]) < 1e-5f && std::fabs(v->position[2]) < 1e-5f;
-            const float away = pole ? n[1] * v->position[1] : n[0] * v->position[0] + n[2] * v->position[2];
+            const bool pole =
+                std::fabs(v->position[0]) < 1e-5f && std::fabs(v->position[2]) < 1e-5f;
+            const float away =
+                pole ? n[1] * v->position[1] : n[0] * v->position[0] + n[2] * v->position[2];
             EXPECT_GT(away, 0.0f);
         }
         EXPECT_GT(withnormal, 0);
@@ -320,8 +394,7 @@ TEST_F(PrimitiveTest, SmoothNormalsPointOutward)
     ZIZobject_delete(widening);
 }
 
-TEST_F(PrimitiveTest, ShapesStandWhereTheirSizesSay)
-{
+TEST_F(PrimitiveTest, ShapesStandWhereTheirSizesSay) {
     // Cone: apex at -h/2, base at +h/2; mirrored by a negative height.
     for (float h : {2.0f, -2.0f}) {
         SCOPED_TRACE(h);
@@ -329,7 +402,8 @@ TEST_F(PrimitiveTest, ShapesStandWhereTheirSizesSay)
         ASSERT_NE(cone, nullptr);
         int apex = 0, base = 0;
         for (const ZIZvertex* v = cone->vertices; v; v = v->next) {
-            const bool onaxis = std::fabs(v->position[0]) < 1e-6f && std::fabs(v->position[2]) < 1e-6f;
+            const bool onaxis =
+                std::fabs(v->position[0]) < 1e-6f && std::fabs(v->position[2]) < 1e-6f;
             if (onaxis) {
                 apex++;
                 EXPECT_FLOAT_EQ(v->position[1], -h / 2);
@@ -347,7 +421,8 @@ TEST_F(PrimitiveTest, ShapesStandWhereTheirSizesSay)
     ZIZobject* sphere = ZIZobject_newsphere(1, 2, 5, 0, 0, 0);
     ASSERT_NE(sphere, nullptr);
     EXPECT_EQ(sphere->polycount, 10);
-    for (const ZIZpoly* p = sphere->polys; p; p = p->next) EXPECT_EQ(p->vertexcount, 3);
+    for (const ZIZpoly* p = sphere->polys; p; p = p->next)
+        EXPECT_EQ(p->vertexcount, 3);
     int ring = 0;
     for (const ZIZvertex* v = sphere->vertices; v; v = v->next)
         if (std::fabs(v->position[1]) < 1e-6f) ring++;
@@ -367,7 +442,8 @@ TEST_F(PrimitiveTest, ShapesStandWhereTheirSizesSay)
     EXPECT_NEAR(hi, 0.0f, 1e-6f);
     const Surface rim = SurfaceOf(half);
     EXPECT_EQ(rim.open_edges, 8);
-    for (const Corner& c : rim.open) EXPECT_EQ(std::get<1>(c), 0);
+    for (const Corner& c : rim.open)
+        EXPECT_EQ(std::get<1>(c), 0);
     ZIZobject_delete(half);
 
     // Block 1 x 2 x 3: corners at the half sizes; the frame at its centre.
@@ -387,17 +463,18 @@ TEST_F(PrimitiveTest, ShapesStandWhereTheirSizesSay)
 
     // Two-sided flag reaches every polygon.
     ZIZobject* twosided = ZIZobject_newcylinder(1, 1, 5, 1, 0, 0);
-    for (ZIZpoly* p = twosided->polys; p; p = p->next) EXPECT_TRUE(ZIZpoly_getbothsides(p));
+    for (ZIZpoly* p = twosided->polys; p; p = p->next)
+        EXPECT_TRUE(ZIZpoly_getbothsides(p));
     ZIZobject_delete(twosided);
 }
 
 // The positions of an object's vertices in list order, and of each
 // polygon's ring.
-std::vector<std::vector<Corner>> Layout(const ZIZobject* o)
-{
+std::vector<std::vector<Corner>> Layout(const ZIZobject* o) {
     std::vector<std::vector<Corner>> out;
     std::vector<Corner> verts;
-    for (const ZIZvertex* v = o->vertices; v; v = v->next) verts.push_back(CornerOf(v->position));
+    for (const ZIZvertex* v = o->vertices; v; v = v->next)
+        verts.push_back(CornerOf(v->position));
     out.push_back(verts);
     for (const ZIZpoly* p = o->polys; p; p = p->next) {
         std::vector<Corner> ring;
@@ -408,8 +485,7 @@ std::vector<std::vector<Corner>> Layout(const ZIZobject* o)
     return out;
 }
 
-TEST_F(PrimitiveTest, ExtrusionOutlineDirectionAndRepeatsDoNotMatter)
-{
+TEST_F(PrimitiveTest, ExtrusionOutlineDirectionAndRepeatsDoNotMatter) {
     // The same square either way round, and with repeated and nearly
     // repeated points, makes the same object; the caller's array is left as
     // it was.
@@ -436,8 +512,7 @@ TEST_F(PrimitiveTest, ExtrusionOutlineDirectionAndRepeatsDoNotMatter)
     ZIZobject_delete(c);
 }
 
-TEST_F(PrimitiveTest, ConcaveExtrusionStaysClosedWithItsCapsCut)
-{
+TEST_F(PrimitiveTest, ConcaveExtrusionStaysClosedWithItsCapsCut) {
     // An L-shaped outline: each cap is cut into convex pieces.
     const float ell[12] = {0, 2, 1, 2, 1, 1, 2, 1, 2, 0, 0, 0};
     ZIZobject* o = ZIZobject_newextrusion(ell, 6, 1, 0, 0, 0);
@@ -455,15 +530,14 @@ TEST_F(PrimitiveTest, ConcaveExtrusionStaysClosedWithItsCapsCut)
     ZIZobject_delete(o);
 }
 
-TEST_F(PrimitiveTest, CapsOfMoreThan256SidesAreLeftOut)
-{
+TEST_F(PrimitiveTest, CapsOfMoreThan256SidesAreLeftOut) {
     testing::internal::CaptureStdout();
     ZIZobject* o = ZIZobject_newcylinder(2, 10, 300, 0, 0, 0);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_NE(o, nullptr);
     int warnings = 0;
-    for (std::size_t at = out.find(" has 300 vertices -- outside [3,256]\n"); at != std::string::npos;
-         at = out.find(" has 300 vertices -- outside [3,256]\n", at + 1))
+    for (std::size_t at = out.find(" has 300 vertices -- outside [3,256]\n");
+         at != std::string::npos; at = out.find(" has 300 vertices -- outside [3,256]\n", at + 1))
         warnings++;
     EXPECT_EQ(warnings, 2) << out;
     EXPECT_EQ(o->polycount, 300) << "an open tube of side quadrilaterals";
@@ -471,8 +545,7 @@ TEST_F(PrimitiveTest, CapsOfMoreThan256SidesAreLeftOut)
     ZIZobject_delete(o);
 }
 
-TEST_F(PrimitiveTest, SinglePolygonHelpers)
-{
+TEST_F(PrimitiveTest, SinglePolygonHelpers) {
     ZIZobject* o = ZIZobject_begin();
     const float points[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     ZIZpoly* p = _ZIZobject_polyfrompoints(o, points, 3, 1);
@@ -504,4 +577,4 @@ TEST_F(PrimitiveTest, SinglePolygonHelpers)
     _ZIZobject_free(o);
 }
 
-}  // namespace
+} // namespace

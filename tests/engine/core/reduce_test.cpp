@@ -17,6 +17,7 @@
 #include "core/poly.h"
 #include "core/reduce.h"
 #include "core/universe.h"
+#include "core/viewstate.h"
 #include "ziz.h"
 
 namespace {
@@ -26,14 +27,13 @@ namespace {
 constexpr float kScale = 100.0f;
 
 class ReduceTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         _ZIZpoly_reset();
         _ZIZbuilder_reset();
         _ZIZreduce_reset();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout();  // the banner
+        testing::internal::CaptureStdout(); // the banner
         ZIZuniverse_new(0, 0);
         testing::internal::GetCapturedStdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the reduction tests need a universe";
@@ -41,8 +41,7 @@ protected:
         ASSERT_NE(viewpoint_, nullptr);
         viewpoint_->hscale = kScale;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         _ZIZreduce_reset();
         ZIZuniverse_delete();
         _ZIZuniverse_resetstate();
@@ -52,18 +51,19 @@ protected:
     // An object of loose vertices (in list order) and polygons through them
     // by index, planes computed; in no list.
     static ZIZobject* Raw(const std::vector<std::array<float, 3>>& points,
-                          const std::vector<std::vector<int>>& polys)
-    {
+                          const std::vector<std::vector<int>>& polys) {
         ZIZobject* o = _ZIZobject_alloc();
         std::vector<ZIZvertex*> v;
-        for (const auto& p : points) v.push_back(ZIZvertex_new(p.data()));
+        for (const auto& p : points)
+            v.push_back(ZIZvertex_new(p.data()));
         for (std::size_t k = v.size(); k-- > 0;) {
             v[k]->next = o->vertices;
             o->vertices = v[k];
         }
         for (std::size_t k = polys.size(); k-- > 0;) {
             ZIZpoly* p = _ZIZpoly_alloc(o);
-            for (std::size_t c = polys[k].size(); c-- > 0;) p->ring = _ZIZlist_newnode(p->ring, v[polys[k][c]]);
+            for (std::size_t c = polys[k].size(); c-- > 0;)
+                p->ring = _ZIZlist_newnode(p->ring, v[polys[k][c]]);
             p->vertexcount = static_cast<s16>(polys[k].size());
             (void)_ZIZpoly_computeplane(p);
             p->next = o->polys;
@@ -72,25 +72,23 @@ protected:
         }
         return o;
     }
-    static std::vector<std::array<float, 3>> Positions(const ZIZobject* o)
-    {
+    static std::vector<std::array<float, 3>> Positions(const ZIZobject* o) {
         std::vector<std::array<float, 3>> out;
         for (const ZIZvertex* v = o->vertices; v; v = v->next)
             out.push_back({v->position[0], v->position[1], v->position[2]});
         return out;
     }
-    static int CountPolys(const ZIZobject* o)
-    {
+    static int CountPolys(const ZIZobject* o) {
         int n = 0;
-        for (const ZIZpoly* p = o->polys; p; p = p->next) n++;
+        for (const ZIZpoly* p = o->polys; p; p = p->next)
+            n++;
         return n;
     }
 
     ZIZviewpoint* viewpoint_ = nullptr;
 };
 
-TEST_F(ReduceTest, Refusals)
-{
+TEST_F(ReduceTest, Refusals) {
     ZIZobject* o = ZIZobject_newblock(1, 1, 1, 0, 0);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(ZIZobject_reduce(nullptr, 10, 0), nullptr);
@@ -100,12 +98,19 @@ TEST_F(ReduceTest, Refusals)
     viewpoint_->viewtan = 0;
     EXPECT_EQ(ZIZobject_reduce(o, 10, 0), nullptr);
     viewpoint_->viewtan = tangent;
+    // Neither a scale of its own nor a display to take one from: a pixel
+    // has no size, and everything would collapse into one cluster.
+    const float halfwidth = _ZIZview_state()->halfwidth;
+    viewpoint_->hscale = 0;
+    _ZIZview_state()->halfwidth = 0;
+    EXPECT_EQ(ZIZobject_reduce(o, 10, 0), nullptr);
+    _ZIZview_state()->halfwidth = halfwidth;
+    viewpoint_->hscale = kScale;
     ZIZobject_delete(o);
     EXPECT_EQ(ZIZobject_reduce(o, 10, 0), nullptr) << "a deleted object";
 }
 
-TEST_F(ReduceTest, ClustersFormOnlyWithinAPixel)
-{
+TEST_F(ReduceTest, ClustersFormOnlyWithinAPixel) {
     // At distance 100 a pixel is 1 unit.
     struct Case {
         const char* id;
@@ -135,13 +140,13 @@ TEST_F(ReduceTest, ClustersFormOnlyWithinAPixel)
         const auto got = Positions(o);
         ASSERT_EQ(got.size(), c.after.size());
         for (std::size_t k = 0; k < got.size(); k++)
-            for (int a = 0; a < 3; a++) EXPECT_NEAR(got[k][a], c.after[k][a], 1e-5f) << k << " " << a;
+            for (int a = 0; a < 3; a++)
+                EXPECT_NEAR(got[k][a], c.after[k][a], 1e-5f) << k << " " << a;
         _ZIZobject_free(o);
     }
 }
 
-TEST_F(ReduceTest, TheViewpointsScaleIsFilledInWhenMissing)
-{
+TEST_F(ReduceTest, TheViewpointsScaleIsFilledInWhenMissing) {
     viewpoint_->hscale = 0;
     ZIZobject* o = Raw({{0, 0, 0}, {0.001f, 0, 0}}, {});
     _ZIZreduce_cluster(o, 100);
@@ -149,8 +154,7 @@ TEST_F(ReduceTest, TheViewpointsScaleIsFilledInWhenMissing)
     _ZIZobject_free(o);
 }
 
-TEST_F(ReduceTest, CoincidentVerticesMerge)
-{
+TEST_F(ReduceTest, CoincidentVerticesMerge) {
     ZIZobject* o = Raw({{0, 0, 0}, {1, 0, 0}, {0.003f, 0, -0.003f}, {1, 1, 1}, {1.001f, 0, 0}}, {});
     ZIZvertex* first = o->vertices;
     ZIZvertex* second = first->next;
@@ -161,29 +165,29 @@ TEST_F(ReduceTest, CoincidentVerticesMerge)
     EXPECT_EQ(third->flags & ZIZ_VTX_MERGED, ZIZ_VTX_MERGED);
     EXPECT_EQ(third->next, first) << "a merged vertex names its replacement";
     EXPECT_EQ(fifth->next, second);
-    _ZIZreduce_rebuild(o);  // frees the merged vertices
+    _ZIZreduce_rebuild(o); // frees the merged vertices
     _ZIZobject_free(o);
 }
 
-TEST_F(ReduceTest, RebuildDropsCollapsedCornersAndPolygons)
-{
+TEST_F(ReduceTest, RebuildDropsCollapsedCornersAndPolygons) {
     // A quadrilateral two of whose corners came together, and a triangle
     // that lost a corner the same way.
-    ZIZobject* o = Raw({{0, 0, 0}, {1, 0, 0}, {1, 0, 0.001f}, {0, 0, 1}, {3, 0, 0}, {3, 0, 1}, {3.002f, 0, 1}},
-                       {{0, 3, 2, 1}, {4, 5, 6}});
+    ZIZobject* o =
+        Raw({{0, 0, 0}, {1, 0, 0}, {1, 0, 0.001f}, {0, 0, 1}, {3, 0, 0}, {3, 0, 1}, {3.002f, 0, 1}},
+            {{0, 3, 2, 1}, {4, 5, 6}});
     _ZIZreduce_mergevertices(o);
     _ZIZreduce_rebuild(o);
     ASSERT_EQ(o->polycount, 1);
     ASSERT_EQ(CountPolys(o), 1);
     EXPECT_EQ(o->polys->vertexcount, 3);
     int ring = 0;
-    for (const ZIZlistnode* n = o->polys->ring; n; n = n->next) ring++;
+    for (const ZIZlistnode* n = o->polys->ring; n; n = n->next)
+        ring++;
     EXPECT_EQ(ring, 3);
     _ZIZobject_free(o);
 }
 
-TEST_F(ReduceTest, NonPlanarQuadrilateralBecomesTwoSidedTriangles)
-{
+TEST_F(ReduceTest, NonPlanarQuadrilateralBecomesTwoSidedTriangles) {
     ZIZobject* o = Raw({{0, 0, 0}, {0, 0, 1}, {1, 0.5f, 1}, {1, 0, 0}}, {{0, 1, 2, 3}});
     ZIZpoly* quad = o->polys;
     ZIZpoly_setrgb(quad, 10, 20, 30);
@@ -209,8 +213,7 @@ TEST_F(ReduceTest, NonPlanarQuadrilateralBecomesTwoSidedTriangles)
     _ZIZobject_free(o);
 }
 
-TEST_F(ReduceTest, DuplicatePolygonsAreRemoved)
-{
+TEST_F(ReduceTest, DuplicatePolygonsAreRemoved) {
     struct Case {
         const char* id;
         std::vector<std::vector<int>> polys;
@@ -224,23 +227,36 @@ TEST_F(ReduceTest, DuplicatePolygonsAreRemoved)
         {"the triangle listed after", {{0, 1, 2, 3}, {2, 3, 0}}, 1, 4},
         {"facing the other way is no duplicate", {{0, 1, 2, 3}, {3, 2, 1, 0}}, 2, 4},
         {"a triangle off the quadrilateral", {{0, 1, 2, 3}, {0, 1, 4}}, 2, 3},
+        // Plane constants less than 1 apart sort as equal, so the engine's
+        // sort leaves these in list order: a polygon 0.5 above stands
+        // between two copies and the search never reaches the second.
+        {"copies parted by a plane 0.5 above", {{0, 1, 2, 3}, {5, 6, 7}, {0, 1, 2, 3}}, 3, 3},
+        {"copies side by side, that plane after", {{0, 1, 2, 3}, {0, 1, 2, 3}, {5, 6, 7}}, 2, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        ZIZobject* o = Raw({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {0.5f, 0, -1}}, c.polys);
+        ZIZobject* o = Raw({{0, 0, 0},
+                            {0, 0, 1},
+                            {1, 0, 1},
+                            {1, 0, 0},
+                            {0.5f, 0, -1},
+                            {0, 0.5f, 0},
+                            {0, 0.5f, 1},
+                            {1, 0.5f, 1}},
+                           c.polys);
         _ZIZreduce_mergevertices(o);
         _ZIZreduce_rebuild(o);
         EXPECT_EQ(o->polycount, c.left);
         EXPECT_EQ(CountPolys(o), c.left);
         int smallest = 99;
-        for (const ZIZpoly* p = o->polys; p; p = p->next) smallest = std::min<int>(smallest, p->vertexcount);
+        for (const ZIZpoly* p = o->polys; p; p = p->next)
+            smallest = std::min<int>(smallest, p->vertexcount);
         EXPECT_EQ(smallest, c.leftcorners);
         _ZIZobject_free(o);
     }
 }
 
-TEST_F(ReduceTest, ReductionLowersThePolygonCountAndKeepsTheBox)
-{
+TEST_F(ReduceTest, ReductionLowersThePolygonCountAndKeepsTheBox) {
     ZIZobject* sphere = ZIZobject_newsphere(1, 12, 16, 0, 0, 0);
     ASSERT_NE(sphere, nullptr);
     const float at[3] = {4, -2, 7};
@@ -264,14 +280,16 @@ TEST_F(ReduceTest, ReductionLowersThePolygonCountAndKeepsTheBox)
 
     float got[3];
     ZIZobject_getextents(copy, got);
-    for (int a = 0; a < 3; a++) EXPECT_NEAR(got[a], extents[a], 2 * pixel) << a;
+    for (int a = 0; a < 3; a++)
+        EXPECT_NEAR(got[a], extents[a], 2 * pixel) << a;
     // The copy stands where the object stands (its box fitted in world axes,
     // so with the identity orientation), and every remaining polygon still
     // faces away from the centre.
     float p[3], q[4];
     ZIZobject_getposition(copy, p);
     ZIZobject_getorientation(copy, q);
-    for (int a = 0; a < 3; a++) EXPECT_NEAR(p[a], at[a], pixel) << a;
+    for (int a = 0; a < 3; a++)
+        EXPECT_NEAR(p[a], at[a], pixel) << a;
     EXPECT_FLOAT_EQ(q[3], 1.0f);
     for (const ZIZpoly* poly = copy->polys; poly; poly = poly->next) {
         const float* c = poly->centroid;
@@ -289,8 +307,7 @@ TEST_F(ReduceTest, ReductionLowersThePolygonCountAndKeepsTheBox)
     EXPECT_EQ(ZIZobject_isinuniverse(copy), 1);
 }
 
-TEST_F(ReduceTest, NearbyViewKeepsEverything)
-{
+TEST_F(ReduceTest, NearbyViewKeepsEverything) {
     // At a distance where a pixel is far below the vertex spacing nothing
     // changes but the copy.
     ZIZobject* block = ZIZobject_newblock(2, 3, 4, 0, 0);
@@ -300,4 +317,4 @@ TEST_F(ReduceTest, NearbyViewKeepsEverything)
     EXPECT_EQ(Positions(copy), Positions(block));
 }
 
-}  // namespace
+} // namespace

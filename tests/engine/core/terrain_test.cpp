@@ -24,29 +24,27 @@
 namespace {
 
 class TerrainTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         _ZIZpoly_reset();
         _ZIZbuilder_reset();
         _ZIZterrain_reset();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout();  // the banner
+        testing::internal::CaptureStdout(); // the banner
         ZIZuniverse_new(0, 0);
         testing::internal::GetCapturedStdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the terrain tests need a universe";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ZIZuniverse_delete();
         _ZIZuniverse_resetstate();
         _ZIZpoly_reset();
-        for (const std::string& f : files_) std::remove(f.c_str());
+        for (const std::string& f : files_)
+            std::remove(f.c_str());
     }
 
     // A height file in the temporary directory, removed after the test.
-    std::string File(const std::string& text)
-    {
+    std::string File(const std::string& text) {
         char name[] = "/tmp/kel_terrain_XXXXXX";
         const int fd = mkstemp(name);
         EXPECT_GE(fd, 0);
@@ -57,23 +55,22 @@ protected:
         return name;
     }
 
-    static int CountVertices(const ZIZobject* o)
-    {
+    static int CountVertices(const ZIZobject* o) {
         int n = 0;
-        for (const ZIZvertex* v = o->vertices; v; v = v->next) n++;
+        for (const ZIZvertex* v = o->vertices; v; v = v->next)
+            n++;
         return n;
     }
     // Heights of the vertices in row order (the list runs backwards).
-    static std::vector<float> Heights(const ZIZobject* o)
-    {
+    static std::vector<float> Heights(const ZIZobject* o) {
         std::vector<float> h;
-        for (const ZIZvertex* v = o->vertices; v; v = v->next) h.insert(h.begin(), v->position[1]);
+        for (const ZIZvertex* v = o->vertices; v; v = v->next)
+            h.insert(h.begin(), v->position[1]);
         return h;
     }
     // A polygon of the object through the positions, planes computed, at
     // the front of its list.
-    static ZIZpoly* Poly(ZIZobject* o, const std::vector<std::array<float, 3>>& corners)
-    {
+    static ZIZpoly* Poly(ZIZobject* o, const std::vector<std::array<float, 3>>& corners) {
         ZIZpoly* p = _ZIZpoly_alloc(o);
         for (auto it = corners.rbegin(); it != corners.rend(); ++it) {
             ZIZvertex* v = ZIZvertex_new(it->data());
@@ -92,8 +89,7 @@ protected:
     std::vector<std::string> files_;
 };
 
-TEST_F(TerrainTest, FlatSquareOfOneCell)
-{
+TEST_F(TerrainTest, FlatSquareOfOneCell) {
     ZIZobject* o = ZIZterrain_newflat(0, 1, 1, 0, 0, 4, 4, 0xFFF, 0xFFF, 1);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(CountVertices(o), 4);
@@ -104,7 +100,8 @@ TEST_F(TerrainTest, FlatSquareOfOneCell)
     EXPECT_EQ(p->vertexcount, 4);
     EXPECT_EQ(ZIZpoly_getcolor(p), 0xFFFFFFu);
     EXPECT_TRUE(ZIZpoly_getbothsides(p));
-    EXPECT_EQ(p->flags & (ZIZ_POLY_ENGINEMADE | ZIZ_POLY_CONVEX), ZIZ_POLY_ENGINEMADE | ZIZ_POLY_CONVEX);
+    EXPECT_EQ(p->flags & (ZIZ_POLY_ENGINEMADE | ZIZ_POLY_CONVEX),
+              ZIZ_POLY_ENGINEMADE | ZIZ_POLY_CONVEX);
     EXPECT_EQ(p->normal[0], 0.0f);
     EXPECT_EQ(p->normal[1], -1.0f);
     EXPECT_EQ(p->normal[2], 0.0f);
@@ -132,8 +129,7 @@ TEST_F(TerrainTest, FlatSquareOfOneCell)
     EXPECT_LT(n[1], 0.0f);
 }
 
-TEST_F(TerrainTest, FlatTerrainIsChequered)
-{
+TEST_F(TerrainTest, FlatTerrainIsChequered) {
     ZIZobject* o = ZIZterrain_newflat(3, 2, 2, -1, -1, 1, 1, 0xF00, 0x00F, 0);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(CountVertices(o), 9);
@@ -152,8 +148,7 @@ TEST_F(TerrainTest, FlatTerrainIsChequered)
     EXPECT_FLOAT_EQ(o->pose.position[1], 3.0f);
 }
 
-TEST_F(TerrainTest, TrianglesFacePositiveCellsDownward)
-{
+TEST_F(TerrainTest, TrianglesFacePositiveCellsDownward) {
     const float h[9] = {0, 1, 2, 0.5f, 3, -1, 2, 2, 0};
     ZIZobject* o = ZIZterrain_newarray(h, 2, 2, 10, 20, 1.5f, 0.5f, 0x0F0, 0, 0, 0);
     ASSERT_NE(o, nullptr);
@@ -171,7 +166,8 @@ TEST_F(TerrainTest, TrianglesFacePositiveCellsDownward)
         // The stored plane passes through every corner.
         for (const ZIZlistnode* n = p->ring; n; n = n->next) {
             const float* v = static_cast<const ZIZvertex*>(n->data)->position;
-            EXPECT_NEAR(p->normal[0] * v[0] + p->normal[1] * v[1] + p->normal[2] * v[2], p->plane, 1e-3f);
+            EXPECT_NEAR(p->normal[0] * v[0] + p->normal[1] * v[1] + p->normal[2] * v[2], p->plane,
+                        1e-3f);
         }
     }
     EXPECT_EQ(polys, 8);
@@ -181,15 +177,15 @@ TEST_F(TerrainTest, TrianglesFacePositiveCellsDownward)
     EXPECT_EQ(ZIZterrain_newarray(nullptr, 2, 2, 0, 0, 1, 1, 0, 0, 0, 0), nullptr);
 }
 
-TEST_F(TerrainTest, RandomHeightsAreStepsOfTheRangeAndRepeatEveryRun)
-{
+TEST_F(TerrainTest, RandomHeightsAreStepsOfTheRangeAndRepeatEveryRun) {
     _ZIZservices_reset();
     ZIZobject* first = ZIZterrain_newrandom(10, 4, 4, 6, 5, 0, 0, 1, 1, 0xFFF, 0, 0, 0);
     ASSERT_NE(first, nullptr);
     const std::vector<float> a = Heights(first);
     const std::set<float> allowed = {6, 8, 10, 12};
     std::set<float> seen(a.begin(), a.end());
-    for (float h : a) EXPECT_TRUE(allowed.count(h)) << h;
+    for (float h : a)
+        EXPECT_TRUE(allowed.count(h)) << h;
     EXPECT_GT(seen.size(), 1u);
 
     // The generator starts from the same seed on every run: drawn again
@@ -203,23 +199,27 @@ TEST_F(TerrainTest, RandomHeightsAreStepsOfTheRangeAndRepeatEveryRun)
     EXPECT_NE(Heights(third), a);
 }
 
-TEST_F(TerrainTest, RefusedCounts)
-{
+TEST_F(TerrainTest, RefusedCounts) {
     const float h[4] = {0, 0, 0, 0};
     struct Case {
         const char* id;
         ZIZobject* (*make)(const float* h);
     };
     const Case cases[] = {
-        {"flat without cells", [](const float*) { return ZIZterrain_newflat(0, 0, 3, 0, 0, 1, 1, 0, 0, 0); }},
+        {"flat without cells",
+         [](const float*) { return ZIZterrain_newflat(0, 0, 3, 0, 0, 1, 1, 0, 0, 0); }},
         {"random negative cells",
          [](const float*) { return ZIZterrain_newrandom(0, 1, 4, 3, -2, 0, 0, 1, 1, 0, 0, 0, 0); }},
-        {"random range 0", [](const float*) { return ZIZterrain_newrandom(0, 1, 0, 2, 2, 0, 0, 1, 1, 0, 0, 0, 0); }},
+        {"random range 0",
+         [](const float*) { return ZIZterrain_newrandom(0, 1, 0, 2, 2, 0, 0, 1, 1, 0, 0, 0, 0); }},
         {"random range -5",
          [](const float*) { return ZIZterrain_newrandom(0, 1, -5, 2, 2, 0, 0, 1, 1, 0, 0, 0, 0); }},
-        {"array without cells", [](const float* h) { return ZIZterrain_newarray(h, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0); }},
+        {"array without cells",
+         [](const float* h) { return ZIZterrain_newarray(h, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0); }},
         {"file without cells",
-         [](const float*) { return ZIZterrain_newfile("/dev/null", 0, 0, 0, 0, 1, 1, 0, 0, 0, 0); }},
+         [](const float*) {
+             return ZIZterrain_newfile("/dev/null", 0, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -230,8 +230,7 @@ TEST_F(TerrainTest, RefusedCounts)
     EXPECT_EQ(ZIZuniverse_getobjects(), nullptr) << "nothing is left behind";
 }
 
-TEST_F(TerrainTest, HeightFiles)
-{
+TEST_F(TerrainTest, HeightFiles) {
     struct Case {
         const char* id;
         std::string text;
@@ -262,17 +261,19 @@ TEST_F(TerrainTest, HeightFiles)
         }
     }
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ZIZterrain_newfile("/nonexistent/heights.txt", 2, 1, 0, 0, 1, 1, 0, 0, 0, 0), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a file that does not open is refused silently";
+    EXPECT_EQ(ZIZterrain_newfile("/nonexistent/heights.txt", 2, 1, 0, 0, 1, 1, 0, 0, 0, 0),
+              nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "")
+        << "a file that does not open is refused silently";
     EXPECT_EQ(ZIZterrain_newfile(nullptr, 2, 1, 0, 0, 1, 1, 0, 0, 0, 0), nullptr);
 }
 
-TEST_F(TerrainTest, VertexNormalsOfATiltedPlaneAreThePlanesNormal)
-{
+TEST_F(TerrainTest, VertexNormalsOfATiltedPlaneAreThePlanesNormal) {
     // y = 0.5 x - 0.25 z over 4 x 3 cells.
     std::vector<float> h;
     for (int j = 0; j <= 3; j++)
-        for (int i = 0; i <= 4; i++) h.push_back(0.5f * i - 0.25f * j);
+        for (int i = 0; i <= 4; i++)
+            h.push_back(0.5f * i - 0.25f * j);
     ZIZobject* o = ZIZterrain_newarray(h.data(), 4, 3, 0, 0, 1, 1, 0xFFF, 0, 1, 0);
     ASSERT_NE(o, nullptr);
     // The plane's unit normal facing -y: (0.5, -1, -0.25) normalised.
@@ -282,12 +283,14 @@ TEST_F(TerrainTest, VertexNormalsOfATiltedPlaneAreThePlanesNormal)
     for (const ZIZvertex* v = o->vertices; v; v = v->next) {
         ASSERT_NE(v->normal, nullptr);
         with++;
-        for (int a = 0; a < 3; a++) EXPECT_NEAR(v->normal[a], want[a], 1e-5f);
+        for (int a = 0; a < 3; a++)
+            EXPECT_NEAR(v->normal[a], want[a], 1e-5f);
     }
     EXPECT_EQ(with, 20);
     for (const ZIZpoly* p = o->polys; p; p = p->next) {
         EXPECT_EQ(p->vertexdata & ZIZ_PVD_NORMALS, ZIZ_PVD_NORMALS);
-        for (int a = 0; a < 3; a++) EXPECT_NEAR(p->normal[a], want[a], 1e-5f);
+        for (int a = 0; a < 3; a++)
+            EXPECT_NEAR(p->normal[a], want[a], 1e-5f);
     }
 
     // A ridge: the inner vertex sums six unit normals, a corner one.
@@ -296,7 +299,8 @@ TEST_F(TerrainTest, VertexNormalsOfATiltedPlaneAreThePlanesNormal)
     ASSERT_NE(r, nullptr);
     std::vector<const ZIZvertex*> table(9);
     int k = 8;
-    for (const ZIZvertex* v = r->vertices; v; v = v->next) table[k--] = v;
+    for (const ZIZvertex* v = r->vertices; v; v = v->next)
+        table[k--] = v;
     const ZIZvertex* centre = table[4];
     EXPECT_NEAR(centre->normal[0], 0.0f, 1e-5f);
     EXPECT_NEAR(centre->normal[2], 0.0f, 1e-5f);
@@ -311,11 +315,11 @@ TEST_F(TerrainTest, VertexNormalsOfATiltedPlaneAreThePlanesNormal)
     const float e2[3] = {N[0] - L[0], N[1] - L[1], N[2] - L[2]};
     ZIZvector_cross(e1, e2, n);
     const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (int a = 0; a < 3; a++) EXPECT_NEAR(corner->normal[a], n[a] / nl, 1e-5f);
+    for (int a = 0; a < 3; a++)
+        EXPECT_NEAR(corner->normal[a], n[a] / nl, 1e-5f);
 }
 
-TEST_F(TerrainTest, GridOverAFlatTerrainHasOneQuadPerCell)
-{
+TEST_F(TerrainTest, GridOverAFlatTerrainHasOneQuadPerCell) {
     ZIZobject* o = ZIZterrain_newflat(-2, 4, 4, 0, 0, 1, 1, 0xFFF, 0x888, 0);
     ASSERT_NE(o, nullptr);
     ZIZterraingrid* grid = ZIZterraingrid_new(o);
@@ -347,13 +351,13 @@ TEST_F(TerrainTest, GridOverAFlatTerrainHasOneQuadPerCell)
     EXPECT_NE(ZIZterraingrid_new(o), nullptr) << "a new grid once the old one is gone";
 }
 
-TEST_F(TerrainTest, GridOverTrianglesSplitsCellsByTheDiagonal)
-{
+TEST_F(TerrainTest, GridOverTrianglesSplitsCellsByTheDiagonal) {
     // Heights of a tilted plane y = x + 2 z, so every triangle tells the
     // height exactly.
     std::vector<float> h;
     for (int j = 0; j <= 3; j++)
-        for (int i = 0; i <= 3; i++) h.push_back(1.0f * i + 2.0f * j);
+        for (int i = 0; i <= 3; i++)
+            h.push_back(1.0f * i + 2.0f * j);
     ZIZobject* o = ZIZterrain_newarray(h.data(), 3, 3, 0, 0, 1, 1, 0xFFF, 0, 0, 0);
     ASSERT_NE(o, nullptr);
     ZIZterraingrid* grid = ZIZterraingrid_new(o);
@@ -407,8 +411,72 @@ TEST_F(TerrainTest, GridOverTrianglesSplitsCellsByTheDiagonal)
     EXPECT_FALSE(ZIZterraingrid_query(nullptr, bad, 1, n));
 }
 
-TEST_F(TerrainTest, GridHeightIsInTheOwnersGeometryPose)
-{
+// One cell cut by either diagonal into two triangles of different slopes,
+// given in either order: the first of the cell is always the one on the -z
+// side, and a point takes its height from the triangle it lies in.
+TEST_F(TerrainTest, EitherDiagonalInEitherOrder) {
+    using Tri = std::vector<std::array<float, 3>>;
+    // Rising diagonal (0,0)-(1,1): the -z triangle has y = x - z, the other
+    // is level. Falling diagonal (0,1)-(1,0): the -z triangle is level, the
+    // other has y = x + z - 1.
+    const Tri risinglow = {{0, 0, 0}, {1, 1, 0}, {1, 0, 1}};
+    const Tri risinghigh = {{0, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    const Tri fallinglow = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const Tri fallinghigh = {{1, 0, 0}, {1, 1, 1}, {0, 0, 1}};
+    struct Point {
+        float x, z, y;  // where, and the height there
+        float distance; // to the nearest cell edge or the diagonal
+    };
+    struct Case {
+        const char* id;
+        Tri low, high;
+        bool lowfirst; // the -z triangle heads the polygon list
+        int kind;
+        std::vector<Point> points;
+    };
+    const float r2 = std::sqrt(2.0f);
+    const std::vector<Point> rising = {
+        {0.7f, 0.2f, 0.5f, 0.2f}, {0.2f, 0.7f, 0.0f, 0.2f}, {0.5f, 0.45f, 0.05f, 0.05f / r2}};
+    const std::vector<Point> falling = {
+        {0.2f, 0.3f, 0.0f, 0.2f}, {0.8f, 0.7f, 0.5f, 0.2f}, {0.45f, 0.5f, 0.0f, 0.05f / r2}};
+    const Case cases[] = {
+        {"rising, -z triangle first", risinglow, risinghigh, true, 0, rising},
+        {"rising, -z triangle second", risinglow, risinghigh, false, 0, rising},
+        {"falling, -z triangle first", fallinglow, fallinghigh, true, 1, falling},
+        {"falling, -z triangle second", fallinglow, fallinghigh, false, 1, falling},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* o = _ZIZobject_alloc();
+        // Poly puts each polygon at the front of the list.
+        ZIZpoly* low = nullptr;
+        if (c.lowfirst) {
+            (void)Poly(o, c.high);
+            low = Poly(o, c.low);
+        } else {
+            low = Poly(o, c.low);
+            (void)Poly(o, c.high);
+        }
+        ZIZterraingrid* grid = ZIZterraingrid_new(o);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->nx, 1);
+        ASSERT_EQ(grid->nz, 1);
+        const ZIZterraincell& cell = grid->cells[0][0];
+        EXPECT_EQ(cell.count, 2);
+        EXPECT_EQ(cell.diagonal, c.kind);
+        EXPECT_EQ(cell.first, low);
+        for (const Point& p : c.points) {
+            SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.z));
+            float at[3] = {p.x, 9, p.z}, d = -1;
+            ASSERT_TRUE(_ZIZterraingrid_intersect(grid, at, nullptr, &d));
+            EXPECT_NEAR(at[1], p.y, 1e-5f);
+            EXPECT_NEAR(d, p.distance, 1e-5f);
+        }
+        _ZIZobject_free(o);
+    }
+}
+
+TEST_F(TerrainTest, GridHeightIsInTheOwnersGeometryPose) {
     const float h[4] = {1, 1, 1, 1};
     ZIZobject* o = ZIZterrain_newarray(h, 1, 1, 0, 0, 2, 2, 0xFFF, 0, 0, 0);
     ZIZterraingrid* grid = ZIZterraingrid_new(o);
@@ -421,8 +489,7 @@ TEST_F(TerrainTest, GridHeightIsInTheOwnersGeometryPose)
     EXPECT_FLOAT_EQ(p[1], 1.0f);
 }
 
-TEST_F(TerrainTest, PolygonListsThatMakeNoGrid)
-{
+TEST_F(TerrainTest, PolygonListsThatMakeNoGrid) {
     // Over bounds of 2 by 2 cells of size 1: a triangle terrain has 8
     // polygons; lists of 4 to 8 of them make a grid, 3 and 9 do not.
     struct Case {
@@ -430,11 +497,13 @@ TEST_F(TerrainTest, PolygonListsThatMakeNoGrid)
         const char* warning;
     };
     const Case cases[] = {
-        {3, "ZIZ Warning: Can't interpret model as terrain:\nZIZ Warning: Too few polygons for a 2 by 2 grid\n"},
+        {3, "ZIZ Warning: Can't interpret model as terrain:\nZIZ Warning: Too few polygons for a 2 "
+            "by 2 grid\n"},
         {4, nullptr},
         {6, nullptr},
         {8, nullptr},
-        {9, "ZIZ Warning: Can't interpret model as terrain:\nZIZ Warning: Too many polygons for a 2 by 2 grid\n"},
+        {9, "ZIZ Warning: Can't interpret model as terrain:\nZIZ Warning: Too many polygons for a "
+            "2 by 2 grid\n"},
     };
     const float h[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (const Case& c : cases) {
@@ -452,7 +521,8 @@ TEST_F(TerrainTest, PolygonListsThatMakeNoGrid)
             (void)Poly(o, corners);
         } else {
             ZIZpoly* last = o->polys;
-            for (int k = 1; k < c.keep; k++) last = last->next;
+            for (int k = 1; k < c.keep; k++)
+                last = last->next;
             for (ZIZpoly *p = last->next, *next; p; p = next) {
                 next = p->next;
                 _ZIZpoly_free(p);
@@ -475,11 +545,10 @@ TEST_F(TerrainTest, PolygonListsThatMakeNoGrid)
     }
 }
 
-TEST_F(TerrainTest, OtherGridRefusals)
-{
+TEST_F(TerrainTest, OtherGridRefusals) {
     struct Case {
         const char* id;
-        std::vector<std::vector<std::array<float, 3>>> polys;  // first polygon last
+        std::vector<std::vector<std::array<float, 3>>> polys; // first polygon last
         const char* warning;
     };
     const Case cases[] = {
@@ -505,7 +574,8 @@ TEST_F(TerrainTest, OtherGridRefusals)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ZIZobject* o = _ZIZobject_alloc();
-        for (const auto& p : c.polys) (void)Poly(o, p);
+        for (const auto& p : c.polys)
+            (void)Poly(o, p);
         testing::internal::CaptureStdout();
         EXPECT_EQ(ZIZterraingrid_new(o), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning);
@@ -518,8 +588,7 @@ TEST_F(TerrainTest, OtherGridRefusals)
 // Cells where the ground has no single height: no polygon covers the cell,
 // or the polygon there stands upright. The query refuses the point instead
 // of reading nothing or dividing by zero.
-TEST_F(TerrainTest, NoHeightWithoutGround)
-{
+TEST_F(TerrainTest, NoHeightWithoutGround) {
     // Two cells along x; both triangles lie in the first one.
     ZIZobject* o = _ZIZobject_alloc();
     (void)Poly(o, {{0, 1, 0}, {1, 1, 1}, {1, 1, 0}});
@@ -553,8 +622,7 @@ TEST_F(TerrainTest, NoHeightWithoutGround)
     _ZIZobject_free(wall);
 }
 
-TEST_F(TerrainTest, QueryOnCellEdgesStillGivesTheGround)
-{
+TEST_F(TerrainTest, QueryOnCellEdgesStillGivesTheGround) {
     // Points on cell corners weigh nothing; the ground's normal is still
     // given.
     ZIZobject* o = ZIZterrain_newflat(0, 2, 2, 0, 0, 1, 1, 0xFFF, 0xFFF, 0);
@@ -568,8 +636,7 @@ TEST_F(TerrainTest, QueryOnCellEdgesStillGivesTheGround)
     EXPECT_FLOAT_EQ(n[2], 0.0f);
 }
 
-TEST_F(TerrainTest, BoundsHelpers)
-{
+TEST_F(TerrainTest, BoundsHelpers) {
     ZIZobject* o = _ZIZobject_alloc();
     ZIZpoly* p = Poly(o, {{1, -2, 3}, {-4, 5, 0}, {2, 2, 2}});
     float lo[3], hi[3];
@@ -598,4 +665,4 @@ TEST_F(TerrainTest, BoundsHelpers)
     _ZIZobject_free(o);
 }
 
-}  // namespace
+} // namespace
