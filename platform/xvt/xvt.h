@@ -18,7 +18,7 @@
  *   xvtmenu.h       menu bars: command events and check marks
  *   xvtevent.h      the text-edit layer's event processing
  *   xvtdlg.h        standard dialogs and modal dialogs from definitions
- *   xvtfile.h       directories and file specifications
+ *   xvtfile.h       directories and file records
  *   xvttimer.h      timers
  *   xvtmem.h        the allocator
  *   xvtresponder.h  the test responder (a test hook)

@@ -1,4 +1,4 @@
-/* xvt/xvtfile.h: directories and file specifications as the file dialogs and
+/* xvt/xvtfile.h: directories and file records as the file dialogs and
  * the help files take them.
  *
  * Provides:

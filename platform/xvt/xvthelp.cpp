@@ -173,7 +173,7 @@ bool xvthelp_parse(const char* text, std::size_t len, std::string* why) {
     return parse_doc(text, len, &doc, why != nullptr ? why : &dummy);
 }
 
-/* The path a file specification names (see the header). */
+/* The path a file record names (see the header). */
 static std::string spec_path(const xvt_file_spec& spec) {
     std::string name(spec.name, strnlen(spec.name, sizeof spec.name));
     std::string type(spec.type, strnlen(spec.type, sizeof spec.type));
@@ -269,7 +269,7 @@ static void help_event(help_file* hf, xvt_win win, const xvt_event* ev) {
 
 xvt_help_file xvt_help_open_helpfile(const xvt_file_spec* spec, unsigned long) {
     if (spec == nullptr) {
-        s_help.error = "no file specification";
+        s_help.error = "no file record";
         return nullptr;
     }
     QFile f(QString::fromUtf8(spec_path(*spec).c_str()));

@@ -27,7 +27,7 @@
  * other links are not followed. Files are at most 4 MiB with at most 4096
  * topics; a file that breaks any rule is refused as a whole.
  *
- * Where: xvt_help_open_helpfile takes a file specification (xvtfile.h):
+ * Where: xvt_help_open_helpfile takes a file record (xvtfile.h):
  * directory, name and type. The file read is the directory, '/', the name,
  * and, when the name has no '.', '.' and the type ("hlp" when the type is
  * empty). The program's file is "kelgui.hlp".

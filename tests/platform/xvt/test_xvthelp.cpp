@@ -1,4 +1,4 @@
-/* Help files: the format, opening by file specification, showing topics,
+/* Help files: the format, opening by file record, showing topics,
  * topics tied to windows, controls and menu items, the help menu's items,
  * and the application event hook seeing the open help file. */
 #include "xvtharness.h"
@@ -133,7 +133,7 @@ TEST_F(XvtHelp, AHelpTopicOpensInTheHelpWindow) {
     xvt_help_close_helpfile(h);
 }
 
-TEST_F(XvtHelp, TheFileSpecificationNamesTheFile) {
+TEST_F(XvtHelp, TheFileRecordNamesTheFile) {
     struct Case {
         const char* id;
         const char* dir;
