@@ -61,7 +61,6 @@ struct Moments {
 };
 
 static bool live(const ZIZobject* object);
-static void bake(ZIZobject* object);
 static void map_point(const PointMap* map, const float p[3], float out[3]);
 static void scale_point(float p[3], const float c[3], float s);
 static inline void turn_about(const float m[9], const float c[3], float p[3]);
@@ -122,7 +121,7 @@ void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[
         ZIZmatrix3_mult(t, r, map.m);
     }
     _ZIZobject_notemoved(object);
-    bake(object);
+    _ZIZobject_bake(object);
 
     map_point(&map, object->pose.position, object->pose.position);
     object->geometrypose = object->pose;
@@ -170,7 +169,7 @@ void ZIZobject_scale(ZIZobject* object, float s, const float c[3]) {
     std::memcpy(centre, c, sizeof centre); // c may be a field this rewrites
 
     _ZIZobject_notemoved(object);
-    bake(object);
+    _ZIZobject_bake(object);
     object->flags |= ZIZ_OBJ_MOVED;
     _ZIZuniverse_touch();
 
@@ -767,9 +766,7 @@ static bool live(const ZIZobject* object) {
     return object != nullptr && !(object->flags & ZIZ_OBJ_DELETED);
 }
 
-/* Carries the displacement from the geometry pose to the pose into the
- * stored geometry, without moving the object. */
-static void bake(ZIZobject* object) {
+void _ZIZobject_bake(ZIZobject* object) {
     ZIZpose motion;
     for (int a = 0; a < 3; a++)
         motion.position[a] = object->pose.position[a] - object->geometrypose.position[a];

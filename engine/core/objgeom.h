@@ -30,6 +30,12 @@
 void _ZIZobject_transformgeometry(ZIZobject* object, const ZIZpose* motion, float c[3],
                                   u8 moveobject);
 
+/* Carries the displacement from the geometry pose to the current pose into
+ * the stored geometry (about the geometry position less any stored handle
+ * offset), without moving the object as drawn. The geometry pose itself is
+ * left for the caller to set. object must not be null. */
+void _ZIZobject_bake(ZIZobject* object);
+
 /* Fits the box corners, half extents, radius, position and pivot (both the
  * box's centre) and the orientation to the vertices: the identity, or with
  * principal set the orientation of the vertices' principal axes, the box

@@ -61,7 +61,6 @@ static void drop_repeats(ZIZpoly* poly);
 static void fan(ZIZpoly* poly, std::vector<ZIZpoly*>& fans);
 static bool covered(const ZIZpoly* smaller, const ZIZpoly* larger);
 static s32 ring_length(const ZIZpoly* poly);
-static void bake(ZIZobject* object);
 static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture);
 
 /* ======================================================================== */
@@ -78,7 +77,12 @@ ZIZobject* ZIZobject_reduce(ZIZobject* object, float distance, u8 principal) {
     if (viewpoint->hscale == 0.0f && _ZIZview_state()->halfwidth == 0.0f) return nullptr;
 
     ZIZobject* copy = ZIZobject_copyrecord(object, object->keepconvex, 1);
-    bake(copy);
+    // The turns below work on world coordinates about the copy's pivot;
+    // stored vertices of an object moved since its geometry was last set
+    // are not world coordinates, so the copy would otherwise end up where
+    // the object stood at its geometry pose.
+    _ZIZobject_bake(copy);
+    copy->geometrypose = copy->pose;
     const float* q = object->pose.orientation;
 
     // Work in the object's own axes: turn the geometry back by the
@@ -109,24 +113,6 @@ ZIZobject* ZIZobject_reduce(ZIZobject* object, float distance, u8 principal) {
     copy->geometrypose = copy->pose;
     copy->notedpose = copy->pose;
     return copy;
-}
-
-/* Carries the copy's displacement from its geometry pose to its pose into
- * its stored vertices, without moving it. The turns below work on world
- * coordinates about the copy's pivot; stored vertices of an object moved
- * since its geometry was last set are not world coordinates, and the copy
- * would otherwise end up where the object stood at its geometry pose. */
-static void bake(ZIZobject* object) {
-    ZIZpose motion;
-    for (int a = 0; a < 3; a++)
-        motion.position[a] = object->pose.position[a] - object->geometrypose.position[a];
-    ZIZquat_invmult(object->geometrypose.orientation, object->pose.orientation, motion.orientation);
-    float c[3];
-    for (int a = 0; a < 3; a++)
-        c[a] = object->geometrypose.position[a] -
-               (object->handleset ? object->storedhandleoffset[a] : 0.0f);
-    _ZIZobject_transformgeometry(object, &motion, c, 0);
-    object->geometrypose = object->pose;
 }
 
 /* ======================================================================== */
