@@ -273,6 +273,7 @@ TEST_F(Wgl, LogicalFontsFollowTheirHeightAndSurviveDeletion) {
     EXPECT_NE(GetStockObject(SYSTEM_FONT), nullptr);
     EXPECT_EQ(GetStockObject(99), nullptr);
     EXPECT_EQ(CreateFontIndirectA(nullptr), nullptr);
+    EXPECT_TRUE(DeleteObject(fs));
 }
 
 } // namespace
