@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "builder_fixture.h"
+
 #include "core/builder.h"
 #include "core/object.h"
 #include "core/poly.h"
@@ -18,26 +20,8 @@
 
 namespace {
 
-class BuilderTest : public ::testing::Test {
+class BuilderTest : public BuilderUniverseTest {
   protected:
-    void SetUp() override {
-        _ZIZpoly_reset();
-        _ZIZbuilder_reset();
-        _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout(); // the banner
-        ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
-        ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the builder tests need a universe";
-    }
-    void TearDown() override {
-        // A test that fails with a build open must not leak it into the next.
-        ZIZobject* open = _ZIZbuilder_current();
-        _ZIZbuilder_reset();
-        if (open != nullptr) _ZIZobject_free(open);
-        ZIZuniverse_delete();
-        _ZIZuniverse_resetstate();
-        _ZIZpoly_reset();
-    }
 
     static ZIZvertex* Vertex(float x, float y, float z) {
         const float p[3] = {x, y, z};

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "builder_fixture.h"
+
 #include "core/builder.h"
 #include "core/object.h"
 #include "core/poly.h"
@@ -65,26 +67,7 @@ int CountVertices(const ZIZobject* o) {
     return n;
 }
 
-class PrimitiveTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        _ZIZpoly_reset();
-        _ZIZbuilder_reset();
-        _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout(); // the banner
-        ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
-        ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the primitive tests need a universe";
-    }
-    void TearDown() override {
-        ZIZobject* open = _ZIZbuilder_current();
-        _ZIZbuilder_reset();
-        if (open != nullptr) _ZIZobject_free(open);
-        ZIZuniverse_delete();
-        _ZIZuniverse_resetstate();
-        _ZIZpoly_reset();
-    }
-};
+class PrimitiveTest : public BuilderUniverseTest {};
 
 struct Shape {
     const char* id;

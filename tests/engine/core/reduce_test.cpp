@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "builder_fixture.h"
+
 #include "core/builder.h"
 #include "core/lists.h"
 #include "core/object.h"
@@ -26,26 +28,19 @@ namespace {
 // pixel is D / 100 units.
 constexpr float kScale = 100.0f;
 
-class ReduceTest : public ::testing::Test {
+class ReduceTest : public BuilderUniverseTest {
   protected:
     void SetUp() override {
-        _ZIZpoly_reset();
-        _ZIZbuilder_reset();
         _ZIZreduce_reset();
-        _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout(); // the banner
-        ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
-        ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the reduction tests need a universe";
+        BuilderUniverseTest::SetUp();
+        if (HasFatalFailure()) return;
         viewpoint_ = _ZIZuniverse_get()->viewpoint;
         ASSERT_NE(viewpoint_, nullptr);
         viewpoint_->hscale = kScale;
     }
     void TearDown() override {
         _ZIZreduce_reset();
-        ZIZuniverse_delete();
-        _ZIZuniverse_resetstate();
-        _ZIZpoly_reset();
+        BuilderUniverseTest::TearDown();
     }
 
     // An object of loose vertices (in list order) and polygons through them

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "builder_fixture.h"
+
 #include "core/builder.h"
 #include "core/lists.h"
 #include "core/object.h"
@@ -23,22 +25,14 @@
 
 namespace {
 
-class TerrainTest : public ::testing::Test {
+class TerrainTest : public BuilderUniverseTest {
   protected:
     void SetUp() override {
-        _ZIZpoly_reset();
-        _ZIZbuilder_reset();
         _ZIZterrain_reset();
-        _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout(); // the banner
-        ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
-        ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the terrain tests need a universe";
+        BuilderUniverseTest::SetUp();
     }
     void TearDown() override {
-        ZIZuniverse_delete();
-        _ZIZuniverse_resetstate();
-        _ZIZpoly_reset();
+        BuilderUniverseTest::TearDown();
         for (const std::string& f : files_)
             std::remove(f.c_str());
     }
