@@ -24,6 +24,7 @@
  * Every list is walked by taking the next element before the current one
  * may be freed.
  */
+#include "core/settings.h"
 #include "core/universe.h"
 
 #include <cctype>
@@ -108,7 +109,6 @@ static void hooks_free(ZIZhook** list);
 static ZIZhook* hooks_find(ZIZhook* list, const char* basename);
 static void hooks_set(ZIZhook** list, ZIZactionfn* global, const char* name, ZIZactionfn fn);
 static ZIZactionfn hooks_get(ZIZhook* list, ZIZactionfn global, const char* name);
-static u8 name_equal(const char* a, const char* b);
 static void extend_bounds(float lo[3], float hi[3], const float centre[3], float radius);
 static void object_centre(const ZIZobject* object, float out[3]);
 static void pose_identity(ZIZpose* pose);
@@ -973,7 +973,7 @@ static void hooks_free(ZIZhook** list) {
 static ZIZhook* hooks_find(ZIZhook* list, const char* basename) {
     if (basename == nullptr) return nullptr;
     for (ZIZhook* hook = list; hook != nullptr; hook = hook->next) {
-        if (name_equal(hook->name, basename)) return hook;
+        if (_ZIZstr_caseequal(hook->name, basename) == 0) return hook;
     }
     return nullptr;
 }
@@ -1013,15 +1013,6 @@ static ZIZactionfn hooks_get(ZIZhook* list, ZIZactionfn global, const char* name
     ZIZfree(base);
     if (hook == nullptr || hook->fn == ZIZnop) return nullptr;
     return hook->fn;
-}
-
-/* Equal ignoring case, character by character as the standard library
- * lower-cases them. */
-static u8 name_equal(const char* a, const char* b) {
-    for (;; a++, b++) {
-        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b)) return 0;
-        if (*a == '\0') return 1;
-    }
 }
 
 static void extend_bounds(float lo[3], float hi[3], const float centre[3], float radius) {
