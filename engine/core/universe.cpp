@@ -24,7 +24,6 @@
  * Every list is walked by taking the next element before the current one
  * may be freed.
  */
-#include "core/settings.h"
 #include "core/universe.h"
 
 #include <cctype>
@@ -33,6 +32,7 @@
 
 #include "core/frame.h"
 #include "core/lists.h"
+#include "core/settings.h"
 #include "core/object.h"
 #include "core/objhit.h"
 #include "core/objmotion.h"
