@@ -38,6 +38,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/light.h"
 #include "core/object.h"
 #include "core/universe.h"
 #include "core/vecmath.h"
@@ -50,6 +51,7 @@
 #include "render/winproc.h"
 #include "win32/system.h"
 #include "ziz/object.h"
+#include "ziz/sensor.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
 #include "ziz/universe.h"
@@ -90,10 +92,8 @@ static void object_matrix(const ZIZobject* object, float m[16]);
 static u8 seam_portal_crossed(ZIZportal* portal);
 static u8 seam_universe_canload(const char* name);
 static u8 seam_universe_load(const char* name, ZIZpose* view, float scale);
-static void seam_sensor_update(ZIZsensor* sensor);
 static void seam_path_recordstep(ZIZpath* path);
 static void seam_path_playstep(ZIZpath* path);
-static void seam_light_updatesensors(ZIZlight* light);
 static void seam_sequence_advance(ZIZsequence* sequence);
 
 /* ---- Running the frame -------------------------------------------------- */
@@ -177,7 +177,7 @@ void ZIZuniverse_updatesensors(void) {
     if (universe == nullptr) return;
     for (ZIZsensor *sensor = universe->sensors, *next; sensor != nullptr; sensor = next) {
         next = sensor->next;
-        seam_sensor_update(sensor);
+        ZIZsensor_update(sensor);
     }
 }
 
@@ -205,7 +205,7 @@ void ZIZuniverse_motionstage(void) {
     if (universe == nullptr) return;
     for (ZIZlight *light = universe->lightson, *next; light != nullptr; light = next) {
         next = light->next;
-        seam_light_updatesensors(light);
+        _ZIZlight_updatesensors(light);
     }
     for (ZIZviewpoint *vp = universe->viewpoints, *next; vp != nullptr; vp = next) {
         next = vp->next;
@@ -426,11 +426,6 @@ static u8 seam_universe_load(const char* name, ZIZpose* view, float scale) {
     return 0;
 }
 
-// SEAM: reading one sensor through its driver.
-static void seam_sensor_update(ZIZsensor* sensor) {
-    (void)sensor;
-}
-
 // SEAM: one step of path recording.
 static void seam_path_recordstep(ZIZpath* path) {
     (void)path;
@@ -439,11 +434,6 @@ static void seam_path_recordstep(ZIZpath* path) {
 // SEAM: one step of path playback.
 static void seam_path_playstep(ZIZpath* path) {
     (void)path;
-}
-
-// SEAM: a light following its sensors.
-static void seam_light_updatesensors(ZIZlight* light) {
-    (void)light;
 }
 
 // SEAM: an object sequence advancing.

@@ -36,6 +36,7 @@
 #include "core/object.h"
 #include "core/objhit.h"
 #include "core/objmotion.h"
+#include "core/sensor.h"
 #include "core/services.h"
 #include "core/vecmath.h"
 #include "core/version.h"
@@ -43,6 +44,7 @@
 #include "core/viewstate.h"
 #include "render/cull.h"
 #include "render/draw.h"
+#include "ziz/light.h"
 #include "ziz/object.h"
 #include "ziz/poly.h"
 #include "ziz/services.h"
@@ -103,7 +105,6 @@ static void universe_fromsettings(ZIZuniverse* universe);
 static void universe_fatalcleanup();
 static void universe_viewquery(float q[4]);
 static void universe_discard(ZIZuniverse* universe);
-static void universe_deletesensors(ZIZuniverse* universe);
 static void universe_closewindows(ZIZuniverse* universe);
 static void hooks_free(ZIZhook** list);
 static ZIZhook* hooks_find(ZIZhook* list, const char* basename);
@@ -115,15 +116,12 @@ static void pose_identity(ZIZpose* pose);
 
 /* Seams: operations of areas that are not built yet. Each does nothing until
  * its area replaces it with the real call. */
-static void seam_sensor_delete(ZIZsensor* sensor);
 static void seam_path_delete(ZIZpath* path);
 static void seam_path_setvisible(ZIZpath* path, u8 visible);
 static void seam_font_delete(ZIZfont* font);
-static void seam_light_deleteall();
 static void seam_sequence_delete(ZIZsequence* sequence);
 static void seam_portal_delete(ZIZportal* portal);
 static void seam_bitmap_deleteall();
-static ZIZpoly* seam_pick_window(s32 screen, const float point[2]);
 
 /* ---- Creation and teardown ---------------------------------------------- */
 
@@ -174,7 +172,7 @@ void ZIZuniverse_delete(void) {
     if (universe == nullptr || UNI.deleting) return;
     UNI.deleting = 1;
 
-    universe_deletesensors(universe);
+    _ZIZsensor_deleteall();
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
         seam_path_delete(path);
@@ -189,7 +187,7 @@ void ZIZuniverse_delete(void) {
     ZIZuniverse_clear();
     ZIZfree(universe->name);
     universe->name = nullptr;
-    seam_light_deleteall();
+    ZIZlight_deleteall();
     universe->lightson = nullptr;
     universe->lightsoff = nullptr;
 
@@ -263,10 +261,10 @@ void ZIZuniverse_clear(void) {
 void ZIZuniverse_reset(void) {
     ZIZuniverse* universe = UNI.universe;
     if (universe == nullptr) return;
-    universe_deletesensors(universe);
+    _ZIZsensor_deleteall();
     ZIZuniverse_clear();
     if (UNI.universe != universe) return; /* an exit hook deleted it */
-    seam_light_deleteall();
+    ZIZlight_deleteall();
     hooks_free(&UNI.enterhooks);
     hooks_free(&UNI.exithooks);
     ZIZfree(universe->name);
@@ -537,7 +535,7 @@ ZIZpoly* ZIZuniverse_pickpoly(const float point[2]) {
     if (universe == nullptr || point == nullptr ||
         (universe->renderflags & UNIVERSE_RENDER_WIREFRAME))
         return nullptr;
-    return seam_pick_window(universe->screen, point);
+    return ZIZwindow_pickpoly(universe->screen, point);
 }
 
 ZIZobject* ZIZuniverse_pickobject(const float point[2]) {
@@ -952,15 +950,6 @@ static void universe_closewindows(ZIZuniverse* universe) {
     _ZIZdisplay_close();
 }
 
-/* Deletes every sensor (each closes its driver and serial port). */
-static void universe_deletesensors(ZIZuniverse* universe) {
-    for (ZIZsensor *sensor = universe->sensors, *next; sensor != nullptr; sensor = next) {
-        next = sensor->next;
-        seam_sensor_delete(sensor);
-    }
-    universe->sensors = nullptr;
-}
-
 static void hooks_free(ZIZhook** list) {
     for (ZIZhook *hook = *list, *next; hook != nullptr; hook = next) {
         next = hook->next;
@@ -1036,11 +1025,6 @@ static void pose_identity(ZIZpose* pose) {
 
 /* ---- Seams -------------------------------------------------------------- */
 
-// SEAM: sensor deletion (closes the driver and its serial port).
-static void seam_sensor_delete(ZIZsensor* sensor) {
-    (void)sensor;
-}
-
 // SEAM: path deletion.
 static void seam_path_delete(ZIZpath* path) {
     (void)path;
@@ -1057,9 +1041,6 @@ static void seam_font_delete(ZIZfont* font) {
     (void)font;
 }
 
-// SEAM: deleting every light.
-static void seam_light_deleteall() {}
-
 // SEAM: object sequence deletion.
 static void seam_sequence_delete(ZIZsequence* sequence) {
     (void)sequence;
@@ -1072,12 +1053,3 @@ static void seam_portal_delete(ZIZportal* portal) {
 
 // SEAM: deleting every loaded texture image.
 static void seam_bitmap_deleteall() {}
-
-// SEAM: window picking, ZIZwindow_pickpoly (screen, point): the window of
-// the screen whose rectangle holds the point, then the nearest polygon
-// there. Finds nothing until picking is built.
-static ZIZpoly* seam_pick_window(s32 screen, const float point[2]) {
-    (void)screen;
-    (void)point;
-    return nullptr;
-}
