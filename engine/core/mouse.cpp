@@ -31,7 +31,6 @@
 
 #include "core/universe.h"
 #include "core/vecmath.h"
-#include "render/winproc.h" /* _ZIZmouse_state: the mouse state the window procedure writes */
 #include "ziz/sensor.h"
 #include "ziz/services.h"
 #include "ziz/vecmath.h"
@@ -47,6 +46,13 @@
  * sensitivity. */
 #define MOUSE_DRIVE_DEAD_ZONE 0.2f
 
+/* ---- Module state ------------------------------------------------------- */
+
+/* The mouse as the 3D windows last saw it. Process-wide because there is one
+ * system mouse and one thread; every flag starts at 0, no window, centre 0.
+ * The window layer's reset (tests) zeroes it again. */
+static _ZIZmousestate MOUSE = {};
+
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
 static void offsets(float* nx, float* ny);
@@ -56,6 +62,10 @@ static float signed_root(float v);
 static void button_bit(u32* word, u32 bit, s32 flag);
 
 /* ---- Driver functions --------------------------------------------------- */
+
+_ZIZmousestate* _ZIZmouse_state() {
+    return &MOUSE;
+}
 
 int ZIZmouse_open(ZIZsensor* sensor) {
     if (sensor == nullptr) return 1;

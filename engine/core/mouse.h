@@ -1,11 +1,17 @@
 /* core/mouse.h: the engine-internal side of the mouse sensor driver (its
- * driver functions ZIZmouse_* are in ziz/sensor.h). The mouse state these
- * read is the one the 3D window procedure writes.
+ * driver functions ZIZmouse_* are in ziz/sensor.h) and the mouse state it
+ * reads. The state lives here, below the renderer, because both sides use
+ * it: the renderer's window procedure writes it, the driver reads it.
  */
 #ifndef CORE_MOUSE_H
 #define CORE_MOUSE_H
 
 #include "ziz/records.h"
+
+/* The one mouse state of the process, written by the 3D window procedure
+ * (the renderer) and read by every mouse sensor and the cross-hair drawing.
+ * Never null. */
+_ZIZmousestate* _ZIZmouse_state();
 
 /* The position read, then the button read. */
 void _ZIZmouse_read(ZIZsensor* sensor);
