@@ -36,13 +36,12 @@
 #include "core/object.h"
 #include "core/objhit.h"
 #include "core/objmotion.h"
+#include "core/renderer.h"
 #include "core/services.h"
 #include "core/vecmath.h"
 #include "core/version.h"
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
-#include "render/cull.h"
-#include "render/draw.h"
 #include "ziz/object.h"
 #include "ziz/poly.h"
 #include "ziz/services.h"
@@ -238,7 +237,7 @@ void ZIZuniverse_clear(void) {
     universe->portals = nullptr;
     for (ZIZcullbox *box = universe->scenery, *next; box != nullptr; box = next) {
         next = box->next;
-        _ZIZcullbox_delete(box);
+        _ZIZrenderer_get()->deletecullbox(box);
     }
     universe->scenery = nullptr;
     universe->scenerycount = 0;
@@ -640,7 +639,7 @@ void ZIZuniverse_setbgcolor(s16 rgb12) {
     for (ZIZwindow* window = universe->windows; window != nullptr; window = ZIZwindow_next(window))
         (void)ZIZwindow_setbgcolor12(window, rgb12);
     universe->background = (s32)ZIZcolor_from12(rgb12);
-    ZIZgl_setbackground(universe->background);
+    _ZIZrenderer_get()->setbackground(universe->background);
     universe->viewunchanged = 0;
 }
 
@@ -654,7 +653,7 @@ void ZIZuniverse_setbg(s32 rgb) {
     for (ZIZwindow* window = universe->windows; window != nullptr; window = ZIZwindow_next(window))
         ZIZwindow_setbg(window, (unsigned)rgb);
     universe->background = rgb;
-    ZIZgl_setbackground(rgb);
+    _ZIZrenderer_get()->setbackground(rgb);
 }
 
 s32 ZIZuniverse_getbg(void) {
@@ -946,7 +945,7 @@ static void universe_discard(ZIZuniverse* universe) {
 static void universe_closewindows(ZIZuniverse* universe) {
     for (ZIZwindow *window = universe->windows, *next; window != nullptr; window = next) {
         next = ZIZwindow_next(window);
-        ZIZwindow_delete(window);
+        _ZIZrenderer_get()->deletewindow(window);
     }
     universe->windows = nullptr;
     _ZIZdisplay_close();
