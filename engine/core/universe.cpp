@@ -32,6 +32,7 @@
 
 #include "core/frame.h"
 #include "core/lists.h"
+#include "core/portalseam.h"
 #include "core/settings.h"
 #include "core/object.h"
 #include "core/objhit.h"
@@ -120,7 +121,6 @@ static void seam_path_setvisible(ZIZpath* path, u8 visible);
 static void seam_font_delete(ZIZfont* font);
 static void seam_light_deleteall();
 static void seam_sequence_delete(ZIZsequence* sequence);
-static void seam_portal_delete(ZIZportal* portal);
 static void seam_bitmap_deleteall();
 static ZIZpoly* seam_pick_window(s32 screen, const float point[2]);
 
@@ -232,7 +232,7 @@ void ZIZuniverse_clear(void) {
     universe->objects = nullptr;
     for (ZIZportal *portal = universe->portals, *next; portal != nullptr; portal = next) {
         next = portal->next;
-        seam_portal_delete(portal);
+        _ZIZportalseam_delete(portal);
     }
     universe->portals = nullptr;
     for (ZIZcullbox *box = universe->scenery, *next; box != nullptr; box = next) {
@@ -1062,11 +1062,6 @@ static void seam_light_deleteall() {}
 // SEAM: object sequence deletion.
 static void seam_sequence_delete(ZIZsequence* sequence) {
     (void)sequence;
-}
-
-// SEAM: portal deletion.
-static void seam_portal_delete(ZIZportal* portal) {
-    (void)portal;
 }
 
 // SEAM: deleting every loaded texture image.

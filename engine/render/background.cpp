@@ -24,7 +24,7 @@
 
 #include "core/universe.h"
 #include "render/draw.h"
-#include "render/texseam.h"
+#include "core/texseam.h"
 #include "ziz/render.h"
 #include "ziz/services.h"
 #include "ziz/window.h"
@@ -76,8 +76,6 @@ struct TgaReader {
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
-static std::FILE* seam_find_file(const char* file);
-static void seam_bitmap_release(ZIZbitmap* image);
 static bool read_header(std::FILE* file, TgaHeader* header);
 static int check_format(const char* name, const TgaHeader* h);
 static u8 read_byte(TgaReader* reader);
@@ -105,7 +103,7 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
     if (picture == nullptr) return 1;
     std::memset(picture, 0, sizeof *picture);
     if (file == nullptr) return 1;
-    std::FILE* f = seam_find_file(file);
+    std::FILE* f = _ZIZtexseam_openfile(file);
     if (f == nullptr) return 1;
     std::fseek(f, 0, SEEK_END);
     const long size = std::ftell(f);
@@ -180,7 +178,7 @@ bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, 
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glColor4ub(0, 0, 0, 255);
-    _ZIZtexseam_bind(image);
+    _ZIZgl_bindimage(image);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex3f(-1.0f, -1.0f, depth);
@@ -203,29 +201,12 @@ bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, 
     if (release && image->refcount == 0) {
         ZIZbitmap* owned = const_cast<ZIZbitmap*>(image);
         owned->refcount = 1;
-        seam_bitmap_release(owned);
+        _ZIZtexseam_release(owned);
     }
     return true;
 }
 
 /* ---- Helpers ------------------------------------------------------------ */
-
-// SEAM: textures. Finds the image file along the image search path
-// (ZIZIMAGES, then VIM) once that search exists; until then the name as
-// given, with ".tga" appended when it holds no '.'. Opened for binary
-// reading; null when not found.
-static std::FILE* seam_find_file(const char* file) {
-    char name[1024];
-    const bool dotted = std::strchr(file, '.') != nullptr;
-    const int n = std::snprintf(name, sizeof name, "%s%s", file, dotted ? "" : ".tga");
-    if (n < 0 || (size_t)n >= sizeof name) return nullptr;
-    return std::fopen(name, "rb");
-}
-
-// SEAM: textures. Drops one reference of a cached image (deleted at 0).
-static void seam_bitmap_release(ZIZbitmap* image) {
-    (void)image;
-}
 
 /* The 18 header bytes, then the image ID skipped. False when the file ends
  * first. */

@@ -179,6 +179,13 @@ bool _ZIZgl_hastextureobjects() {
     return DRAW.texobjects != 0;
 }
 
+void _ZIZgl_bindimage(const ZIZbitmap* image) {
+    if (_ZIZgl_hastextureobjects())
+        glBindTexture(GL_TEXTURE_2D, image->glid);
+    else
+        glCallList(image->glid);
+}
+
 s32 _ZIZgl_texturefilter() {
     return DRAW.texobjects ? 1 : 0;
 }
