@@ -22,6 +22,7 @@
 #include "ziz/window.h"
 #include "ziz/render.h"
 #include "ziz/texture.h"
+#include "ziz/tokenizer.h"
 #include "ziz/model.h"
 #include "ziz/devices.h"
 
