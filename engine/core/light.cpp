@@ -23,8 +23,8 @@
 #include <cstring>
 
 #include "core/lists.h"
+#include "core/renderer.h"
 #include "core/universe.h"
-#include "render/gllight.h"
 #include "ziz/light.h"
 #include "ziz/lists.h"
 #include "ziz/services.h"
@@ -441,24 +441,24 @@ static bool valid_angle(float angle) {
     return angle >= 0.0f && angle <= LIGHT_MAX_ANGLE;
 }
 
-/* ---- Renderer calls ----------------------------------------------------- */
+/* ---- Renderer calls (through the renderer's table) ----------------------- */
 
 static void renderer_lighton(ZIZlight* light) {
-    if (light != nullptr) ZIZgl_lighton(light);
+    if (light != nullptr) _ZIZrenderer_get()->lighton(light);
 }
 
 static void renderer_lightoff(ZIZlight* light) {
-    ZIZgl_lightoff(light);
+    _ZIZrenderer_get()->lightoff(light);
 }
 
 static void renderer_setambient(float intensity) {
-    ZIZgl_setambient(intensity);
+    _ZIZrenderer_get()->setambient(intensity);
 }
 
 static void renderer_setambientrgb(u8 r, u8 g, u8 b) {
-    ZIZgl_setambientrgb(r, g, b);
+    _ZIZrenderer_get()->setambientrgb(r, g, b);
 }
 
 static void renderer_setattenuation(ZIZlight* light, float c, float l, float q) {
-    ZIZgl_setattenuation(light, c, l, q);
+    _ZIZrenderer_get()->setattenuation(light, c, l, q);
 }
