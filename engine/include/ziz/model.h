@@ -59,10 +59,17 @@ void ZIZobject_afterload(ZIZobject* object, u8 reserved, ZIZportal* mark);
 /* Writes the objects of a list into one file in a format code. */
 [[nodiscard]] u8 ZIZobject_savemulti(ZIZlistnode* objects, const char* file, s16 format);
 
-/* Loads a universe file (with the wait cursor) into the scene. */
+/* Loads a universe file (with the wait cursor) in place of the scene. The
+ * file is read into new records first: a file that is not found, of a type
+ * without a reader, or that its reader rejects leaves the scene as it was
+ * (0). On success the old scene is cleared, the file becomes the static
+ * scenery, the universe is named after it and its enter hooks run. */
 [[nodiscard]] u8 ZIZuniverse_load(const char* file, ZIZpose* view, float scale);
 /* The same load without the cursor. */
 [[nodiscard]] u8 ZIZuniverse_loadfile(const char* file, ZIZpose* view, float scale);
+/* 1 when the file is found along ZIZMODELS and is of a type that a
+ * universe load reads: the check made before a portal gives up the scene. */
+[[nodiscard]] u8 ZIZuniverse_canload(const char* file);
 /* Reads an open model stream of a type into the universe's static scene. */
 [[nodiscard]] u8 ZIZuniverse_readmodel(s16 type, std::FILE* stream, const char* file, ZIZpose* view, float scale);
 /* Reads an open one-object stream of a type into the static scene. */
