@@ -19,6 +19,7 @@
 #include "formats/bnff.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -57,11 +58,45 @@ static constexpr u8 BNFF_VTX_COLOUR = 0x4;
 static constexpr long BNFF_MIN_VERTEX = 13;
 static constexpr long BNFF_MIN_POLYGON = 4;
 
-/* The stream being read and whether it ran out. */
+/* Bytes the reader takes from the stream at a time. */
+static constexpr std::size_t BNFF_BUFFER = 65536;
+
+/* The stream being read through the reader's own buffer (a record is many
+ * small fields: one library call per field would cost more than the
+ * decoding), and whether it ran out. */
 struct BnffIn {
     std::FILE* f;
     bool short_read; /* a field was cut off by the end of the file */
+    std::size_t pos; /* next byte of buf */
+    std::size_t len; /* bytes in buf */
+    u8 buf[BNFF_BUFFER];
 };
+
+/* Refills an empty buffer; false at the end of the file. */
+static bool refill(BnffIn* in) {
+    if (in->pos < in->len) return true;
+    in->pos = 0;
+    in->len = std::fread(in->buf, 1, sizeof in->buf, in->f);
+    return in->len > 0;
+}
+
+/* The next byte, or EOF. */
+static int in_getc(BnffIn* in) {
+    if (!refill(in)) return EOF;
+    return in->buf[in->pos++];
+}
+
+/* Puts back the byte just taken. */
+static void in_unget(BnffIn* in) {
+    if (in->pos > 0) in->pos--;
+}
+
+/* Bytes left: the buffered ones and the stream's. */
+static long in_remaining(BnffIn* in) {
+    long rest = _ZIZfile_remaining(in->f);
+    long buffered = (long)(in->len - in->pos);
+    return rest > LONG_MAX - buffered ? LONG_MAX : rest + buffered;
+}
 
 /* What one object's read keeps. */
 struct BnffObjectState {
@@ -76,10 +111,23 @@ struct BnffObjectState {
 /* ======================================================================== */
 
 static bool read_bytes(BnffIn* in, void* out, std::size_t n) {
-    if (std::fread(out, 1, n, in->f) != n) {
-        in->short_read = true;
-        std::memset(out, 0, n);
-        return false;
+    u8* to = (u8*)out;
+    if (in->len - in->pos >= n) {
+        std::memcpy(to, in->buf + in->pos, n);
+        in->pos += n;
+        return true;
+    }
+    std::size_t done = 0;
+    while (done < n) {
+        if (!refill(in)) {
+            in->short_read = true;
+            std::memset(to, 0, n);
+            return false;
+        }
+        std::size_t take = in->len - in->pos < n - done ? in->len - in->pos : n - done;
+        std::memcpy(to + done, in->buf + in->pos, take);
+        in->pos += take;
+        done += take;
     }
     return true;
 }
@@ -135,10 +183,10 @@ static bool _ZIZbnff_readstring(BnffIn* in, char buf[ZIZ_BNFF_MAXSTRING + 1]) {
 
 static void _ZIZbnff_readheader(BnffIn* in, ZIZpose* view) {
     for (;;) {
-        int tag = std::getc(in->f);
+        int tag = in_getc(in);
         if (tag == EOF) return;
         if (tag == BNFF_TAG_OBJECT) {
-            std::ungetc(tag, in->f);
+            in_unget(in);
             return;
         }
         if (tag == BNFF_TAG_VIEWPOS) {
@@ -233,7 +281,7 @@ static u8 _ZIZbnff_readpolygon(BnffIn* in, ZIZobject* object, bool wide, BnffObj
     char texture[ZIZ_BNFF_MAXSTRING + 1] = "";
     char portal[ZIZ_BNFF_MAXSTRING + 1] = "";
     for (;;) {
-        int code = std::getc(in->f);
+        int code = in_getc(in);
         if (code == EOF || code == BNFF_OPT_END) break;
         switch (code) {
         case BNFF_OPT_TWOSIDED: poly->flags |= ZIZ_POLY_TWOSIDED; break;
@@ -300,7 +348,7 @@ static u8 _ZIZbnff_readpolygon(BnffIn* in, ZIZobject* object, bool wide, BnffObj
 
 /* One object record; null at the end of the objects or on an error. */
 static ZIZobject* _ZIZbnff_readobject(BnffIn* in, float scale) {
-    int tag = std::getc(in->f);
+    int tag = in_getc(in);
     if (tag != BNFF_TAG_OBJECT) return nullptr;
     char name[ZIZ_BNFF_MAXSTRING + 1];
     if (!_ZIZbnff_readstring(in, name)) return nullptr;
@@ -310,7 +358,7 @@ static ZIZobject* _ZIZbnff_readobject(BnffIn* in, float scale) {
     bool ok = true;
     s32 count = _ZIZbnff_readint(in);
     if (in->short_read) ok = false;
-    else if (count < 0 || count > _ZIZfile_remaining(in->f) / BNFF_MIN_VERTEX) {
+    else if (count < 0 || count > in_remaining(in) / BNFF_MIN_VERTEX) {
         ZIZreport_warning("Vertex count %d is more than the file holds.\n", count);
         ok = false;
     }
@@ -323,7 +371,7 @@ static ZIZobject* _ZIZbnff_readobject(BnffIn* in, float scale) {
     if (ok) {
         polys = _ZIZbnff_readint(in);
         if (in->short_read) ok = false;
-        else if (polys < 0 || polys > _ZIZfile_remaining(in->f) / BNFF_MIN_POLYGON) {
+        else if (polys < 0 || polys > in_remaining(in) / BNFF_MIN_POLYGON) {
             ZIZreport_warning("Polygon count %d is more than the file holds.\n", polys);
             ok = false;
         }
@@ -350,9 +398,13 @@ ZIZlistnode* ZIZbnff_readobjects(std::FILE* stream, const char* file, ZIZpose* v
     (void)reserved;
     if (!stream) return nullptr;
     if (!file) file = "";
-    BnffIn in{stream, false};
+    auto* in = (BnffIn*)_ZIZmem_alloc(sizeof(BnffIn));
+    in->f = stream;
+    in->short_read = false;
+    in->pos = in->len = 0;
     u8 head[5];
-    if (std::fread(head, 1, 5, stream) != 5) {
+    if (!read_bytes(in, head, 5)) {
+        ZIZfree(in);
         ZIZreport_warning("File %s has no data\n", file);
         return nullptr;
     }
@@ -361,20 +413,22 @@ ZIZlistnode* ZIZbnff_readobjects(std::FILE* stream, const char* file, ZIZpose* v
         std::memcpy(magic, head, 4);
         magic[4] = '\0';
         ZIZreport_warning("File %s. '%s' is not the magic string ('%s')\n", file, magic, "bnff");
+        ZIZfree(in);
         return nullptr;
     }
     ZIZpose ignore;
     if (!view) view = &ignore;
     *view = ZIZpose{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-    _ZIZbnff_readheader(&in, view);
+    _ZIZbnff_readheader(in, view);
     ZIZlistnode* list = nullptr;
     int count = 0;
-    while (!in.short_read) {
-        ZIZobject* object = _ZIZbnff_readobject(&in, scale);
+    while (!in->short_read) {
+        ZIZobject* object = _ZIZbnff_readobject(in, scale);
         if (!object) break;
         list = _ZIZlist_newnode(list, object);
         count++;
     }
+    ZIZfree(in);
     if (!list) {
         ZIZreport_warning("File '%s' has no objects\n", file);
         return nullptr;
