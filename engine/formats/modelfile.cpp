@@ -20,6 +20,8 @@
  */
 #include "formats/modelfile.h"
 
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,13 +93,52 @@ static const _ZIZmodelformat* reader_of(s16 type) {
 /* Type and search                                                          */
 /* ======================================================================== */
 
-/* Opens a name given by a user or a file: a '\' is taken as '/'. */
+/* The path with each component that does not exist as written replaced by
+ * the entry of its directory that matches it ignoring case; the path as
+ * given when some component matches nothing. Names written on a system
+ * that ignores case still find their files. */
+static std::string find_ignoring_case(const std::string& path) {
+    std::string done = path[0] == '/' ? "/" : "";
+    std::size_t start = path[0] == '/' ? 1 : 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty()) {
+            std::string exact = done + part;
+            struct stat st;
+            if (stat(exact.c_str(), &st) != 0) {
+                DIR* d = opendir(done.empty() ? "." : done.c_str());
+                if (!d) return path;
+                std::string match;
+                while (dirent* e = readdir(d))
+                    if (strcasecmp(e->d_name, part.c_str()) == 0) {
+                        match = e->d_name;
+                        break;
+                    }
+                closedir(d);
+                if (match.empty()) return path;
+                part = match;
+            }
+            done += part;
+            if (end != std::string::npos) done += "/";
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return done;
+}
+
+/* Opens a name given by a user or a file: a '\' is taken as '/', and a
+ * name not found as written is looked up ignoring case. Directories do not
+ * open. */
 static std::FILE* open_name(const char* name, const char* mode) {
     std::string path(name);
+    if (path.empty()) return nullptr;
     for (char& c : path)
         if (c == '\\') c = '/';
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    if (stat(path.c_str(), &st) != 0) path = find_ignoring_case(path);
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
     return std::fopen(path.c_str(), mode);
 }
 

@@ -87,6 +87,19 @@ TEST_F(ModelFile, ModelSearchAddsNffOnlyToNamesWithoutExtension) {
     EXPECT_EQ(ZIZmodel_find(nullptr), nullptr);
 }
 
+TEST_F(ModelFile, NamesWrittenElsewhereFindTheirFiles) {
+    put("m/Walls/Brick.NFF", kTri);
+    setenv("ZIZMODELS", (dir + "/m").c_str(), 1);
+    // Case ignored where the name does not exist as written; '\\' is '/'.
+    ASSERT_NE(ZIZmodel_find("walls\\brick.nff"), nullptr);
+    testing::internal::CaptureStdout();
+    ZIZobject* o = ZIZobject_new("WALLS/brick.nff", nullptr, 1.0f, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(ZIZobject_getname(o), "tri");
+    EXPECT_EQ(ZIZmodel_find("walls/stone.nff"), nullptr);
+}
+
 TEST_F(ModelFile, ObjectLoadNamesAddsAndChecksTheScale) {
     put("tri.nff", kTri);
     setenv("ZIZMODELS", dir.c_str(), 1);
