@@ -9,6 +9,11 @@
  * scene as it was. The portals the read made are kept aside while the old
  * scene is cleared.
  *
+ * NOTE: the clear of the old scene drops every cached texture image; the
+ * textures of the file just read must therefore hold their images by name
+ * until after the clear (as the model readers' texture records do now), or
+ * be loaded again once the scenery is in place.
+ *
  * A save writes a new file beside the target and renames it over the target
  * only when every write and the close succeeded, so a failed save never
  * leaves a cut-off file where a good one stood.
