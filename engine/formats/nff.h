@@ -13,21 +13,7 @@
 
 #include "ziz.h"
 
-/* Reads every object of an open NFF text stream into a list of finished
- * objects (nodes {object, next}, in file order), not yet in the scene; the
- * view record receives the file's view (identity when it has none). With
- * the merge flag and no "distinct" word the objects come back merged into
- * one. Null (with a warning) when nothing could be read. */
-[[nodiscard]] ZIZlistnode* ZIZnff_readobjects(std::FILE* stream, const char* file, ZIZpose* view, float scale,
-                                              u8 merge, u8 principal, u8 reserved);
-/* Writes the header ("nff", version 2.10, the view when given) and the
- * object. 0 for null arguments or a failed write. */
-[[nodiscard]] u8 ZIZnff_writeobject(std::FILE* stream, ZIZobject* object, const ZIZpose* view);
-/* Writes the header and every object of the list in list order. */
-[[nodiscard]] u8 ZIZnff_writeobjects(std::FILE* stream, ZIZlistnode* objects);
-/* Writes the universe's static scenery with the current view; 0 when there
- * is none or a write fails. */
-[[nodiscard]] u8 ZIZnff_writeuniverse(std::FILE* stream);
+/* The NFF text reader and writers are public: ziz/model.h. */
 
 /* ---- Shared with binary NFF ------------------------------------------------ */
 

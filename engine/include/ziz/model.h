@@ -79,4 +79,42 @@ void ZIZuniverse_adoptpolys(ZIZobject* object);
 /* Writes the static scene in a format code. */
 [[nodiscard]] u8 ZIZuniverse_save(const char* file, s16 format);
 
+/* ---- NFF text (formats/nff.cpp) ---------------------------------------- */
+
+/* Reads every object of an open NFF text stream into a list of finished
+ * objects (nodes {object, next}, in file order), not yet in the scene; the
+ * view record receives the file's view (identity when it has none). With
+ * the merge flag and no "distinct" word the objects come back merged into
+ * one. Null (with a warning) when nothing could be read. */
+[[nodiscard]] ZIZlistnode* ZIZnff_readobjects(std::FILE* stream, const char* file, ZIZpose* view, float scale,
+                                              u8 merge, u8 principal, u8 reserved);
+/* Writes the header ("nff", version 2.10, the view when given) and the
+ * object. 0 for null arguments or a failed write. */
+[[nodiscard]] u8 ZIZnff_writeobject(std::FILE* stream, ZIZobject* object, const ZIZpose* view);
+/* Writes the header and every object of the list in list order. */
+[[nodiscard]] u8 ZIZnff_writeobjects(std::FILE* stream, ZIZlistnode* objects);
+/* Writes the universe's static scenery with the current view; 0 when there
+ * is none or a write fails. */
+[[nodiscard]] u8 ZIZnff_writeuniverse(std::FILE* stream);
+
+/* ---- Binary NFF (formats/bnff.cpp) -------------------------------------- */
+
+/* Reads every object of an open binary NFF stream into a list of finished
+ * objects, newest first (the reverse of the file's order), not yet in the
+ * scene; with the merge flag several objects come back merged into one. The
+ * view record receives the file's view. Null (with a warning) when nothing
+ * could be read. */
+[[nodiscard]] ZIZlistnode* ZIZbnff_readobjects(std::FILE* stream, const char* file, ZIZpose* view, float scale,
+                                               u8 merge, u8 principal, u8 reserved);
+/* Writes the magic, version byte 0x10, the view when given, and the
+ * object. 0 for null arguments, a failed write, or an object that the
+ * format cannot hold (a polygon of more than 255 corners, a texture or
+ * portal name of more than 80 bytes), with a warning. Names of more than
+ * 80 bytes are cut, with a warning. */
+[[nodiscard]] u8 ZIZbnff_writeobject(std::FILE* stream, ZIZobject* object, const ZIZpose* view);
+/* Writes the magic, version byte and every object of the list. */
+[[nodiscard]] u8 ZIZbnff_writeobjects(std::FILE* stream, ZIZlistnode* objects);
+/* Writes the universe's static scenery with the current view. */
+[[nodiscard]] u8 ZIZbnff_writeuniverse(std::FILE* stream);
+
 #endif
