@@ -179,6 +179,10 @@ bool _ZIZgl_hastextureobjects() {
     return DRAW.texobjects != 0;
 }
 
+void _ZIZgl_settextureobjects(bool on) {
+    DRAW.texobjects = on ? 1 : 0;
+}
+
 s32 _ZIZgl_texturefilter() {
     return DRAW.texobjects ? 1 : 0;
 }

@@ -1,0 +1,38 @@
+/* render/polytex.h: polygon textures: the texture record a polygon owns,
+ * the texture names model files carry (a letter, an underscore, a Targa
+ * file name: V plain, S shaded, T transparent, U shaded and transparent),
+ * the plane projection that gives a polygon its coordinates, and the edits
+ * of those coordinates. The public operations are declared in
+ * ziz/texture.h; these are the helpers shared inside the engine.
+ *
+ * Invariants: a resolved record holds exactly one reference to its image
+ * and count u and v entries, one per ring vertex; an unresolved record has
+ * a name, no image and no coordinates.
+ */
+#ifndef RENDER_POLYTEX_H
+#define RENDER_POLYTEX_H
+
+#include "ziz/records.h"
+#include "ziz/texture.h"
+
+/* How many of the most recent load failures are remembered, so that each
+ * missing image is reported once while it stays among them. */
+#define ZIZ_POLYTEX_REPORTED 7
+
+/* An unresolved record of that texture name (copied, lower-cased from the
+ * third character on; null is taken as ""): no image, rotation 0, scale
+ * 1.0, shifts 0, no coordinates, every flag 0. Freed by ZIZpolytex_delete. */
+[[nodiscard]] ZIZpolytex* _ZIZpolytex_new(const char* name);
+
+/* The rotation that carries the polygon's plane (its normal first turned by
+ * q, the turn from the owner's geometry orientation to its present one)
+ * into the u-v plane: rows c = n x e, e, n of a matrix made a quaternion
+ * and conjugated, e the ring edge that climbs most in y (for a polygon
+ * facing straight up or down, its first edge). The identity for a null
+ * polygon or one without a usable edge. */
+void _ZIZpoly_textureframe(const ZIZpoly* polygon, const float q[4], float out[4]);
+
+/* Forgets the reported texture names. For tests. */
+void _ZIZpolytex_reset();
+
+#endif

@@ -1,0 +1,615 @@
+/* render/targa.cpp: the Targa image reader (see targa.h).
+ *
+ * Every image is decoded from memory: the file is read once, no further
+ * than the most bytes its header could use, and the decoder walks the
+ * bytes with the end always in sight. That keeps the reader free of any
+ * state between images (the run-length state lives in one decoding call)
+ * and fast enough for the largest background pictures.
+ *
+ * Texture patterns are then resized up to square-or-not powers of two by
+ * stretching each row and blending neighbouring rows where a target row
+ * falls between two source rows; the steps are exact in float because
+ * every step is a multiple of 1 / (target size), a power of two.
+ */
+#include "render/targa.h"
+
+#include <GL/gl.h>
+#include <strings.h> /* strcasecmp: the case-blind file lookup */
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "render/draw.h"
+#include "ziz/services.h"
+#include "ziz/texture.h"
+
+/* ---- Constants ---------------------------------------------------------- */
+
+/* Bytes of the fixed header. */
+#define TGA_HEADER_BYTES 18
+
+/* Pixels one run-length packet covers at most. */
+#define TGA_PACKET_PIXELS 128
+
+/* Descriptor bits: the first row of the file is the top of the picture;
+ * the interleave field (1 and 2 are interleaved files). */
+#define TGA_TOP_TO_BOTTOM 0x20
+#define TGA_INTERLEAVE_SHIFT 6
+
+/* Exponents of the smallest and largest texture sides (16 and 512). */
+#define TGA_TEXTURE_MINEXP 4
+#define TGA_TEXTURE_MAXEXP 9
+
+/* ---- Types -------------------------------------------------------------- */
+
+/* The fixed header (little-endian words). */
+struct TgaHeader {
+    u8 idlength;   /* bytes of image ID after the header */
+    u8 maptype;    /* 1: a colour map follows the ID */
+    u8 type;       /* 1, 2, 3, 9, 10, 11 */
+    u16 mapfirst;  /* colour index of the first map entry */
+    u16 maplength; /* map entries */
+    u8 mapsize;    /* bits per map entry */
+    u16 width;
+    u16 height;
+    u8 depth;      /* bits per pixel */
+    u8 descriptor; /* bit 5: top to bottom; bits 6-7: interleave */
+};
+
+/* What the two uses of the reader differ in. */
+enum TgaUse { TGA_TEXTURE, TGA_PICTURE };
+
+/* One image being decoded: its header, the pixel bytes with their end, and
+ * for colour-mapped images the map as texels. */
+struct TgaImage {
+    TgaHeader h;
+    const u8* data; /* first pixel byte */
+    const u8* end;  /* one past the last byte of the file */
+    u8 rle;         /* run-length encoded */
+    u8 mapped;      /* pixels are colour indices */
+    int bytes;      /* bytes per pixel */
+    u8* map;        /* owned: maplength texels, mapped images only */
+};
+
+/* ---- Helpers (prototypes) ----------------------------------------------- */
+
+static bool valid_size(int bits);
+static void parse_header(const u8* b, TgaHeader* h);
+static int open_image(const u8* data, std::size_t size, const char* name, TgaUse use,
+                      s32 maxside, TgaImage* image);
+static bool decode_pixels(const TgaImage* image, u8* out, std::size_t count);
+static void flip_rows(u8* texels, int width, int height);
+static void resample(const u8* source, int width, int height, u8* target, int twidth,
+                     int theight, bool topdown);
+static u8* read_file(std::FILE* file, std::size_t* size);
+static std::FILE* open_case_blind(const std::string& path);
+static std::FILE* search_dirs(const char* dirs, const std::string& name);
+static s32 picture_limit();
+
+/* ---- Finding files ------------------------------------------------------ */
+
+std::FILE* _ZIZtga_find_file(const char* file) {
+    if (file == nullptr || file[0] == '\0') return nullptr;
+    std::string name = file;
+    if (std::strchr(file, '.') == nullptr) name += ".tga";
+    std::FILE* f = open_case_blind(name);
+    if (f == nullptr) f = search_dirs(std::getenv("ZIZIMAGES"), name);
+    if (f == nullptr) f = open_case_blind(file);
+    if (f == nullptr) f = search_dirs(std::getenv("VIM"), file);
+    return f;
+}
+
+/* ---- Textures ----------------------------------------------------------- */
+
+s32 ZIZtexture_checksize(s16* width, s16* height) {
+    if (width == nullptr || height == nullptr) return -1;
+    *width = (s16)_ZIZlog2_ceil(*width);
+    *height = (s16)_ZIZlog2_ceil(*height);
+    const int larger = *width > *height ? *width : *height;
+    return larger >= TGA_TEXTURE_MINEXP && larger <= TGA_TEXTURE_MAXEXP ? 1 : -1;
+}
+
+int _ZIZlog2_ceil(short n) {
+    if (n <= 1) return 0;
+    int k = 0;
+    for (int m = n; m > 1; m >>= 1)
+        k++;
+    if ((1 << k) < n) k++;
+    return k;
+}
+
+u8* _ZIZtga_load_texture(const char* file, int* width, int* height) {
+    if (file == nullptr) return nullptr;
+    std::FILE* f = _ZIZtga_find_file(file);
+    if (f == nullptr) return nullptr;
+    std::size_t size = 0;
+    u8* data = read_file(f, &size);
+    std::fclose(f);
+
+    TgaImage image;
+    u8* result = nullptr;
+    if (open_image(data, size, file, TGA_TEXTURE, ZIZ_TGA_TEXTURE_MAX, &image) == 0) {
+        s16 ew = (s16)image.h.width, eh = (s16)image.h.height;
+        const bool fits = ZIZtexture_checksize(&ew, &eh) == 1;
+        const int tw = 1 << ew, th = 1 << eh;
+        if (width != nullptr) *width = tw;
+        if (height != nullptr) *height = th;
+        const int w = image.h.width, h = image.h.height;
+        u8* decoded = fits ? (u8*)_ZIZmem_alloc((std::size_t)w * h * 4) : nullptr;
+        if (decoded != nullptr && !decode_pixels(&image, decoded, (std::size_t)w * h)) {
+            std::fprintf(stderr, "error in reading %s\n", file);
+        } else if (decoded != nullptr) {
+            result = (u8*)_ZIZmem_calloc((std::size_t)tw * th, 4);
+            resample(decoded, w, h, result, tw, th,
+                     (image.h.descriptor & TGA_TOP_TO_BOTTOM) != 0);
+        }
+        ZIZfree(decoded);
+        ZIZfree(image.map);
+    }
+    ZIZfree(data);
+    return result;
+}
+
+/* ---- Pictures ----------------------------------------------------------- */
+
+int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
+    if (picture == nullptr) return 1;
+    std::memset(picture, 0, sizeof *picture);
+    if (file == nullptr) return 1;
+    std::FILE* f = _ZIZtga_find_file(file);
+    if (f == nullptr) return 1;
+    std::size_t size = 0;
+    u8* data = read_file(f, &size);
+    std::fclose(f);
+    const int result = _ZIZtga_decode_picture(data, size, file, picture_limit(), picture);
+    ZIZfree(data);
+    return result;
+}
+
+int _ZIZtga_decode_picture(const u8* data, std::size_t size, const char* name, s32 maxside,
+                           _ZIZpicture* picture) {
+    if (picture == nullptr) return 1;
+    std::memset(picture, 0, sizeof *picture);
+    if (name == nullptr) name = "";
+    TgaImage image;
+    if (open_image(data, size, name, TGA_PICTURE, maxside, &image) != 0) return 1;
+    const int w = image.h.width, h = image.h.height;
+    u8* texels = (u8*)_ZIZmem_alloc((std::size_t)w * h * 4);
+    const bool read = decode_pixels(&image, texels, (std::size_t)w * h);
+    ZIZfree(image.map);
+    if (!read) {
+        std::fprintf(stderr, "- %s - error in reading\n", name);
+        ZIZfree(texels);
+        return 1;
+    }
+    if (image.h.descriptor & TGA_TOP_TO_BOTTOM) flip_rows(texels, w, h);
+    picture->width = w;
+    picture->height = h;
+    picture->texels = texels;
+    return 0;
+}
+
+/* ---- Resampling --------------------------------------------------------- */
+
+/* Added before truncating a blend: two weights that should sum to 1 may
+ * fall short of it in float, and two equal texels would then blend one step
+ * darker. Far below the 1/512 steps of any real fraction. */
+#define TGA_BLEND_SLACK 0.001f
+
+/* Alpha of a texel made from two: opaque only when both are. */
+static inline u8 both_opaque(const u8* a, const u8* b) {
+    return a[3] != 0 && b[3] != 0 ? 0xFF : 0x00;
+}
+
+void _ZIZtga_blend_rows(int count, const u8* previous, const u8* current, u8* target,
+                        float wprevious, float wcurrent) {
+    for (int i = 0; i < count; i++) {
+        const u8* p = previous + (std::size_t)i * 4;
+        const u8* c = current + (std::size_t)i * 4;
+        u8* t = target + (std::size_t)i * 4;
+        for (int k = 0; k < 3; k++)
+            t[k] = (u8)(int)((float)c[k] * wcurrent + (float)p[k] * wprevious + TGA_BLEND_SLACK);
+        t[3] = both_opaque(p, c);
+    }
+}
+
+/* pos and end are the source texel's start and end in target texels
+ * (scaled by the step); a target texel boundary inside a source texel makes
+ * a blended texel, a source texel that reaches a whole target texel is
+ * copied. */
+void _ZIZtga_stretch_row(int count, const u8* source, u8* target, int targetcount, float f) {
+    float pos = 0.0f, end = f;
+    int k = 0;
+    for (int i = 0; i < count; i++) {
+        const u8* s = source + (std::size_t)i * 4;
+        if (i > 0 && std::trunc(end) > std::trunc(pos) && end != std::trunc(end)) {
+            const float w = (1.0f - pos) / f;
+            if (k < targetcount) _ZIZtga_blend_rows(1, s - 4, s, target + (std::size_t)k * 4, w, 1.0f - w);
+            k++;
+            pos = pos + f - 1.0f;
+            end = end + f - 1.0f;
+        }
+        if (1.0f - pos >= f) {
+            if (k < targetcount) std::memcpy(target + (std::size_t)k * 4, s, 4);
+            k++;
+            pos = pos + f;
+            if (pos >= 1.0f) pos = pos - 1.0f;
+            end = pos + f;
+        }
+    }
+}
+
+/* The rows of the decoded image in file order become the target rows from
+ * the bottom up (from the top down when the file runs top to bottom),
+ * stretched along and across as the sizes ask. */
+static void resample(const u8* source, int width, int height, u8* target, int twidth,
+                     int theight, bool topdown) {
+    const std::size_t trow = (std::size_t)twidth * 4;
+    const float fx = width == twidth ? 1.0f : (float)width / (float)twidth;
+    const float fy = height == theight ? 1.0f : (float)height / (float)theight;
+    u8* rows[2] = {nullptr, nullptr};
+    if (width != twidth) {
+        rows[0] = (u8*)_ZIZmem_alloc(trow);
+        rows[1] = (u8*)_ZIZmem_alloc(trow);
+    }
+    float pos = 0.0f, end = fy;
+    int k = 0;
+    const u8* previous = nullptr;
+    for (int y = 0; y < height; y++) {
+        const u8* current = source + (std::size_t)y * width * 4;
+        if (width != twidth) {
+            _ZIZtga_stretch_row(width, current, rows[y & 1], twidth, fx);
+            current = rows[y & 1];
+        }
+        if (height == theight) {
+            const int row = topdown ? theight - 1 - y : y;
+            std::memcpy(target + (std::size_t)row * trow, current, trow);
+            continue;
+        }
+        if (previous != nullptr && std::trunc(end) > std::trunc(pos) && end != std::trunc(end)) {
+            const float w = (1.0f - pos) / fy;
+            if (k < theight) {
+                const int row = topdown ? theight - 1 - k : k;
+                _ZIZtga_blend_rows(twidth, previous, current, target + (std::size_t)row * trow, w,
+                                   1.0f - w);
+            }
+            k++;
+            pos = pos + fy - 1.0f;
+            end = end + fy - 1.0f;
+        }
+        if (1.0f - pos >= fy) {
+            if (k < theight) {
+                const int row = topdown ? theight - 1 - k : k;
+                std::memcpy(target + (std::size_t)row * trow, current, trow);
+            }
+            k++;
+            pos = pos + fy;
+            if (pos >= 1.0f) pos = pos - 1.0f;
+            end = pos + fy;
+        }
+        previous = current;
+    }
+    ZIZfree(rows[0]);
+    ZIZfree(rows[1]);
+}
+
+/* ---- Header and checks -------------------------------------------------- */
+
+static bool valid_size(int bits) {
+    return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
+}
+
+static void parse_header(const u8* b, TgaHeader* h) {
+    h->idlength = b[0];
+    h->maptype = b[1];
+    h->type = b[2];
+    h->mapfirst = (u16)(b[3] | b[4] << 8);
+    h->maplength = (u16)(b[5] | b[6] << 8);
+    h->mapsize = b[7];
+    h->width = (u16)(b[12] | b[13] << 8);
+    h->height = (u16)(b[14] | b[15] << 8);
+    h->depth = b[16];
+    h->descriptor = b[17];
+}
+
+/* The type, sizes and pixel formats this reader knows, each refusal with
+ * its complaint. 0 when the image can be decoded. */
+static int check_format(const char* name, const TgaHeader* h, TgaUse use, s32 maxside) {
+    const int type = h->type;
+    if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) {
+        std::fprintf(stderr, "%s - unknown Targa image type %d\n", name, type);
+        return 1;
+    }
+    if (use == TGA_TEXTURE && (h->width > maxside || h->height > maxside)) {
+        ZIZreport_warning("Texture pattern %s is too large\n", name);
+        return 1;
+    }
+    if (use == TGA_PICTURE && (h->width > maxside || h->height > maxside)) {
+        std::fprintf(stderr, "%s - picture of %d x %d is too large to show\n", name, h->width,
+                     h->height);
+        return 1;
+    }
+    if (type == 1 || type == 9) {
+        if (h->maptype != 1) {
+            std::fprintf(stderr, "%s - mapped image (type %d) with color map type != 1\n", name,
+                         type);
+            return 1;
+        }
+        if (!valid_size(h->mapsize)) {
+            std::fprintf(stderr, "%s - unknown colormap pixel size - %d\n", name, h->mapsize);
+            return 1;
+        }
+        // Colour indices are one or two bytes.
+        if (h->depth != 8 && h->depth != 16) {
+            std::fprintf(stderr, "%s - unknown pixel size - %d\n", name, h->depth);
+            return 1;
+        }
+    } else if (!valid_size(h->depth)) {
+        std::fprintf(stderr, "%s - unknown pixel size - %d\n", name, h->depth);
+        return 1;
+    }
+    if (use == TGA_TEXTURE) {
+        const int interleave = (h->descriptor >> TGA_INTERLEAVE_SHIFT) & 3;
+        if (interleave == 1 || interleave == 2) {
+            std::fprintf(stderr, "Do not support interleaved TARGA files.\n");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static void decode_texel(int depth, const u8* b, u8* out);
+
+/* The colour map as texels. False when the file ends inside it. */
+static bool read_map(TgaImage* image, const u8** p) {
+    const TgaHeader* h = &image->h;
+    if (h->maptype != 1) return true;
+    const std::size_t entry = (std::size_t)(h->mapsize + 7) / 8;
+    const std::size_t bytes = entry * h->maplength;
+    if ((std::size_t)(image->end - *p) < bytes) return false;
+    // Only a mapped image uses its map; in the others it is skipped, never
+    // taken for pixels.
+    if (image->mapped && h->maplength > 0) {
+        image->map = (u8*)_ZIZmem_alloc((std::size_t)h->maplength * 4);
+        for (int i = 0; i < h->maplength; i++)
+            decode_texel(h->mapsize, *p + (std::size_t)i * entry, image->map + (std::size_t)i * 4);
+    }
+    *p += bytes;
+    return true;
+}
+
+/* Header, checks, colour map, and the pixel count held against the bytes
+ * left. 0 with image filled (its map to be freed by the caller); 1 with the
+ * complaint written and nothing held. */
+static int open_image(const u8* data, std::size_t size, const char* name, TgaUse use,
+                      s32 maxside, TgaImage* image) {
+    std::memset(image, 0, sizeof *image);
+    const char* readerror = use == TGA_TEXTURE ? "error in reading %s\n" : "- %s - error in reading\n";
+    if (data == nullptr || size < TGA_HEADER_BYTES) {
+        std::fprintf(stderr, "IO Error reading %s\n", name);
+        return 1;
+    }
+    parse_header(data, &image->h);
+    const TgaHeader* h = &image->h;
+    if (size < (std::size_t)TGA_HEADER_BYTES + h->idlength) {
+        std::fprintf(stderr, "IO Error reading %s\n", name);
+        return 1;
+    }
+    if (check_format(name, h, use, maxside) != 0) return 1;
+    image->rle = h->type >= 9;
+    image->mapped = h->type == 1 || h->type == 9;
+    image->bytes = (h->depth + 7) / 8;
+    image->end = data + size;
+    const u8* p = data + TGA_HEADER_BYTES + h->idlength;
+    if (!read_map(image, &p)) {
+        std::fprintf(stderr, readerror, name);
+        return 1;
+    }
+    image->data = p;
+
+    // Every pixel needs bytes of its own in the file, or a share of a
+    // packet when encoded: more pixels than that is a lie of the header.
+    const std::uint64_t pixels = (std::uint64_t)h->width * h->height;
+    const std::uint64_t least =
+        image->rle ? (pixels + TGA_PACKET_PIXELS - 1) / TGA_PACKET_PIXELS * (1 + image->bytes)
+                   : pixels * image->bytes;
+    const bool empty = use == TGA_PICTURE && pixels == 0;
+    if (empty || least > (std::uint64_t)(image->end - p)) {
+        std::fprintf(stderr, readerror, name);
+        ZIZfree(image->map);
+        image->map = nullptr;
+        return 1;
+    }
+    return 0;
+}
+
+/* ---- Pixels ------------------------------------------------------------- */
+
+/* File bytes of one unmapped pixel (or map entry) to a texel. */
+static inline void decode_texel(int depth, const u8* b, u8* out) {
+    if (depth == 8) {
+        out[0] = out[1] = out[2] = b[0];
+    } else if (depth == 15 || depth == 16) {
+        const unsigned lo = b[0], hi = b[1];
+        out[0] = (u8)((hi & 0x7C) * 2);
+        out[1] = (u8)(((hi * 64) + ((lo & 0xE0) / 4)) % 256);
+        out[2] = (u8)((lo * 8) % 256);
+    } else {
+        out[0] = b[2];
+        out[1] = b[1];
+        out[2] = b[0];
+    }
+    out[3] = (out[0] | out[1] | out[2]) ? 0xFF : 0x00;
+}
+
+/* One pixel of the image to a texel: through the colour map when mapped
+ * (an index outside the map is transparent black). */
+static inline void pixel(const TgaImage* image, const u8* b, u8* out) {
+    if (!image->mapped) {
+        decode_texel(image->h.depth, b, out);
+        return;
+    }
+    const int index = (image->bytes > 1 ? b[0] | b[1] << 8 : b[0]) - image->h.mapfirst;
+    if (image->map != nullptr && index >= 0 && index < image->h.maplength)
+        std::memcpy(out, image->map + (std::size_t)index * 4, 4);
+    else
+        std::memset(out, 0, 4);
+}
+
+/* n raw pixels of a fixed depth, the common unmapped cases unrolled. */
+template <int DEPTH>
+static void raw_run(const u8* p, u8* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; i++, out += 4) {
+        if constexpr (DEPTH == 24 || DEPTH == 32) {
+            const u8 b = p[0], g = p[1], r = p[2];
+            out[0] = r;
+            out[1] = g;
+            out[2] = b;
+            out[3] = (r | g | b) ? 0xFF : 0x00;
+            p += DEPTH / 8;
+        } else {
+            decode_texel(DEPTH, p, out);
+            p += (DEPTH + 7) / 8;
+        }
+    }
+}
+
+/* n raw pixels of the image at p into out. */
+static void raw_pixels(const TgaImage* image, const u8* p, u8* out, std::size_t n) {
+    if (image->mapped) {
+        for (std::size_t i = 0; i < n; i++)
+            pixel(image, p + i * image->bytes, out + i * 4);
+        return;
+    }
+    switch (image->h.depth) {
+    case 24: raw_run<24>(p, out, n); break;
+    case 32: raw_run<32>(p, out, n); break;
+    case 8: raw_run<8>(p, out, n); break;
+    default: raw_run<16>(p, out, n); break;
+    }
+}
+
+/* count texels in file order. False when the file ends first. Packets may
+ * run across row ends; one that would run past the image is cut at its
+ * end. */
+static bool decode_pixels(const TgaImage* image, u8* out, std::size_t count) {
+    const std::size_t bpp = (std::size_t)image->bytes;
+    const u8* p = image->data;
+    const u8* end = image->end;
+    if (!image->rle) {
+        if ((std::size_t)(end - p) / bpp < count) return false;
+        raw_pixels(image, p, out, count);
+        return true;
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        if (p >= end) return false;
+        const u8 packet = *p++;
+        std::size_t n = (std::size_t)(packet & 0x7F) + 1;
+        if (n > count - done) n = count - done;
+        u8* o = out + done * 4;
+        if (packet & 0x80) {
+            if ((std::size_t)(end - p) < bpp) return false;
+            u8 texel[4];
+            pixel(image, p, texel);
+            p += bpp;
+            std::uint32_t word;
+            std::memcpy(&word, texel, 4);
+            for (std::size_t i = 0; i < n; i++)
+                std::memcpy(o + i * 4, &word, 4);
+        } else {
+            if ((std::size_t)(end - p) / bpp < n) return false;
+            raw_pixels(image, p, o, n);
+            p += n * bpp;
+        }
+        done += n;
+    }
+    return true;
+}
+
+/* The largest picture side the renderer can show: its largest texture,
+ * never above ZIZ_TGA_PICTURE_MAX, which also stands when there is no
+ * renderer to ask. */
+static s32 picture_limit() {
+    GLint size = 0;
+    if (_ZIZgl_ensurecurrent()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    return size > 0 && size < ZIZ_TGA_PICTURE_MAX ? (s32)size : ZIZ_TGA_PICTURE_MAX;
+}
+
+static void flip_rows(u8* texels, int width, int height) {
+    const std::size_t row = (std::size_t)width * 4;
+    u8* line = (u8*)_ZIZmem_alloc(row);
+    for (int y = 0; y < height / 2; y++) {
+        u8* a = texels + (std::size_t)y * row;
+        u8* b = texels + (std::size_t)(height - 1 - y) * row;
+        std::memcpy(line, a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, line, row);
+    }
+    ZIZfree(line);
+}
+
+/* ---- Files -------------------------------------------------------------- */
+
+/* The file's bytes from its start, no further than the most its header
+ * could use (a colour map of 65535 four-byte entries and every pixel in a
+ * packet of its own), so a huge file costs no more than its image. Null
+ * with size 0 for an empty or unreadable file; the caller frees. */
+static u8* read_file(std::FILE* file, std::size_t* size) {
+    *size = 0;
+    if (std::fseek(file, 0, SEEK_END) != 0) return nullptr;
+    const long length = std::ftell(file);
+    if (length <= 0 || std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
+    std::size_t want = (std::size_t)length;
+    u8 head[TGA_HEADER_BYTES];
+    if (want >= TGA_HEADER_BYTES) {
+        if (std::fread(head, 1, sizeof head, file) != sizeof head) return nullptr;
+        const std::uint64_t pixels = (std::uint64_t)(head[12] | head[13] << 8) *
+                                     (std::uint64_t)(head[14] | head[15] << 8);
+        const std::uint64_t most =
+            TGA_HEADER_BYTES + 255 + 65535ull * 4 + pixels * (1 + (head[16] + 7) / 8);
+        if (most < want) want = (std::size_t)most;
+        std::fseek(file, 0, SEEK_SET);
+    }
+    u8* data = (u8*)_ZIZmem_alloc(want);
+    *size = std::fread(data, 1, want, file);
+    return data;
+}
+
+/* Opens the path as written, else the entry of its directory whose name
+ * matches its last component ignoring case. */
+static std::FILE* open_case_blind(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f != nullptr) return f;
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    ZIZdirlist* list = ZIZdir_open(dir.c_str());
+    for (const char* entry = ZIZdir_next(list); entry != nullptr; entry = ZIZdir_next(list)) {
+        if (strcasecmp(entry, leaf.c_str()) == 0) {
+            f = std::fopen((dir + "/" + entry).c_str(), "rb");
+            break;
+        }
+    }
+    ZIZdir_close(list);
+    return f;
+}
+
+/* The name in each ';'-separated directory of the list, in order. */
+static std::FILE* search_dirs(const char* dirs, const std::string& name) {
+    if (dirs == nullptr) return nullptr;
+    const char* start = dirs;
+    for (;;) {
+        const char* stop = std::strchr(start, ';');
+        const std::string dir(start, stop != nullptr ? (std::size_t)(stop - start) : std::strlen(start));
+        if (!dir.empty()) {
+            std::FILE* f = open_case_blind(dir + "/" + name);
+            if (f != nullptr) return f;
+        }
+        if (stop == nullptr) return nullptr;
+        start = stop + 1;
+    }
+}
