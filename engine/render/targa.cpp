@@ -1,10 +1,12 @@
 /* render/targa.cpp: the Targa image reader (see targa.h).
  *
- * Every image is decoded from memory: the file is read once, no further
- * than the most bytes its header could use, and the decoder walks the
- * bytes with the end always in sight. That keeps the reader free of any
- * state between images (the run-length state lives in one decoding call)
- * and fast enough for the largest background pictures.
+ * Every image is decoded from a byte source: a file read through one
+ * 64 KiB buffer, or bytes already in memory. The decoder asks the source
+ * for the few bytes of each packet (or for whatever whole pixels the buffer
+ * holds) with the end always in sight, so a file never costs more memory
+ * than its texels, the reader keeps no state between images (the
+ * run-length state lives in one decoding call), and the largest
+ * background pictures decode at memory speed.
  *
  * Texture patterns are then resized up to square-or-not powers of two by
  * stretching each row and blending neighbouring rows where a target row
@@ -39,6 +41,10 @@
 #define TGA_TOP_TO_BOTTOM 0x20
 #define TGA_INTERLEAVE_SHIFT 6
 
+/* Bytes of a file source's buffer: far above the 512 bytes of the largest
+ * run-length packet, which must fit whole. */
+#define TGA_CHUNK 65536
+
 /* Exponents of the smallest and largest texture sides (16 and 512). */
 #define TGA_TEXTURE_MINEXP 4
 #define TGA_TEXTURE_MAXEXP 9
@@ -62,12 +68,21 @@ struct TgaHeader {
 /* What the two uses of the reader differ in. */
 enum TgaUse { TGA_TEXTURE, TGA_PICTURE };
 
-/* One image being decoded: its header, the pixel bytes with their end, and
- * for colour-mapped images the map as texels. */
+/* Where the bytes come from: [p, end) is what is at hand; a file source
+ * refills its buffer from the file, a memory source has it all at hand. */
+struct TgaSource {
+    const u8* p;         /* next byte */
+    const u8* end;       /* one past the last byte at hand */
+    std::FILE* file;     /* null for a memory source */
+    u8* buffer;          /* owned: TGA_CHUNK bytes, file sources only */
+    std::uint64_t total; /* bytes of the whole file or memory block */
+    std::uint64_t taken; /* bytes consumed before p */
+};
+
+/* One image being decoded: its header and for colour-mapped images the
+ * map as texels. */
 struct TgaImage {
     TgaHeader h;
-    const u8* data; /* first pixel byte */
-    const u8* end;  /* one past the last byte of the file */
     u8 rle;         /* run-length encoded */
     u8 mapped;      /* pixels are colour indices */
     int bytes;      /* bytes per pixel */
@@ -78,16 +93,21 @@ struct TgaImage {
 
 static bool valid_size(int bits);
 static void parse_header(const u8* b, TgaHeader* h);
-static int open_image(const u8* data, std::size_t size, const char* name, TgaUse use,
-                      s32 maxside, TgaImage* image);
-static bool decode_pixels(const TgaImage* image, u8* out, std::size_t count);
+static bool file_source(std::FILE* file, TgaSource* source);
+static void memory_source(const u8* data, std::size_t size, TgaSource* source);
+static bool need(TgaSource* source, std::size_t n);
+static void take(TgaSource* source, std::size_t n);
+static std::uint64_t left(const TgaSource* source);
+static int open_image(TgaSource* source, const char* name, TgaUse use, s32 maxside,
+                      TgaImage* image);
+static bool decode_pixels(const TgaImage* image, TgaSource* source, u8* out, std::size_t count);
 static void flip_rows(u8* texels, int width, int height);
 static void resample(const u8* source, int width, int height, u8* target, int twidth,
                      int theight, bool topdown);
-static u8* read_file(std::FILE* file, std::size_t* size);
 static std::FILE* open_case_blind(const std::string& path);
 static std::FILE* search_dirs(const char* dirs, const std::string& name);
 static s32 picture_limit();
+static int decode_picture(TgaSource* source, const char* name, s32 maxside, _ZIZpicture* picture);
 
 /* ---- Finding files ------------------------------------------------------ */
 
@@ -125,13 +145,13 @@ u8* _ZIZtga_load_texture(const char* file, int* width, int* height) {
     if (file == nullptr) return nullptr;
     std::FILE* f = _ZIZtga_find_file(file);
     if (f == nullptr) return nullptr;
-    std::size_t size = 0;
-    u8* data = read_file(f, &size);
-    std::fclose(f);
-
+    TgaSource source;
+    const bool readable = file_source(f, &source);
     TgaImage image;
     u8* result = nullptr;
-    if (open_image(data, size, file, TGA_TEXTURE, ZIZ_TGA_TEXTURE_MAX, &image) == 0) {
+    if (!readable) {
+        std::fprintf(stderr, "IO Error reading %s\n", file);
+    } else if (open_image(&source, file, TGA_TEXTURE, ZIZ_TGA_TEXTURE_MAX, &image) == 0) {
         s16 ew = (s16)image.h.width, eh = (s16)image.h.height;
         const bool fits = ZIZtexture_checksize(&ew, &eh) == 1;
         const int tw = 1 << ew, th = 1 << eh;
@@ -139,7 +159,7 @@ u8* _ZIZtga_load_texture(const char* file, int* width, int* height) {
         if (height != nullptr) *height = th;
         const int w = image.h.width, h = image.h.height;
         u8* decoded = fits ? (u8*)_ZIZmem_alloc((std::size_t)w * h * 4) : nullptr;
-        if (decoded != nullptr && !decode_pixels(&image, decoded, (std::size_t)w * h)) {
+        if (decoded != nullptr && !decode_pixels(&image, &source, decoded, (std::size_t)w * h)) {
             std::fprintf(stderr, "error in reading %s\n", file);
         } else if (decoded != nullptr) {
             result = (u8*)_ZIZmem_calloc((std::size_t)tw * th, 4);
@@ -149,7 +169,8 @@ u8* _ZIZtga_load_texture(const char* file, int* width, int* height) {
         ZIZfree(decoded);
         ZIZfree(image.map);
     }
-    ZIZfree(data);
+    ZIZfree(source.buffer);
+    std::fclose(f);
     return result;
 }
 
@@ -161,11 +182,14 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
     if (file == nullptr) return 1;
     std::FILE* f = _ZIZtga_find_file(file);
     if (f == nullptr) return 1;
-    std::size_t size = 0;
-    u8* data = read_file(f, &size);
+    TgaSource source;
+    int result = 1;
+    if (!file_source(f, &source))
+        std::fprintf(stderr, "IO Error reading %s\n", file);
+    else
+        result = decode_picture(&source, file, picture_limit(), picture);
+    ZIZfree(source.buffer);
     std::fclose(f);
-    const int result = _ZIZtga_decode_picture(data, size, file, picture_limit(), picture);
-    ZIZfree(data);
     return result;
 }
 
@@ -173,12 +197,18 @@ int _ZIZtga_decode_picture(const u8* data, std::size_t size, const char* name, s
                            _ZIZpicture* picture) {
     if (picture == nullptr) return 1;
     std::memset(picture, 0, sizeof *picture);
-    if (name == nullptr) name = "";
+    TgaSource source;
+    memory_source(data, size, &source);
+    return decode_picture(&source, name != nullptr ? name : "", maxside, picture);
+}
+
+/* The picture of a source at its own size; see _ZIZtga_read_picture. */
+static int decode_picture(TgaSource* source, const char* name, s32 maxside, _ZIZpicture* picture) {
     TgaImage image;
-    if (open_image(data, size, name, TGA_PICTURE, maxside, &image) != 0) return 1;
+    if (open_image(source, name, TGA_PICTURE, maxside, &image) != 0) return 1;
     const int w = image.h.width, h = image.h.height;
     u8* texels = (u8*)_ZIZmem_alloc((std::size_t)w * h * 4);
-    const bool read = decode_pixels(&image, texels, (std::size_t)w * h);
+    const bool read = decode_pixels(&image, source, texels, (std::size_t)w * h);
     ZIZfree(image.map);
     if (!read) {
         std::fprintf(stderr, "- %s - error in reading\n", name);
@@ -364,51 +394,52 @@ static int check_format(const char* name, const TgaHeader* h, TgaUse use, s32 ma
 static void decode_texel(int depth, const u8* b, u8* out);
 
 /* The colour map as texels. False when the file ends inside it. */
-static bool read_map(TgaImage* image, const u8** p) {
+static bool read_map(TgaImage* image, TgaSource* source) {
     const TgaHeader* h = &image->h;
     if (h->maptype != 1) return true;
     const std::size_t entry = (std::size_t)(h->mapsize + 7) / 8;
-    const std::size_t bytes = entry * h->maplength;
-    if ((std::size_t)(image->end - *p) < bytes) return false;
+    if (left(source) < (std::uint64_t)entry * h->maplength) return false;
     // Only a mapped image uses its map; in the others it is skipped, never
     // taken for pixels.
-    if (image->mapped && h->maplength > 0) {
-        image->map = (u8*)_ZIZmem_alloc((std::size_t)h->maplength * 4);
-        for (int i = 0; i < h->maplength; i++)
-            decode_texel(h->mapsize, *p + (std::size_t)i * entry, image->map + (std::size_t)i * 4);
+    const bool keep = image->mapped && h->maplength > 0;
+    if (keep) image->map = (u8*)_ZIZmem_alloc((std::size_t)h->maplength * 4);
+    for (int i = 0; i < h->maplength; i++) {
+        if (!need(source, entry)) return false;
+        if (keep) decode_texel(h->mapsize, source->p, image->map + (std::size_t)i * 4);
+        take(source, entry);
     }
-    *p += bytes;
     return true;
 }
 
 /* Header, checks, colour map, and the pixel count held against the bytes
- * left. 0 with image filled (its map to be freed by the caller); 1 with the
- * complaint written and nothing held. */
-static int open_image(const u8* data, std::size_t size, const char* name, TgaUse use,
-                      s32 maxside, TgaImage* image) {
+ * left. 0 with image filled and the source at the first pixel (the map to
+ * be freed by the caller); 1 with the complaint written and nothing held. */
+static int open_image(TgaSource* source, const char* name, TgaUse use, s32 maxside,
+                      TgaImage* image) {
     std::memset(image, 0, sizeof *image);
     const char* readerror = use == TGA_TEXTURE ? "error in reading %s\n" : "- %s - error in reading\n";
-    if (data == nullptr || size < TGA_HEADER_BYTES) {
+    if (!need(source, TGA_HEADER_BYTES)) {
         std::fprintf(stderr, "IO Error reading %s\n", name);
         return 1;
     }
-    parse_header(data, &image->h);
+    parse_header(source->p, &image->h);
+    take(source, TGA_HEADER_BYTES);
     const TgaHeader* h = &image->h;
-    if (size < (std::size_t)TGA_HEADER_BYTES + h->idlength) {
+    if (!need(source, h->idlength)) {
         std::fprintf(stderr, "IO Error reading %s\n", name);
         return 1;
     }
+    take(source, h->idlength);
     if (check_format(name, h, use, maxside) != 0) return 1;
     image->rle = h->type >= 9;
     image->mapped = h->type == 1 || h->type == 9;
     image->bytes = (h->depth + 7) / 8;
-    image->end = data + size;
-    const u8* p = data + TGA_HEADER_BYTES + h->idlength;
-    if (!read_map(image, &p)) {
+    if (!read_map(image, source)) {
         std::fprintf(stderr, readerror, name);
+        ZIZfree(image->map);
+        image->map = nullptr;
         return 1;
     }
-    image->data = p;
 
     // Every pixel needs bytes of its own in the file, or a share of a
     // packet when encoded: more pixels than that is a lie of the header.
@@ -417,7 +448,7 @@ static int open_image(const u8* data, std::size_t size, const char* name, TgaUse
         image->rle ? (pixels + TGA_PACKET_PIXELS - 1) / TGA_PACKET_PIXELS * (1 + image->bytes)
                    : pixels * image->bytes;
     const bool empty = use == TGA_PICTURE && pixels == 0;
-    if (empty || least > (std::uint64_t)(image->end - p)) {
+    if (empty || least > left(source)) {
         std::fprintf(stderr, readerror, name);
         ZIZfree(image->map);
         image->map = nullptr;
@@ -495,35 +526,42 @@ static void raw_pixels(const TgaImage* image, const u8* p, u8* out, std::size_t 
 /* count texels in file order. False when the file ends first. Packets may
  * run across row ends; one that would run past the image is cut at its
  * end. */
-static bool decode_pixels(const TgaImage* image, u8* out, std::size_t count) {
+static bool decode_pixels(const TgaImage* image, TgaSource* source, u8* out, std::size_t count) {
     const std::size_t bpp = (std::size_t)image->bytes;
-    const u8* p = image->data;
-    const u8* end = image->end;
+    std::size_t done = 0;
     if (!image->rle) {
-        if ((std::size_t)(end - p) / bpp < count) return false;
-        raw_pixels(image, p, out, count);
+        // Whatever whole pixels the source has at hand, chunk by chunk.
+        while (done < count) {
+            if (!need(source, bpp)) return false;
+            std::size_t n = (std::size_t)(source->end - source->p) / bpp;
+            if (n > count - done) n = count - done;
+            raw_pixels(image, source->p, out + done * 4, n);
+            take(source, n * bpp);
+            done += n;
+        }
         return true;
     }
-    std::size_t done = 0;
     while (done < count) {
-        if (p >= end) return false;
-        const u8 packet = *p++;
-        std::size_t n = (std::size_t)(packet & 0x7F) + 1;
-        if (n > count - done) n = count - done;
+        if (!need(source, 1)) return false;
+        const u8 packet = *source->p;
+        take(source, 1);
+        const std::size_t run = (std::size_t)(packet & 0x7F) + 1;
+        const std::size_t n = run < count - done ? run : count - done;
         u8* o = out + done * 4;
         if (packet & 0x80) {
-            if ((std::size_t)(end - p) < bpp) return false;
+            if (!need(source, bpp)) return false;
             u8 texel[4];
-            pixel(image, p, texel);
-            p += bpp;
+            pixel(image, source->p, texel);
+            take(source, bpp);
             std::uint32_t word;
             std::memcpy(&word, texel, 4);
             for (std::size_t i = 0; i < n; i++)
                 std::memcpy(o + i * 4, &word, 4);
         } else {
-            if ((std::size_t)(end - p) / bpp < n) return false;
-            raw_pixels(image, p, o, n);
-            p += n * bpp;
+            // The bytes of the pixels past the image's end are not needed.
+            if (!need(source, n * bpp)) return false;
+            raw_pixels(image, source->p, o, n);
+            take(source, n * bpp);
         }
         done += n;
     }
@@ -554,29 +592,50 @@ static void flip_rows(u8* texels, int width, int height) {
 
 /* ---- Files -------------------------------------------------------------- */
 
-/* The file's bytes from its start, no further than the most its header
- * could use (a colour map of 65535 four-byte entries and every pixel in a
- * packet of its own), so a huge file costs no more than its image. Null
- * with size 0 for an empty or unreadable file; the caller frees. */
-static u8* read_file(std::FILE* file, std::size_t* size) {
-    *size = 0;
-    if (std::fseek(file, 0, SEEK_END) != 0) return nullptr;
+/* A source over an open file, read from its start. False when the file's
+ * size cannot be told; the caller frees the buffer (null then). */
+static bool file_source(std::FILE* file, TgaSource* source) {
+    std::memset(source, 0, sizeof *source);
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
     const long length = std::ftell(file);
-    if (length <= 0 || std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
-    std::size_t want = (std::size_t)length;
-    u8 head[TGA_HEADER_BYTES];
-    if (want >= TGA_HEADER_BYTES) {
-        if (std::fread(head, 1, sizeof head, file) != sizeof head) return nullptr;
-        const std::uint64_t pixels = (std::uint64_t)(head[12] | head[13] << 8) *
-                                     (std::uint64_t)(head[14] | head[15] << 8);
-        const std::uint64_t most =
-            TGA_HEADER_BYTES + 255 + 65535ull * 4 + pixels * (1 + (head[16] + 7) / 8);
-        if (most < want) want = (std::size_t)most;
-        std::fseek(file, 0, SEEK_SET);
-    }
-    u8* data = (u8*)_ZIZmem_alloc(want);
-    *size = std::fread(data, 1, want, file);
-    return data;
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) return false;
+    source->file = file;
+    source->buffer = (u8*)_ZIZmem_alloc(TGA_CHUNK);
+    source->p = source->end = source->buffer;
+    source->total = (std::uint64_t)length;
+    return true;
+}
+
+static void memory_source(const u8* data, std::size_t size, TgaSource* source) {
+    std::memset(source, 0, sizeof *source);
+    source->p = data;
+    source->end = data != nullptr ? data + size : data;
+    source->total = data != nullptr ? size : 0;
+}
+
+/* True when n bytes (n <= TGA_CHUNK) are at hand, refilling a file
+ * source's buffer when they are not; false when the bytes run out first. */
+static bool need(TgaSource* source, std::size_t n) {
+    const std::size_t held = (std::size_t)(source->end - source->p);
+    if (held >= n) return true;
+    if (source->file == nullptr || n > TGA_CHUNK) return false;
+    std::memmove(source->buffer, source->p, held);
+    const std::size_t got = std::fread(source->buffer + held, 1, TGA_CHUNK - held, source->file);
+    source->p = source->buffer;
+    source->end = source->buffer + held + got;
+    return held + got >= n;
+}
+
+/* Bytes of the whole file or block not consumed yet (0 should the file
+ * have grown past the size told at the start). */
+static std::uint64_t left(const TgaSource* source) {
+    return source->taken < source->total ? source->total - source->taken : 0;
+}
+
+/* Consumes n bytes at hand. */
+static void take(TgaSource* source, std::size_t n) {
+    source->p += n;
+    source->taken += n;
 }
 
 /* Opens the path as written, else the entry of its directory whose name
