@@ -151,6 +151,20 @@ TEST_F(TextureTest, ATexturedQuadShowsItsImageInTheWindow) {
     }
 }
 
+// The textured background covers the whole window, drawn from the cache;
+// an image no polygon holds is released after it when asked.
+TEST_F(TextureTest, ATexturedBackgroundCoversTheWindow) {
+    ASSERT_TRUE(ZIZbitmap_drawbackground(base, "quads.tga", 0.5f, 1, 0));
+    EXPECT_EQ(_ZIZbitmap_count(), 1) << "kept without release";
+    const int w = base->width, h = base->height;
+    EXPECT_EQ(pixel(w / 4, h / 4), (RGB{0, 0, 255})) << "top left";
+    EXPECT_EQ(pixel(3 * w / 4, h / 4), (RGB{255, 255, 255})) << "top right";
+    EXPECT_EQ(pixel(w / 4, 3 * h / 4), (RGB{255, 0, 0})) << "bottom left";
+    EXPECT_EQ(pixel(3 * w / 4, 3 * h / 4), (RGB{0, 255, 0})) << "bottom right";
+    ASSERT_TRUE(ZIZbitmap_drawbackground(base, "quads.tga", 0.5f, 0, 1));
+    EXPECT_EQ(_ZIZbitmap_count(), 0);
+}
+
 // ---- Mapping ----------------------------------------------------------------
 
 // A square in the x-z plane (facing straight up) with a 64 x 64 image gets
