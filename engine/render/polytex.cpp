@@ -81,8 +81,6 @@ ZIZpolytex* ZIZpolytex_copy(ZIZpolytex* texture) {
     return copy;
 }
 
-/* The old record, when there is one, goes after the new one has taken its
- * reference, so re-applying the same image never unloads it. */
 bool ZIZpolytex_apply(ZIZpoly* polygon, const char* file, const float* u, const float* v,
                       u8 shaded, u8 transparent) {
     if (polygon == nullptr || locked(polygon) || u == nullptr || v == nullptr) return false;
@@ -92,6 +90,15 @@ bool ZIZpolytex_apply(ZIZpoly* polygon, const char* file, const float* u, const 
         ZIZpolytex_error(file != nullptr ? file : "");
         return false;
     }
+    return _ZIZpolytex_applyimage(polygon, image, u, v, shaded, transparent);
+}
+
+/* The old record, when there is one, goes after the new one has taken its
+ * reference, so re-applying the same image never unloads it. */
+bool _ZIZpolytex_applyimage(ZIZpoly* polygon, ZIZbitmap* image, const float* u, const float* v,
+                            u8 shaded, u8 transparent) {
+    if (polygon == nullptr || image == nullptr || locked(polygon)) return false;
+    tell_owner(polygon);
     ZIZpolytex* texture = _ZIZpolytex_new("");
     const int count = polygon->vertexcount > 0 ? polygon->vertexcount : 0;
     texture->image = image;

@@ -24,6 +24,15 @@
  * 1.0, shifts 0, no coordinates, every flag 0. Freed by ZIZpolytex_delete. */
 [[nodiscard]] ZIZpolytex* _ZIZpolytex_new(const char* name);
 
+/* Gives the polygon a new resolved record on that image (one reference
+ * taken), with the polygon's vertex count of u and v entries (all 0 when
+ * u or v is null) and the two flags; the old record goes after the new one
+ * holds its reference. The pieces of a split polygon keep the very image
+ * of the polygon this way. False for a null polygon or image, or an owner
+ * with a draw function; the change hook is told first. */
+bool _ZIZpolytex_applyimage(ZIZpoly* polygon, ZIZbitmap* image, const float* u, const float* v,
+                            u8 shaded, u8 transparent);
+
 /* The rotation that carries the polygon's plane (its normal first turned by
  * q, the turn from the owner's geometry orientation to its present one)
  * into the u-v plane: rows c = n x e, e, n of a matrix made a quaternion
