@@ -93,6 +93,20 @@ TEST_F(TextureTest, ReapplyingTheSameFileKeepsTheImageLoaded) {
     EXPECT_EQ(_ZIZbitmap_count(), 0) << "freeing the polygon releases its image";
 }
 
+// Clearing the universe deletes every image, held or not.
+TEST_F(TextureTest, ClearingTheUniverseDeletesEveryImage) {
+    ZIZobject* object = drawfix::make_square(1, 10, {255, 0, 0});
+    ASSERT_TRUE(ZIZpoly_settexture(object->polys, "quads.tga", 0, 0));
+    ZIZobject_add(object);
+    ASSERT_NE(ZIZbitmap_get("big.tga"), nullptr); // held by no polygon
+    const GLuint id = object->polys->texture->image->glid;
+    EXPECT_EQ(_ZIZbitmap_count(), 2);
+    ZIZuniverse_clear();
+    EXPECT_EQ(_ZIZbitmap_count(), 0);
+    ASSERT_TRUE(_ZIZgl_ensurecurrent());
+    EXPECT_FALSE(glIsTexture(id));
+}
+
 // Images are found by name and filter mode together; non-square ones are
 // refused; the display-list form is used without texture objects.
 TEST_F(TextureTest, ImagesAreKeyedByFilterModeAndMustBeSquare) {

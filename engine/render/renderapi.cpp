@@ -1,0 +1,36 @@
+/* render/renderapi.cpp: the renderer's exported table, the only way the
+ * simulation core reaches it (core/renderer.h). Every slot is filled here,
+ * in one place.
+ */
+#include "core/renderer.h"
+
+#include "render/cull.h"    // _ZIZcullbox_delete
+#include "render/draw.h"    // ZIZgl_openbasewindow, _ZIZgl_deletecontext, _ZIZwindow_drawall
+#include "render/polytex.h" // the polygon texture operations, _ZIZpolytex_applyimage
+#include "render/texcache.h" // ZIZbitmap_deleteall
+#include "render/winproc.h" // _ZIZwindow_pumpmessages
+#include "ziz/window.h"     // ZIZwindow_delete
+
+const _ZIZrenderer* _ZIZrender_getapi() {
+    static const _ZIZrenderer table = {
+        ZIZ_RENDERER_VERSION,
+        ZIZgl_openbasewindow,
+        _ZIZgl_deletecontext,
+        _ZIZwindow_pumpmessages,
+        _ZIZwindow_drawall,
+        ZIZgl_setbackground,
+        ZIZgl_setstatic,
+        _ZIZcullbox_delete,
+        ZIZwindow_delete,
+        ZIZpolytex_delete,
+        ZIZpolytex_copy,
+        ZIZpoly_settexture,
+        ZIZpolytex_apply,
+        _ZIZpolytex_applyimage,
+        ZIZpoly_setuv,
+        ZIZpoly_removetexture,
+        ZIZpolytex_loadobject,
+        ZIZbitmap_deleteall,
+    };
+    return &table;
+}
