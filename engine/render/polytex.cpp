@@ -157,6 +157,13 @@ void ZIZpolytex_error(const char* file) {
     if (!known) ZIZreport_warning("Texure %s not found\n", file);
 }
 
+const char* _ZIZpolytex_imagename(const ZIZpolytex* texture) {
+    if (texture == nullptr) return "";
+    if (texture->image != nullptr && texture->image->name != nullptr) return texture->image->name;
+    const char* name = texture->name != nullptr ? texture->name : "";
+    return std::strlen(name) >= 2 && name[1] == '_' ? name + 2 : name;
+}
+
 bool ZIZpolytex_supported(void) {
     return true;
 }

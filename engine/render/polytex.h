@@ -41,6 +41,10 @@ bool _ZIZpolytex_applyimage(ZIZpoly* polygon, ZIZbitmap* image, const float* u, 
  * polygon or one without a usable edge. */
 void _ZIZpoly_textureframe(const ZIZpoly* polygon, const float q[4], float out[4]);
 
+/* The image file name of a record: its image's name once resolved, else
+ * its unresolved name after the letter and '_'. "" for null; never null. */
+const char* _ZIZpolytex_imagename(const ZIZpolytex* texture);
+
 /* Forgets the reported texture names. For tests. */
 void _ZIZpolytex_reset();
 
