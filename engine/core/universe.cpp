@@ -120,7 +120,6 @@ static void seam_path_delete(ZIZpath* path);
 static void seam_path_setvisible(ZIZpath* path, u8 visible);
 static void seam_font_delete(ZIZfont* font);
 static void seam_sequence_delete(ZIZsequence* sequence);
-static void seam_bitmap_deleteall();
 
 /* ---- Creation and teardown ---------------------------------------------- */
 
@@ -249,7 +248,7 @@ void ZIZuniverse_clear(void) {
     universe->radius = 0.0f;
     pose_identity(&universe->initialview);
     universe->alwaysvisible = nullptr;
-    seam_bitmap_deleteall();
+    _ZIZrenderer_get()->deleteimages();
 }
 
 /* Clears the universe for reuse: sensors, scene, lights and hooks go and
@@ -973,5 +972,3 @@ static void seam_sequence_delete(ZIZsequence* sequence) {
     (void)sequence;
 }
 
-// SEAM: deleting every loaded texture image.
-static void seam_bitmap_deleteall() {}
