@@ -254,8 +254,7 @@ void SpaceballDevice::on_record(const std::string& r) {
         return;
     }
     if (r == "%sync") {
-        syncs++;
-        if (answers_sync) send(" sync\r");
+        if (syncs++ < sync_answers) send(" sync\r");
         return;
     }
     if (r == "d") {

@@ -123,7 +123,7 @@ public:
     static std::string keys(unsigned mask);
 
     bool answers_reset = true;  /* banner on "@RESET" */
-    bool answers_sync = true;   /* " sync" on "%sync" */
+    int sync_answers = 1 << 30; /* how many "%sync" get their " sync" */
     std::string firmware = "@2 Firmware version 2.63 created on 24-Oct-1997";
     std::string mode = "SSVHN";               /* the 'M' reply's letters */
     std::deque<std::string> script;           /* data packets, one per "d" */
