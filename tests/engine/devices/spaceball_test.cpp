@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,28 @@ TEST_F(Spaceball, DominantAxisAndRezero) {
     EXPECT_EQ(count("Z"), 1);
     EXPECT_FLOAT_EQ(ball->sensor->rotation[3], 1.0f);
     EXPECT_EQ(ball->sensor->rotation[2], 0.0f);
+}
+
+TEST_F(Spaceball, HostileStreamNeitherCrashesNorHangs) {
+    open_ok();
+    const unsigned seed = 22;
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (int burst = 0; burst < 10; burst++) {
+        std::string noise;
+        for (int i = 0; i < 200; i++) {
+            // Framing and escape bytes often, so packets of every kind form.
+            int pick = (int)(random() % 8);
+            noise += pick == 0 ? '\r' : pick == 1 ? '^' : pick == 2 ? "@ADKMCEH"[random() % 8] : (char)random();
+        }
+        device.send(noise);
+        frame();
+    }
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(_ZIZspaceball_sensor(), ball->sensor) << "the device was given up";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,25 @@ TEST_F(SpaceControl, CloseAndNull) {
     ZIZspacecontrol_close(mouse->sensor);
     ZIZspacecontrol_close(nullptr);
     ZIZspacecontrol_update(nullptr);
+}
+
+TEST_F(SpaceControl, HostileStreamThenAValidRecord) {
+    open_ok();
+    const unsigned seed = 22;
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    for (int burst = 0; burst < 20; burst++) {
+        std::string noise;
+        for (int i = 0; i < 300; i++) {
+            int pick = (int)(random() % 6);
+            noise += pick == 0 ? '\r' : pick == 1 ? "dkq"[random() % 3] : pick == 2 ? "0AB3D56GH9:K<MN?"[random() % 16]
+                                                                          : (char)random();
+        }
+        frame(noise);
+    }
+    const int axes[6] = {700, 0, 0, 0, 0, 0};
+    frame("\r" + SpaceControlDevice::data(axes));
+    EXPECT_FLOAT_EQ(mouse->sensor->translation[0], 700 / _ZIZspacecontrol_divisor(0));
 }
 
 } // namespace
