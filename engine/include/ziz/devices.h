@@ -105,4 +105,13 @@ void ZIZspacecontrol_close(ZIZsensor* sensor);
  * the button word. */
 void ZIZspacecontrol_update(ZIZsensor* sensor);
 
+/* ------------------------------------------------------------------ */
+/* Network channel (devices/net).                                     */
+/* ------------------------------------------------------------------ */
+
+/* The frame pass's network step: sends the records pending on the engine's
+ * UDP channel and polls once. Nothing while the channel is closed. Never
+ * blocks. */
+void _ZIZnet_flush();
+
 #endif
