@@ -3,6 +3,8 @@
 // and the shared scale slot.
 #include "apptest.h"
 
+#include <filesystem>
+
 namespace {
 
 TEST(KindTable, NamesEveryKindAndNothingElse) {
@@ -288,6 +290,48 @@ TEST_F(Universe, SaveWithoutStoredNameAsksProposingTheEntityName) {
     EXPECT_STREQ(r->text, "Save Object called 'box1' as....");
     EXPECT_NE(std::string(r->detail).find("box1.nff"), std::string::npos);
     EXPECT_TRUE(e->modified) << "nothing was saved";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Universe, ChosenFileJoinsWithSlashAndLongPathsAreRefused) {
+    static project p;
+    std::memset(&p, 0, sizeof p);
+    std::snprintf(p.directory, sizeof p.directory, "%s", "/tmp");
+    proj = &p;
+    entity_rec* e = make(KIND_OBJECT, "box1");
+    e->node = triangle_object(1.0f);
+    e->modified = 1;
+
+    xvt_responder_push_file("/tmp", "box1.nff");
+    entity_save_file(e, 0);
+    // The geometry writer is not there yet: the save fails and says so,
+    // leaving the name and the flag as they were.
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "unable to save object /tmp/box1.nff"));
+    EXPECT_STREQ(e->file_name, "");
+    EXPECT_TRUE(e->modified);
+
+    xvt_responder_clear();
+    // The chosen directory must exist for the dialog to take it.
+    std::filesystem::path top =
+        std::filesystem::temp_directory_path() / ("kelgui_deep_" + std::to_string(getpid()));
+    std::string deep = (top / std::string(120, 'd')).string();
+    std::filesystem::create_directories(deep);
+    xvt_responder_push_file(deep.c_str(), "box1.nff");
+    entity_save_file(e, 0);
+    std::filesystem::remove_all(top);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "filename too long '" + deep + "/box1.nff'\n"));
+    EXPECT_TRUE(dialogs_of(XVT_RESP_WARNING).size() == 1) << "nothing was written";
+}
+
+TEST_F(Registry, DependantsWithoutADeleteSlotCannotHangTheWalk) {
+    entity_rec* obj = make(KIND_OBJECT, "o");
+    entity_rec* tex = make(KIND_TEXTURE, "t");
+    tex->owner = obj;
+    entity_delete_dependants(obj);  // the texture has no delete slot: it stays
+    EXPECT_EQ(entity_get_next(nullptr, KIND_TEXTURE), tex);
 }
 
 }  // namespace

@@ -65,7 +65,10 @@ class Run : public ::testing::Test {
         argv.push_back(nullptr);
         StdoutCapture out;
         EXPECT_EQ(kelmora_main((int)args.size(), argv.data()), 0);
-        return out.take();
+        std::string text = out.take();
+        // Failures inside the run were reported into the captured output.
+        if (HasFailure()) std::fputs(text.c_str(), stderr);
+        return text;
     }
     fs::path dir_, old_cwd_;
 };
@@ -116,9 +119,10 @@ TEST_F(Run, StartUpStateAndDirectories) {
         EXPECT_NE(entity_find_by_name("environment", KIND_ENVIRONMENT), nullptr);
         for (int i = 0; i < ICON_COUNT; ++i) EXPECT_NE(icon_table[i].object, nullptr) << i;
         const s16* order = ZIZuniverse_getorder();
-        EXPECT_EQ(order[0], 2);
-        EXPECT_EQ(order[1], 3);
-        EXPECT_EQ(order[2], 1);
+        EXPECT_EQ(order[0], 3);  // the stage count, then the stages
+        EXPECT_EQ(order[1], 2);
+        EXPECT_EQ(order[2], 3);
+        EXPECT_EQ(order[3], 1);
         quit_requested = 1;
     };
     run({"kelgui"});
@@ -229,6 +233,42 @@ TEST_F(Run, ClosingTheMainWindowAsksLikeExit) {
     };
     run({"kelgui"});
     EXPECT_EQ(dialogs_of(XVT_RESP_ASK).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModelsDir, FirstDirectoryBoundedAndReported) {
+    xvt_responder_install();
+    struct Case {
+        const char* value; // null: unset
+        bool ok;
+        std::string dir;
+        const char* warning;
+    };
+    std::string long_dir = "/" + std::string(130, 'm');
+    for (const Case& c : std::vector<Case>{
+             {"/data/models;/data/more", true, "/data/models", nullptr},
+             {"/data/models", true, "/data/models", nullptr},
+             {nullptr, false, "", "ZIZMODELS environment variable not set\n"},
+             {long_dir.c_str(), false, "", nullptr},
+         }) {
+        xvt_responder_clear();
+        if (c.value != nullptr) setenv("ZIZMODELS", c.value, 1);
+        else unsetenv("ZIZMODELS");
+        char buf[PROJECT_PATH_MAX] = "old";
+        EXPECT_EQ(models_dir_get(buf, sizeof buf), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(std::string(buf), c.dir);
+        }
+        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING).size(), c.ok ? 0u : 1u);
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, c.warning));
+        }
+    }
+    unsetenv("ZIZMODELS");
+    xvt_responder_clear();
 }
 
 }  // namespace
