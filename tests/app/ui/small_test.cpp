@@ -293,3 +293,41 @@ TEST_F(Rename, OkClosesOnlyOnSuccessAndTabSkipsTheLabel) {
 }
 
 }  // namespace
+
+#include "ui/kelabout.h"
+
+namespace {
+
+using SmallWindows = AppTest;
+
+TEST_F(SmallWindows, AboutShowsTheVersionAndItsPicture) {
+    tool_windows_init();
+    ASSERT_TRUE(tool_window_open(tw_about, about_kelmora_eh));
+    pump();
+    xvt_win w = tw_about->window;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(xvt_win_get_type(xvt_win_get_ctl(w, 5)), XVT_W_TOGGLE);
+    EXPECT_EQ(text_of(w, 2), "Version 3.9");
+    EXPECT_EQ(xvt_responder_record_count(), 0);
+    xvt_event ev{};
+    ev.type = XVT_E_CLOSE;
+    about_kelmora_eh(w, &ev);
+    pump();
+    EXPECT_FALSE(tw_about->open);
+}
+
+TEST_F(SmallWindows, VideoModeKeepsOneOfTenChecked) {
+    xvt_win w = xvt_win_create_res(116, xvt_app_get_task_win(), video_mode_eh, nullptr);
+    ASSERT_NE(w, nullptr);
+    for (long id : {4L, 9L, 3L}) {
+        xvt_event ev{};
+        ev.type = XVT_E_CONTROL;
+        ev.v.ctl.id = id;
+        video_mode_eh(w, &ev);
+        for (long k = 1; k <= 10; ++k)
+            EXPECT_EQ(xvt_ctl_is_checked(xvt_win_get_ctl(w, k)), k == id) << id << " " << k;
+    }
+    xvt_win_destroy(w);
+}
+
+}  // namespace
