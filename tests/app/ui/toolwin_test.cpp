@@ -4,6 +4,8 @@
 
 #include "ui/kelrename.h"
 
+#include <algorithm>
+
 namespace {
 
 using Descriptors = AppTest;
@@ -158,17 +160,22 @@ TEST_F(Descriptors, TabAndEnterWalkTheTableAndWrap) {
     xvt_win w = open(tw);
     pump();
     auto focused = [&]() { return xvt_ctl_get_id(xvt_win_get_focus()); };
-    ASSERT_TRUE(xvt_win_set_focus(xvt_win_get_ctl(w, 2)));
-    pump();
-    ASSERT_EQ(focused(), 2);
+    // The walk is tried again when another program on the shared display
+    // took the focus away in the middle of it.
     std::vector<long> walk;
-    for (int i = 0; i < 4; ++i) {
-        dialog_key_navigate(i % 2 == 0 ? 9 : 13, tw);
-        pump();
-        walk.push_back(focused());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        walk.clear();
+        ASSERT_TRUE(focus_on(xvt_win_get_ctl(w, 2)));
+        for (int i = 0; i < 4; ++i) {
+            dialog_key_navigate(i % 2 == 0 ? 9 : 13, tw);
+            pump();
+            walk.push_back(focused());
+        }
+        if (std::find(walk.begin(), walk.end(), -1) == walk.end()) break;
     }
     // The label, the group and the tab_over button are passed over.
     EXPECT_EQ(walk, (std::vector<long>{5, 6, 2, 5}));
+    ASSERT_TRUE(focus_on(xvt_win_get_ctl(w, 5)));
     dialog_key_navigate('a', tw);
     pump();
     EXPECT_EQ(focused(), 5) << "other keys do nothing";
