@@ -12,7 +12,6 @@
 #include "icon.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
-#include "seam_models.h"
 #include "seam_objects.h"
 #include "seam_objman.h"
 #include "seam_paths.h"
@@ -463,7 +462,7 @@ bool object_geometry_save(entity_rec* e, const char* file) {
     const float identity[4] = {0, 0, 0, 1};
     ZIZobject_setorientation(e->node, identity);
     ZIZpose view = {{0, 0, 0}, {0, 0, 0, 1}};
-    bool ok = model_save(e->node, file, &view, (s16)filename_kind(file));
+    bool ok = ZIZobject_save(e->node, file, &view, (s16)filename_kind(file)) != 0;
     if (!ok) xvt_dlg_warning("unable to save object %s", file);
     ZIZobject_setorientation(e->node, q);
     return ok;

@@ -2,7 +2,6 @@
 #include "icon.h"
 
 #include "kelmora.h"
-#include "seam_models.h"
 #include "seam_select.h"
 
 #include "xvt/xvt.h"
@@ -122,11 +121,12 @@ ZIZobject* object_load_scaled(const char* file, float scale, u8 docalc, u8 fastm
         xvt_dlg_warning("you can't have a scale of 0.0\n");
         return nullptr;
     }
-    ZIZobject* obj = model_load(file, scale, docalc, fastmerge);
+    ZIZpose view;  // what the file says of its view is not used here
+    ZIZobject* obj = ZIZobject_new(file, &view, scale, docalc, fastmerge);
     if (obj == nullptr && std::strchr(file, '.') == nullptr) {
         char with_ext[PROJECT_PATH_MAX];
         if (str_join(with_ext, sizeof with_ext, file, nullptr, ".nff"))
-            obj = model_load(with_ext, scale, docalc, fastmerge);
+            obj = ZIZobject_new(with_ext, &view, scale, docalc, fastmerge);
     }
     if (obj == nullptr) {
         app_message("unable to load object %s \n", file);

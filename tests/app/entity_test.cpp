@@ -297,33 +297,47 @@ TEST_F(Universe, SaveWithoutStoredNameAsksProposingTheEntityName) {
 namespace {
 
 TEST_F(Universe, ChosenFileJoinsWithSlashAndLongPathsAreRefused) {
+    namespace fs = std::filesystem;
+    fs::path top = fs::temp_directory_path() / ("kelgui_save_" + std::to_string(getpid()));
+    fs::create_directories(top);
     static project p;
     std::memset(&p, 0, sizeof p);
-    std::snprintf(p.directory, sizeof p.directory, "%s", "/tmp");
+    std::snprintf(p.directory, sizeof p.directory, "%s", top.c_str());
     proj = &p;
     entity_rec* e = make(KIND_OBJECT, "box1");
     e->node = triangle_object(1.0f);
     e->modified = 1;
+    float q_before[4];
+    ZIZobject_getorientation(e->node, q_before);
 
-    xvt_responder_push_file("/tmp", "box1.nff");
+    xvt_responder_push_file(top.c_str(), "box1.nff");
     entity_save_file(e, 0);
-    // The geometry writer is not there yet: the save fails and says so,
-    // leaving the name and the flag as they were.
-    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "unable to save object /tmp/box1.nff"));
-    EXPECT_STREQ(e->file_name, "");
-    EXPECT_TRUE(e->modified);
+    std::string written = (top / "box1.nff").string();
+    EXPECT_EQ(std::string(e->file_name), written);
+    EXPECT_FALSE(e->modified);
+    EXPECT_TRUE(fs::exists(written));
+    float q_after[4];
+    ZIZobject_getorientation(e->node, q_after);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(q_after[i], q_before[i]);
 
+    // Saved again under its stored full path, without a dialog.
     xvt_responder_clear();
-    // The chosen directory must exist for the dialog to take it.
-    std::filesystem::path top =
-        std::filesystem::temp_directory_path() / ("kelgui_deep_" + std::to_string(getpid()));
+    e->modified = 1;
+    entity_save_file(e, 1);
+    EXPECT_EQ(xvt_responder_record_count(), 0);
+    EXPECT_FALSE(e->modified);
+
+    // A chosen directory too long for a file name is refused.
+    xvt_responder_clear();
+    e->modified = 1;
     std::string deep = (top / std::string(120, 'd')).string();
-    std::filesystem::create_directories(deep);
+    fs::create_directories(deep);
     xvt_responder_push_file(deep.c_str(), "box1.nff");
     entity_save_file(e, 0);
-    std::filesystem::remove_all(top);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "filename too long '" + deep + "/box1.nff'\n"));
-    EXPECT_TRUE(dialogs_of(XVT_RESP_WARNING).size() == 1) << "nothing was written";
+    EXPECT_TRUE(e->modified) << "nothing was written";
+    EXPECT_EQ(std::string(e->file_name), written);
+    fs::remove_all(top);
 }
 
 TEST_F(Registry, DependantsWithoutADeleteSlotCannotHangTheWalk) {
