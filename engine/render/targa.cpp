@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/services.h" // _ZIZreport_error: the reader's complaints
 #include "core/texseam.h" // _ZIZtexseam_openfile
 #include "ziz/services.h" // _ZIZmem_alloc, ZIZfree
 
@@ -91,7 +92,7 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
 
     TgaHeader h;
     if (size < 0 || !read_header(f, &h)) {
-        std::fprintf(stderr, "IO Error reading %s\n", file);
+        _ZIZreport_error("IO Error reading %s\n", file);
         std::fclose(f);
         return 1;
     }
@@ -117,7 +118,7 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
         reader.rle ? (pixels + TGA_PACKET_PIXELS - 1) / TGA_PACKET_PIXELS * (1 + bpp)
                    : pixels * bpp;
     if (reader.error || pixels == 0 || remaining < 0 || least > (std::uint64_t)remaining) {
-        std::fprintf(stderr, "- %s - error in reading\n", file);
+        _ZIZreport_error("- %s - error in reading\n", file);
         std::fclose(f);
         return 1;
     }
@@ -132,7 +133,7 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
     }
     std::fclose(f);
     if (reader.error) {
-        std::fprintf(stderr, "- %s - error in reading\n", file);
+        _ZIZreport_error("- %s - error in reading\n", file);
         ZIZfree(texels);
         return 1;
     }
@@ -173,25 +174,25 @@ static bool valid_size(int bits) {
 static int check_format(const char* name, const TgaHeader* h) {
     const int type = h->type;
     if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) {
-        std::fprintf(stderr, "%s - unknown Targa image type %d\n", name, type);
+        _ZIZreport_error("%s - unknown Targa image type %d\n", name, type);
         return 1;
     }
     if (type == 1 || type == 9) {
         if (h->maptype != 1) {
-            std::fprintf(stderr, "%s - mapped image (type %d) with color map type != 1\n", name,
+            _ZIZreport_error("%s - mapped image (type %d) with color map type != 1\n", name,
                          type);
             return 1;
         }
         if (!valid_size(h->mapsize)) {
-            std::fprintf(stderr, "%s - unknown colormap pixel size - %d\n", name, h->mapsize);
+            _ZIZreport_error("%s - unknown colormap pixel size - %d\n", name, h->mapsize);
             return 1;
         }
         if (h->depth != 8 && h->depth != 16) {
-            std::fprintf(stderr, "%s - unknown pixel size - %d\n", name, h->depth);
+            _ZIZreport_error("%s - unknown pixel size - %d\n", name, h->depth);
             return 1;
         }
     } else if (!valid_size(h->depth)) {
-        std::fprintf(stderr, "%s - unknown pixel size - %d\n", name, h->depth);
+        _ZIZreport_error("%s - unknown pixel size - %d\n", name, h->depth);
         return 1;
     }
     return 0;
