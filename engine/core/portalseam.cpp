@@ -39,3 +39,15 @@ ZIZlistnode* _ZIZportalseam_copylist(ZIZlistnode* portals, ZIZvertex* oldverts,
     }
     return copies;
 }
+
+ZIZportal* _ZIZportalseam_new(ZIZpoly* polygon, const char* file) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe == nullptr || polygon == nullptr || file == nullptr) return nullptr;
+    ZIZportal* portal = static_cast<ZIZportal*>(_ZIZmem_calloc(1, sizeof(ZIZportal)));
+    portal->polygon = polygon;
+    portal->name = ZIZstring_dup(file);
+    portal->active = 1;
+    portal->next = universe->portals;
+    universe->portals = portal;
+    return portal;
+}
