@@ -39,7 +39,9 @@
 #include <cstring>
 
 #include "core/object.h"
+#include "core/portal.h"
 #include "core/renderer.h"
+#include "core/sequence.h"
 #include "core/universe.h"
 #include "core/vecmath.h"
 #include "core/viewpoint.h"
@@ -47,6 +49,7 @@
 #include "win32/system.h"
 #include "ziz/devices.h"  // _ZIZnet_flush
 #include "ziz/object.h"
+#include "ziz/path.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
 #include "ziz/universe.h"
@@ -83,14 +86,10 @@ static void frame_statichook(ZIZuniverse* universe);
 
 /* Seams: operations of areas that are not built yet. Each does nothing until
  * its area replaces it with the real call. */
-static u8 seam_portal_crossed(ZIZportal* portal);
 static u8 seam_universe_canload(const char* name);
 static u8 seam_universe_load(const char* name, ZIZpose* view, float scale);
 static void seam_sensor_update(ZIZsensor* sensor);
-static void seam_path_recordstep(ZIZpath* path);
-static void seam_path_playstep(ZIZpath* path);
 static void seam_light_updatesensors(ZIZlight* light);
-static void seam_sequence_advance(ZIZsequence* sequence);
 
 /* ---- Running the frame -------------------------------------------------- */
 
@@ -209,7 +208,7 @@ void ZIZuniverse_motionstage(void) {
     }
     for (ZIZsequence *seq = universe->sequences, *next; seq != nullptr; seq = next) {
         next = seq->next;
-        seam_sequence_advance(seq);
+        _ZIZsequence_advance(seq);
     }
     _ZIZobject_motionstage();
 }
@@ -268,16 +267,17 @@ static void frame_pass() {
 /* At most one portal crossing per pass: the first active portal that the
  * viewpoint's last move went through loads its universe file. The file is
  * checked first, so a target that cannot be read leaves the present scene
- * as it is. */
+ * as it is. The name comes from a model file: only a plain relative name
+ * (no absolute path, no "..") is looked for along the model search path. */
 static void frame_portals(ZIZuniverse* universe) {
     if (universe == nullptr || !universe->portalsenabled) return;
     for (ZIZportal *portal = universe->portals, *next; portal != nullptr; portal = next) {
         next = portal->next;
-        if (!portal->active || !seam_portal_crossed(portal)) continue;
+        if (!portal->active || !_ZIZportal_crossed(portal)) continue;
         /* The load clears the universe, portal included: keep the name. */
         char* name = ZIZstring_dup(portal->name);
         ZIZpose view = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-        if (name == nullptr || !seam_universe_canload(name) ||
+        if (name == nullptr || !_ZIZportal_safename(name) || !seam_universe_canload(name) ||
             !seam_universe_load(name, &view, 1.0f)) {
             ZIZreport_warning("Couldn't portal to universe %s\n", name != nullptr ? name : "");
         } else {
@@ -321,9 +321,9 @@ static void frame_pathstage(ZIZuniverse* universe) {
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
         if (path->state == ZIZ_PATH_RECORDING)
-            seam_path_recordstep(path);
+            ZIZpath_recordstep(path);
         else if (path->state == ZIZ_PATH_PLAYING || path->state == ZIZ_PATH_STEPPING)
-            seam_path_playstep(path);
+            ZIZpath_playstep(path);
     }
 }
 
@@ -346,13 +346,6 @@ static void frame_statichook(ZIZuniverse* universe) {
  * Without a handle base is the position and o = -geometry position; with a
  * handle base is the handle origin and o adds the stored handle offset. */
 /* ---- Seams -------------------------------------------------------------- */
-
-// SEAM: the portal crossing test (has the viewpoint's last move gone through
-// the portal's polygon?).
-static u8 seam_portal_crossed(ZIZportal* portal) {
-    (void)portal;
-    return 0;
-}
 
 // SEAM: the check made before a portal load gives up the present scene: the
 // file is found along the model path (ZIZmodel_find), opens, and is of a
@@ -378,22 +371,8 @@ static void seam_sensor_update(ZIZsensor* sensor) {
     (void)sensor;
 }
 
-// SEAM: one step of path recording.
-static void seam_path_recordstep(ZIZpath* path) {
-    (void)path;
-}
-
-// SEAM: one step of path playback.
-static void seam_path_playstep(ZIZpath* path) {
-    (void)path;
-}
-
 // SEAM: a light following its sensors.
 static void seam_light_updatesensors(ZIZlight* light) {
     (void)light;
 }
 
-// SEAM: an object sequence advancing.
-static void seam_sequence_advance(ZIZsequence* sequence) {
-    (void)sequence;
-}

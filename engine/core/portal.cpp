@@ -172,8 +172,9 @@ static void drop_from_object(ZIZobject* object, const ZIZportal* portal) {
     }
 }
 
-/* The polygon's centroid, unit normal and plane constant in the world: its
- * stored plane (in its object's geometry frame) turned and moved by the
+/* The polygon's centroid, unit normal and plane constant in the world: a
+ * static polygon's as stored; an object's polygon's stored plane (in the
+ * object's geometry frame) turned and moved by the
  * object's motion from its geometry pose to its present pose, unless the
  * object has not moved (within the tolerance). */
 static void world_plane(const ZIZpoly* poly, float c[3], float n[3], float* d) {
@@ -181,7 +182,7 @@ static void world_plane(const ZIZpoly* poly, float c[3], float n[3], float* d) {
     std::memcpy(n, poly->normal, 3 * sizeof(float));
     *d = poly->plane;
     const ZIZobject* object = poly->owner;
-    if (object == nullptr) return;
+    if (object == nullptr || !(poly->flags & ZIZ_POLY_INOBJECT)) return;
     const ZIZpose& p = object->pose;
     const ZIZpose& g = object->geometrypose;
     float r[4];

@@ -32,7 +32,7 @@
 
 #include "core/frame.h"
 #include "core/lists.h"
-#include "core/portalseam.h"
+#include "core/portal.h"
 #include "core/settings.h"
 #include "core/object.h"
 #include "core/objhit.h"
@@ -45,6 +45,7 @@
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
 #include "ziz/object.h"
+#include "ziz/path.h"
 #include "ziz/poly.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
@@ -116,11 +117,7 @@ static void pose_identity(ZIZpose* pose);
 /* Seams: operations of areas that are not built yet. Each does nothing until
  * its area replaces it with the real call. */
 static void seam_sensor_delete(ZIZsensor* sensor);
-static void seam_path_delete(ZIZpath* path);
-static void seam_path_setvisible(ZIZpath* path, u8 visible);
-static void seam_font_delete(ZIZfont* font);
 static void seam_light_deleteall();
-static void seam_sequence_delete(ZIZsequence* sequence);
 static void seam_bitmap_deleteall();
 static ZIZpoly* seam_pick_window(s32 screen, const float point[2]);
 
@@ -176,12 +173,12 @@ void ZIZuniverse_delete(void) {
     universe_deletesensors(universe);
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
-        seam_path_delete(path);
+        ZIZpath_delete(path);
     }
     universe->paths = nullptr;
     for (ZIZfont *font = universe->fonts, *next; font != nullptr; font = next) {
         next = font->next;
-        seam_font_delete(font);
+        ZIZfont_delete(font);
     }
     universe->fonts = nullptr;
 
@@ -221,18 +218,18 @@ void ZIZuniverse_clear(void) {
     }
     for (ZIZsequence *seq = universe->sequences, *next; seq != nullptr; seq = next) {
         next = seq->next;
-        seam_sequence_delete(seq);
+        ZIZsequence_delete(seq);
     }
     universe->sequences = nullptr;
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
-        seam_path_setvisible(path, 0);
+        ZIZpath_setvisible(path, 0);
     }
     _ZIZobject_freeall();
     universe->objects = nullptr;
     for (ZIZportal *portal = universe->portals, *next; portal != nullptr; portal = next) {
         next = portal->next;
-        _ZIZportalseam_delete(portal);
+        ZIZportal_delete(portal);
     }
     universe->portals = nullptr;
     for (ZIZcullbox *box = universe->scenery, *next; box != nullptr; box = next) {
@@ -968,29 +965,8 @@ static void seam_sensor_delete(ZIZsensor* sensor) {
     (void)sensor;
 }
 
-// SEAM: path deletion.
-static void seam_path_delete(ZIZpath* path) {
-    (void)path;
-}
-
-// SEAM: showing or hiding a path's node markers.
-static void seam_path_setvisible(ZIZpath* path, u8 visible) {
-    (void)path;
-    (void)visible;
-}
-
-// SEAM: 3D font deletion.
-static void seam_font_delete(ZIZfont* font) {
-    (void)font;
-}
-
 // SEAM: deleting every light.
 static void seam_light_deleteall() {}
-
-// SEAM: object sequence deletion.
-static void seam_sequence_delete(ZIZsequence* sequence) {
-    (void)sequence;
-}
 
 // SEAM: deleting every loaded texture image.
 static void seam_bitmap_deleteall() {}

@@ -349,4 +349,41 @@ TEST_F(PathTest, DeletingTheUniverseDeletesPathsAndMarkers) {
     EXPECT_EQ(_ZIZuniverse_get(), nullptr);
 }
 
+TEST_F(PathTest, ClearingTheUniverseHidesMarkersAndForgetsThem) {
+    ZIZpath* path = Path({1, 2});
+    ZIZpath_setvisible(path, 1);
+    testing::internal::CaptureStdout();
+    ZIZuniverse_clear();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ZIZpath_getvisible(path), 0);
+    EXPECT_EQ(ZIZpathnode_getmarker(path->first), nullptr) << "freed with the scene";
+    ZIZpath_setvisible(path, 1);
+    EXPECT_NE(ZIZpathnode_getmarker(path->first), nullptr) << "made again from the template";
+}
+
+// The frame's path stage records and plays every path once per pass.
+TEST_F(PathTest, EachPassRecordsAndPlaysEveryPath) {
+    ZIZobject* target = cube::Make();
+    ZIZobject_add(target);
+    ZIZpath* recorder = Path();
+    ZIZpath_setrecordinterval(recorder, 2);
+    ASSERT_EQ(ZIZpath_record(recorder), 1);
+    ZIZpath* player = Path({1, 2, 3});
+    ZIZpath_setobject(player, target);
+    ZIZpath_rewind(player);
+    ZIZpath_play(player);
+    std::vector<float> shown;
+    for (int pass = 1; pass <= 4; pass++) {
+        const float view[3] = {(float)pass * 10.0f, 0, 0};
+        ZIZviewpoint_setposition(ZIZuniverse_getviewpoint(), view);
+        ZIZuniverse_go1();
+        float p[3];
+        ZIZobject_getposition(target, p);
+        shown.push_back(p[0]);
+    }
+    EXPECT_EQ(shown, (std::vector<float>{2, 3, 3, 3}));
+    EXPECT_EQ(player->state, ZIZ_PATH_STOPPED);
+    EXPECT_EQ(Xs(recorder), (std::vector<float>{20, 40})) << "every second pass";
+}
+
 } // namespace

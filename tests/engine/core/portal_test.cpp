@@ -100,6 +100,101 @@ TEST_F(PortalTest, NewDeleteAndAccessors) {
     EXPECT_EQ(_ZIZuniverse_get()->portals, nullptr);
 }
 
+// A copied object's portals lead through the copy's own polygons, at the
+// same places in its polygon list, and go with the copy.
+TEST_F(PortalTest, CopiesLeadThroughTheCopysOwnPolygons) {
+    ZIZobject* object = cube::Make();
+    ZIZobject_add(object);
+    ZIZpoly* third = object->polys->next->next;
+    ZIZportal* a = ZIZportal_new(object->polys, "a.nff");
+    ZIZportal* c = ZIZportal_new(third, "c.nff");
+    ASSERT_EQ(_ZIZobject_addportal(object, a), 1);
+    ASSERT_EQ(_ZIZobject_addportal(object, c), 1);
+    ZIZportal_setdata(a, 7);
+    ZIZportal_disable(a);
+    a->lastside = 3.0f;
+
+    ZIZobject* copy = ZIZobject_copy(object);
+    ASSERT_NE(copy, nullptr);
+    std::vector<ZIZportal*> copies;
+    for (ZIZlistnode* n = copy->portals; n; n = n->next)
+        copies.push_back(static_cast<ZIZportal*>(n->data));
+    ASSERT_EQ(copies.size(), 2u);
+    ZIZportal* ca = copies[0]; // reverse order of the original's list (c, a)
+    ZIZportal* cc = copies[1];
+    EXPECT_STREQ(ZIZportal_getname(ca), "a.nff");
+    EXPECT_STREQ(ZIZportal_getname(cc), "c.nff");
+    EXPECT_EQ(ca->polygon, copy->polys);
+    EXPECT_EQ(cc->polygon, copy->polys->next->next);
+    EXPECT_EQ(ca->polygon->owner, copy);
+    EXPECT_EQ(ca->active, 1);
+    EXPECT_EQ(ca->lastside, 0.0f);
+    EXPECT_EQ(ZIZportal_getdata(ca), 0u);
+    EXPECT_NE(ca->name, a->name) << "its own copy of the name";
+    EXPECT_EQ(ZIZobject_numpolys(copy), 6) << "no stray doorway polygon";
+    int listed = 0;
+    for (ZIZportal* p = _ZIZuniverse_get()->portals; p; p = p->next)
+        listed++;
+    EXPECT_EQ(listed, 4);
+
+    // Deleting a doorway polygon deletes its portal from both lists.
+    ASSERT_TRUE(ZIZpoly_delete(copy->polys->next->next));
+    ASSERT_NE(copy->portals, nullptr);
+    EXPECT_EQ(copy->portals->data, ca);
+    EXPECT_EQ(copy->portals->next, nullptr);
+
+    ZIZobject_delete(copy);
+    ZIZuniverse_prepareobjects(); // frees the copy and its portal
+    listed = 0;
+    for (ZIZportal* p = _ZIZuniverse_get()->portals; p; p = p->next)
+        listed++;
+    EXPECT_EQ(listed, 2);
+    testing::internal::CaptureStdout();
+    ZIZuniverse_clear();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(_ZIZuniverse_get()->portals, nullptr);
+}
+
+// The frame crosses only active portals while portals are enabled, and a
+// name from a model file that is absolute or climbs with ".." is never
+// looked for: the present scene stays.
+TEST_F(PortalTest, TheFrameRefusesNamesOutsideTheModelPath) {
+    struct Case {
+        const char* id;
+        const char* name;
+        bool active, enabled;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"parent directory", "../secret.nff", true, true,
+         "ZIZ Warning: Couldn't portal to universe ../secret.nff\n"},
+        {"absolute", "/etc/passwd", true, true,
+         "ZIZ Warning: Couldn't portal to universe /etc/passwd\n"},
+        {"inactive portal", "../x.nff", false, true, ""},
+        {"portals disabled", "../x.nff", true, false, ""},
+    };
+    const float centre[3] = {5, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = cube::Make(1.0f, centre);
+        ZIZobject_add(object);
+        ZIZportal* portal = ZIZportal_new(object->polys, c.name);
+        ASSERT_EQ(_ZIZobject_addportal(object, portal), 1);
+        if (!c.active) ZIZportal_disable(portal);
+        ZIZuniverse_setportals(c.enabled ? 1 : 0);
+        ViewAt(5);
+        ZIZuniverse_go1();
+        ViewAt(7);
+        testing::internal::CaptureStdout();
+        ZIZuniverse_go1();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning);
+        EXPECT_EQ(ZIZobject_isinuniverse(object), 1) << "the scene stays";
+        ZIZobject_delete(object);
+        ZIZuniverse_prepareobjects();
+        EXPECT_EQ(_ZIZuniverse_get()->portals, nullptr);
+    }
+}
+
 TEST(PortalNameTest, OnlyPlainRelativeNamesMayBeOpened) {
     struct Case {
         const char* name;

@@ -210,6 +210,26 @@ TEST_F(SequenceTest, CopyHasItsOwnFramesAndShowsTheCurrentOne) {
     EXPECT_EQ(Shown(second), (std::vector<int>{0}));
 }
 
+// The motion stage of every pass advances every sequence, one of which may
+// delete itself on the way; clearing the universe deletes the rest.
+TEST_F(SequenceTest, EachPassAdvancesEverySequence) {
+    ZIZsequence* a = Make(3, 0.001);
+    ZIZsequence* b = Make(2, 0.001);
+    ZIZsequence_dispose(a);
+    std::vector<int> shown;
+    for (int pass = 0; pass < 3; pass++) {
+        g_now_ms += 10;
+        ZIZuniverse_go1();
+        shown.push_back(ZIZsequence_getframe(b));
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(_ZIZuniverse_get()->sequences, b) << "the disposed one is gone";
+    testing::internal::CaptureStdout();
+    ZIZuniverse_clear();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(_ZIZuniverse_get()->sequences, nullptr);
+}
+
 TEST_F(SequenceTest, AccessorsAndNulls) {
     ZIZsequence* s = Make(2, 0.5);
     EXPECT_EQ(ZIZsequence_getobject(s, 2), nullptr);
