@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "core/universe.h"
+#include "ziz/model.h"
 #include "ziz/object.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
@@ -48,8 +49,6 @@ static void release_frames(ZIZobject** frames, s16 count);
 static char* frame_file(const char* name, s16 index);
 static void choose_next(ZIZsequence* sequence);
 static bool live(const ZIZsequence* sequence);
-static ZIZobject* object_new_seam(const char* file, ZIZpose* view, float scale, u8 principal,
-                                  u8 reserved);
 
 /* ---- Creation and deletion ---------------------------------------------- */
 
@@ -62,7 +61,7 @@ ZIZsequence* ZIZsequence_new(const char* name, s16 count, double period, u8 prin
     for (s16 i = 0; i < count; i++) {
         char* file = frame_file(name, i);
         ZIZpose view = {{0, 0, 0}, {0, 0, 0, 1}};
-        frames[i] = object_new_seam(file, &view, 1.0f, principal, reserved);
+        frames[i] = ZIZobject_new(file, &view, 1.0f, principal, reserved);
         ZIZfree(file);
         if (frames[i] == nullptr) {
             release_frames(frames, i);
@@ -349,16 +348,4 @@ static void choose_next(ZIZsequence* sequence) {
 
 static bool live(const ZIZsequence* sequence) {
     return (sequence->state & SEQUENCE_NOT_LIVE) == 0;
-}
-
-// SEAM: stands in for ZIZobject_new (file, view, scale, principal axes,
-// reserved) until model files are built: no frame file is ever found.
-static ZIZobject* object_new_seam(const char* file, ZIZpose* view, float scale, u8 principal,
-                                  u8 reserved) {
-    (void)file;
-    (void)view;
-    (void)scale;
-    (void)principal;
-    (void)reserved;
-    return nullptr;
 }

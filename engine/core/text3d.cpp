@@ -28,8 +28,10 @@
 #include "core/poly.h"
 #include "core/universe.h"
 #include "ziz/lists.h"
+#include "ziz/model.h"
 #include "ziz/object.h"
 #include "ziz/services.h"
+#include "ziz/settings.h"
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -52,23 +54,33 @@ static int character_code(const ZIZobject* object);
 static void free_objects(ZIZlistnode* objects);
 static void unlink_font(ZIZfont* font);
 static ZIZobject* place_copy(ZIZobject* glyph, float offset);
-static ZIZlistnode* readobjects_seam(const char* file);
-static const char* model_find_seam(const char* name);
 
 /* ---- Fonts -------------------------------------------------------------- */
 
+/* The font file is NFF text, found along the model search path; its
+ * objects are read unmerged, without principal axes, and kept off the
+ * universe's object list as templates. */
 ZIZfont* ZIZfont_load(const char* file) {
     if (file == nullptr || _ZIZuniverse_get() == nullptr) return nullptr;
-    const char* found = model_find_seam(file);
+    const char* found = ZIZmodel_find(file);
     if (found == nullptr) {
         ZIZreport_warning("Couldn't find 3D font file %s\n", file);
         return nullptr;
     }
-    ZIZlistnode* objects = readobjects_seam(found);
+    /* The search's buffer is overwritten by the next search. */
+    char* path = ZIZstring_dup(found);
+    std::FILE* stream = std::fopen(path, "r");
+    ZIZfree(path);
+    if (stream == nullptr) return nullptr;
+    ZIZpose view;
+    ZIZlistnode* objects = ZIZnff_readobjects(stream, file, &view, 1.0f, 0, 0, 0);
+    std::fclose(stream);
     if (objects == nullptr) {
         ZIZreport_warning("File %s doesn't contain usable 3D letters\n", file);
         return nullptr;
     }
+    for (ZIZlistnode* node = objects; node != nullptr; node = node->next)
+        if (node->data != nullptr) _ZIZobject_unlink(static_cast<ZIZobject*>(node->data));
     return _ZIZfont_make(file, objects);
 }
 
@@ -248,20 +260,4 @@ static ZIZobject* place_copy(ZIZobject* glyph, float offset) {
     _ZIZobject_fitbounds(copy, 0);
     copy->notedpose = copy->pose;
     return copy;
-}
-
-// SEAM: stands in for ZIZmodel_find (name) until model files are built: a
-// file is found as named when it can be opened.
-static const char* model_find_seam(const char* name) {
-    std::FILE* stream = std::fopen(name, "r");
-    if (stream == nullptr) return nullptr;
-    std::fclose(stream);
-    return name;
-}
-
-// SEAM: stands in for ZIZobject_loadmulti (file, 1.0, no principal axes, 0)
-// until model files are built: reads no objects.
-static ZIZlistnode* readobjects_seam(const char* file) {
-    (void)file;
-    return nullptr;
 }
