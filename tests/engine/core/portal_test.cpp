@@ -10,6 +10,7 @@
 
 #include "core/object.h"
 #include "core/portal.h"
+#include "modelpaths_fixture.h"
 #include "path_fixture.h"
 #include "ziz.h"
 
@@ -192,6 +193,55 @@ TEST_F(PortalTest, TheFrameRefusesNamesOutsideTheModelPath) {
         ZIZobject_delete(object);
         ZIZuniverse_prepareobjects();
         EXPECT_EQ(_ZIZuniverse_get()->portals, nullptr);
+    }
+}
+
+// Crossing a portal in a pass loads the universe file it names in place of
+// the present scene; a name that climbs out of the model path is refused
+// even where such a file exists.
+TEST_F(PortalTest, CrossingLoadsTheTargetUniverseFile) {
+    ModelDir models;
+    models.Put("world.nff", ModelDir::Nff(ModelDir::Triangle("floor")));
+    models.Put("inner/placeholder.nff", ModelDir::Nff(ModelDir::Triangle("x")));
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* models; // ZIZMODELS under the model directory
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a plain name along the model path", "world.nff", "", true},
+        {"a name without its extension", "world", "", true},
+        {"a name that climbs out", "../world.nff", "/inner", false},
+        {"a file that does not exist", "nowhere.nff", "", false},
+    };
+    const float centre[3] = {5, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        setenv("ZIZMODELS", (models.dir + c.models).c_str(), 1);
+        ZIZobject* object = cube::Make(1.0f, centre);
+        ZIZobject_add(object);
+        ZIZportal* portal = ZIZportal_new(object->polys, c.name);
+        ASSERT_EQ(_ZIZobject_addportal(object, portal), 1);
+        ViewAt(5);
+        ZIZuniverse_go1();
+        ViewAt(7);
+        testing::internal::CaptureStdout();
+        ZIZuniverse_go1();
+        std::string out = testing::internal::GetCapturedStdout();
+        if (c.loads) {
+            EXPECT_EQ(out.find("Couldn't portal"), std::string::npos) << out;
+            EXPECT_EQ(_ZIZuniverse_get()->objects, nullptr) << "the old scene is gone";
+            EXPECT_EQ(_ZIZuniverse_get()->portals, nullptr);
+            EXPECT_GT(_ZIZuniverse_get()->staticpolycount, 0) << "the new one is in";
+        } else {
+            EXPECT_EQ(out, std::string("ZIZ Warning: Couldn't portal to universe ") + c.name + "\n");
+            EXPECT_EQ(ZIZobject_isinuniverse(object), 1) << "the scene stays";
+            EXPECT_EQ(_ZIZuniverse_get()->staticpolycount, 0);
+        }
+        testing::internal::CaptureStdout();
+        ZIZuniverse_clear();
+        testing::internal::GetCapturedStdout();
     }
 }
 

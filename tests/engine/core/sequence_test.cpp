@@ -9,6 +9,7 @@
 
 #include "core/object.h"
 #include "core/sequence.h"
+#include "modelpaths_fixture.h"
 #include "path_fixture.h"
 #include "win32/system.h"
 #include "ziz.h"
@@ -228,6 +229,35 @@ TEST_F(SequenceTest, EachPassAdvancesEverySequence) {
     ZIZuniverse_clear();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(_ZIZuniverse_get()->sequences, nullptr);
+}
+
+TEST_F(SequenceTest, LoadsTheNumberedFrameFiles) {
+    ModelDir models;
+    for (int i = 0; i < 3; i++)
+        models.Put("walk." + std::to_string(i), ModelDir::Nff(ModelDir::Triangle("f", (float)i)));
+    ZIZsequence* s = ZIZsequence_new("walk", 3, 0.1, 0, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(ZIZsequence_numframes(s), 3);
+    EXPECT_STREQ(ZIZsequence_getname(s), "walk");
+    for (s16 i = 0; i < 3; i++)
+        EXPECT_EQ(ZIZobject_getsequence(ZIZsequence_getobject(s, i)), s);
+    EXPECT_EQ(Shown(s), (std::vector<int>{2}));
+    Pass(s);
+    EXPECT_EQ(Shown(s), (std::vector<int>{0}));
+}
+
+TEST_F(SequenceTest, AMissingFrameFileDeletesTheFramesLoaded) {
+    ModelDir models;
+    models.Put("walk.0", ModelDir::Nff(ModelDir::Triangle("f")));
+    models.Put("walk.1", ModelDir::Nff(ModelDir::Triangle("f")));
+    models.Put("walk.3", ModelDir::Nff(ModelDir::Triangle("f")));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZIZsequence_new("walk", 4, 0.1, 0, 0), nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(_ZIZuniverse_get()->sequences, nullptr);
+    EXPECT_EQ(ZIZuniverse_getobjects(), nullptr) << "frames 0 and 1 are deleted";
+    ZIZuniverse_prepareobjects();
+    EXPECT_EQ(_ZIZuniverse_get()->objects, nullptr) << "and freed";
 }
 
 TEST_F(SequenceTest, AccessorsAndNulls) {

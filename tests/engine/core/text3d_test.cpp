@@ -10,6 +10,7 @@
 
 #include "core/lists.h"
 #include "core/text3d.h"
+#include "modelpaths_fixture.h"
 #include "path_fixture.h"
 #include "ziz.h"
 
@@ -155,6 +156,54 @@ TEST_F(Text3dTest, TextPlacesGlyphsSideBySide) {
     EXPECT_EQ(ZIZtext_new(nullptr, "A"), nullptr);
     EXPECT_EQ(ZIZfont_haschar(font, 65), 1) << "the templates stay";
     ZIZfont_delete(font);
+}
+
+TEST_F(Text3dTest, LoadsAFontFileAlongTheModelPath) {
+    ModelDir models;
+    models.Put("font.nff", ModelDir::Nff(ModelDir::Triangle("char65") + ModelDir::Triangle("char66", 2) +
+                                          ModelDir::Triangle("ground")));
+    testing::internal::CaptureStdout();
+    ZIZfont* font = ZIZfont_load("font");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ZIZ Warning: Font file font contains 1 non-character objects\n");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(ZIZfont_haschar(font, 'A'), 1);
+    EXPECT_EQ(ZIZfont_haschar(font, 'B'), 1);
+    EXPECT_EQ(ZIZfont_haschar(font, 'C'), 0);
+    EXPECT_FLOAT_EQ(font->width, 3.0f);
+    EXPECT_EQ(ZIZuniverse_getobjects(), nullptr) << "templates stay out of the scene";
+    EXPECT_EQ(_ZIZuniverse_get()->objects, nullptr) << "and off the object list";
+    ZIZobject* text = ZIZtext_new(font, "AB");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(ZIZobject_numpolys(text), 2);
+    EXPECT_EQ(ZIZuniverse_getobjects(), text);
+    ZIZfont_delete(font);
+    EXPECT_EQ(_ZIZuniverse_get()->fonts, nullptr);
+}
+
+TEST_F(Text3dTest, FontFilesThatCannotServeAreRefused) {
+    ModelDir models;
+    models.Put("empty.nff", "nff\n");
+    models.Put("nochars.nff", ModelDir::Nff(ModelDir::Triangle("ground")));
+    struct Case {
+        const char* file;
+        const char* last; // the last warning written
+    };
+    const Case cases[] = {
+        {"missing", "ZIZ Warning: Couldn't find 3D font file missing\n"},
+        {"empty", "ZIZ Warning: File empty doesn't contain usable 3D letters\n"},
+        {"nochars", "ZIZ Warning: File nochars doesn't contain any usable 3D letters\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ZIZfont_load(c.file), nullptr);
+        std::string out = testing::internal::GetCapturedStdout();
+        const std::string last = c.last;
+        ASSERT_GE(out.size(), last.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - last.size()), last) << out;
+        EXPECT_EQ(_ZIZuniverse_get()->fonts, nullptr);
+    }
 }
 
 TEST_F(Text3dTest, TranslateIgnoresMovesBelowTheTolerance) {
