@@ -118,7 +118,6 @@ static void pose_identity(ZIZpose* pose);
  * its area replaces it with the real call. */
 static void seam_sensor_delete(ZIZsensor* sensor);
 static void seam_light_deleteall();
-static void seam_bitmap_deleteall();
 static ZIZpoly* seam_pick_window(s32 screen, const float point[2]);
 
 /* ---- Creation and teardown ---------------------------------------------- */
@@ -248,7 +247,7 @@ void ZIZuniverse_clear(void) {
     universe->radius = 0.0f;
     pose_identity(&universe->initialview);
     universe->alwaysvisible = nullptr;
-    seam_bitmap_deleteall();
+    _ZIZrenderer_get()->deleteimages();
 }
 
 /* Clears the universe for reuse: sensors, scene, lights and hooks go and
@@ -968,8 +967,6 @@ static void seam_sensor_delete(ZIZsensor* sensor) {
 // SEAM: deleting every light.
 static void seam_light_deleteall() {}
 
-// SEAM: deleting every loaded texture image.
-static void seam_bitmap_deleteall() {}
 
 // SEAM: window picking, ZIZwindow_pickpoly (screen, point): the window of
 // the screen whose rectangle holds the point, then the nearest polygon
