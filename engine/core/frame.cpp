@@ -40,7 +40,9 @@
 
 #include "core/light.h"
 #include "core/object.h"
+#include "core/portal.h"
 #include "core/renderer.h"
+#include "core/sequence.h"
 #include "core/universe.h"
 #include "core/vecmath.h"
 #include "core/viewpoint.h"
@@ -50,6 +52,7 @@
 #include "ziz/model.h"    // ZIZuniverse_canload, ZIZuniverse_load
 #include "ziz/object.h"
 #include "ziz/sensor.h"
+#include "ziz/path.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
 #include "ziz/universe.h"
@@ -83,13 +86,6 @@ static void frame_portals(ZIZuniverse* universe);
 static void frame_stages(ZIZuniverse* universe);
 static void frame_pathstage(ZIZuniverse* universe);
 static void frame_statichook(ZIZuniverse* universe);
-
-/* Seams: operations of areas that are not built yet. Each does nothing until
- * its area replaces it with the real call. */
-static u8 seam_portal_crossed(ZIZportal* portal);
-static void seam_path_recordstep(ZIZpath* path);
-static void seam_path_playstep(ZIZpath* path);
-static void seam_sequence_advance(ZIZsequence* sequence);
 
 /* ---- Running the frame -------------------------------------------------- */
 
@@ -208,7 +204,7 @@ void ZIZuniverse_motionstage(void) {
     }
     for (ZIZsequence *seq = universe->sequences, *next; seq != nullptr; seq = next) {
         next = seq->next;
-        seam_sequence_advance(seq);
+        _ZIZsequence_advance(seq);
     }
     _ZIZobject_motionstage();
 }
@@ -267,16 +263,17 @@ static void frame_pass() {
 /* At most one portal crossing per pass: the first active portal that the
  * viewpoint's last move went through loads its universe file. The file is
  * checked first, so a target that cannot be read leaves the present scene
- * as it is. */
+ * as it is. The name comes from a model file: only a plain relative name
+ * (no absolute path, no "..") is looked for along the model search path. */
 static void frame_portals(ZIZuniverse* universe) {
     if (universe == nullptr || !universe->portalsenabled) return;
     for (ZIZportal *portal = universe->portals, *next; portal != nullptr; portal = next) {
         next = portal->next;
-        if (!portal->active || !seam_portal_crossed(portal)) continue;
+        if (!portal->active || !_ZIZportal_crossed(portal)) continue;
         /* The load clears the universe, portal included: keep the name. */
         char* name = ZIZstring_dup(portal->name);
         ZIZpose view = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-        if (name == nullptr || !ZIZuniverse_canload(name) ||
+        if (name == nullptr || !_ZIZportal_safename(name) || !ZIZuniverse_canload(name) ||
             !ZIZuniverse_load(name, &view, 1.0f)) {
             ZIZreport_warning("Couldn't portal to universe %s\n", name != nullptr ? name : "");
         } else {
@@ -320,9 +317,9 @@ static void frame_pathstage(ZIZuniverse* universe) {
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
         if (path->state == ZIZ_PATH_RECORDING)
-            seam_path_recordstep(path);
+            ZIZpath_recordstep(path);
         else if (path->state == ZIZ_PATH_PLAYING || path->state == ZIZ_PATH_STEPPING)
-            seam_path_playstep(path);
+            ZIZpath_playstep(path);
     }
 }
 
@@ -339,26 +336,3 @@ static void frame_statichook(ZIZuniverse* universe) {
     }
 }
 
-/* ---- Seams -------------------------------------------------------------- */
-
-// SEAM: the portal crossing test (has the viewpoint's last move gone through
-// the portal's polygon?).
-static u8 seam_portal_crossed(ZIZportal* portal) {
-    (void)portal;
-    return 0;
-}
-
-// SEAM: one step of path recording.
-static void seam_path_recordstep(ZIZpath* path) {
-    (void)path;
-}
-
-// SEAM: one step of path playback.
-static void seam_path_playstep(ZIZpath* path) {
-    (void)path;
-}
-
-// SEAM: an object sequence advancing.
-static void seam_sequence_advance(ZIZsequence* sequence) {
-    (void)sequence;
-}
