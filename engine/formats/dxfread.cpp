@@ -163,8 +163,10 @@ static void copy_block(const _ZIZdxfblock* b, ZIZobject* object, s32 colour, boo
     ZIZvertex* lastvert = nullptr;
     for (ZIZvertex* v = verts; v != nullptr; v = v->next) {
         if (array) {
+            // Columns run along the block's x, rows along its y, which is
+            // the engine's z (the engine's y is the block's height).
             v->position[0] += coloffset;
-            v->position[1] += rowoffset;
+            v->position[2] += rowoffset;
         }
         lastvert = v;
     }

@@ -16,6 +16,11 @@
 #include "formats/dxfread.h"
 #include "ziz.h"
 
+// A file of one ENTITIES section holding the given entity text.
+inline std::string Entities(const std::string& body) {
+    return "  0\nSECTION\n  2\nENTITIES\n" + body + "  0\nENDSEC\n  0\nEOF\n";
+}
+
 class DxfTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -71,11 +76,6 @@ class DxfTest : public ::testing::Test {
         for (const ZIZlistnode* n = p->ring; n != nullptr; n = n->next)
             out.push_back(static_cast<ZIZvertex*>(n->data));
         return out;
-    }
-
-    // A file of one ENTITIES section holding the given entity text.
-    static std::string Entities(const std::string& body) {
-        return "  0\nSECTION\n  2\nENTITIES\n" + body + "  0\nENDSEC\n  0\nEOF\n";
     }
 
   private:
