@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -36,10 +37,16 @@
 
 static const float PI = 3.14159265358979f;
 
-/* Exact-position weld table: slots hold vertices or null; room is a power
- * of two and at most half full. */
+/* One slot of the weld table: the vertex and a copy of its position, so
+ * that a probe reads the table alone and not the vertex behind it. */
+struct WeldSlot {
+    float position[3];
+    ZIZvertex* vertex;   /* null in an empty slot */
+};
+
+/* Exact-position weld table: room is a power of two and at most half full. */
 struct _ZIZdxfweld {
-    ZIZvertex** slots;
+    WeldSlot* slots;
     u32 room;
     u32 used;
 };
@@ -125,7 +132,7 @@ _ZIZdxfblock* _ZIZdxf_block_new() {
     block->flat = 1;
     block->weld = static_cast<_ZIZdxfweld*>(_ZIZmem_calloc(1, sizeof(_ZIZdxfweld)));
     block->weld->room = 1024;
-    block->weld->slots = static_cast<ZIZvertex**>(_ZIZmem_calloc(1024, sizeof(ZIZvertex*)));
+    block->weld->slots = static_cast<WeldSlot*>(_ZIZmem_calloc(1024, sizeof(WeldSlot)));
     return block;
 }
 
@@ -179,17 +186,22 @@ void _ZIZdxf_block_close(_ZIZdxfread* read, _ZIZdxfblock** blockp) {
 /* Welding and polygons                                                     */
 /* ======================================================================== */
 
+/* Mixes the three coordinates' bit patterns so that the low bits, which
+ * pick the slot, depend on every bit: the patterns of nearby grid points
+ * differ only in their high bits, which a multiply alone never brings down
+ * (the splitmix64 finalizer does). */
 static u32 position_hash(const float p[3]) {
-    u32 h = 2166136261u;
+    u32 bits[3];
     for (int a = 0; a < 3; a++) {
         // -0 and 0 compare equal, so they must hash alike.
         const float f = p[a] == 0.0f ? 0.0f : p[a];
-        u32 bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        h = (h ^ bits) * 16777619u;
-        h ^= h >> 15;
+        std::memcpy(&bits[a], &f, sizeof bits[a]);
     }
-    return h;
+    std::uint64_t z = ((std::uint64_t)bits[0] << 32 | bits[1]) ^ ((std::uint64_t)bits[2] * 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return (u32)z;
 }
 
 static bool same_position(const float a[3], const float b[3]) {
@@ -198,20 +210,21 @@ static bool same_position(const float a[3], const float b[3]) {
 
 static void weld_insert(_ZIZdxfweld* weld, ZIZvertex* vertex) {
     u32 i = position_hash(vertex->position) & (weld->room - 1);
-    while (weld->slots[i] != nullptr)
+    while (weld->slots[i].vertex != nullptr)
         i = (i + 1) & (weld->room - 1);
-    weld->slots[i] = vertex;
+    std::memcpy(weld->slots[i].position, vertex->position, sizeof weld->slots[i].position);
+    weld->slots[i].vertex = vertex;
     weld->used++;
 }
 
 static void weld_grow(_ZIZdxfweld* weld) {
-    ZIZvertex** old = weld->slots;
+    WeldSlot* old = weld->slots;
     const u32 oldroom = weld->room;
     weld->room *= 2;
     weld->used = 0;
-    weld->slots = static_cast<ZIZvertex**>(_ZIZmem_calloc(weld->room, sizeof(ZIZvertex*)));
+    weld->slots = static_cast<WeldSlot*>(_ZIZmem_calloc(weld->room, sizeof(WeldSlot)));
     for (u32 i = 0; i < oldroom; i++)
-        if (old[i] != nullptr) weld_insert(weld, old[i]);
+        if (old[i].vertex != nullptr) weld_insert(weld, old[i].vertex);
     ZIZfree(old);
 }
 
@@ -220,10 +233,8 @@ static ZIZvertex* weld_vertex(_ZIZdxfblock* block, const float p[3]) {
     _ZIZdxfweld* weld = block->weld;
     if (weld != nullptr) {
         u32 i = position_hash(p) & (weld->room - 1);
-        for (ZIZvertex* v = weld->slots[i]; v != nullptr; v = weld->slots[i]) {
-            if (same_position(v->position, p)) return v;
-            i = (i + 1) & (weld->room - 1);
-        }
+        for (; weld->slots[i].vertex != nullptr; i = (i + 1) & (weld->room - 1))
+            if (same_position(weld->slots[i].position, p)) return weld->slots[i].vertex;
     }
     ZIZvertex* vertex = _ZIZvertex_alloc();
     std::memcpy(vertex->position, p, 3 * sizeof(float));

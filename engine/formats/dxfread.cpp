@@ -156,10 +156,25 @@ static void transform_list(ZIZlistnode* list, const float base[3], const float m
 
 /* One copy of the block's polygons and vertices in front of the object's
  * lists, moved by the array offsets, coloured from the palette. */
-static void copy_block(const _ZIZdxfblock* b, ZIZobject* object, s32 colour, bool array, float coloffset,
-                       float rowoffset) {
-    ZIZvertex* verts = _ZIZvertex_copylist(b->vertices);
-    ZIZpoly* polys = _ZIZpoly_copylist(b->polys, b->vertices, verts, object, false, true);
+static void copy_block(_ZIZdxfblock* b, ZIZobject* object, s32 colour, bool array, float coloffset,
+                       float rowoffset, bool take) {
+    ZIZvertex* verts;
+    ZIZpoly* polys;
+    if (take) {
+        // The block's one and only instance takes its lists instead of a
+        // copy: half the work and memory for the drawing's own entities.
+        verts = b->vertices;
+        polys = b->polys;
+        for (ZIZpoly* p = polys; p != nullptr; p = p->next)
+            p->owner = object;
+        b->vertices = nullptr;
+        b->polys = nullptr;
+        b->vertexcount = 0;
+        b->polycount = 0;
+    } else {
+        verts = _ZIZvertex_copylist(b->vertices);
+        polys = _ZIZpoly_copylist(b->polys, b->vertices, verts, object, false, true);
+    }
     ZIZvertex* lastvert = nullptr;
     for (ZIZvertex* v = verts; v != nullptr; v = v->next) {
         if (array) {
@@ -195,8 +210,11 @@ static void free_objects(ZIZlistnode* list) {
     _ZIZlist_free(list);
 }
 
+/* Converts block b and, first, the blocks it inserts. With take set (the
+ * top-level block, which nothing else can insert without a cycle) a single
+ * instance takes the block's own lists. */
 static ZIZlistnode* convert_block(Conversion* c, _ZIZdxfblock* b, const float m[16], s32 colour, s32 rows,
-                                  s32 columns, float rowspacing, float colspacing) {
+                                  s32 columns, float rowspacing, float colspacing, bool take = false) {
     if (b == nullptr || c->read->fault) return nullptr;
     if (b->visiting) {
         _ZIZdxf_fault(c->read, "DXF block '%s' inserts itself\n", b->name);
@@ -225,7 +243,7 @@ static ZIZlistnode* convert_block(Conversion* c, _ZIZdxfblock* b, const float m[
             for (s32 r = 0; r < rows; r++) {
                 float coloffset = 0.0f;
                 for (s32 k = 0; k < columns; k++) {
-                    copy_block(b, object, colour, array, coloffset, rowoffset);
+                    copy_block(b, object, colour, array, coloffset, rowoffset, take && copies == 1);
                     coloffset += colspacing;
                 }
                 rowoffset += rowspacing;
@@ -325,7 +343,7 @@ static ZIZlistnode* convert(_ZIZdxfread* read, float scale, u8 merge, u8 princip
     Conversion c = {read, DXF_BUDGET_BASE + DXF_BUDGET_FACTOR * held, 0};
     float identity[16] = {0};
     identity[0] = identity[5] = identity[10] = identity[15] = 1.0f;
-    ZIZlistnode* list = convert_block(&c, world, identity, 0, 1, 1, 0.0f, 0.0f);
+    ZIZlistnode* list = convert_block(&c, world, identity, 0, 1, 1, 0.0f, 0.0f, true);
     if (list == nullptr) return nullptr;
     if (merge) merge_objects(list);
     return finish_objects(list, scale, principal);
