@@ -140,6 +140,9 @@ TEST_F(DxfWriteTest, HostileSweep) {
         {"binary bytes", std::string("\x00\x01\x02\xff\xfe 0\n\x80\n", 12)},
         {"trailing pair", valid + "  0\nLINE\n"},
         {"trailing section", valid + "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n"},
+        // 2026-12-17, fuzz_dxf: NUL bytes between pairs read past the fast
+        // scanner tables; the scanner now uses the compressed tables.
+        {"NUL bytes between pairs", std::string("  0\nSECTION\n  2\nENTITIES\n\0\0\0\xff\xff\0  0\nEOF\n", 39)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
