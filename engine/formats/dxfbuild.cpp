@@ -583,7 +583,7 @@ void _ZIZdxf_3dface(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfcorners
 
 /* One face of a mesh: 3 or 4 points (a repeated fourth point counts as
  * three), coincident successors dropped. */
-static void mesh_face(_ZIZdxfread* read, _ZIZdxfblock* block, float (*p)[3], int count, s32 colour) {
+static void _ZIZdxf_face(_ZIZdxfread* read, _ZIZdxfblock* block, float (*p)[3], int count, s32 colour) {
     if (count < 3) return;
     if (count == 4 && _ZIZpoint_coincide(p[0], p[3])) count = 3;
     for (int i = 0; i + 1 < count;) {
@@ -606,7 +606,7 @@ static void slot_point(const _ZIZdxfslot* s, float out[3]) {
     out[2] = s->z;
 }
 
-static void polyface(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfpolyline* pl) {
+static void _ZIZdxf_polyface(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfpolyline* pl) {
     std::vector<s32> points;
     for (s32 i = 0; i < pl->count; i++) {
         if (!(pl->slots[i].flags & 128)) {
@@ -627,11 +627,11 @@ static void polyface(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfpolyli
             }
             slot_point(&pl->slots[points[s->face[n] - 1]], p[n]);
         }
-        mesh_face(read, block, p, n, pl->colour);
+        _ZIZdxf_face(read, block, p, n, pl->colour);
     }
 }
 
-static void mesh(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfpolyline* pl) {
+static void _ZIZdxf_mesh(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfpolyline* pl) {
     const s32 M = pl->mcount, N = pl->ncount;
     if (M < 1 || N < 1) return;
     // M and N come from the file: a mesh larger than the vertices read
@@ -646,7 +646,7 @@ static void mesh(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfpolyline* 
         slot_point(&pl->slots[m1 * N + n1], p[1]);
         slot_point(&pl->slots[m2 * N + n2], p[2]);
         slot_point(&pl->slots[m3 * N + n3], p[3]);
-        mesh_face(read, block, p, 4, pl->colour);
+        _ZIZdxf_face(read, block, p, 4, pl->colour);
     };
     for (s32 m = 0; m + 1 < M; m++)
         for (s32 n = 0; n + 1 < N; n++)
@@ -686,7 +686,7 @@ static void polyline_grow(_ZIZdxfpolyline* pl, s32 need) {
 
 /* Centre (x, y) and radius of the arc of included angle theta from p to q,
  * the centre on the side that puts q at +theta from p. */
-static void bulge_centre(float theta, const float p[2], const float q[2], float centre[2], float* radius) {
+static void _ZIZdxf_bulge_centre(float theta, const float p[2], const float q[2], float centre[2], float* radius) {
     const float dx = q[0] - p[0], dy = q[1] - p[1];
     const float chord = std::sqrt(dx * dx + dy * dy);
     const float r = (chord / 2.0f) / std::fabs(std::sin(theta / 2.0f));
@@ -703,7 +703,7 @@ static void bulge_centre(float theta, const float p[2], const float q[2], float 
 
 /* Expands the bulged segment from vertex i; returns the points added
  * (0 when nothing was expanded). */
-static s32 bulge_expand(_ZIZdxfpolyline* pl, s32 i) {
+static s32 _ZIZdxf_bulge(_ZIZdxfpolyline* pl, s32 i) {
     const bool closed = (pl->flags & 1) != 0;
     if (!closed && i == pl->count - 1) return 0;
     _ZIZdxfbulge* b = pl->slots[i].bulge;
@@ -713,7 +713,7 @@ static s32 bulge_expand(_ZIZdxfpolyline* pl, s32 i) {
     const float theta = 4.0f * std::atan(b->bulge);
     float centre[2], r;
     if (std::fabs(PI - std::fabs(theta)) >= ZIZ_TOLERANCE) {
-        bulge_centre(theta, p, q, centre, &r);
+        _ZIZdxf_bulge_centre(theta, p, q, centre, &r);
     } else {
         centre[0] = (p[0] + q[0]) / 2.0f;
         centre[1] = (p[1] + q[1]) / 2.0f;
@@ -757,7 +757,7 @@ static void remove_slot(_ZIZdxfpolyline* pl, s32 i) {
     std::memset(&pl->slots[pl->count], 0, sizeof(_ZIZdxfslot));
 }
 
-static void wide_polyline(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfpolyline* pl) {
+static void _ZIZdxf_widepolyline(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfpolyline* pl) {
     const s32 n = pl->count;
     const float w = pl->startwidth;
     const s32 segments = (pl->flags & 1) ? n : n - 1;
@@ -924,9 +924,9 @@ void _ZIZdxf_polyline_end(_ZIZdxfread* read, _ZIZdxfblock* block, _ZIZdxfpolylin
         return;
     }
     if (pl->flags & 64) {
-        polyface(read, block, pl);
+        _ZIZdxf_polyface(read, block, pl);
     } else if (pl->flags & 16) {
-        mesh(read, block, pl);
+        _ZIZdxf_mesh(read, block, pl);
     } else if (pl->flags == 0 && pl->thickness == 0.0f && pl->startwidth == 0.0f && pl->endwidth == 0.0f) {
         read->openpolylines++;
     } else {
@@ -942,10 +942,10 @@ void _ZIZdxf_polyline_end(_ZIZdxfread* read, _ZIZdxfblock* block, _ZIZdxfpolylin
         if (pl->count >= 2) {
             for (s32 i = 0; i < pl->count; i++) {
                 const _ZIZdxfbulge* b = pl->slots[i].bulge;
-                if (b != nullptr && std::fabs(b->bulge) > DXF_MIN_BULGE) i += bulge_expand(pl, i);
+                if (b != nullptr && std::fabs(b->bulge) > DXF_MIN_BULGE) i += _ZIZdxf_bulge(pl, i);
             }
             if (!(pl->flags & 8) && (pl->startwidth != 0.0f || pl->endwidth != 0.0f)) {
-                wide_polyline(read, block, pl);
+                _ZIZdxf_widepolyline(read, block, pl);
             } else if (pl->flags & 8) {
                 if (pl->count > DXF_MAX_CORNERS) {
                     _ZIZdxf_fault(read, "Polyline has more than %d vertices\n", DXF_MAX_CORNERS);

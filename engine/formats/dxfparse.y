@@ -47,11 +47,11 @@ static void end_vertex(_ZIZdxfparser* P);
 static _ZIZdxfslot* slot(_ZIZdxfparser* P);
 static void layer_rule(_ZIZdxfparser* P, s32* colour, const char* name);
 static void colour_rule(s32* colour, s32 value);
-static void layertable_new(_ZIZdxfparser* P);
-static void layertable_next(_ZIZdxfparser* P);
+static void _ZIZdxf_layertable_new(_ZIZdxfparser* P);
+static void _ZIZdxf_layertable_next(_ZIZdxfparser* P);
 static _ZIZdxflayer* layertable_last(_ZIZdxfparser* P);
-static void viewcapture_value(_ZIZdxfparser* P, int code, float value);
-static void viewcapture_end(_ZIZdxfparser* P);
+static void _ZIZdxf_viewcapture_value(_ZIZdxfparser* P, int code, float value);
+static void _ZIZdxf_viewcapture_end(_ZIZdxfparser* P);
 static void block_open(_ZIZdxfparser* P, const char* name);
 static void block_close(_ZIZdxfparser* P);
 static u16 face_index(s32 value);
@@ -172,7 +172,7 @@ viewport_config_entries
     ;
 
 viewport_config_entry
-    : VPORT viewport_config_groups { viewcapture_end(P); }
+    : VPORT viewport_config_groups { _ZIZdxf_viewcapture_end(P); }
     ;
 
 viewport_config_groups
@@ -181,24 +181,24 @@ viewport_config_groups
     ;
 
 viewport_config_group
-    : ACTIVE { viewcapture_value(P, 7, 0.0f); }
-    | G16 { viewcapture_value(P, 0, $1.f); }
-    | G26 { viewcapture_value(P, 1, $1.f); }
-    | G36 { viewcapture_value(P, 2, $1.f); }
-    | G17 { viewcapture_value(P, 3, $1.f); }
-    | G27 { viewcapture_value(P, 4, $1.f); }
-    | G37 { viewcapture_value(P, 5, $1.f); }
-    | G50 { viewcapture_value(P, 6, $1.f); }
-    | G40 { viewcapture_value(P, 8, $1.f); }
+    : ACTIVE { _ZIZdxf_viewcapture_value(P, 7, 0.0f); }
+    | G16 { _ZIZdxf_viewcapture_value(P, 0, $1.f); }
+    | G26 { _ZIZdxf_viewcapture_value(P, 1, $1.f); }
+    | G36 { _ZIZdxf_viewcapture_value(P, 2, $1.f); }
+    | G17 { _ZIZdxf_viewcapture_value(P, 3, $1.f); }
+    | G27 { _ZIZdxf_viewcapture_value(P, 4, $1.f); }
+    | G37 { _ZIZdxf_viewcapture_value(P, 5, $1.f); }
+    | G50 { _ZIZdxf_viewcapture_value(P, 6, $1.f); }
+    | G40 { _ZIZdxf_viewcapture_value(P, 8, $1.f); }
     | G2 | G70 | G71 | G72 | G73 | G74 | G75 | G76 | G77 | G78
     | G10 | G20 | G11 | G21 | G12 | G22 | G13 | G23 | G14 | G24 | G15 | G25
     | G41 | G42 | G43 | G44 | G51
     ;
 
 layer_table
-    : TABLE LAYER G70 { layertable_new(P); P->nameflag = 1; }
+    : TABLE LAYER G70 { _ZIZdxf_layertable_new(P); P->nameflag = 1; }
       layer_entries { P->nameflag = 0; } ENDTAB
-    | TABLE LAYER { layertable_new(P); P->nameflag = 1; }
+    | TABLE LAYER { _ZIZdxf_layertable_new(P); P->nameflag = 1; }
       layer_entries { P->nameflag = 0; } ENDTAB
     ;
 
@@ -208,7 +208,7 @@ layer_entries
     ;
 
 layer_entry
-    : LAYER { layertable_next(P); } layer_groups
+    : LAYER { _ZIZdxf_layertable_next(P); } layer_groups
     ;
 
 layer_groups
@@ -716,14 +716,14 @@ static void layer_rule(_ZIZdxfparser* P, s32* colour, const char* name) {
 
 /* A second LAYER table replaces the first. The room starts small and grows
  * as entries come: the count a file declares is not trusted. */
-static void layertable_new(_ZIZdxfparser* P) {
+static void _ZIZdxf_layertable_new(_ZIZdxfparser* P) {
     ZIZfree(P->layers);
     P->layerroom = 16;
     P->layers = static_cast<_ZIZdxflayer*>(_ZIZmem_calloc((size_t)P->layerroom, sizeof(_ZIZdxflayer)));
     P->lastlayer = -1;
 }
 
-static void layertable_next(_ZIZdxfparser* P) {
+static void _ZIZdxf_layertable_next(_ZIZdxfparser* P) {
     if (P->lastlayer + 1 >= P->layerroom) {
         const s32 room = P->layerroom * 2;
         P->layers = static_cast<_ZIZdxflayer*>(_ZIZmem_realloc(P->layers, (size_t)room * sizeof(_ZIZdxflayer)));
@@ -749,7 +749,7 @@ s32 _ZIZdxf_layertable_color(const _ZIZdxfparser* P, const char* name) {
 /* Viewport capture                                                         */
 /* ======================================================================== */
 
-static void viewcapture_value(_ZIZdxfparser* P, int code, float value) {
+static void _ZIZdxf_viewcapture_value(_ZIZdxfparser* P, int code, float value) {
     if (code == 7) {
         if (!P->capturedone) {
             P->capturing = 1;
@@ -768,7 +768,7 @@ static void viewcapture_value(_ZIZdxfparser* P, int code, float value) {
     P->captured++;
 }
 
-static void viewcapture_end(_ZIZdxfparser* P) {
+static void _ZIZdxf_viewcapture_end(_ZIZdxfparser* P) {
     if (P->captured != 7) return;
     float* D = P->viewdir;
     const float* T = P->viewtarget;

@@ -213,7 +213,7 @@ static void free_objects(ZIZlistnode* list) {
 /* Converts block b and, first, the blocks it inserts. With take set (the
  * top-level block, which nothing else can insert without a cycle) a single
  * instance takes the block's own lists. */
-static ZIZlistnode* convert_block(Conversion* c, _ZIZdxfblock* b, const float m[16], s32 colour, s32 rows,
+static ZIZlistnode* _ZIZdxf_convertblock(Conversion* c, _ZIZdxfblock* b, const float m[16], s32 colour, s32 rows,
                                   s32 columns, float rowspacing, float colspacing, bool take = false) {
     if (b == nullptr || c->read->fault) return nullptr;
     if (b->visiting) {
@@ -228,7 +228,7 @@ static ZIZlistnode* convert_block(Conversion* c, _ZIZdxfblock* b, const float m[
     c->depth++;
     ZIZlistnode* list = nullptr;
     for (const _ZIZdxfinsert* i = b->inserts; i != nullptr && !c->read->fault; i = i->next)
-        list = _ZIZlist_append(list, convert_block(c, i->block, i->matrix, i->colour, i->rows, i->columns,
+        list = _ZIZlist_append(list, _ZIZdxf_convertblock(c, i->block, i->matrix, i->colour, i->rows, i->columns,
                                                    i->rowspacing, i->colspacing));
     if (b->polys != nullptr && !c->read->fault) {
         const long long copies = rows > 0 && columns > 0 ? (long long)rows * columns : 0;
@@ -290,7 +290,7 @@ static void merge_objects(ZIZlistnode* list) {
 
 /* Scales, counts, planes and frames each object; frees and drops the ones
  * without polygons. Returns the list that is left. */
-static ZIZlistnode* finish_objects(ZIZlistnode* list, float scale, u8 principal) {
+static ZIZlistnode* _ZIZdxf_finishobjects(ZIZlistnode* list, float scale, u8 principal) {
     const bool scaled = std::fabs(scale) >= ZIZ_TOLERANCE && std::fabs(scale - 1.0f) >= ZIZ_TOLERANCE;
     ZIZlistnode* head = nullptr;
     ZIZlistnode** tail = &head;
@@ -343,10 +343,10 @@ static ZIZlistnode* convert(_ZIZdxfread* read, float scale, u8 merge, u8 princip
     Conversion c = {read, DXF_BUDGET_BASE + DXF_BUDGET_FACTOR * held, 0};
     float identity[16] = {0};
     identity[0] = identity[5] = identity[10] = identity[15] = 1.0f;
-    ZIZlistnode* list = convert_block(&c, world, identity, 0, 1, 1, 0.0f, 0.0f, true);
+    ZIZlistnode* list = _ZIZdxf_convertblock(&c, world, identity, 0, 1, 1, 0.0f, 0.0f, true);
     if (list == nullptr) return nullptr;
     if (merge) merge_objects(list);
-    return finish_objects(list, scale, principal);
+    return _ZIZdxf_finishobjects(list, scale, principal);
 }
 
 ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 merge, u8 principal) {

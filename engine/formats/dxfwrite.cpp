@@ -67,14 +67,14 @@ static void layer_name(const ZIZpoly* poly, char layer[DXF_LAYER_BUFSIZE]) {
     }
 }
 
-static bool write_header(std::FILE* f) {
+static bool _ZIZdxf_writeheader(std::FILE* f) {
     std::fprintf(f, "  0\nSECTION\n");
     std::fprintf(f, "  2\nHEADER\n");
     std::fprintf(f, "999\nDXF output by DavuvOdirAzo(tm), Vovir8 Corporation\n");
     return std::fprintf(f, "  0\nENDSEC\n") >= 0;
 }
 
-static u8 write_entities(std::FILE* f, const ZIZpoly* polys) {
+static u8 _ZIZdxf_writeentities(std::FILE* f, const ZIZpoly* polys) {
     std::fprintf(f, "  0\nSECTION\n");
     if (std::fprintf(f, "  2\nENTITIES\n") < 0) return 0;
     std::vector<const ZIZvertex*> ring;
@@ -98,20 +98,20 @@ static u8 write_entities(std::FILE* f, const ZIZpoly* polys) {
     return 1;
 }
 
-static u8 write_polys(std::FILE* f, ZIZpoly** list) {
+static u8 _ZIZdxf_write(std::FILE* f, ZIZpoly** list) {
     *list = reverse_list(*list);
-    u8 ok = write_header(f) ? write_entities(f, *list) : 0;
+    u8 ok = _ZIZdxf_writeheader(f) ? _ZIZdxf_writeentities(f, *list) : 0;
     *list = reverse_list(*list);
     return ok;
 }
 
 u8 ZIZdxf_writeobject(std::FILE* file, ZIZobject* object) {
     if (file == nullptr || object == nullptr) return 0;
-    return write_polys(file, &object->polys);
+    return _ZIZdxf_write(file, &object->polys);
 }
 
 u8 ZIZdxf_writeuniverse(std::FILE* file) {
     ZIZuniverse* u = _ZIZuniverse_get();
     if (file == nullptr || u == nullptr) return 0;
-    return write_polys(file, &u->staticpolys);
+    return _ZIZdxf_write(file, &u->staticpolys);
 }
