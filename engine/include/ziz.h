@@ -53,6 +53,9 @@
 #if __has_include("ziz/texture.h")
 #include "ziz/texture.h"
 #endif
+#if __has_include("ziz/tokenizer.h")
+#include "ziz/tokenizer.h"
+#endif
 #if __has_include("ziz/model.h")
 #include "ziz/model.h"
 #endif

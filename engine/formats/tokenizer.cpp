@@ -1,0 +1,313 @@
+/* formats/tokenizer.cpp: the line tokenizer behind every text file reader
+ * of the engine (see ziz/tokenizer.h).
+ *
+ * The raw line is kept untouched for error reports, while a copy at the
+ * same positions is cut into tokens; so a token's offset in the copy is its
+ * column in the raw line, which is what puts the caret in the right place.
+ *
+ * A raw line may be longer than the 512-byte report buffer: the report
+ * prints it in pieces through the message level, so nothing of it is cut
+ * and nothing of it is ever taken as a format.
+ */
+#include "ziz/tokenizer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "ziz/services.h"
+
+static const char TOKEN_SEPARATORS[] = " \t\r\n";
+static const char TOKEN_CONTINUATION[] = "\\";
+
+/* Largest piece of the raw line printed by one message report. */
+static constexpr std::size_t TOKEN_PRINT_PIECE = 400;
+
+/* ---- Splitting ----------------------------------------------------------- */
+
+/* The first character of text not in the set, or null at the end. */
+static char* _ZIZtoken_skipsep(char* text, const char* separators) {
+    while (*text && std::strchr(separators, *text))
+        text++;
+    return *text ? text : nullptr;
+}
+
+/* The first character of text in the set, or null at the end. */
+static char* _ZIZtoken_findsep(char* text, const char* separators) {
+    while (*text && !std::strchr(separators, *text))
+        text++;
+    return *text ? text : nullptr;
+}
+
+/* One step of the split: the next token from *place (NUL written over the
+ * separator that ends it), *place moved past it; null when none is left.
+ * The place is the caller's, so splits may nest. */
+static char* _ZIZtoken_strtok(char** place, const char* separators) {
+    if (!*place)
+        return nullptr;
+    char* start = _ZIZtoken_skipsep(*place, separators);
+    if (!start) {
+        *place = nullptr;
+        return nullptr;
+    }
+    char* end = _ZIZtoken_findsep(start, separators);
+    if (end) {
+        *end = '\0';
+        *place = end + 1;
+    } else {
+        *place = nullptr;
+    }
+    return start;
+}
+
+int _ZIZtoken_split(char* text, char** tokens, const char* separators) {
+    if (!text || !tokens || !separators)
+        return 0;
+    char* place = text;
+    int count = 0;
+    char* token;
+    while (count < ZIZ_TOKEN_MAX && (token = _ZIZtoken_strtok(&place, separators)))
+        tokens[count++] = token;
+    return count;
+}
+
+/* ---- Open and close -------------------------------------------------------- */
+
+_ZIZtoken_reader* _ZIZtoken_open(const char* filename, std::FILE* stream, const char* comment) {
+    int callers = stream != nullptr;
+    if (!stream) {
+        if (!filename)
+            return nullptr;
+        stream = std::fopen(filename, "r");
+        if (!stream) {
+            ZIZreport_warning("Can't open '%s' for input\n", filename);
+            return nullptr;
+        }
+    }
+    auto* reader = (_ZIZtoken_reader*)_ZIZmem_calloc(1, sizeof(_ZIZtoken_reader));
+    reader->filename = filename ? filename : "";
+    reader->stream = stream;
+    reader->callers_stream = callers;
+    reader->separators = TOKEN_SEPARATORS;
+    reader->comment = (comment && *comment) ? comment : nullptr;
+    reader->continuation = TOKEN_CONTINUATION;
+    _ZIZtoken_read_line(reader);
+    return reader;
+}
+
+void _ZIZtoken_close(_ZIZtoken_reader* reader) {
+    if (!reader)
+        return;
+    if (!reader->callers_stream && reader->stream)
+        std::fclose(reader->stream);
+    ZIZfree(reader);
+}
+
+/* ---- Lines --------------------------------------------------------------- */
+
+int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
+    if (!reader || reader->at_end)
+        return 0;
+    char buffer[ZIZ_TOKEN_LINE];
+    if (!std::fgets(buffer, sizeof buffer, reader->stream)) {
+        reader->at_end = 1;
+        return 0;
+    }
+    std::memcpy(reader->raw, buffer, sizeof buffer);
+    reader->line_count++;
+    reader->cursor = 0;
+    reader->token_count = 0;
+    std::memcpy(reader->line, reader->raw, sizeof reader->line);
+    int count = _ZIZtoken_split(reader->line, reader->tokens, reader->separators);
+
+    // A comment marker cuts its token there and drops every later token.
+    if (reader->comment) {
+        for (int i = 0; i < count; i++) {
+            char* mark = std::strstr(reader->tokens[i], reader->comment);
+            if (mark) {
+                *mark = '\0';
+                count = i + (mark != reader->tokens[i] ? 1 : 0);
+                break;
+            }
+        }
+    }
+
+    // A continuation character ending the last token joins the next line.
+    reader->continued = 0;
+    if (count > 0) {
+        char* last = reader->tokens[count - 1];
+        std::size_t len = std::strlen(last);
+        if (len > 0 && std::strchr(reader->continuation, last[len - 1])) {
+            reader->continued = 1;
+            last[len - 1] = '\0';
+            if (len == 1)
+                count--;
+        }
+    }
+    reader->token_count = count;
+    return 1;
+}
+
+int _ZIZtoken_next_line(_ZIZtoken_reader* reader) {
+    if (!reader)
+        return 0;
+    do {
+        if (!_ZIZtoken_read_line(reader))
+            return 0;
+    } while (reader->token_count == 0);
+    return 1;
+}
+
+/* ---- Tokens ---------------------------------------------------------------- */
+
+char* _ZIZtoken_next(_ZIZtoken_reader* reader) {
+    if (!reader)
+        return nullptr;
+    while (reader->cursor >= reader->token_count) {
+        if (!reader->continued) {
+            // Past the end: the error report then points after the last token.
+            reader->cursor = reader->token_count + 1;
+            return nullptr;
+        }
+        if (!_ZIZtoken_read_line(reader))
+            return nullptr;
+    }
+    return reader->tokens[reader->cursor++];
+}
+
+char* _ZIZtoken_next_any(_ZIZtoken_reader* reader) {
+    if (!reader)
+        return nullptr;
+    char* token = _ZIZtoken_next(reader);
+    while (!token) {
+        if (!_ZIZtoken_read_line(reader))
+            return nullptr;
+        token = _ZIZtoken_next(reader);
+    }
+    return token;
+}
+
+int _ZIZtoken_unget(_ZIZtoken_reader* reader) {
+    if (!reader || reader->cursor <= 0)
+        return 0;
+    reader->cursor--;
+    return 1;
+}
+
+int _ZIZtoken_index(const _ZIZtoken_reader* reader) {
+    return reader ? reader->cursor : 0;
+}
+
+int _ZIZtoken_count(const _ZIZtoken_reader* reader) {
+    return reader ? reader->token_count : 0;
+}
+
+/* ---- Error report -------------------------------------------------------- */
+
+int _ZIZtoken_column(const char* line, int col) {
+    if (!line)
+        return 0;
+    int display = 0;
+    for (int i = 0; i < col && line[i]; i++) {
+        if (line[i] == '\t')
+            display = (display / 8 + 1) * 8 - 1;
+        display++;
+    }
+    return display;
+}
+
+/* Prints the raw line at message level in pieces that fit the report
+ * buffer; the line is data, never a format. */
+static void _ZIZtoken_printline(const char* raw) {
+    std::size_t len = std::strlen(raw);
+    for (std::size_t at = 0; at < len; at += TOKEN_PRINT_PIECE) {
+        std::size_t n = len - at < TOKEN_PRINT_PIECE ? len - at : TOKEN_PRINT_PIECE;
+        ZIZreport_message("%.*s", (int)n, raw + at);
+    }
+    // The last line of a file may have no line end: the caret goes below it.
+    if (len == 0 || raw[len - 1] != '\n')
+        ZIZreport_message("\n");
+}
+
+int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text) {
+    if (!reader || reader->cursor == 0)
+        return 0;
+    ZIZreport_warning("Line %d in '%s'.\n", reader->line_count, reader->filename);
+    _ZIZtoken_printline(reader->raw);
+
+    int col = 0;
+    if (reader->token_count > 0) {
+        if (reader->cursor > reader->token_count) {
+            const char* last = reader->tokens[reader->token_count - 1];
+            col = (int)(last - reader->line) + (int)std::strlen(last) + 1;
+        } else {
+            col = (int)(reader->tokens[reader->cursor - 1] - reader->line);
+        }
+    }
+    col += extra;
+    int blanks = _ZIZtoken_column(reader->raw, col);
+    std::fflush(stdout);
+    for (int i = 0; i < blanks; i++)
+        std::fputc(' ', stderr);
+    std::fflush(stderr);
+    ZIZreport_message("^\n");
+    if (text)
+        ZIZreport_message("%s", text);
+    return 1;
+}
+
+/* ---- Typed values ---------------------------------------------------------- */
+
+u8 _ZIZtoken_read_float(_ZIZtoken_reader* reader, float* value, const char* label) {
+    if (!reader || !value)
+        return 0;
+    if (!label)
+        label = "Value";
+    char* token = _ZIZtoken_next(reader);
+    if (!token) {
+        _ZIZtoken_error(reader, 0, nullptr);
+        ZIZreport_warning("%s missing.\n", label);
+        return 0;
+    }
+    char* end = token;
+    *value = (float)std::strtod(token, &end);
+    if (*end) {
+        _ZIZtoken_error(reader, (int)(end - token), nullptr);
+        ZIZreport_warning("%s invalid.  Remember not to use punctuation.\n", label);
+        return 0;
+    }
+    return 1;
+}
+
+int _ZIZtoken_read_float2(_ZIZtoken_reader* reader, float value[2], const char* label) {
+    return _ZIZtoken_read_float(reader, &value[0], label) && _ZIZtoken_read_float(reader, &value[1], label);
+}
+
+int _ZIZtoken_read_float3(_ZIZtoken_reader* reader, float value[3], const char* label) {
+    return _ZIZtoken_read_float(reader, &value[0], label) && _ZIZtoken_read_float(reader, &value[1], label) &&
+           _ZIZtoken_read_float(reader, &value[2], label);
+}
+
+u8 _ZIZtoken_read_color(_ZIZtoken_reader* reader, u8* r, u8* g, u8* b, const char* label) {
+    if (!reader || !r || !g || !b)
+        return 0;
+    if (!label)
+        label = "Color";
+    char* token = _ZIZtoken_next(reader);
+    if (!token) {
+        _ZIZtoken_error(reader, 0, nullptr);
+        ZIZreport_warning("%s missing.\n", label);
+        return 0;
+    }
+    char* end = token;
+    unsigned long word = std::strtoul(token, &end, 16);
+    if (*end || end == token) {
+        _ZIZtoken_error(reader, (int)(end - token), nullptr);
+        ZIZreport_warning("%s invalid.\n", label);
+        return 0;
+    }
+    unsigned rgb = std::strlen(token) == 5 ? ZIZcolor_from12((int)(word & 0xFFFu)) : (unsigned)(word & 0xFFFFFFu);
+    *r = (u8)(rgb >> 16);
+    *g = (u8)(rgb >> 8);
+    *b = (u8)rgb;
+    return 1;
+}

@@ -1,0 +1,269 @@
+// The line tokenizer: continuations, comments, handing out and putting back
+// tokens, the caret report's column, the typed value readers and lines that
+// do not fit the tokenizer's tables.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/services.h"
+#include "ziz/tokenizer.h"
+
+namespace {
+
+// A reader over an in-memory text; the stream stays the fixture's.
+class Tokenizer : public ::testing::Test {
+  protected:
+    void SetUp() override { _ZIZservices_reset(); }
+    void TearDown() override {
+        _ZIZtoken_close(reader_);
+        if (stream_)
+            std::fclose(stream_);
+    }
+    _ZIZtoken_reader* open(const std::string& text, const char* comment = "//") {
+        text_ = text;
+        stream_ = fmemopen(text_.data(), text_.size(), "r");
+        reader_ = _ZIZtoken_open("test.nff", stream_, comment);
+        return reader_;
+    }
+    std::vector<std::string> drain() {
+        std::vector<std::string> out;
+        while (char* t = _ZIZtoken_next(reader_))
+            out.push_back(t);
+        return out;
+    }
+    std::string text_;
+    std::FILE* stream_ = nullptr;
+    _ZIZtoken_reader* reader_ = nullptr;
+};
+
+using Tokens = std::vector<std::string>;
+
+TEST_F(Tokenizer, ContinuationJoinsTheNextLineAndDropsALoneBackslash) {
+    open("1.5 2.5 \\\n3.5\n4.5\n");
+    EXPECT_EQ(drain(), (Tokens{"1.5", "2.5", "3.5"}));
+    EXPECT_EQ(reader_->line_count, 2);
+    // A backslash stuck to a token is cut from it.
+    _ZIZtoken_close(reader_);
+    std::fclose(stream_);
+    open("a b\\\nc\r\n");
+    EXPECT_EQ(drain(), (Tokens{"a", "b", "c"}));
+}
+
+TEST_F(Tokenizer, CommentsCutTheLineAtTheMarker) {
+    struct Case {
+        const char* text;
+        Tokens want;
+    } cases[] = {
+        {"2.5//note more\n", {"2.5"}},
+        {"1 //x 2\n", {"1"}},
+        {"//whole line\n", {}},
+        {"dir/file.tga a/b\n", {"dir/file.tga", "a/b"}},
+        {"a\tb\r\n", {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        open(c.text);
+        EXPECT_EQ(drain(), c.want) << c.text;
+        _ZIZtoken_close(reader_);
+        reader_ = nullptr;
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    // Without a marker nothing is a comment.
+    open("a //b\n", nullptr);
+    EXPECT_EQ(drain(), (Tokens{"a", "//b"}));
+}
+
+TEST_F(Tokenizer, UngetPutsBackOnlyTokensOfTheCurrentLine) {
+    open("x y\n\n// c\nz\n");
+    EXPECT_EQ(_ZIZtoken_unget(reader_), 0); // nothing taken yet
+    EXPECT_STREQ(_ZIZtoken_next(reader_), "x");
+    EXPECT_EQ(_ZIZtoken_index(reader_), 1);
+    EXPECT_EQ(_ZIZtoken_unget(reader_), 1);
+    EXPECT_STREQ(_ZIZtoken_next(reader_), "x");
+    EXPECT_STREQ(_ZIZtoken_next(reader_), "y");
+    EXPECT_EQ(_ZIZtoken_next(reader_), nullptr);
+    EXPECT_EQ(_ZIZtoken_index(reader_), 3); // past the end
+    EXPECT_STREQ(_ZIZtoken_next_any(reader_), "z");
+    EXPECT_EQ(reader_->line_count, 4);
+    EXPECT_EQ(_ZIZtoken_next_any(reader_), nullptr);
+    EXPECT_EQ(_ZIZtoken_next_any(reader_), nullptr); // end of file is final
+    EXPECT_EQ(_ZIZtoken_read_line(reader_), 0);
+}
+
+TEST_F(Tokenizer, NextLineSkipsTheRestAndEmptyLines) {
+    open("a b\n\n  \n// only\nc d\n");
+    EXPECT_STREQ(_ZIZtoken_next(reader_), "a");
+    EXPECT_EQ(_ZIZtoken_next_line(reader_), 1);
+    EXPECT_EQ(_ZIZtoken_count(reader_), 2);
+    EXPECT_STREQ(_ZIZtoken_next(reader_), "c");
+    EXPECT_EQ(_ZIZtoken_next_line(reader_), 0);
+}
+
+TEST_F(Tokenizer, OnlyBlankAndCommentLinesGiveNoToken) {
+    open("\n   \n// a\n\t// b\n");
+    EXPECT_EQ(_ZIZtoken_next_any(reader_), nullptr);
+    _ZIZtoken_close(reader_);
+    std::fclose(stream_);
+    open("");
+    EXPECT_EQ(_ZIZtoken_count(reader_), 0);
+    EXPECT_EQ(_ZIZtoken_next_any(reader_), nullptr);
+}
+
+TEST_F(Tokenizer, AContinuedLastLineEndsTheLogicalLineAtEndOfFile) {
+    open("a \\");
+    EXPECT_STREQ(_ZIZtoken_next(reader_), "a");
+    EXPECT_EQ(_ZIZtoken_next(reader_), nullptr);
+    EXPECT_EQ(_ZIZtoken_next(reader_), nullptr);
+}
+
+TEST_F(Tokenizer, CaretReportsPointAtTheFailingCharacter) {
+    struct Case {
+        const char* text;
+        int floats;           // floats read (the last one fails)
+        std::string blanks;   // what goes to standard error before the caret
+        const char* warning;  // the value reader's warning
+        const char* line;     // the raw line as printed
+    } cases[] = {
+        {"1,5\n", 1, std::string(1, ' '), "ZIZ Warning: Coordinate invalid.  Remember not to use punctuation.\n", "1,5\n"},
+        {"\tbad\n", 1, std::string(8, ' '), "ZIZ Warning: Coordinate invalid.  Remember not to use punctuation.\n", "\tbad\n"},
+        {"1.0\n", 2, std::string(4, ' '), "ZIZ Warning: Coordinate missing.\n", "1.0\n"},
+        {"0 12x\n", 2, std::string(4, ' '), "ZIZ Warning: Coordinate invalid.  Remember not to use punctuation.\n", "0 12x\n"},
+        {"1 2", 3, std::string(3, ' '), "ZIZ Warning: Coordinate missing.\n", "1 2\n"}, // no line end: the walk stops there
+        {"1\tc d\n", 2, std::string(8, ' '), "ZIZ Warning: Coordinate invalid.  Remember not to use punctuation.\n", "1\tc d\n"},
+    };
+    for (const auto& c : cases) {
+        open(c.text);
+        float v[3] = {};
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i + 1 < c.floats; i++)
+            ASSERT_EQ(_ZIZtoken_read_float(reader_, &v[i], "Coordinate"), 1);
+        EXPECT_EQ(_ZIZtoken_read_float(reader_, &v[c.floats - 1], "Coordinate"), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, std::string("ZIZ Warning: Line 1 in 'test.nff'.\n") + c.line + "^\n" + c.warning) << c.text;
+        EXPECT_EQ(err, c.blanks) << c.text;
+        _ZIZtoken_close(reader_);
+        reader_ = nullptr;
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+}
+
+TEST_F(Tokenizer, AFloatWithTrailingCharactersKeepsItsPrefix) {
+    open("1,5\n");
+    float v = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(_ZIZtoken_read_float(reader_, &v, "x"), 0);
+    (void)testing::internal::GetCapturedStdout();
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(v, 1.0f);
+}
+
+TEST_F(Tokenizer, ErrorNeedsATakenTokenAndPrintsItsText) {
+    open("a b\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(_ZIZtoken_error(reader_, 0, "nothing yet\n"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    _ZIZtoken_next(reader_);
+    _ZIZtoken_next(reader_);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(_ZIZtoken_error(reader_, 0, "Polygon attribute unknown.\n"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ZIZ Warning: Line 1 in 'test.nff'.\na b\n^\nPolygon attribute unknown.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "  ");
+}
+
+TEST_F(Tokenizer, ColoursIn12And24Bits) {
+    struct Case {
+        const char* token;
+        u8 ok, r, g, b;
+    } cases[] = {
+        {"0xf80", 1, 255, 136, 0},    {"0x00ff00", 1, 0, 255, 0}, {"f80", 1, 0, 15, 128},
+        {"ff0000", 1, 255, 0, 0},     {"0X123", 1, 0x11, 0x22, 0x33}, {"0xfg", 0, 0, 0, 0},
+        {"red", 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        open(std::string(c.token) + "\n");
+        u8 r = 0, g = 0, b = 0;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(_ZIZtoken_read_color(reader_, &r, &g, &b, "Polygon color"), c.ok) << c.token;
+        std::string out = testing::internal::GetCapturedStdout();
+        (void)testing::internal::GetCapturedStderr();
+        if (c.ok) {
+            EXPECT_EQ(r, c.r) << c.token;
+            EXPECT_EQ(g, c.g) << c.token;
+            EXPECT_EQ(b, c.b) << c.token;
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_NE(out.find("Polygon color invalid.\n"), std::string::npos) << out;
+        }
+        _ZIZtoken_close(reader_);
+        reader_ = nullptr;
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+}
+
+TEST_F(Tokenizer, LinesBeyondTheTablesArriveInPiecesOrLoseTheirLastTokens) {
+    // 1500 characters without a line end come as a piece of 1023, then the rest.
+    open(std::string(1500, 'x') + "\n");
+    EXPECT_EQ(std::strlen(_ZIZtoken_next(reader_)), 1023u);
+    EXPECT_STREQ(_ZIZtoken_next_any(reader_), std::string(477, 'x').c_str());
+    EXPECT_EQ(reader_->line_count, 2);
+    _ZIZtoken_close(reader_);
+    std::fclose(stream_);
+
+    std::string many;
+    for (int i = 0; i < 400; i++)
+        many += "1 ";
+    open(many + "\nnext\n");
+    EXPECT_EQ(_ZIZtoken_count(reader_), ZIZ_TOKEN_MAX);
+    EXPECT_EQ(drain().size(), (std::size_t)ZIZ_TOKEN_MAX);
+    EXPECT_STREQ(_ZIZtoken_next_any(reader_), "next");
+}
+
+TEST_F(Tokenizer, ALongBadLineIsPrintedWhole) {
+    std::string line = std::string(900, 'a') + " 1,5\n";
+    open(line);
+    _ZIZtoken_next(reader_);
+    float v;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(_ZIZtoken_read_float(reader_, &v, "x"), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().size(), 902u);
+    EXPECT_NE(out.find(line + "^\n"), std::string::npos);
+}
+
+TEST_F(Tokenizer, OpenByNameFailsWithAWarning) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(_ZIZtoken_open("/nonexistent-kel-dir/none.nff", nullptr, "//"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ZIZ Warning: Can't open '/nonexistent-kel-dir/none.nff' for input\n");
+    // Null handles give neutral values.
+    EXPECT_EQ(_ZIZtoken_next(nullptr), nullptr);
+    EXPECT_EQ(_ZIZtoken_unget(nullptr), 0);
+    EXPECT_EQ(_ZIZtoken_error(nullptr, 0, nullptr), 0);
+    _ZIZtoken_close(nullptr);
+}
+
+TEST(TokenizerSplit, SplitsInPlaceAndCountsDisplayColumns) {
+    char text[] = "  a\tbc \r\n";
+    char* tokens[ZIZ_TOKEN_MAX];
+    ASSERT_EQ(_ZIZtoken_split(text, tokens, " \t\r\n"), 2);
+    EXPECT_STREQ(tokens[0], "a");
+    EXPECT_STREQ(tokens[1], "bc");
+    EXPECT_EQ(tokens[1] - text, 4);
+    EXPECT_EQ(_ZIZtoken_column("\tx", 1), 8);
+    EXPECT_EQ(_ZIZtoken_column("abc\tx", 4), 8);
+    EXPECT_EQ(_ZIZtoken_column("ab", 10), 2); // stops at the end
+}
+
+} // namespace
