@@ -28,6 +28,7 @@
 #include "core/objgeom.h"
 #include "core/poly.h"
 #include "core/polygeom.h"
+#include "core/texseam.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "ziz.h"
@@ -69,7 +70,6 @@ static float length3(const float v[3]);
 static void scale_to(float v[3], float length);
 static void add_strip(ZIZobject* box, const float a[3], const float b[3], const float d1in[3],
                       const float d2in[3], float width);
-static void polytex_loadobject_seam(ZIZobject* object);
 
 /* ======================================================================== */
 /* Opening and closing a build                                              */
@@ -293,7 +293,7 @@ u8 _ZIZobject_finish(ZIZobject* object, u8 principal) {
 
     _ZIZobject_fitbounds(object, principal);
     object->complete = 1;
-    polytex_loadobject_seam(object);
+    _ZIZtexseam_loadobject(object);
     _ZIZobject_tidypolys(object);
     if (object->polys == nullptr) {
         ZIZreport_warning("Can't make object - no valid polygons.\n");
@@ -507,8 +507,3 @@ static void scale_to(float v[3], float length) {
         v[k] *= length / l;
 }
 
-// SEAM: stands in for ZIZpolytex_loadobject(object) until polygon textures
-// are built: texture names given by model files stay unresolved.
-static void polytex_loadobject_seam(ZIZobject* object) {
-    (void)object;
-}

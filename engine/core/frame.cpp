@@ -39,16 +39,13 @@
 #include <cstring>
 
 #include "core/object.h"
+#include "core/renderer.h"
 #include "core/universe.h"
 #include "core/vecmath.h"
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
-#include "devices/net.h"
-#include "render/cull.h"
-#include "render/draw.h"
-#include "render/gllight.h"
-#include "render/winproc.h"
 #include "win32/system.h"
+#include "ziz/devices.h"  // _ZIZnet_flush
 #include "ziz/object.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
@@ -83,7 +80,6 @@ static void frame_portals(ZIZuniverse* universe);
 static void frame_stages(ZIZuniverse* universe);
 static void frame_pathstage(ZIZuniverse* universe);
 static void frame_statichook(ZIZuniverse* universe);
-static void object_matrix(const ZIZobject* object, float m[16]);
 
 /* Seams: operations of areas that are not built yet. Each does nothing until
  * its area replaces it with the real call. */
@@ -232,35 +228,6 @@ void ZIZuniverse_endframe(void) {
     _ZIZobject_endpass();
 }
 
-/* The scene walk for one window and eye: the viewpoint's projection scales
- * (made here when the display opened after the viewpoint's view angle was
- * set), the static scenery, then every object in the scene that is visible
- * and in view, each drawn through its own object matrix. */
-void _ZIZuniverse_drawscene() {
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr || universe->viewpoint == nullptr) return;
-    ZIZviewpoint* vp = universe->viewpoint;
-    _ZIZframeview* view = _ZIZview_state();
-    if (vp->hscale == 0.0f && vp->viewtan > 0.0f) {
-        vp->hscale = ((float)view->displaywidth * 0.5f) / vp->viewtan;
-        vp->vscale = vp->aspect * vp->hscale;
-    }
-    view->hscale = vp->hscale;
-    view->vscale = vp->vscale;
-    if (universe->scenery != nullptr) _ZIZcullbox_drawall(universe->scenery);
-    for (ZIZobject* object = universe->objects; object != nullptr; object = object->next) {
-        object->complete = 1;
-        if ((object->flags & ZIZ_OBJ_REMOVED) || !object->visible || !ZIZobject_cull(object))
-            continue;
-        float m[16];
-        ZIZgl_beginobject();
-        object_matrix(object, m);
-        ZIZgl_loadobjectmatrix(m);
-        ZIZgl_drawobject(object);
-        ZIZgl_restoreeye();
-    }
-}
-
 u8 _ZIZuniverse_inpass() {
     return FRAME.guard;
 }
@@ -281,7 +248,7 @@ static void frame_pass() {
     ZIZuniverse* universe = _ZIZuniverse_get();
     frame_portals(universe);
     if ((universe = _ZIZuniverse_get()) == nullptr) return;
-    if (universe->settings != nullptr && universe->settings->msgpump) _ZIZwindow_pumpmessages();
+    if (universe->settings != nullptr && universe->settings->msgpump) _ZIZrenderer_get()->pumpmessages();
     ZIZuniverse_updatesensors();
     ZIZuniverse_framerate_tick();
     if ((universe = _ZIZuniverse_get()) == nullptr) return;
@@ -290,7 +257,7 @@ static void frame_pass() {
     _ZIZnet_flush();
     ZIZuniverse_endframe();
     frame_statichook(universe);
-    _ZIZwindow_drawall();
+    _ZIZrenderer_get()->drawwindows();
     if ((universe = _ZIZuniverse_get()) == nullptr) return;
     universe->viewunchanged = 1;
     universe->lightschanged = 0;
@@ -365,10 +332,10 @@ static void frame_pathstage(ZIZuniverse* universe) {
 static void frame_statichook(ZIZuniverse* universe) {
     bool nothing_changed = universe->viewunchanged && !universe->lightschanged;
     if (nothing_changed && FRAME.staticstate == 0) {
-        ZIZgl_setstatic(1);
+        _ZIZrenderer_get()->setstatic(1);
         FRAME.staticstate = 1;
     } else if (!nothing_changed && FRAME.staticstate == 1) {
-        ZIZgl_setstatic(0);
+        _ZIZrenderer_get()->setstatic(0);
         FRAME.staticstate = 0;
     }
 }
@@ -378,26 +345,6 @@ static void frame_statichook(ZIZuniverse* universe) {
  * translation row base + o.M, so a stored vertex v lands at (v + o).M + base.
  * Without a handle base is the position and o = -geometry position; with a
  * handle base is the handle origin and o adds the stored handle offset. */
-static void object_matrix(const ZIZobject* object, float m[16]) {
-    float r[4], rot[9], o[3], t[3];
-    ZIZquat_invmult(object->geometrypose.orientation, object->pose.orientation, r);
-    ZIZquat_tomatrix(r, rot);
-    const float* base = object->handleset ? object->handleorigin : object->pose.position;
-    for (int i = 0; i < 3; i++) {
-        o[i] = -object->geometrypose.position[i];
-        if (object->handleset) o[i] += object->storedhandleoffset[i];
-    }
-    ZIZvector_multmatrix3(o, rot, t);
-    for (int row = 0; row < 3; row++) {
-        for (int col = 0; col < 3; col++)
-            m[row * 4 + col] = rot[row * 3 + col];
-        m[row * 4 + 3] = 0.0f;
-    }
-    for (int i = 0; i < 3; i++)
-        m[12 + i] = base[i] + t[i];
-    m[15] = 1.0f;
-}
-
 /* ---- Seams -------------------------------------------------------------- */
 
 // SEAM: the portal crossing test (has the viewpoint's last move gone through

@@ -22,6 +22,7 @@
 #include "core/lists.h"
 #include "core/object.h"
 #include "core/poly.h"
+#include "core/texseam.h"
 #include "core/universe.h"
 #include "ziz.h"
 
@@ -34,11 +35,11 @@ static u8 map_polygons(ZIZobject* object, const char* name, ZIZtexmapfn ufn, ZIZ
 
 /* Temporary seams: polygon textures are owned by a module that is not built
  * yet. See the bottom of the file. */
-static bool poly_settexture_seam(ZIZpoly* poly, const char* name, u8 shaded, u8 transparent);
-static bool polytex_apply_seam(ZIZpoly* poly, const char* name, const float* u, const float* v,
+static bool poly_settexture(ZIZpoly* poly, const char* name, u8 shaded, u8 transparent);
+static bool polytex_apply(ZIZpoly* poly, const char* name, const float* u, const float* v,
                                u8 shaded, u8 transparent);
-static bool poly_setuv_seam(ZIZpoly* poly, const float* u, const float* v);
-static void poly_removetexture_seam(ZIZpoly* poly);
+static bool poly_setuv(ZIZpoly* poly, const float* u, const float* v);
+static void poly_removetexture(ZIZpoly* poly);
 
 /* ======================================================================== */
 /* Attributes                                                               */
@@ -270,7 +271,7 @@ u8 ZIZobject_settexture(ZIZobject* object, const char* name, u8 shaded, u8 trans
     if (object == nullptr || name == nullptr || object->draw != nullptr) return 0;
     call_hook(object);
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
-        if (!poly_settexture_seam(poly, name, shaded, transparent)) return 0;
+        if (!poly_settexture(poly, name, shaded, transparent)) return 0;
     return 1;
 }
 
@@ -299,8 +300,8 @@ static u8 map_polygons(ZIZobject* object, const char* name, ZIZtexmapfn ufn, ZIZ
             v[i] = vfn(point);
         }
         const bool ok =
-            only_textured ? poly_setuv_seam(poly, u.data(), v.data())
-                          : polytex_apply_seam(poly, name, u.data(), v.data(), shaded, transparent);
+            only_textured ? poly_setuv(poly, u.data(), v.data())
+                          : polytex_apply(poly, name, u.data(), v.data(), shaded, transparent);
         if (!ok) return 0;
     }
     return 1;
@@ -323,10 +324,10 @@ void ZIZobject_removetexture(ZIZobject* object) {
     if (object == nullptr || object->draw != nullptr) return;
     call_hook(object);
     for (ZIZpoly* poly = object->polys; poly != nullptr; poly = poly->next)
-        poly_removetexture_seam(poly);
+        poly_removetexture(poly);
     if (object->keepconvex && object->convex != nullptr)
         for (ZIZpoly* poly = object->convex->polys; poly != nullptr; poly = poly->next)
-            poly_removetexture_seam(poly);
+            poly_removetexture(poly);
 }
 
 /* ======================================================================== */
@@ -371,56 +372,36 @@ static bool begin_edit(ZIZobject* object) {
 }
 
 /* ======================================================================== */
-/* Seams                                                                    */
+/* Texture helpers                                                          */
 /* ======================================================================== */
 
-// SEAM: stands in for ZIZpoly_settexture until polygon textures and the
-// image cache are built: no image can be had, so every application fails
-// and the polygon keeps its texture.
-static bool poly_settexture_seam(ZIZpoly* poly, const char* name, u8 shaded, u8 transparent) {
-    (void)name;
-    (void)shaded;
-    (void)transparent;
-    return poly == nullptr;
+/* Gives the polygon the named texture with the two flags (through the
+ * texture stand-in, which has no image to give until the cache exists). True
+ * for a null polygon, as there is nothing to refuse. */
+static bool poly_settexture(ZIZpoly* poly, const char* name, u8 shaded, u8 transparent) {
+    if (poly == nullptr) return true;
+    return _ZIZtexseam_apply(poly, _ZIZtexseam_get(name), nullptr, nullptr, shaded, transparent);
 }
 
-// SEAM: stands in for ZIZpolytex_apply until polygon textures and the image
-// cache are built: no image can be had.
-static bool polytex_apply_seam(ZIZpoly* poly, const char* name, const float* u, const float* v,
-                               u8 shaded, u8 transparent) {
-    (void)poly;
-    (void)name;
-    (void)u;
-    (void)v;
-    (void)shaded;
-    (void)transparent;
-    return false;
+/* Gives the polygon the named texture with its own coordinates. */
+static bool polytex_apply(ZIZpoly* poly, const char* name, const float* u, const float* v,
+                          u8 shaded, u8 transparent) {
+    return _ZIZtexseam_apply(poly, _ZIZtexseam_get(name), u, v, shaded, transparent);
 }
 
-// SEAM: stands in for ZIZpoly_setuv until polygon textures are built:
-// copies the record's count of entries of each array.
-static bool poly_setuv_seam(ZIZpoly* poly, const float* u, const float* v) {
-    ZIZpolytex* texture = poly->texture;
-    if (texture == nullptr || (poly->owner != nullptr && poly->owner->draw != nullptr))
+/* Overwrites the coordinates of a textured polygon; refused for a polygon
+ * without texture or one whose owner is display-listed. */
+static bool poly_setuv(ZIZpoly* poly, const float* u, const float* v) {
+    if (poly->texture == nullptr || (poly->owner != nullptr && poly->owner->draw != nullptr))
         return false;
     if (poly->owner != nullptr) call_hook(poly->owner);
-    const int count = texture->count < poly->vertexcount ? texture->count : poly->vertexcount;
-    if (texture->u != nullptr) std::memcpy(texture->u, u, count * sizeof(float));
-    if (texture->v != nullptr) std::memcpy(texture->v, v, count * sizeof(float));
-    return true;
+    return _ZIZtexseam_setuv(poly, u, v);
 }
 
-// SEAM: stands in for ZIZpoly_removetexture until polygon textures are
-// built: releases the image reference (the cache frees images) and frees
-// the record.
-static void poly_removetexture_seam(ZIZpoly* poly) {
-    ZIZpolytex* texture = poly->texture;
-    if (texture == nullptr) return;
+/* Takes the polygon's texture away (its image reference dropped). */
+static void poly_removetexture(ZIZpoly* poly) {
+    if (poly->texture == nullptr) return;
     if (poly->owner != nullptr) call_hook(poly->owner);
-    if (texture->image != nullptr) texture->image->refcount--;
-    ZIZfree(texture->name);
-    ZIZfree(texture->u);
-    ZIZfree(texture->v);
-    ZIZfree(texture);
+    _ZIZtexseam_delete(poly->texture);
     poly->texture = nullptr;
 }

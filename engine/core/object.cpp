@@ -24,6 +24,7 @@
 #include "core/lists.h"
 #include "core/objmotion.h"
 #include "core/poly.h"
+#include "core/portalseam.h"
 #include "core/universe.h"
 #include "ziz/lists.h"
 #include "ziz/object.h"
@@ -43,7 +44,6 @@ static void delete_descendants(ZIZobject* object);
 static void free_vertex_list(ZIZvertex* first);
 static void free_poly_list(ZIZpoly* first);
 static void forget_in_paths(ZIZobject* object);
-static void portal_delete_seam(ZIZportal* portal);
 
 /* ---- Records ------------------------------------------------------------ */
 
@@ -79,7 +79,7 @@ void _ZIZobject_free(ZIZobject* object) {
     object->sensors = nullptr;
     for (ZIZlistnode* node = object->portals; node;) {
         ZIZlistnode* next = node->next;
-        portal_delete_seam(static_cast<ZIZportal*>(node->data));
+        _ZIZportalseam_delete(static_cast<ZIZportal*>(node->data));
         node = next;
     }
     _ZIZlist_free(object->portals);
@@ -433,19 +433,3 @@ static void forget_in_paths(ZIZobject* object) {
         if (path->target == object) path->target = nullptr;
 }
 
-// SEAM: stands in for ZIZportal_delete until portals are built: a portal on
-// the universe's portal list is unlinked from it and freed with its name;
-// one not on the list is left alone. Copies of objects already carry
-// portals, so freeing an object must not leave one behind that still names
-// the object's freed polygon.
-static void portal_delete_seam(ZIZportal* portal) {
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (!universe || !portal) return;
-    ZIZportal** link = &universe->portals;
-    while (*link && *link != portal)
-        link = &(*link)->next;
-    if (!*link) return;
-    *link = portal->next;
-    ZIZfree(portal->name);
-    ZIZfree(portal);
-}

@@ -31,6 +31,7 @@
 #include "core/poly.h"
 #include "core/polygeom.h"
 #include "core/polysplit.h"
+#include "core/portalseam.h"
 #include "core/universe.h"
 #include "core/vecmath.h"
 #include "core/vertex.h"
@@ -78,8 +79,6 @@ static bool bounds_start(const ZIZobject* object, float lo[3], float hi[3]);
 static bool fit(ZIZobject* object, u8 principal);
 static void remove_unused(ZIZobject* object);
 static float dot3(const float a[3], const float b[3]);
-static ZIZlistnode* portal_copylist_seam(ZIZlistnode* portals, ZIZvertex* oldverts,
-                                         ZIZvertex* newverts, ZIZobject* owner);
 static void frame_to_parent_point_seam(const float p[3], const ZIZpose* frame, float out[3]);
 
 /* ======================================================================== */
@@ -503,7 +502,7 @@ ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link) {
     copy->refverts = _ZIZvertex_copylist(object->refverts);
     copy->polys =
         _ZIZpoly_copylist(object->polys, object->vertices, copy->vertices, copy, false, true);
-    copy->portals = portal_copylist_seam(object->portals, object->vertices, copy->vertices, copy);
+    copy->portals = _ZIZportalseam_copylist(object->portals, object->vertices, copy->vertices, copy);
     if (link) _ZIZobject_link(copy);
     copy->flags = ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE;
     copy->complete = 0;
@@ -872,30 +871,6 @@ static float dot3(const float a[3], const float b[3]) {
 /* ======================================================================== */
 /* Seams                                                                    */
 /* ======================================================================== */
-
-// SEAM: stands in for _ZIZportal_copylist(portals, oldverts, newverts, owner)
-// until portals are built: a copy of every portal (its doorway polygon copied
-// for the new owner without texture, last side 0, the name copied, user data
-// 0, active), each linked into the universe's portal list, listed in reverse
-// order. Without a universe no portal is copied (nothing would own it).
-static ZIZlistnode* portal_copylist_seam(ZIZlistnode* portals, ZIZvertex* oldverts,
-                                         ZIZvertex* newverts, ZIZobject* owner) {
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr) return nullptr;
-    ZIZlistnode* copies = nullptr;
-    for (ZIZlistnode* node = portals; node != nullptr; node = node->next) {
-        const ZIZportal* from = static_cast<const ZIZportal*>(node->data);
-        if (from == nullptr) continue;
-        ZIZportal* portal = static_cast<ZIZportal*>(_ZIZmem_calloc(1, sizeof(ZIZportal)));
-        portal->polygon = _ZIZpoly_copylist(from->polygon, oldverts, newverts, owner, true, false);
-        portal->name = from->name != nullptr ? ZIZstring_dup(from->name) : nullptr;
-        portal->active = 1;
-        portal->next = universe->portals;
-        universe->portals = portal;
-        copies = _ZIZlist_newnode(copies, portal);
-    }
-    return copies;
-}
 
 // SEAM: stands in for _ZIZframe_to_parent_point(p, frame, out) until
 // reference frames are built: out = F.p + rot(p, F.q).

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "core/lists.h"
+#include "core/portalseam.h"
+#include "core/texseam.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "ziz.h"
@@ -56,14 +58,6 @@ static ZIZlistnode* ring_of(ZIZvertex* const* vertices, int count);
 static void forget_portals(ZIZpoly* poly);
 static bool unlink_from_owner(ZIZpoly* poly, bool* refused);
 static void triangle_texture(ZIZpoly* source, ZIZpoly* triangle, int i);
-
-/* Temporary seams: texture records and portals are owned by modules that
- * are not built yet. See the bottom of the file. */
-static void polytex_delete_seam(ZIZpolytex* texture);
-static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture);
-static bool polytex_apply_seam(ZIZpoly* poly, const ZIZpolytex* from, const float* u,
-                               const float* v);
-static void portal_delete_seam(ZIZportal* portal);
 
 /* ======================================================================== */
 /* The current object                                                       */
@@ -102,7 +96,7 @@ ZIZpoly* _ZIZpoly_alloc(ZIZobject* owner) {
 
 void _ZIZpoly_free(ZIZpoly* poly) {
     if (poly == nullptr) return;
-    polytex_delete_seam(poly->texture);
+    _ZIZtexseam_delete(poly->texture);
     _ZIZvertexref_freelist(poly->ring);
     ZIZfree(poly);
 }
@@ -278,7 +272,7 @@ static ZIZpoly* copy_one(const ZIZpoly* source, ZIZobject* newowner, bool copyte
     copy->vertexdata = source->vertexdata;
     copy->id = source->id;
     if (source->texture != nullptr && copytextures)
-        copy->texture = polytex_copy_seam(source->texture);
+        copy->texture = _ZIZtexseam_copy(source->texture);
 
     ZIZlistnode** tail = &copy->ring;
     s16 count = 0;
@@ -571,7 +565,7 @@ static void forget_portals(ZIZpoly* poly) {
                 ZIZfree(node);
             }
         }
-        portal_delete_seam(portal);
+        _ZIZportalseam_delete(portal);
     }
 }
 
@@ -606,7 +600,7 @@ static void triangle_texture(ZIZpoly* source, ZIZpoly* triangle, int i) {
         // An unresolved record has no coordinates to share out yet: each
         // triangle keeps the name, and is resolved with the rest of the
         // object later.
-        triangle->texture = polytex_copy_seam(texture);
+        triangle->texture = _ZIZtexseam_copy(texture);
         return;
     }
     const int corners[3] = {0, i, i + 1};
@@ -616,7 +610,8 @@ static void triangle_texture(ZIZpoly* source, ZIZpoly* triangle, int i) {
         u[k] = present ? texture->u[corners[k]] : 0.0f;
         v[k] = present ? texture->v[corners[k]] : 0.0f;
     }
-    (void)polytex_apply_seam(triangle, texture, u, v);
+    (void)_ZIZtexseam_apply(triangle, texture->image, u, v, texture->shaded,
+                            texture->transparent);
 }
 
 void ZIZpoly_triangulate(ZIZpoly* poly) {
@@ -675,88 +670,4 @@ static ZIZuniverse* universe() {
 /* Clears the universe's view-unchanged flag, when there is a universe. */
 static void view_changed() {
     _ZIZuniverse_touch();
-}
-
-/* ======================================================================== */
-/* Seams                                                                    */
-/* ======================================================================== */
-
-// SEAM: stands in for ZIZpolytex_delete until polygon textures are built.
-// Releases the image reference without freeing the image (the image cache
-// owns that) and frees what the record owns.
-static void polytex_delete_seam(ZIZpolytex* texture) {
-    if (texture == nullptr) return;
-    if (texture->image != nullptr) texture->image->refcount--;
-    ZIZfree(texture->name);
-    ZIZfree(texture->u);
-    ZIZfree(texture->v);
-    ZIZfree(texture);
-}
-
-static char* copy_string(const char* text) {
-    if (text == nullptr) return nullptr;
-    const size_t size = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(_ZIZmem_alloc(size));
-    std::memcpy(copy, text, size);
-    return copy;
-}
-
-static float* copy_floats(const float* from, int count) {
-    if (from == nullptr || count <= 0) return nullptr;
-    float* copy = static_cast<float*>(_ZIZmem_alloc(count * sizeof(float)));
-    std::memcpy(copy, from, count * sizeof(float));
-    return copy;
-}
-
-// SEAM: stands in for ZIZpolytex_copy until polygon textures are built: an
-// unresolved record is copied by name, a resolved one shares the image and
-// copies the coordinates and the two flags.
-static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture) {
-    ZIZpolytex* copy = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
-    copy->scale = 1.0f;
-    if (!texture->resolved) {
-        copy->name = copy_string(texture->name);
-        return copy;
-    }
-    copy->name = copy_string("");
-    copy->image = texture->image;
-    if (copy->image != nullptr) copy->image->refcount++;
-    copy->count = texture->count;
-    copy->u = copy_floats(texture->u, texture->count);
-    copy->v = copy_floats(texture->v, texture->count);
-    copy->shaded = texture->shaded;
-    copy->transparent = texture->transparent;
-    copy->resolved = 1;
-    return copy;
-}
-
-// SEAM: stands in for ZIZpolytex_apply (by the image's name, with the
-// source record's flags) until polygon textures are built: the triangle
-// gets a resolved record on the same image with the given coordinates.
-static bool polytex_apply_seam(ZIZpoly* poly, const ZIZpolytex* from, const float* u,
-                               const float* v) {
-    ZIZpolytex* texture = polytex_copy_seam(from);
-    ZIZfree(texture->u);
-    ZIZfree(texture->v);
-    texture->count = poly->vertexcount;
-    texture->u = copy_floats(u, poly->vertexcount);
-    texture->v = copy_floats(v, poly->vertexcount);
-    polytex_delete_seam(poly->texture);
-    poly->texture = texture;
-    return true;
-}
-
-// SEAM: stands in for ZIZportal_delete until portals are built: unlinks the
-// portal from the universe's list and frees it; one not on the list is left
-// alone.
-static void portal_delete_seam(ZIZportal* portal) {
-    ZIZuniverse* u = universe();
-    if (u == nullptr) return;
-    ZIZportal** link = &u->portals;
-    while (*link != nullptr && *link != portal)
-        link = &(*link)->next;
-    if (*link == nullptr) return;
-    *link = portal->next;
-    ZIZfree(portal->name);
-    ZIZfree(portal);
 }

@@ -26,6 +26,7 @@
 #include "core/lists.h"
 #include "core/poly.h"
 #include "core/polygeom.h"
+#include "core/texseam.h"
 #include "ziz.h"
 
 /* Shorter vectors than this count as having no direction in the diagonal
@@ -55,8 +56,6 @@ static bool resolved(const ZIZpoly* poly);
 static float at_or_zero(const float* a, size_t i, s16 count);
 static void share_texture(ZIZpoly* poly, ZIZpoly* p2, const std::vector<float>& u,
                           const std::vector<float>& v, size_t ia, size_t ib, size_t n);
-static void polytex_apply_seam(ZIZpoly* poly, ZIZbitmap* image, const float* u, const float* v,
-                               u8 shaded, u8 transparent);
 static Nodes ring_nodes(const ZIZpoly* poly);
 static void relink(ZIZpoly* poly, const Nodes& nodes);
 static const float* vpos(const ZIZlistnode* node);
@@ -239,8 +238,8 @@ static void share_texture(ZIZpoly* poly, ZIZpoly* p2, const std::vector<float>& 
     ZIZpolytex* texture = poly->texture;
     ZIZbitmap* image = texture->image;
     const u8 shaded = texture->shaded, transparent = texture->transparent;
-    polytex_apply_seam(poly, image, pu.data(), pv.data(), shaded, transparent);
-    polytex_apply_seam(p2, image, qu.data(), qv.data(), shaded, transparent);
+    (void)_ZIZtexseam_apply(poly, image, pu.data(), pv.data(), shaded, transparent);
+    (void)_ZIZtexseam_apply(p2, image, qu.data(), qv.data(), shaded, transparent);
 }
 
 /* ======================================================================== */
@@ -573,39 +572,4 @@ static float turn(const float n[3], const float* u, const float* v, const float*
     sub3(w, v, e2);
     ZIZvector_cross(e1, e2, c);
     return dot3(n, c);
-}
-
-/* ======================================================================== */
-/* Seams                                                                    */
-/* ======================================================================== */
-
-// SEAM: stands in for ZIZpolytex_apply(poly, image->name, u, v, shaded,
-// transparent) until polygon textures are built: the polygon gets a new
-// resolved record on the same image with one coordinate pair per ring
-// reference, and its old record is released.
-static void polytex_apply_seam(ZIZpoly* poly, ZIZbitmap* image, const float* u, const float* v,
-                               u8 shaded, u8 transparent) {
-    const int count = poly->vertexcount;
-    ZIZpolytex* texture = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
-    texture->name = static_cast<char*>(_ZIZmem_calloc(1, 1));
-    texture->scale = 1.0f;
-    texture->image = image;
-    image->refcount++;
-    texture->count = static_cast<s16>(count);
-    texture->u = static_cast<float*>(_ZIZmem_alloc((count > 0 ? count : 1) * sizeof(float)));
-    texture->v = static_cast<float*>(_ZIZmem_alloc((count > 0 ? count : 1) * sizeof(float)));
-    std::memcpy(texture->u, u, count * sizeof(float));
-    std::memcpy(texture->v, v, count * sizeof(float));
-    texture->shaded = shaded;
-    texture->transparent = transparent;
-    texture->resolved = 1;
-    ZIZpolytex* old = poly->texture;
-    if (old != nullptr) {
-        if (old->image != nullptr) old->image->refcount--;
-        ZIZfree(old->name);
-        ZIZfree(old->u);
-        ZIZfree(old->v);
-        ZIZfree(old);
-    }
-    poly->texture = texture;
 }

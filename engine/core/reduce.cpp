@@ -29,6 +29,7 @@
 #include "core/poly.h"
 #include "core/polysplit.h"
 #include "core/sort.h"
+#include "core/texseam.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "core/viewstate.h"
@@ -61,7 +62,6 @@ static void drop_repeats(ZIZpoly* poly);
 static void fan(ZIZpoly* poly, std::vector<ZIZpoly*>& fans);
 static bool covered(const ZIZpoly* smaller, const ZIZpoly* larger);
 static s32 ring_length(const ZIZpoly* poly);
-static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture);
 
 /* ======================================================================== */
 /* The reduction                                                            */
@@ -387,7 +387,7 @@ static void fan(ZIZpoly* poly, std::vector<ZIZpoly*>& fans) {
         t->red = poly->red;
         t->green = poly->green;
         t->blue = poly->blue;
-        if (poly->texture != nullptr) t->texture = polytex_copy_seam(poly->texture);
+        if (poly->texture != nullptr) t->texture = _ZIZtexseam_copy(poly->texture);
         t->ring = _ZIZlist_newnode(nullptr, v[k + 2]);
         t->ring = _ZIZlist_newnode(t->ring, v[k + 1]);
         t->ring = _ZIZlist_newnode(t->ring, v[0]);
@@ -421,25 +421,3 @@ static bool coincide(const float a[3], const float b[3]) {
            std::fabs(a[2] - b[2]) < ZIZ_TOLERANCE;
 }
 
-// SEAM: stands in for ZIZpolytex_copy(texture) until polygon textures are
-// built: an unresolved record is copied by name; a resolved one shares the
-// image (one more reference) and copies its coordinates and flags.
-static ZIZpolytex* polytex_copy_seam(const ZIZpolytex* texture) {
-    ZIZpolytex* copy = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
-    *copy = *texture;
-    const char* name = texture->name != nullptr ? texture->name : "";
-    copy->name = static_cast<char*>(_ZIZmem_alloc(std::strlen(name) + 1));
-    std::strcpy(copy->name, name);
-    if (copy->image != nullptr) copy->image->refcount++;
-    copy->u = copy->v = nullptr;
-    if (texture->u != nullptr && texture->v != nullptr && texture->count > 0) {
-        const std::size_t bytes = static_cast<std::size_t>(texture->count) * sizeof(float);
-        copy->u = static_cast<float*>(_ZIZmem_alloc(bytes));
-        copy->v = static_cast<float*>(_ZIZmem_alloc(bytes));
-        std::memcpy(copy->u, texture->u, bytes);
-        std::memcpy(copy->v, texture->v, bytes);
-    } else {
-        copy->count = 0;
-    }
-    return copy;
-}

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/renderer.h" // the renderer table: opening and closing the display
 #include "core/universe.h"  // _ZIZuniverse_get: the display byte's home
 #include "core/viewstate.h" // _ZIZview_setdisplay: the display size
-#include "render/draw.h"    // ZIZgl_openbasewindow, _ZIZgl_deletecontext
 #include "win32/msgbox.h"   // MessageBoxA: the fatal box
 #include "win32/system.h"   // FindFirstFileA family, w32_clock, Sleep
 #include "win32/winuser.h"  // LoadCursorA, SetCursor: the wait cursor
@@ -253,7 +253,8 @@ void _ZIZdisplay_open(s32 displaymode, s32 windowflags) {
     // The renderer writes the size only when it made the base window, so a
     // size still negative afterwards means there is no window to measure.
     s16 width = -1, height = -1;
-    u8 display = ZIZgl_openbasewindow(displaymode, windowflags, &width, &height);
+    _ZIZrenderer_install();
+    u8 display = _ZIZrenderer_get()->openbasewindow(displaymode, windowflags, &width, &height);
     _ZIZrandom_step();
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (universe == nullptr) return;
@@ -262,7 +263,7 @@ void _ZIZdisplay_open(s32 displaymode, s32 windowflags) {
 }
 
 void _ZIZdisplay_close() {
-    _ZIZgl_deletecontext();
+    _ZIZrenderer_get()->closedisplay();
 }
 
 /* ---- Directory listing -------------------------------------------------- */

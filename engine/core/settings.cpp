@@ -1,7 +1,7 @@
 /* core/settings.cpp: the settings record and its defaults, the settings file
  * (section "ziz") and the command-line resources that override it, the
- * engine's option parser, names from file paths, and the engine's program
- * entry.
+ * engine's option parser and names from file paths. The program entry is in
+ * core/startup.cpp.
  *
  * Values come, in this order of precedence, from command-line resources,
  * the settings file and the defaults. The file is the program's path with
@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/services.h"
+#include "core/startup.h" // _ZIZstartup_reset
 #include "win32/system.h" // GetPrivateProfileStringA, GetModuleFileNameA
 
 /* The section of the settings file the engine reads. */
@@ -89,10 +90,6 @@ static struct {
     char inipath[ZIZ_INIPATH_SIZE];        /* settings-file path built last */
     Resource resources[ZIZ_MAX_RESOURCES]; /* in order of arrival */
     int resource_count;                    /* entries used, 0..ZIZ_MAX_RESOURCES */
-    int argc;                              /* the entry's argument count */
-    char** argv;                           /* the entry's arguments, null-ended */
-    void* instance;                        /* the entry's instance handle */
-    int running;                           /* 1 while main runs under the entry */
 } s_settings;
 
 static void read_keys(ZIZsettings* settings, const char* path);
@@ -428,82 +425,6 @@ const char* _ZIZenv_images() {
     return std::getenv("ZIZIMAGES");
 }
 
-/* ---- Program entry ------------------------------------------------------ */
-
-static bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-int _ZIZcmdline_count(const char* cmdline) {
-    if (cmdline == nullptr) return 0;
-    int count = 0;
-    for (const char* c = cmdline; *c != '\0'; c++)
-        if (!is_blank(*c) && (c == cmdline || is_blank(c[-1]))) count++;
-    return count;
-}
-
-void _ZIZcmdline_split(char** argv, char* cmdline) {
-    if (argv == nullptr || cmdline == nullptr) return;
-    int index = 1;
-    char* c = cmdline;
-    while (*c != '\0') {
-        while (is_blank(*c))
-            c++;
-        if (*c == '\0') break;
-        argv[index++] = c;
-        while (*c != '\0' && !is_blank(*c))
-            c++;
-        if (*c != '\0') *c++ = '\0';
-    }
-}
-
-int _ZIZwinmain(void* instance, void* previous, char* cmdline, int show, ZIZmainfn main) {
-    (void)previous;
-    (void)show;
-    // argv[0] must be writable like every other argument.
-    static char program[] = "ziz";
-    int argc = _ZIZcmdline_count(cmdline) + 1;
-    char** argv = (char**)_ZIZmem_calloc((std::size_t)argc + 1, sizeof(char*));
-    argv[0] = program;
-    _ZIZcmdline_split(argv, cmdline);
-    argv[argc] = nullptr;
-    ZIZfree(s_settings.argv);
-    s_settings.argc = argc;
-    s_settings.argv = argv;
-    s_settings.instance = instance;
-    if (main == nullptr) return 0;
-    s_settings.running = 1;
-    int result = main(argc, argv);
-    s_settings.running = 0;
-    return result;
-}
-
-int ZIZstartup(void* instance, void* previous, char* cmdline, int show, ZIZmainfn main) {
-    return _ZIZwinmain(instance, previous, cmdline, show, main);
-}
-
-int ZIZstartup_trimmed(void* instance, void* previous, char* cmdline, int show, ZIZmainfn main) {
-    if (cmdline != nullptr) {
-        std::size_t length = std::strlen(cmdline);
-        while (length > 0 && std::isspace((unsigned char)cmdline[length - 1]))
-            cmdline[--length] = '\0';
-    }
-    return _ZIZwinmain(instance, previous, cmdline, show, main);
-}
-
-void* _ZIZstartup_instance() {
-    return s_settings.instance;
-}
-
-int _ZIZstartup_running() {
-    return s_settings.running;
-}
-
-void _ZIZstartup_quit() {
-    std::fflush(nullptr);
-    std::exit(1);
-}
-
 void _ZIZsettings_reset() {
     ZIZfree(s_settings.program);
     s_settings.program = nullptr;
@@ -513,9 +434,5 @@ void _ZIZsettings_reset() {
         ZIZfree(s_settings.resources[i].value);
     }
     s_settings.resource_count = 0;
-    ZIZfree(s_settings.argv);
-    s_settings.argc = 0;
-    s_settings.argv = nullptr;
-    s_settings.instance = nullptr;
-    s_settings.running = 0;
+    _ZIZstartup_reset();
 }

@@ -32,17 +32,18 @@
 
 #include "core/frame.h"
 #include "core/lists.h"
+#include "core/portalseam.h"
 #include "core/settings.h"
 #include "core/object.h"
 #include "core/objhit.h"
 #include "core/objmotion.h"
+#include "core/renderer.h"
+#include "core/uniwindow.h"
 #include "core/services.h"
 #include "core/vecmath.h"
 #include "core/version.h"
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
-#include "render/cull.h"
-#include "render/draw.h"
 #include "ziz/object.h"
 #include "ziz/poly.h"
 #include "ziz/services.h"
@@ -104,7 +105,6 @@ static void universe_fatalcleanup();
 static void universe_viewquery(float q[4]);
 static void universe_discard(ZIZuniverse* universe);
 static void universe_deletesensors(ZIZuniverse* universe);
-static void universe_closewindows(ZIZuniverse* universe);
 static void hooks_free(ZIZhook** list);
 static ZIZhook* hooks_find(ZIZhook* list, const char* basename);
 static void hooks_set(ZIZhook** list, ZIZactionfn* global, const char* name, ZIZactionfn fn);
@@ -121,7 +121,6 @@ static void seam_path_setvisible(ZIZpath* path, u8 visible);
 static void seam_font_delete(ZIZfont* font);
 static void seam_light_deleteall();
 static void seam_sequence_delete(ZIZsequence* sequence);
-static void seam_portal_delete(ZIZportal* portal);
 static void seam_bitmap_deleteall();
 static ZIZpoly* seam_pick_window(s32 screen, const float point[2]);
 
@@ -159,7 +158,7 @@ void ZIZuniverse_new(s32 displaymode, s32 windowflags) {
     _ZIZdisplay_open(displaymode, windowflags);
     if (universe->graphicsready != UNIVERSE_GRAPHICS_READY) {
         ZIZreport_warning("Could not open the display: no universe was created.\n");
-        universe_closewindows(universe);
+        _ZIZuniverse_closewindows(universe);
         universe_discard(universe);
         return;
     }
@@ -201,7 +200,7 @@ void ZIZuniverse_delete(void) {
     hooks_free(&UNI.enterhooks);
     hooks_free(&UNI.exithooks);
 
-    universe_closewindows(universe);
+    _ZIZuniverse_closewindows(universe);
     universe_discard(universe);
     UNI.deleting = 0;
 }
@@ -233,12 +232,12 @@ void ZIZuniverse_clear(void) {
     universe->objects = nullptr;
     for (ZIZportal *portal = universe->portals, *next; portal != nullptr; portal = next) {
         next = portal->next;
-        seam_portal_delete(portal);
+        _ZIZportalseam_delete(portal);
     }
     universe->portals = nullptr;
     for (ZIZcullbox *box = universe->scenery, *next; box != nullptr; box = next) {
         next = box->next;
-        _ZIZcullbox_delete(box);
+        _ZIZrenderer_get()->deletecullbox(box);
     }
     universe->scenery = nullptr;
     universe->scenerycount = 0;
@@ -350,10 +349,6 @@ ZIZviewpoint* ZIZuniverse_getviewpoints(void) {
     return UNI.universe != nullptr ? UNI.universe->viewpoints : nullptr;
 }
 
-ZIZwindow* ZIZuniverse_getwindows(void) {
-    return UNI.universe != nullptr ? UNI.universe->windows : nullptr;
-}
-
 ZIZsensor* ZIZuniverse_getsensors(void) {
     return UNI.universe != nullptr ? UNI.universe->sensors : nullptr;
 }
@@ -427,26 +422,6 @@ s32 ZIZuniverse_numpolys(void) {
          object = ZIZobject_next(object))
         count += ZIZobject_numpolys(object);
     return count;
-}
-
-ZIZwindow* ZIZuniverse_getfocuswindow(void) {
-    ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr || universe->focus == nullptr) return nullptr;
-    for (ZIZwindow* window = universe->windows; window != nullptr;
-         window = ZIZwindow_next(window)) {
-        if ((void*)ZIZwindow_gethandle(window) == universe->focus &&
-            ZIZwindow_getid(window) == universe->screen)
-            return window;
-    }
-    return nullptr;
-}
-
-void* ZIZuniverse_getfocushandle(void) {
-    return UNI.universe != nullptr ? UNI.universe->focus : nullptr;
-}
-
-s32 ZIZuniverse_getscreen(void) {
-    return UNI.universe != nullptr ? UNI.universe->screen : 0;
 }
 
 void ZIZuniverse_getinitialview(ZIZpose* out) {
@@ -632,45 +607,7 @@ void _ZIZuniverse_applyworldmotion() {
     universe->viewunchanged = 0;
 }
 
-/* ---- Background, rendering, redraw -------------------------------------- */
-
-void ZIZuniverse_setbgcolor(s16 rgb12) {
-    ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr) return;
-    for (ZIZwindow* window = universe->windows; window != nullptr; window = ZIZwindow_next(window))
-        (void)ZIZwindow_setbgcolor12(window, rgb12);
-    universe->background = (s32)ZIZcolor_from12(rgb12);
-    ZIZgl_setbackground(universe->background);
-    universe->viewunchanged = 0;
-}
-
-s16 ZIZuniverse_getbgcolor(void) {
-    return UNI.universe != nullptr ? (s16)ZIZcolor_to12(UNI.universe->background) : (s16)0;
-}
-
-void ZIZuniverse_setbg(s32 rgb) {
-    ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr) return;
-    for (ZIZwindow* window = universe->windows; window != nullptr; window = ZIZwindow_next(window))
-        ZIZwindow_setbg(window, (unsigned)rgb);
-    universe->background = rgb;
-    ZIZgl_setbackground(rgb);
-}
-
-s32 ZIZuniverse_getbg(void) {
-    return UNI.universe != nullptr ? UNI.universe->background : 0;
-}
-
-void ZIZuniverse_setbgrgb(s32 red, s32 green, s32 blue) {
-    ZIZuniverse_setbg(((red & 0xFF) << 16) | ((green & 0xFF) << 8) | (blue & 0xFF));
-}
-
-void ZIZuniverse_getbgrgb(u8* red, u8* green, u8* blue) {
-    s32 bg = ZIZuniverse_getbg();
-    if (red != nullptr) *red = (u8)((bg >> 16) & 0xFF);
-    if (green != nullptr) *green = (u8)((bg >> 8) & 0xFF);
-    if (blue != nullptr) *blue = (u8)(bg & 0xFF);
-}
+/* ---- Rendering, redraw --------------------------------------------- */
 
 /* Wireframe drops every other flag. Switching wireframe on or off changes
  * how lights apply, so it marks the lights changed. */
@@ -942,16 +879,6 @@ static void universe_discard(ZIZuniverse* universe) {
     ZIZfree(universe);
 }
 
-/* Deletes every 3D window, then closes the display. */
-static void universe_closewindows(ZIZuniverse* universe) {
-    for (ZIZwindow *window = universe->windows, *next; window != nullptr; window = next) {
-        next = ZIZwindow_next(window);
-        ZIZwindow_delete(window);
-    }
-    universe->windows = nullptr;
-    _ZIZdisplay_close();
-}
-
 /* Deletes every sensor (each closes its driver and serial port). */
 static void universe_deletesensors(ZIZuniverse* universe) {
     for (ZIZsensor *sensor = universe->sensors, *next; sensor != nullptr; sensor = next) {
@@ -1063,11 +990,6 @@ static void seam_light_deleteall() {}
 // SEAM: object sequence deletion.
 static void seam_sequence_delete(ZIZsequence* sequence) {
     (void)sequence;
-}
-
-// SEAM: portal deletion.
-static void seam_portal_delete(ZIZportal* portal) {
-    (void)portal;
 }
 
 // SEAM: deleting every loaded texture image.

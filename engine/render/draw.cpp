@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/frame.h"
 #include "core/universe.h"
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
@@ -33,6 +32,7 @@
 #include "render/font.h"
 #include "render/gllight.h"
 #include "render/overlay.h"
+#include "render/scene.h"
 #include "render/window.h"
 #include "render/winproc.h"
 #include "win32/wgl.h"
@@ -177,6 +177,13 @@ void _ZIZgl_findtextureobjects() {
 
 bool _ZIZgl_hastextureobjects() {
     return DRAW.texobjects != 0;
+}
+
+void _ZIZgl_bindimage(const ZIZbitmap* image) {
+    if (_ZIZgl_hastextureobjects())
+        glBindTexture(GL_TEXTURE_2D, image->glid);
+    else
+        glCallList(image->glid);
 }
 
 s32 _ZIZgl_texturefilter() {
@@ -428,7 +435,7 @@ static void draw_mono(ZIZwindow* window, ZIZviewpoint* vp) {
         view->convergence = (s16)-vp->drawconvergence;
     }
     ZIZgl_setprojection(window, window->eye);
-    _ZIZuniverse_drawscene();
+    _ZIZscene_draw();
     if (window->eye == 1) {
         std::memcpy(vp->position, saved, sizeof saved);
         _ZIZviewpoint_refresh(vp);
@@ -447,7 +454,7 @@ static void draw_above(ZIZwindow* window, ZIZviewpoint* vp) {
     view->convergence = (s16)-vp->drawconvergence;
     ZIZgl_viewport(0, 0, window->width, half);
     ZIZgl_setprojection(window, 0);
-    _ZIZuniverse_drawscene();
+    _ZIZscene_draw();
     ZIZgl_loadidentity();
 
     view->convergence = vp->drawconvergence;
@@ -465,7 +472,7 @@ static void draw_above(ZIZwindow* window, ZIZviewpoint* vp) {
     _ZIZview_setmatrix(vp, vp->direction);
     ZIZgl_viewport(0, gap + half, window->width, half);
     ZIZgl_setprojection(window, 1);
-    _ZIZuniverse_drawscene();
+    _ZIZscene_draw();
     ZIZgl_loadidentity();
     std::memcpy(vp->position, position, sizeof position);
     if (explicitframe) std::memcpy(vp->orientation, orientation, sizeof orientation);

@@ -54,6 +54,11 @@ void _ZIZgl_findtextureobjects();
 /* True while the texture-object flag is set. */
 bool _ZIZgl_hastextureobjects();
 
+/* Makes the image the current texture: its texture object, or without
+ * texture objects the display list that specifies it. image must not be
+ * null. */
+void _ZIZgl_bindimage(const ZIZbitmap* image);
+
 /* The texture filter mode: 1 (linear) with texture objects, else 0
  * (nearest). Images record the mode they were loaded under. */
 s32 _ZIZgl_texturefilter();

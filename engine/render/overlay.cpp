@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "render/draw.h"
-#include "render/texseam.h"
+#include "core/texseam.h"
 #include "render/window.h"
 
 /* ---- Constants ---------------------------------------------------------- */
@@ -173,7 +173,7 @@ void ZIZdraw2d_texture(ZIZwindow* window, const char* image, u8 transparent, con
     glEnable(GL_TEXTURE_2D);
     glColor3ub(255, 255, 255);
     if (transparent) glEnable(GL_ALPHA_TEST);
-    _ZIZtexseam_bind(bitmap);
+    _ZIZgl_bindimage(bitmap);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; i++) {
         glTexCoord2f(coords[2 * i], coords[2 * i + 1]);

@@ -14,4 +14,9 @@ struct ZIZserialport;
  * record does nothing. The record must not be used afterwards. */
 void ZIZserial_close(ZIZserialport* port);
 
+/* The frame pass's network step: sends the records pending on the engine's
+ * UDP channel and polls once. Nothing while the channel is closed. Never
+ * blocks. */
+void _ZIZnet_flush();
+
 #endif

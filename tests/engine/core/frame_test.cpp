@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/frame.h"
+#include "render/scene.h"
 #include "core/object.h"
 #include "core/universe.h"
 #include "core/viewstate.h"
@@ -340,7 +341,7 @@ TEST_F(FrameTest, SceneWalkMarksObjectsCompleteAndSetsTheScales) {
     ZIZobject* object = AddCube();
     ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
     vp->hscale = 0.0f;
-    _ZIZuniverse_drawscene();
+    _ZIZscene_draw();
     EXPECT_EQ(object->complete, 1);
     EXPECT_FLOAT_EQ(vp->hscale, _ZIZview_state()->displaywidth * 0.5f / vp->viewtan);
     EXPECT_FLOAT_EQ(vp->vscale, vp->aspect * vp->hscale);

@@ -14,6 +14,7 @@
 
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/startup.h"
 
 namespace {
 
