@@ -39,3 +39,9 @@ ZIZlistnode* _ZIZportalseam_copylist(ZIZlistnode* portals, ZIZvertex* oldverts,
     }
     return copies;
 }
+
+ZIZportal* _ZIZportalseam_new(ZIZpoly* polygon, const char* file) {
+    (void)polygon;
+    (void)file;
+    return nullptr;
+}

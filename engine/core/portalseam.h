@@ -24,4 +24,9 @@ void _ZIZportalseam_delete(ZIZportal* portal);
 ZIZlistnode* _ZIZportalseam_copylist(ZIZlistnode* portals, ZIZvertex* oldverts,
                                      ZIZvertex* newverts, ZIZobject* owner);
 
+/* A portal through the polygon into the universe file, as a model file
+ * names it. Until portals are built none is made: null, and nothing
+ * changes (so no portal can outlive a polygon that a reader frees). */
+ZIZportal* _ZIZportalseam_new(ZIZpoly* polygon, const char* file);
+
 #endif

@@ -40,6 +40,15 @@ void _ZIZtexseam_delete(ZIZpolytex* texture) {
     ZIZfree(texture);
 }
 
+ZIZpolytex* _ZIZtexseam_new(const char* name) {
+    ZIZpolytex* texture = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
+    if (name == nullptr) name = "";
+    texture->name = static_cast<char*>(_ZIZmem_alloc(std::strlen(name) + 1));
+    std::strcpy(texture->name, name);
+    texture->scale = 1.0f;
+    return texture;
+}
+
 ZIZpolytex* _ZIZtexseam_copy(const ZIZpolytex* texture) {
     if (texture == nullptr) return nullptr;
     ZIZpolytex* copy = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));

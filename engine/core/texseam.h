@@ -32,6 +32,10 @@ std::FILE* _ZIZtexseam_openfile(const char* file);
  * cache). Until the cache exists it does nothing. Null: nothing. */
 void _ZIZtexseam_release(ZIZbitmap* image);
 
+/* A new unresolved record carrying only the name (copied; null counts as
+ * empty): scale 1, nothing else. For readers that find texture names in a
+ * model file. */
+ZIZpolytex* _ZIZtexseam_new(const char* name);
 /* Frees a polygon texture record: its image reference dropped (the image is
  * not freed), its name and coordinates freed. Null: nothing. */
 void _ZIZtexseam_delete(ZIZpolytex* texture);

@@ -24,7 +24,9 @@
 #include "core/lists.h"
 #include "core/poly.h"
 #include "core/polygeom.h"
+#include "core/portalseam.h"
 #include "core/services.h"
+#include "core/texseam.h"
 #include "core/vertex.h"
 #include "ziz.h"
 
@@ -248,24 +250,6 @@ static ZIZvertex* weld_vertex(_ZIZdxfblock* block, const float p[3]) {
     return vertex;
 }
 
-// SEAM: textures. Stands in for _ZIZpolytex_new until polygon textures are
-// built: an unresolved texture record that carries only the name.
-static ZIZpolytex* texture_new_seam(const char* name) {
-    ZIZpolytex* texture = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
-    const size_t size = std::strlen(name) + 1;
-    texture->name = static_cast<char*>(_ZIZmem_alloc(size));
-    std::memcpy(texture->name, name, size);
-    texture->scale = 1.0f;
-    return texture;
-}
-
-// SEAM: portals. Stands in for ZIZportal_new until portals are built: the
-// layer's universe file name is read but no portal is made.
-static void portal_new_seam(ZIZpoly* polygon, const char* file) {
-    (void)polygon;
-    (void)file;
-}
-
 /* Texture and portal named by the current layer, in the form the writer
  * gives it: "_" letter "_" file, then optionally "-" universe file. */
 static void apply_layer(const _ZIZdxfread* read, ZIZpoly* poly) {
@@ -276,7 +260,7 @@ static void apply_layer(const _ZIZdxfread* read, ZIZpoly* poly) {
         size_t n = dash != nullptr ? (size_t)(dash - layer - 1) : std::strlen(layer + 1);
         std::memcpy(name, layer + 1, n);
         name[n] = '\0';
-        poly->texture = texture_new_seam(name);
+        poly->texture = _ZIZtexseam_new(name);
     }
     if (dash != nullptr) {
         char file[DXF_LAYERNAME_MAX + 1];
@@ -284,7 +268,7 @@ static void apply_layer(const _ZIZdxfread* read, ZIZpoly* poly) {
         for (const char* c = dash + 1; *c != '\0'; c++)
             file[n++] = (char)std::tolower((unsigned char)*c);
         file[n] = '\0';
-        portal_new_seam(poly, file);
+        (void)_ZIZportalseam_new(poly, file);
     }
 }
 

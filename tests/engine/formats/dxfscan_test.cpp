@@ -113,9 +113,15 @@ TEST(DxfScan, EachPairGivesItsToken) {
         }
         ASSERT_EQ(s.tokens.size(), 1u);
         EXPECT_EQ(s.tokens[0].token, c.token);
-        if (c.s != nullptr) EXPECT_EQ(s.tokens[0].s, c.s);
-        if (c.token >= DXT_G10 && c.token <= DXT_G58) EXPECT_FLOAT_EQ(s.tokens[0].f, c.f);
-        if (c.token >= DXT_G62 && c.token <= DXT_G78 && c.token != DXT_IGNORED) EXPECT_EQ(s.tokens[0].i, c.i);
+        if (c.s != nullptr) {
+            EXPECT_EQ(s.tokens[0].s, c.s);
+        }
+        if (c.token >= DXT_G10 && c.token <= DXT_G58) {
+            EXPECT_FLOAT_EQ(s.tokens[0].f, c.f);
+        }
+        if (c.token >= DXT_G62 && c.token <= DXT_G78) {
+            EXPECT_EQ(s.tokens[0].i, c.i);
+        }
     }
 }
 
