@@ -46,6 +46,7 @@
 #include "core/viewstate.h"
 #include "win32/system.h"
 #include "ziz/devices.h"  // _ZIZnet_flush
+#include "ziz/model.h"    // ZIZuniverse_canload, ZIZuniverse_load
 #include "ziz/object.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
@@ -84,8 +85,6 @@ static void frame_statichook(ZIZuniverse* universe);
 /* Seams: operations of areas that are not built yet. Each does nothing until
  * its area replaces it with the real call. */
 static u8 seam_portal_crossed(ZIZportal* portal);
-static u8 seam_universe_canload(const char* name);
-static u8 seam_universe_load(const char* name, ZIZpose* view, float scale);
 static void seam_sensor_update(ZIZsensor* sensor);
 static void seam_path_recordstep(ZIZpath* path);
 static void seam_path_playstep(ZIZpath* path);
@@ -277,8 +276,8 @@ static void frame_portals(ZIZuniverse* universe) {
         /* The load clears the universe, portal included: keep the name. */
         char* name = ZIZstring_dup(portal->name);
         ZIZpose view = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-        if (name == nullptr || !seam_universe_canload(name) ||
-            !seam_universe_load(name, &view, 1.0f)) {
+        if (name == nullptr || !ZIZuniverse_canload(name) ||
+            !ZIZuniverse_load(name, &view, 1.0f)) {
             ZIZreport_warning("Couldn't portal to universe %s\n", name != nullptr ? name : "");
         } else {
             ZIZuniverse_ready();
@@ -351,25 +350,6 @@ static void frame_statichook(ZIZuniverse* universe) {
 // the portal's polygon?).
 static u8 seam_portal_crossed(ZIZportal* portal) {
     (void)portal;
-    return 0;
-}
-
-// SEAM: the check made before a portal load gives up the present scene: the
-// file is found along the model path (ZIZmodel_find), opens, and is of a
-// type the universe load reads (ZIZfile_type 1, 2, 4, 5, 9, 11 or 12); the
-// load itself clears the scene before it turns away an old or unknown
-// type. Refuses every file until model loading is built.
-static u8 seam_universe_canload(const char* name) {
-    (void)name;
-    return 0;
-}
-
-// SEAM: loading a universe file in place of the present scene
-// (ZIZuniverse_load); 1 on success.
-static u8 seam_universe_load(const char* name, ZIZpose* view, float scale) {
-    (void)name;
-    (void)view;
-    (void)scale;
     return 0;
 }
 

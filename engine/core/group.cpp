@@ -9,13 +9,12 @@
 
 #include "core/lists.h"
 #include "ziz/lists.h"
+#include "ziz/model.h"
 #include "ziz/object.h"
 #include "ziz/services.h"
 
 static ZIZgroupmember* find_member(ZIZgroup* group, const ZIZobject* object);
 static ZIZobject* next_flagged(ZIZgroupmember* member);
-static ZIZlistnode* newmulti_seam(const char* file, float scale, u8 principal, u8 reserved);
-static u8 savemulti_seam(ZIZlistnode* objects, const char* file, s16 format);
 
 ZIZgroup* ZIZgroup_new(void) {
     return static_cast<ZIZgroup*>(_ZIZmem_calloc(1, sizeof(ZIZgroup)));
@@ -89,7 +88,7 @@ void ZIZgroup_delete(ZIZgroup* group) {
  * and groups them. The load's list is the caller's to free; only its nodes
  * go, the objects stay in the scene. */
 ZIZgroup* ZIZgroup_load(const char* file, float scale, u8 principal, u8 reserved) {
-    ZIZlistnode* loaded = newmulti_seam(file, scale, principal, reserved);
+    ZIZlistnode* loaded = ZIZobject_newmulti(file, scale, principal, reserved);
     if (!loaded) return nullptr;
     ZIZgroup* group = ZIZgroup_new();
     u8 added = 0;
@@ -108,7 +107,7 @@ u8 ZIZgroup_save(ZIZgroup* group, const char* file, s16 format) {
     ZIZlistnode* objects = nullptr;
     for (ZIZgroupmember* member = group->first; member; member = member->next)
         if (member->flag == 1) objects = _ZIZlist_newnode(objects, member->object);
-    u8 result = savemulti_seam(objects, file, format);
+    u8 result = ZIZobject_savemulti(objects, file, format);
     _ZIZlist_free(objects);
     return result;
 }
@@ -126,22 +125,3 @@ static ZIZobject* next_flagged(ZIZgroupmember* member) {
     return nullptr;
 }
 
-// SEAM: the model-file loader is not built yet; it reads every object of a
-// file, puts them into the scene and returns them as a list. Until then no
-// file loads.
-static ZIZlistnode* newmulti_seam(const char* file, float scale, u8 principal, u8 reserved) {
-    (void)file;
-    (void)scale;
-    (void)principal;
-    (void)reserved;
-    return nullptr;
-}
-
-// SEAM: the model-file writer is not built yet; it writes the listed objects
-// to one file and returns 1 on success. Until then nothing is saved.
-static u8 savemulti_seam(ZIZlistnode* objects, const char* file, s16 format) {
-    (void)objects;
-    (void)file;
-    (void)format;
-    return 0;
-}

@@ -41,7 +41,13 @@ ZIZlistnode* _ZIZportalseam_copylist(ZIZlistnode* portals, ZIZvertex* oldverts,
 }
 
 ZIZportal* _ZIZportalseam_new(ZIZpoly* polygon, const char* file) {
-    (void)polygon;
-    (void)file;
-    return nullptr;
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe == nullptr || polygon == nullptr || file == nullptr) return nullptr;
+    ZIZportal* portal = static_cast<ZIZportal*>(_ZIZmem_calloc(1, sizeof(ZIZportal)));
+    portal->polygon = polygon;
+    portal->name = ZIZstring_dup(file);
+    portal->active = 1;
+    portal->next = universe->portals;
+    universe->portals = portal;
+    return portal;
 }

@@ -24,9 +24,9 @@ void _ZIZportalseam_delete(ZIZportal* portal);
 ZIZlistnode* _ZIZportalseam_copylist(ZIZlistnode* portals, ZIZvertex* oldverts,
                                      ZIZvertex* newverts, ZIZobject* owner);
 
-/* A portal through the polygon into the universe file, as a model file
- * names it. Until portals are built none is made: null, and nothing
- * changes (so no portal can outlive a polygon that a reader frees). */
+/* A new active portal on the polygon leading to the universe file (stands
+ * in for ZIZportal_new): its own copy of the name, at the head of the
+ * universe's portal list. Null without a universe or for null arguments. */
 ZIZportal* _ZIZportalseam_new(ZIZpoly* polygon, const char* file);
 
 #endif

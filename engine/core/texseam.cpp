@@ -105,6 +105,60 @@ void _ZIZtexseam_loadobject(ZIZobject* object) {
     (void)object;
 }
 
+void _ZIZtexseam_loadall() {}
+
+bool _ZIZtexseam_setbyname(ZIZpoly* poly, const char* file, u8 shaded, u8 transparent) {
+    if (poly == nullptr || file == nullptr) return false;
+    ZIZpolytex* texture = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
+    const std::size_t n = std::strlen(file);
+    texture->name = static_cast<char*>(_ZIZmem_alloc(n + 3));
+    texture->name[0] = shaded ? (transparent ? 'U' : 'S') : (transparent ? 'T' : 'V');
+    texture->name[1] = '_';
+    std::memcpy(texture->name + 2, file, n + 1);
+    texture->scale = 1.0f;
+    texture->shaded = shaded ? 1 : 0;
+    texture->transparent = transparent ? 1 : 0;
+    _ZIZtexseam_delete(poly->texture);
+    poly->texture = texture;
+    return true;
+}
+
+bool _ZIZtexseam_applybyname(ZIZpoly* poly, const char* file, const float* u, const float* v, u8 shaded,
+                             u8 transparent) {
+    if (poly == nullptr || u == nullptr || v == nullptr || poly->vertexcount <= 0) return false;
+    if (!_ZIZtexseam_setbyname(poly, file, shaded, transparent)) return false;
+    ZIZpolytex* texture = poly->texture;
+    texture->count = poly->vertexcount;
+    texture->u = copy_floats(u, texture->count);
+    texture->v = copy_floats(v, texture->count);
+    return true;
+}
+
+void _ZIZtexseam_mirror(ZIZpoly* poly) {
+    if (poly != nullptr && poly->texture != nullptr) poly->texture->mirror ^= 1;
+}
+
+void _ZIZtexseam_rotate(ZIZpoly* poly, float angle) {
+    if (poly != nullptr && poly->texture != nullptr) poly->texture->rotation += angle;
+}
+
+void _ZIZtexseam_scale(ZIZpoly* poly, float factor) {
+    if (poly != nullptr && poly->texture != nullptr) poly->texture->scale *= factor;
+}
+
+void _ZIZtexseam_shift(ZIZpoly* poly, const float d[2]) {
+    if (poly == nullptr || poly->texture == nullptr) return;
+    poly->texture->shiftu += d[0];
+    poly->texture->shiftv += d[1];
+}
+
+const char* _ZIZtexseam_imagename(const ZIZpolytex* texture) {
+    if (texture == nullptr) return "";
+    if (texture->image != nullptr && texture->image->name != nullptr) return texture->image->name;
+    const char* name = texture->name != nullptr ? texture->name : "";
+    return std::strlen(name) >= 2 && name[1] == '_' ? name + 2 : name;
+}
+
 /* ---- Helpers ------------------------------------------------------------ */
 
 static float* copy_floats(const float* from, int count) {

@@ -1,8 +1,8 @@
 /* core/texseam.h: every texture service the engine needs before polygon
  * textures and the texture image cache are built. The polygon code, the
- * model-file builder, the reducers and the renderer (display lists, the
- * overlay, background pictures) all reach textures through these, so the
- * textures area replaces this one module whole.
+ * model-file builder and readers, the reducers and the renderer (display
+ * lists, the overlay, background pictures) all reach textures through
+ * these, so the textures area replaces this one module whole.
  *
  * SEAM: textures. Until the cache is built, no image is ever found by name:
  * a texture given by name stays unresolved, and only a record that already
@@ -62,5 +62,34 @@ bool _ZIZtexseam_setuv(ZIZpoly* poly, const float* u, const float* v);
 /* Resolves the texture names a model file gave the object's polygons. Until
  * the cache exists they stay unresolved: nothing. */
 void _ZIZtexseam_loadobject(ZIZobject* object);
+
+/* The same for every static-scenery object (ZIZpolytex_loadall): nothing. */
+void _ZIZtexseam_loadall();
+
+/* ---- Textures by name, as the model files give them ----------------------- */
+
+/* Gives the polygon a texture by projection from the image file (stands in
+ * for ZIZpoly_settexture): an unresolved record named "S_file.tga" (the
+ * letter of the two flags, '_', the file name), scale 1. False for a null
+ * polygon or name. */
+bool _ZIZtexseam_setbyname(ZIZpoly* poly, const char* file, u8 shaded, u8 transparent);
+
+/* As _ZIZtexseam_setbyname, with one (u, v) per corner kept in the record
+ * (stands in for ZIZpolytex_apply by name). False for null arguments. */
+bool _ZIZtexseam_applybyname(ZIZpoly* poly, const char* file, const float* u, const float* v, u8 shaded,
+                             u8 transparent);
+
+/* Texture adjustments as the texture operations record them (stand in for
+ * ZIZpoly_mirrortexture, _rotatetexture, _scaletexture, _shifttexture): the
+ * mirror flag toggles, rotation and shift add up, scale multiplies. A
+ * polygon without a record: nothing. */
+void _ZIZtexseam_mirror(ZIZpoly* poly);
+void _ZIZtexseam_rotate(ZIZpoly* poly, float angle);
+void _ZIZtexseam_scale(ZIZpoly* poly, float factor);
+void _ZIZtexseam_shift(ZIZpoly* poly, const float d[2]);
+
+/* The image file name of a record: its image's name once resolved, else
+ * its unresolved name after the letter and '_'. Never null. */
+const char* _ZIZtexseam_imagename(const ZIZpolytex* texture);
 
 #endif

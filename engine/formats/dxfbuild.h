@@ -155,6 +155,7 @@ struct _ZIZdxfblock {
     _ZIZdxfweld* weld;    /* exact-position table; only while open */
     u8 registered;        /* 1 once in the block table */
     u8 visiting;          /* 1 while its conversion runs: an insert cycle */
+    u8 portalsmoved;      /* 1 once its portals follow its first copy */
 };
 static_assert(std::is_trivial_v<_ZIZdxfblock>);
 

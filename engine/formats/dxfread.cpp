@@ -19,12 +19,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/lists.h"
 #include "core/object.h"
 #include "core/objgeom.h"
 #include "core/poly.h"
 #include "core/polygeom.h"
+#include "core/portalseam.h"
+#include "core/universe.h"
 #include "core/services.h"
 #include "core/vertex.h"
 #include "formats/dxfbuild.h"
@@ -154,6 +158,8 @@ static void transform_list(ZIZlistnode* list, const float base[3], const float m
     }
 }
 
+static void move_portals(ZIZpoly* sources, ZIZpoly* copies);
+
 /* One copy of the block's polygons and vertices in front of the object's
  * lists, moved by the array offsets, coloured from the palette. */
 static void copy_block(_ZIZdxfblock* b, ZIZobject* object, s32 colour, bool array, float coloffset,
@@ -174,6 +180,10 @@ static void copy_block(_ZIZdxfblock* b, ZIZobject* object, s32 colour, bool arra
     } else {
         verts = _ZIZvertex_copylist(b->vertices);
         polys = _ZIZpoly_copylist(b->polys, b->vertices, verts, object, false, true);
+        if (!b->portalsmoved) {
+            b->portalsmoved = 1;
+            move_portals(b->polys, polys);
+        }
     }
     ZIZvertex* lastvert = nullptr;
     for (ZIZvertex* v = verts; v != nullptr; v = v->next) {
@@ -202,6 +212,44 @@ static void copy_block(_ZIZdxfblock* b, ZIZobject* object, s32 colour, bool arra
         lastpoly->next = object->polys;
         object->polys = polys;
     }
+}
+
+/* Portals made by the builders point at block polygons; each one moves to
+ * the polygon's first copy (copies keep the order of their sources). */
+static void move_portals(ZIZpoly* sources, ZIZpoly* copies) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe == nullptr || universe->portals == nullptr) return;
+    std::unordered_map<const ZIZpoly*, ZIZpoly*> map;
+    for (ZIZpoly *s = sources, *c = copies; s != nullptr && c != nullptr; s = s->next, c = c->next)
+        map.emplace(s, c);
+    for (ZIZportal* p = universe->portals; p != nullptr; p = p->next) {
+        auto found = map.find(p->polygon);
+        if (found != map.end()) p->polygon = found->second;
+    }
+}
+
+/* Deletes the portals made since mark (the head of the universe's portal
+ * list when the read began) whose polygon is in the set, or all of them
+ * for a null set: their polygons are about to be freed. */
+static void drop_portals(const ZIZportal* mark, const std::unordered_set<const ZIZpoly*>* polys) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe == nullptr) return;
+    for (ZIZportal* p = universe->portals; p != nullptr && p != mark;) {
+        ZIZportal* next = p->next;
+        if (polys == nullptr || polys->count(p->polygon) != 0) _ZIZportalseam_delete(p);
+        p = next;
+    }
+}
+
+/* Before the block records go: no portal may keep a polygon of theirs. */
+static void drop_block_portals(const _ZIZdxfread* read, const ZIZportal* mark) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe == nullptr || universe->portals == mark) return;
+    std::unordered_set<const ZIZpoly*> polys;
+    for (s32 i = 0; i < read->blockcount; i++)
+        for (const ZIZpoly* p = read->blocks[i]->polys; p != nullptr; p = p->next)
+            polys.insert(p);
+    drop_portals(mark, &polys);
 }
 
 static void free_objects(ZIZlistnode* list) {
@@ -351,6 +399,8 @@ static ZIZlistnode* convert(_ZIZdxfread* read, float scale, u8 merge, u8 princip
 
 ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 merge, u8 principal) {
     if (file == nullptr) return nullptr;
+    const ZIZuniverse* universe = _ZIZuniverse_get();
+    const ZIZportal* mark = universe != nullptr ? universe->portals : nullptr;
     _ZIZdxfread read;
     _ZIZdxf_read_begin(&read);
     _ZIZdxfparser* parser = static_cast<_ZIZdxfparser*>(_ZIZmem_calloc(1, sizeof(_ZIZdxfparser)));
@@ -372,6 +422,12 @@ ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 
         if (view != nullptr) *view = captured;
         result = convert(&read, scale, merge, principal);
     }
+    // A failed read keeps none of the portals it made; a good one keeps
+    // those of the polygons its objects hold.
+    if (result == nullptr)
+        drop_portals(mark, nullptr);
+    else
+        drop_block_portals(&read, mark);
     _ZIZdxf_read_end(&read);
     return result;
 }

@@ -59,10 +59,17 @@ void ZIZobject_afterload(ZIZobject* object, u8 reserved, ZIZportal* mark);
 /* Writes the objects of a list into one file in a format code. */
 [[nodiscard]] u8 ZIZobject_savemulti(ZIZlistnode* objects, const char* file, s16 format);
 
-/* Loads a universe file (with the wait cursor) into the scene. */
+/* Loads a universe file (with the wait cursor) in place of the scene. The
+ * file is read into new records first: a file that is not found, of a type
+ * without a reader, or that its reader rejects leaves the scene as it was
+ * (0). On success the old scene is cleared, the file becomes the static
+ * scenery, the universe is named after it and its enter hooks run. */
 [[nodiscard]] u8 ZIZuniverse_load(const char* file, ZIZpose* view, float scale);
 /* The same load without the cursor. */
 [[nodiscard]] u8 ZIZuniverse_loadfile(const char* file, ZIZpose* view, float scale);
+/* 1 when the file is found along ZIZMODELS and is of a type that a
+ * universe load reads: the check made before a portal gives up the scene. */
+[[nodiscard]] u8 ZIZuniverse_canload(const char* file);
 /* Reads an open model stream of a type into the universe's static scene. */
 [[nodiscard]] u8 ZIZuniverse_readmodel(s16 type, std::FILE* stream, const char* file, ZIZpose* view, float scale);
 /* Reads an open one-object stream of a type into the static scene. */
@@ -71,5 +78,43 @@ void ZIZobject_afterload(ZIZobject* object, u8 reserved, ZIZportal* mark);
 void ZIZuniverse_adoptpolys(ZIZobject* object);
 /* Writes the static scene in a format code. */
 [[nodiscard]] u8 ZIZuniverse_save(const char* file, s16 format);
+
+/* ---- NFF text (formats/nff.cpp) ---------------------------------------- */
+
+/* Reads every object of an open NFF text stream into a list of finished
+ * objects (nodes {object, next}, in file order), not yet in the scene; the
+ * view record receives the file's view (identity when it has none). With
+ * the merge flag and no "distinct" word the objects come back merged into
+ * one. Null (with a warning) when nothing could be read. */
+[[nodiscard]] ZIZlistnode* ZIZnff_readobjects(std::FILE* stream, const char* file, ZIZpose* view, float scale,
+                                              u8 merge, u8 principal, u8 reserved);
+/* Writes the header ("nff", version 2.10, the view when given) and the
+ * object. 0 for null arguments or a failed write. */
+[[nodiscard]] u8 ZIZnff_writeobject(std::FILE* stream, ZIZobject* object, const ZIZpose* view);
+/* Writes the header and every object of the list in list order. */
+[[nodiscard]] u8 ZIZnff_writeobjects(std::FILE* stream, ZIZlistnode* objects);
+/* Writes the universe's static scenery with the current view; 0 when there
+ * is none or a write fails. */
+[[nodiscard]] u8 ZIZnff_writeuniverse(std::FILE* stream);
+
+/* ---- Binary NFF (formats/bnff.cpp) -------------------------------------- */
+
+/* Reads every object of an open binary NFF stream into a list of finished
+ * objects, newest first (the reverse of the file's order), not yet in the
+ * scene; with the merge flag several objects come back merged into one. The
+ * view record receives the file's view. Null (with a warning) when nothing
+ * could be read. */
+[[nodiscard]] ZIZlistnode* ZIZbnff_readobjects(std::FILE* stream, const char* file, ZIZpose* view, float scale,
+                                               u8 merge, u8 principal, u8 reserved);
+/* Writes the magic, version byte 0x10, the view when given, and the
+ * object. 0 for null arguments, a failed write, or an object that the
+ * format cannot hold (a polygon of more than 255 corners, a texture or
+ * portal name of more than 80 bytes), with a warning. Names of more than
+ * 80 bytes are cut, with a warning. */
+[[nodiscard]] u8 ZIZbnff_writeobject(std::FILE* stream, ZIZobject* object, const ZIZpose* view);
+/* Writes the magic, version byte and every object of the list. */
+[[nodiscard]] u8 ZIZbnff_writeobjects(std::FILE* stream, ZIZlistnode* objects);
+/* Writes the universe's static scenery with the current view. */
+[[nodiscard]] u8 ZIZbnff_writeuniverse(std::FILE* stream);
 
 #endif

@@ -151,12 +151,48 @@ TEST_F(DxfBuildTest, SolidModellerMarkMakesOneSided) {
     EXPECT_FALSE(o->polys->flags & ZIZ_POLY_TWOSIDED);
 }
 
-TEST_F(DxfBuildTest, TextureFromLayer) {
-    ZIZobject* o = ReadOne(Entities("  0\n3DFACE\n  8\n_T_BRICK.TGA-hall\n 62\n1\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n"
-                                    " 12\n1\n 22\n1\n 13\n1\n 23\n1\n"));
+// Portals made by this process, counted on the universe's list.
+int CountPortals(ZIZpoly* only = nullptr) {
+    int n = 0;
+    for (ZIZportal* p = _ZIZuniverse_get()->portals; p != nullptr; p = p->next)
+        n += (only == nullptr || p->polygon == only) ? 1 : 0;
+    return n;
+}
+
+TEST_F(DxfBuildTest, TextureAndPortalFromLayer) {
+    const std::string face = "  0\n3DFACE\n  8\n_T_BRICK.TGA-Hall\n 62\n1\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n"
+                             " 12\n1\n 22\n1\n 13\n1\n 23\n1\n";
+    ZIZobject* o = ReadOne(Entities(face));
     ASSERT_NE(o, nullptr);
     ASSERT_NE(o->polys->texture, nullptr);
     EXPECT_STREQ(o->polys->texture->name, "T_BRICK.TGA");
+    ASSERT_EQ(CountPortals(), 1);
+    EXPECT_EQ(CountPortals(o->polys), 1);
+    EXPECT_STREQ(_ZIZuniverse_get()->portals->name, "hall");
+}
+
+TEST_F(DxfBuildTest, PortalsNeverOutliveTheirPolygons) {
+    const std::string face = "  0\n3DFACE\n  8\nX-hall\n 62\n1\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n"
+                             " 12\n1\n 22\n1\n 13\n1\n 23\n1\n";
+    // The current layer outlives its entity: the plain face names its own.
+    const std::string plain = "  0\n3DFACE\n  8\nCOLOR\n 62\n2\n 10\n5\n 20\n0\n 11\n6\n 21\n0\n 12\n6\n 22\n1\n 13\n6\n 23\n1\n";
+    auto blocks = [](const std::string& b, const std::string& e) {
+        return "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n 10\n0\n 20\n0\n 30\n0\n" + b +
+               "  0\nENDBLK\n  0\nENDSEC\n" + Entities(e);
+    };
+    // A block that is never inserted: its polygon goes, and its portal too.
+    ASSERT_NE(ReadOne(blocks(face, plain)), nullptr);
+    EXPECT_EQ(CountPortals(), 0);
+    // A failed read keeps none.
+    EXPECT_EQ(Read(Entities(face + "  0\nLWPOLYLINE\n")), nullptr);
+    EXPECT_EQ(CountPortals(), 0);
+    // An inserted block: the portal follows the first copy.
+    ZIZobject* o = ReadOne(blocks(face, "  0\nINSERT\n  2\nB\n 10\n0\n 20\n0\n 70\n2\n 44\n3\n" + plain));
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(CountPortals(), 1);
+    bool held = false;
+    for (ZIZpoly* p : Polys(o)) held = held || CountPortals(p) == 1;
+    EXPECT_TRUE(held);
 }
 
 std::string Blocks(const std::string& blocks, const std::string& entities) {

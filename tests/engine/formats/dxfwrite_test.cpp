@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,28 @@ TEST_F(DxfWriteTest, RoundTripKeepsPolygonsCornersAndColours) {
         a = a->next;
     }
     ZIZobject_delete(cube);
+}
+
+TEST_F(DxfWriteTest, LoadAndSaveThroughTheDispatch) {
+    char pattern[] = "/tmp/keldxftest-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string path = dir + "/cube.dxf";
+    ZIZobject* cube = ZIZobject_newblock(1.0f, 2.0f, 3.0f, 0, 0);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(ZIZobject_save(cube, path.c_str(), nullptr, ZIZ_FILE_DXF), 1);
+    EXPECT_EQ(ZIZfile_type(path.c_str()), ZIZ_FILE_DXF);
+    ZIZpose view;
+    testing::internal::CaptureStdout();
+    ZIZobject* back = ZIZobject_loadfile(path.c_str(), &view, 1.0f, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->polycount, cube->polycount);
+    EXPECT_GT(back->polycount, 0);
+    ZIZobject_delete(back);
+    ZIZobject_delete(cube);
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
 }
 
 TEST_F(DxfWriteTest, HostileSweep) {

@@ -1,0 +1,240 @@
+// Benchmarks of model file loading and saving by format and size: NFF text
+// and binary NFF files of a height-field grid of about 10 000, 100 000 and
+// 1 000 000 triangles, generated once per size into a temporary directory.
+// Each run reports the time per triangle (flat as the size grows: the cost
+// is linear) and the peak heap per triangle while one file is read or
+// written. The binary load is expected to be at least three times faster
+// than the text load of the same mesh.
+//
+// The peak is measured as in the builder benchmark: malloc, calloc, realloc
+// and free are wrapped for this program and add up the blocks' usable
+// sizes while one load or save runs.
+//
+// No universe is made: the readers and writers need none, and the runs then
+// need no display.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "core/lists.h"
+#include "core/object.h"
+#include "formats/bnff.h"
+#include "formats/nff.h"
+#include "ziz.h"
+
+// ---- Heap counting ----------------------------------------------------------
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+// While counting is on, the bytes held in blocks made since it was turned on
+// and the most they reached. One thread allocates here.
+struct HeapCount {
+    bool on;
+    std::int64_t current;
+    std::int64_t peak;
+};
+HeapCount g_heap = {false, 0, 0};
+
+void count_in(void* block) {
+    if (!g_heap.on || block == nullptr) return;
+    g_heap.current += static_cast<std::int64_t>(malloc_usable_size(block));
+    if (g_heap.current > g_heap.peak) g_heap.peak = g_heap.current;
+}
+
+void count_out(void* block) {
+    if (!g_heap.on || block == nullptr) return;
+    g_heap.current -= static_cast<std::int64_t>(malloc_usable_size(block));
+}
+
+} // namespace
+
+extern "C" {
+void* malloc(std::size_t size) {
+    void* block = __libc_malloc(size);
+    count_in(block);
+    return block;
+}
+void* calloc(std::size_t count, std::size_t size) {
+    void* block = __libc_calloc(count, size);
+    count_in(block);
+    return block;
+}
+void* realloc(void* block, std::size_t size) {
+    count_out(block);
+    void* moved = __libc_realloc(block, size);
+    count_in(moved != nullptr ? moved : (size != 0 ? block : nullptr));
+    return moved;
+}
+void free(void* block) {
+    count_out(block);
+    __libc_free(block);
+}
+}
+
+namespace {
+
+// The generated files of one grid size, made on first use and removed at
+// exit.
+struct Files {
+    std::string nff, bnff;
+    double triangles = 0;
+};
+
+std::string scratch_dir() {
+    static std::string dir = [] {
+        char pattern[] = "/tmp/kel-benchXXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        return std::string(pattern);
+    }();
+    return dir;
+}
+
+std::map<int, Files>& all_files() {
+    static auto* files = new std::map<int, Files>;
+    return *files;
+}
+
+void remove_files() {
+    for (auto& [n, f] : all_files()) {
+        std::remove(f.nff.c_str());
+        std::remove(f.bnff.c_str());
+    }
+    rmdir(scratch_dir().c_str());
+}
+
+// A grid of n x n cells, two triangles each, over a bumpy height field.
+const Files& files(int n) {
+    auto it = all_files().find(n);
+    if (it != all_files().end()) return it->second;
+    if (all_files().empty()) std::atexit(remove_files);
+    Files f;
+    f.nff = scratch_dir() + "/grid" + std::to_string(n) + ".nff";
+    f.bnff = scratch_dir() + "/grid" + std::to_string(n) + ".bnff";
+    std::FILE* out = std::fopen(f.nff.c_str(), "wb");
+    if (!out) std::abort();
+    std::fprintf(out, "nff\nversion 2.1\ngrid\n%d\n", (n + 1) * (n + 1));
+    for (int y = 0; y <= n; y++)
+        for (int x = 0; x <= n; x++)
+            std::fprintf(out, "%f %f %f\n", (double)x, 3.0 * std::sin(x * 0.37) * std::cos(y * 0.23), (double)y);
+    std::fprintf(out, "%d\n", 2 * n * n);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            std::fprintf(out, "3 %d %d %d 0x8c4\n3 %d %d %d 0x8c4\n", a, c, b, b, c, d);
+        }
+    std::fclose(out);
+    // The binary file is the text file's object written back.
+    std::FILE* in = std::fopen(f.nff.c_str(), "rb");
+    ZIZpose view;
+    ZIZlistnode* list = ZIZnff_readobjects(in, f.nff.c_str(), &view, 1.0f, 1, 0, 0);
+    std::fclose(in);
+    if (!list) std::abort();
+    auto* object = static_cast<ZIZobject*>(list->data);
+    for (ZIZpoly* p = object->polys; p; p = p->next)
+        f.triangles += p->vertexcount - 2;
+    out = std::fopen(f.bnff.c_str(), "wb");
+    if (!out || !ZIZbnff_writeobject(out, object, nullptr)) std::abort();
+    std::fclose(out);
+    _ZIZobject_free(object);
+    _ZIZlist_free(list);
+    return all_files().emplace(n, f).first->second;
+}
+
+ZIZlistnode* load(const std::string& path, bool binary) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ZIZpose view;
+    ZIZlistnode* list = binary ? ZIZbnff_readobjects(in, path.c_str(), &view, 1.0f, 1, 0, 0)
+                               : ZIZnff_readobjects(in, path.c_str(), &view, 1.0f, 1, 0, 0);
+    std::fclose(in);
+    return list;
+}
+
+void drop(ZIZlistnode* list) {
+    for (ZIZlistnode* node = list; node; node = node->next)
+        _ZIZobject_free(static_cast<ZIZobject*>(node->data));
+    _ZIZlist_free(list);
+}
+
+void report(benchmark::State& state, double triangles, double peak) {
+    state.counters["triangles"] = triangles;
+    state.counters["time_per_triangle"] = benchmark::Counter(
+        triangles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["peak_bytes_per_triangle"] = peak / triangles;
+}
+
+void BM_Load(benchmark::State& state, bool binary) {
+    const Files& f = files(static_cast<int>(state.range(0)));
+    const std::string& path = binary ? f.bnff : f.nff;
+    g_heap = {true, 0, 0};
+    ZIZlistnode* list = load(path, binary);
+    g_heap.on = false;
+    double peak = static_cast<double>(g_heap.peak);
+    if (!list) {
+        state.SkipWithError("the file did not load");
+        return;
+    }
+    drop(list);
+    for (auto _ : state) {
+        list = load(path, binary);
+        benchmark::DoNotOptimize(list);
+        state.PauseTiming();
+        drop(list);
+        state.ResumeTiming();
+    }
+    report(state, f.triangles, peak);
+}
+
+void BM_Save(benchmark::State& state, bool binary) {
+    const Files& f = files(static_cast<int>(state.range(0)));
+    ZIZlistnode* list = load(f.nff, false);
+    auto* object = static_cast<ZIZobject*>(list->data);
+    std::string path = scratch_dir() + "/out";
+    auto save = [&] {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        u8 ok = binary ? ZIZbnff_writeobject(out, object, nullptr) : ZIZnff_writeobject(out, object, nullptr);
+        std::fclose(out);
+        return ok;
+    };
+    g_heap = {true, 0, 0};
+    u8 ok = save();
+    g_heap.on = false;
+    double peak = static_cast<double>(g_heap.peak);
+    if (!ok) state.SkipWithError("the file was not written");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(save());
+    std::remove(path.c_str());
+    drop(list);
+    report(state, f.triangles, peak);
+}
+
+void BM_LoadNff(benchmark::State& state) { BM_Load(state, false); }
+void BM_LoadBnff(benchmark::State& state) { BM_Load(state, true); }
+void BM_SaveNff(benchmark::State& state) { BM_Save(state, false); }
+void BM_SaveBnff(benchmark::State& state) { BM_Save(state, true); }
+
+// 71 x 71 cells: 10 082 triangles; 224: 100 352; 707: 999 698.
+#define SIZES ->Arg(71)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LoadNff) SIZES;
+BENCHMARK(BM_LoadBnff) SIZES;
+BENCHMARK(BM_SaveNff) SIZES;
+BENCHMARK(BM_SaveBnff) SIZES;
+
+} // namespace
+
+BENCHMARK_MAIN();

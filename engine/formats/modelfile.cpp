@@ -1,0 +1,655 @@
+/* formats/modelfile.cpp: the front door of the model files: the file search
+ * along a directory list, the type test from a file's first bytes, object,
+ * multi-object and universe loads through the reader of the type, and saves
+ * through its writers (see ziz/model.h and formats/modelfile.h).
+ *
+ * A universe load reads the file into new records first and gives up the
+ * present scene only when that read succeeded: a file of an old or unknown
+ * type, one that cannot be opened, or one its reader rejects leaves the
+ * scene as it was. The portals the read made are kept aside while the old
+ * scene is cleared.
+ *
+ * NOTE: the clear of the old scene drops every cached texture image; the
+ * textures of the file just read must therefore hold their images by name
+ * until after the clear (as the model readers' texture records do now), or
+ * be loaded again once the scenery is in place.
+ *
+ * A save writes a new file beside the target and renames it over the target
+ * only when every write and the close succeeded, so a failed save never
+ * leaves a cut-off file where a good one stood.
+ *
+ * Paths: directories of a list are joined to the name with '/'; a '\' in a
+ * name is taken as '/'.
+ *
+ * Module state: the found-path buffer (the last path found).
+ */
+#include "formats/modelfile.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/builder.h"
+#include "core/lists.h"
+#include "core/merge.h"
+#include "core/object.h"
+#include "core/objgeom.h"
+#include "core/objmotion.h"
+#include "core/polysplit.h"
+#include "core/texseam.h"
+#include "core/universe.h"
+#include "core/vertex.h"
+#include "formats/bnff.h"
+#include "formats/dxfread.h"
+#include "formats/dxfwrite.h"
+#include "formats/nff.h"
+#include "render/cull.h"
+
+/* Size of the found-path buffer, terminator included. */
+#define MODEL_PATH_MAX 1024
+
+static struct {
+    char found[MODEL_PATH_MAX]; /* the last path found by ZIZpath_find */
+} MODEL = {{0}};
+
+/* ======================================================================== */
+/* Formats                                                                  */
+/* ======================================================================== */
+
+static ZIZlistnode* read_nff(std::FILE* f, const char* file, ZIZpose* view, float scale, u8 merge, u8 principal) {
+    return ZIZnff_readobjects(f, file, view, scale, merge, principal, 0);
+}
+
+static ZIZlistnode* read_dxf(std::FILE* f, const char* file, ZIZpose* view, float scale, u8 merge, u8 principal) {
+    (void)file;
+    return ZIZdxf_readobjects(f, scale, view, merge, principal);
+}
+
+/* DXF files keep no view: the one given is not written. */
+static u8 write_dxf(std::FILE* f, ZIZobject* object, const ZIZpose* view) {
+    (void)view;
+    return ZIZdxf_writeobject(f, object);
+}
+
+static ZIZlistnode* read_bnff(std::FILE* f, const char* file, ZIZpose* view, float scale, u8 merge, u8 principal) {
+    return ZIZbnff_readobjects(f, file, view, scale, merge, principal, 0);
+}
+
+/* One row per file type that has a reader or a writer. Wavefront OBJ, 3DG1,
+ * 3D Studio and SLP fill their slots as they are built. */
+static const _ZIZmodelformat FORMATS[] = {
+    /* type           readlist   readone  writeobject         writeobjects         writeuniverse        after name multi tex */
+    {ZIZ_FILE_DXF, read_dxf, nullptr, write_dxf, nullptr, ZIZdxf_writeuniverse, 1, 1, 0, 1},
+    {ZIZ_FILE_NFF, read_nff, nullptr, ZIZnff_writeobject, ZIZnff_writeobjects, ZIZnff_writeuniverse, 0, 0, 1, 0},
+    {ZIZ_FILE_OBJ, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1, 0, 0},
+    {ZIZ_FILE_3DG1, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 0, 0},
+    {ZIZ_FILE_3DS, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 0},
+    {ZIZ_FILE_BNFF, read_bnff, nullptr, ZIZbnff_writeobject, ZIZbnff_writeobjects, ZIZbnff_writeuniverse, 0, 0, 1, 0},
+    {ZIZ_FILE_SLP, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 0},
+};
+
+const _ZIZmodelformat* _ZIZmodelformat_get(s16 type) {
+    for (const _ZIZmodelformat& f : FORMATS)
+        if (f.type == type) return &f;
+    return nullptr;
+}
+
+/* The row when the type has a reader; null otherwise. */
+static const _ZIZmodelformat* reader_of(s16 type) {
+    const _ZIZmodelformat* f = _ZIZmodelformat_get(type);
+    return f && (f->readlist || f->readone) ? f : nullptr;
+}
+
+/* ======================================================================== */
+/* Type and search                                                          */
+/* ======================================================================== */
+
+/* The path with each component that does not exist as written replaced by
+ * the entry of its directory that matches it ignoring case; the path as
+ * given when some component matches nothing. Names written on a system
+ * that ignores case still find their files. */
+static std::string find_ignoring_case(const std::string& path) {
+    std::string done = path[0] == '/' ? "/" : "";
+    std::size_t start = path[0] == '/' ? 1 : 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!part.empty()) {
+            std::string exact = done + part;
+            struct stat st;
+            if (stat(exact.c_str(), &st) != 0) {
+                DIR* d = opendir(done.empty() ? "." : done.c_str());
+                if (!d) return path;
+                std::string match;
+                while (dirent* e = readdir(d))
+                    if (strcasecmp(e->d_name, part.c_str()) == 0) {
+                        match = e->d_name;
+                        break;
+                    }
+                closedir(d);
+                if (match.empty()) return path;
+                part = match;
+            }
+            done += part;
+            if (end != std::string::npos) done += "/";
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return done;
+}
+
+/* Opens a name given by a user or a file: a '\' is taken as '/', and a
+ * name not found as written is looked up ignoring case. Directories do not
+ * open. */
+static std::FILE* open_name(const char* name, const char* mode) {
+    std::string path(name);
+    if (path.empty()) return nullptr;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) path = find_ignoring_case(path);
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+    return std::fopen(path.c_str(), mode);
+}
+
+s16 ZIZfile_type(const char* path) {
+    if (!path) return ZIZ_FILE_NONE;
+    std::FILE* f = open_name(path, "r");
+    if (!f) return ZIZ_FILE_NONE;
+    char raw[9] = {0};
+    std::size_t n = std::fread(raw, 1, 8, f);
+    std::fclose(f);
+    // Read as text: a CR before an LF belongs to the line end.
+    char b[9] = {0};
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; i++) {
+        if (raw[i] == '\r' && i + 1 < n && raw[i + 1] == '\n') continue;
+        b[k++] = raw[i];
+    }
+    auto starts = [&](const char* s) { return std::strncmp(b, s, std::strlen(s)) == 0; };
+    if (starts("2424")) return ZIZ_FILE_OLDBIN1;
+    if (starts("2323")) return ZIZ_FILE_OLDBIN2;
+    if (starts("  0\n") || starts("0\n") || starts("999\n")) return ZIZ_FILE_DXF;
+    if (starts("3DG1")) return ZIZ_FILE_3DG1;
+    if (starts("nff") || starts("s8")) return ZIZ_FILE_NFF;
+    if (starts("bnff")) return ZIZ_FILE_BNFF;
+    if (k >= 2 && b[0] == 0x00 && b[1] == 0x01) return ZIZ_FILE_UNKNOWN;
+    if (starts("MM") || starts("==")) return ZIZ_FILE_3DS;
+    if (starts("solid")) return ZIZ_FILE_SLP;
+    return ZIZ_FILE_OBJ;
+}
+
+/* Keeps the path in the found-path buffer when it opens; false otherwise
+ * or when it does not fit. */
+static bool try_path(const std::string& path) {
+    if (path.size() >= MODEL_PATH_MAX) return false;
+    std::FILE* f = open_name(path.c_str(), "r");
+    if (!f) return false;
+    std::fclose(f);
+    std::memcpy(MODEL.found, path.c_str(), path.size() + 1);
+    return true;
+}
+
+const char* ZIZpath_find(const char* name, const char* envvar) {
+    if (!name || !*name) return nullptr;
+    if (try_path(name)) return MODEL.found;
+    const char* list = envvar ? std::getenv(envvar) : nullptr;
+    if (!list) return nullptr;
+    std::string dirs(list);
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = dirs.find(';', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (try_path(dir + "/" + name)) return MODEL.found;
+        if (end == std::string::npos) return nullptr;
+        start = end + 1;
+    }
+}
+
+const char* ZIZmodel_find(const char* name) {
+    if (!name) return nullptr;
+    const char* found = ZIZpath_find(name, "ZIZMODELS");
+    if (found) return found;
+    const char* slash = std::strrchr(name, '/');
+    if (std::strchr(slash ? slash : name, '.')) return nullptr;
+    std::string extended = std::string(name) + ".nff";
+    return ZIZpath_find(extended.c_str(), "ZIZMODELS");
+}
+
+/* ======================================================================== */
+/* Object loads                                                             */
+/* ======================================================================== */
+
+static bool scale_ok(float scale) {
+    if (scale >= ZIZ_TOLERANCE) return true; // a NaN fails too
+    ZIZreport_warning("Nonsensical scale factor.\n");
+    return false;
+}
+
+static void identity(ZIZpose* view) {
+    if (view) *view = ZIZpose{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+}
+
+void ZIZobject_afterload(ZIZobject* object, u8 reserved, ZIZportal* mark) {
+    (void)reserved;
+    if (!object) return;
+    object->complete = 1;
+    _ZIZtexseam_loadobject(object);
+    _ZIZobject_tidypolys(object);
+    for (ZIZvertex *v = object->refverts, *next; v; v = next) {
+        next = v->next;
+        (void)ZIZvertex_delete(v);
+    }
+    object->refverts = _ZIZvertex_copylist(object->vertices);
+    object->geometrypose = object->pose;
+    object->notedpose = object->pose;
+    ZIZobject_add(object);
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (!universe) return;
+    for (ZIZportal* p = universe->portals; p && p != mark; p = p->next)
+        object->portals = _ZIZlist_newnode(object->portals, p);
+}
+
+/* Frees every object of a list that never entered the scene, and the list. */
+static void free_loaded(ZIZlistnode* list) {
+    for (ZIZlistnode* n = list; n; n = n->next)
+        if (n->data) _ZIZobject_free((ZIZobject*)n->data);
+    _ZIZlist_free(list);
+}
+
+ZIZobject* ZIZobject_loadfile(const char* file, ZIZpose* view, float scale, u8 principal, u8 reserved) {
+    if (!file) return nullptr;
+    if (!scale_ok(scale)) return nullptr;
+    const char* found = ZIZmodel_find(file);
+    if (!found) return nullptr;
+    std::string path(found);
+    (void)reserved;
+    s16 type = ZIZfile_type(path.c_str());
+    std::FILE* f = open_name(path.c_str(), "rb");
+    if (!f) return nullptr;
+    identity(view);
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    ZIZportal* mark = universe ? universe->portals : nullptr;
+    if (type == ZIZ_FILE_OLDBIN1 || type == ZIZ_FILE_OLDBIN2) {
+        std::fclose(f);
+        ZIZreport_warning("ZIZ 1.01 binary format is no longer supported.\n");
+        return nullptr;
+    }
+    const _ZIZmodelformat* format = reader_of(type);
+    if (!format) {
+        std::fclose(f);
+        ZIZreport_warning("Unknown file type: %s\n", path.c_str());
+        return nullptr;
+    }
+    ZIZpose ignore;
+    ZIZobject* result = nullptr;
+    if (format->readlist) {
+        ZIZlistnode* list = format->readlist(f, path.c_str(), view ? view : &ignore, scale, 1, principal);
+        std::fclose(f);
+        if (!list || !list->data) {
+            free_loaded(list);
+            return nullptr;
+        }
+        for (ZIZlistnode* n = list; n; n = n->next) {
+            auto* object = (ZIZobject*)n->data;
+            if (!object) continue;
+            if (format->afterload) ZIZobject_afterload(object, 0, mark);
+            else ZIZobject_add(object);
+            if (format->filename) ZIZobject_setname(object, file);
+            result = object;
+        }
+        _ZIZlist_free(list);
+        return result;
+    }
+    result = format->readone(f, path.c_str(), scale, principal);
+    std::fclose(f);
+    if (!result) return nullptr;
+    if (format->afterload) {
+        ZIZobject_afterload(result, 0, mark);
+        ZIZobject_setname(result, file);
+    } else {
+        ZIZobject_setname(result, file);
+        ZIZobject_add(result);
+    }
+    return result;
+}
+
+ZIZobject* ZIZobject_new(const char* file, ZIZpose* view, float scale, u8 principal, u8 reserved) {
+    std::intptr_t cursor = ZIZcursor_set(ZIZ_CURSOR_WAIT);
+    ZIZobject* object = ZIZobject_loadfile(file, view, scale, principal, reserved);
+    ZIZcursor_set(cursor);
+    return object;
+}
+
+ZIZlistnode* ZIZobject_loadmulti(const char* file, float scale, u8 principal, u8 reserved) {
+    (void)reserved;
+    if (!file) return nullptr;
+    if (!scale_ok(scale)) return nullptr;
+    const char* found = ZIZmodel_find(file);
+    if (!found) return nullptr;
+    std::string path(found);
+    s16 type = ZIZfile_type(path.c_str());
+    const _ZIZmodelformat* format = reader_of(type);
+    if (!format || !format->multi || !format->readlist) {
+        if (type == ZIZ_FILE_UNKNOWN || (_ZIZmodelformat_get(type) && !format))
+            ZIZreport_warning("Unknown file type: %s\n", path.c_str());
+        else
+            ZIZreport_warning("Can't load multiple objects from file %s\n", path.c_str());
+        return nullptr;
+    }
+    std::FILE* f = open_name(path.c_str(), "rb");
+    if (!f) return nullptr;
+    ZIZpose view;
+    ZIZlistnode* list = format->readlist(f, path.c_str(), &view, scale, 0, principal);
+    std::fclose(f);
+    if (!list || !list->data) {
+        free_loaded(list);
+        return nullptr;
+    }
+    for (ZIZlistnode* n = list; n; n = n->next)
+        if (n->data) ZIZobject_add((ZIZobject*)n->data);
+    return list;
+}
+
+ZIZlistnode* ZIZobject_newmulti(const char* file, float scale, u8 principal, u8 reserved) {
+    std::intptr_t cursor = ZIZcursor_set(ZIZ_CURSOR_WAIT);
+    ZIZlistnode* list = ZIZobject_loadmulti(file, scale, principal, reserved);
+    ZIZcursor_set(cursor);
+    return list;
+}
+
+/* ======================================================================== */
+/* Saves                                                                    */
+/* ======================================================================== */
+
+/* A file being written beside its target. */
+struct SaveFile {
+    std::string target;
+    std::string temp;
+    std::FILE* stream = nullptr;
+};
+
+static bool save_open(SaveFile* save, const char* file) {
+    save->target = file;
+    for (char& c : save->target)
+        if (c == '\\') c = '/';
+    save->temp = save->target + ".XXXXXX";
+    std::vector<char> name(save->temp.begin(), save->temp.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    save->temp = name.data();
+    // New files get the permissions any created file would get.
+    mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    fchmod(fd, stat(save->target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
+    save->stream = fdopen(fd, "wb");
+    if (!save->stream) {
+        close(fd);
+        unlink(save->temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+/* Closes the file and puts it in place when the write succeeded; removes
+ * it otherwise. The result of the whole save. */
+static u8 save_close(SaveFile* save, u8 written) {
+    bool ok = written && std::fflush(save->stream) == 0 && !std::ferror(save->stream);
+    if (std::fclose(save->stream) != 0) ok = false;
+    save->stream = nullptr;
+    if (ok && std::rename(save->temp.c_str(), save->target.c_str()) != 0) ok = false;
+    if (!ok) {
+        unlink(save->temp.c_str());
+        if (written) ZIZreport_warning("Unable to write to file.\n");
+        return 0;
+    }
+    return 1;
+}
+
+/* Carries the object's displacement into its vertices, about its geometry
+ * position (less the stored handle offset when asked and a handle is set),
+ * and makes the current pose its geometry pose. */
+static void bake(ZIZobject* object, bool handle) {
+    _ZIZobject_notemoved(object);
+    ZIZpose motion;
+    for (int i = 0; i < 3; i++)
+        motion.position[i] = object->pose.position[i] - object->geometrypose.position[i];
+    ZIZquat_invmult(object->geometrypose.orientation, object->pose.orientation, motion.orientation);
+    float centre[3];
+    for (int i = 0; i < 3; i++) {
+        centre[i] = object->geometrypose.position[i];
+        if (handle && object->handleset) centre[i] -= object->storedhandleoffset[i];
+    }
+    _ZIZobject_transformgeometry(object, &motion, centre, 0);
+    object->geometrypose = object->pose;
+    object->notedpose = object->pose;
+}
+
+u8 ZIZobject_save(ZIZobject* object, const char* file, const ZIZpose* view, s16 format) {
+    if (!file) return 0;
+    const _ZIZmodelformat* row = _ZIZmodelformat_get(format);
+    if (format != ZIZ_FILE_DXF && format != ZIZ_FILE_NFF && format != ZIZ_FILE_BNFF) return 0;
+    if (!object || (object->flags & ZIZ_OBJ_DELETED)) return 0;
+    if (!row || !row->writeobject) return 0;
+    SaveFile save;
+    if (!save_open(&save, file)) return 0;
+    bake(object, true);
+    return save_close(&save, row->writeobject(save.stream, object, view));
+}
+
+u8 ZIZobject_savemulti(ZIZlistnode* objects, const char* file, s16 format) {
+    if (!file || (format != ZIZ_FILE_NFF && format != ZIZ_FILE_BNFF) || !objects) return 0;
+    const _ZIZmodelformat* row = _ZIZmodelformat_get(format);
+    if (!row || !row->writeobjects) return 0;
+    SaveFile save;
+    if (!save_open(&save, file)) return 0;
+    for (ZIZlistnode* n = objects; n; n = n->next)
+        if (n->data) bake((ZIZobject*)n->data, false);
+    return save_close(&save, row->writeobjects(save.stream, objects));
+}
+
+u8 ZIZuniverse_save(const char* file, s16 format) {
+    if (!file || (format != ZIZ_FILE_DXF && format != ZIZ_FILE_NFF && format != ZIZ_FILE_BNFF)) return 0;
+    const _ZIZmodelformat* row = _ZIZmodelformat_get(format);
+    if (!row || !row->writeuniverse) return 0;
+    SaveFile save;
+    if (!save_open(&save, file)) return 0;
+    return save_close(&save, row->writeuniverse(save.stream));
+}
+
+/* ======================================================================== */
+/* Universe loads                                                           */
+/* ======================================================================== */
+
+void _ZIZuniverse_addscenery(ZIZobject* object) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (!universe || !object) return;
+    ZIZcullbox* box = _ZIZcullbox_new();
+    ZIZobject* fresh = _ZIZobject_alloc();
+    fresh->vertices = object->vertices;
+    fresh->polys = object->polys;
+    fresh->polycount = object->polycount;
+    for (ZIZpoly* p = fresh->polys; p; p = p->next)
+        p->owner = fresh;
+    box->object = fresh;
+    _ZIZcullbox_compute(box);
+    _ZIZobject_tidypolys(fresh);
+    // The tidy may free or split polygons: the static list follows it.
+    universe->staticpolys = fresh->polys;
+    s32 count = 0;
+    for (ZIZpoly* p = fresh->polys; p; p = p->next)
+        count++;
+    universe->staticpolycount = count;
+}
+
+void ZIZuniverse_adoptpolys(ZIZobject* object) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (!object || !universe) return;
+    std::vector<ZIZpoly*> polys;
+    for (ZIZpoly* p = object->polys; p; p = p->next)
+        polys.push_back(p);
+    for (ZIZpoly* p : polys)
+        if (!(p->flags & ZIZ_POLY_CONVEX)) _ZIZpoly_makeconvex(p);
+    universe->staticpolys = object->polys;
+    s32 count = 0;
+    for (ZIZpoly* p = object->polys; p; p = p->next) {
+        p->flags &= (u16) ~(ZIZ_POLY_INOBJECT | ZIZ_POLY_ENGINEMADE);
+        count++;
+    }
+    object->polycount = count;
+    universe->staticpolycount = count;
+    _ZIZuniverse_addscenery(object);
+    for (ZIZvertex *v = object->refverts, *next; v; v = next) {
+        next = v->next;
+        (void)ZIZvertex_delete(v);
+    }
+    object->refverts = nullptr;
+    object->vertices = nullptr;
+    object->polys = nullptr;
+    object->polycount = 0;
+    _ZIZlist_free(object->portals);
+    object->portals = nullptr;
+    _ZIZobject_free(object);
+}
+
+/* Reads the file's objects into one new object, outside the scene: every
+ * object of a file that keeps them distinct is merged in, so none is lost.
+ * Null when the read failed. */
+static ZIZobject* read_scenery(const _ZIZmodelformat* format, std::FILE* stream, const char* file, ZIZpose* view,
+                               float scale) {
+    if (format->readone) return format->readone(stream, file, scale, 0);
+    ZIZpose ignore;
+    ZIZlistnode* list = format->readlist(stream, file, view ? view : &ignore, scale, 1, 0);
+    if (!list || !list->data) {
+        free_loaded(list);
+        return nullptr;
+    }
+    if (list->next) (void)_ZIZobject_mergelist(list, 0);
+    auto* object = (ZIZobject*)list->data;
+    _ZIZlist_free(list);
+    return object;
+}
+
+/* Makes a read object the scenery and names the universe after it. */
+static void adopt(const _ZIZmodelformat* format, ZIZobject* object, bool name) {
+    if (name && format->readlist && format->type != ZIZ_FILE_DXF) {
+        const char* n = object->name ? object->name : "untitled";
+        std::string copy(n);
+        ZIZuniverse_setname(copy.c_str());
+    }
+    ZIZuniverse_adoptpolys(object);
+}
+
+u8 ZIZuniverse_readmodel(s16 type, std::FILE* stream, const char* file, ZIZpose* view, float scale) {
+    const _ZIZmodelformat* format = reader_of(type);
+    if (!format || !format->readlist || !stream) return 0;
+    ZIZobject* object = read_scenery(format, stream, file, view, scale);
+    if (!object) return 0;
+    adopt(format, object, true);
+    return 1;
+}
+
+u8 ZIZuniverse_readobjfile(s16 type, std::FILE* stream, const char* file, float scale) {
+    const _ZIZmodelformat* format = reader_of(type);
+    if (!format || !format->readone || !stream) return 0;
+    ZIZobject* object = format->readone(stream, file, scale, 0);
+    if (!object) return 0;
+    ZIZuniverse_adoptpolys(object);
+    return 1;
+}
+
+u8 ZIZuniverse_loadfile(const char* file, ZIZpose* view, float scale) {
+    if (!file) return 0;
+    if (!scale_ok(scale)) return 0;
+    identity(view);
+    const char* found = ZIZmodel_find(file);
+    if (!found) return 0;
+    std::string path(found);
+    s16 type = ZIZfile_type(path.c_str());
+    // Types that cannot be read are refused before anything is given up.
+    if (type == ZIZ_FILE_OLDBIN1 || type == ZIZ_FILE_OLDBIN2) {
+        ZIZreport_warning("ZIZ 1.01 binary format is no longer supported.\n");
+        return 0;
+    }
+    const _ZIZmodelformat* format = reader_of(type);
+    if (!format) {
+        ZIZreport_warning("Unknown file type: %s", path.c_str());
+        return 0;
+    }
+    std::FILE* f = open_name(path.c_str(), "rb");
+    if (!f) return 0;
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    ZIZportal* mark = universe ? universe->portals : nullptr;
+    ZIZpose read_view = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    ZIZobject* object = read_scenery(format, f, path.c_str(), &read_view, scale);
+    std::fclose(f);
+    if (!object) return 0;
+    if (view) *view = read_view;
+    universe = _ZIZuniverse_get();
+    if (!universe) {
+        _ZIZobject_free(object);
+        return 0;
+    }
+    // The portals the read made are set aside while the old scene goes.
+    ZIZportal* made = nullptr;
+    if (universe->portals != mark) {
+        made = universe->portals;
+        ZIZportal* last = made;
+        while (last->next != mark)
+            last = last->next;
+        last->next = nullptr;
+        universe->portals = mark;
+    }
+    ZIZuniverse_clear();
+    universe = _ZIZuniverse_get();
+    if (!universe) {
+        // An exit hook deleted the universe: nothing is left to load into.
+        for (ZIZportal *p = made, *next; p; p = next) {
+            next = p->next;
+            ZIZfree(p->name);
+            ZIZfree(p);
+        }
+        _ZIZlist_free(object->portals);
+        object->portals = nullptr;
+        _ZIZobject_free(object);
+        return 0;
+    }
+    if (made) {
+        ZIZportal* last = made;
+        while (last->next)
+            last = last->next;
+        last->next = universe->portals;
+        universe->portals = made;
+    }
+    adopt(format, object, true);
+    if (format->scenerytex) _ZIZtexseam_loadall();
+    if (!universe->name || !std::strcmp(universe->name, ZIZ_UNIVERSE_UNTITLED)) ZIZuniverse_setname(file);
+    universe->initialview = read_view;
+    std::string name(universe->name ? universe->name : "");
+    _ZIZuniverse_callenter(name.c_str());
+    return 1;
+}
+
+u8 ZIZuniverse_load(const char* file, ZIZpose* view, float scale) {
+    ZIZcursor_set(ZIZ_CURSOR_WAIT);
+    u8 result = ZIZuniverse_loadfile(file, view, scale);
+    ZIZcursor_set(ZIZ_CURSOR_RESTORE);
+    return result;
+}
+
+u8 ZIZuniverse_canload(const char* file) {
+    const char* found = ZIZmodel_find(file);
+    if (!found) return 0;
+    std::string path(found);
+    return reader_of(ZIZfile_type(path.c_str())) != nullptr;
+}

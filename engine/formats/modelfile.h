@@ -1,0 +1,45 @@
+/* formats/modelfile.h: the table through which the load and save dispatch
+ * (ziz/model.h) reaches each model format's reader and writers.
+ *
+ * One row per file-type code. A format whose reader or writer is not built
+ * has null slots there: loading such a file is refused as an unknown type,
+ * saving in it gives 0. A new format fills its own row in modelfile.cpp and
+ * nothing else of the dispatch changes.
+ */
+#ifndef FORMATS_MODELFILE_H
+#define FORMATS_MODELFILE_H
+
+#include <cstdio>
+
+#include "ziz.h"
+
+/* A reader of several objects: a list of objects (nodes {object, next}),
+ * null when nothing could be read. merge 1 asks for one object. */
+typedef ZIZlistnode* (*_ZIZreadlistfn)(std::FILE* stream, const char* file, ZIZpose* view, float scale, u8 merge,
+                                       u8 principal);
+/* A reader of one object; null when nothing could be read. */
+typedef ZIZobject* (*_ZIZreadonefn)(std::FILE* stream, const char* file, float scale, u8 principal);
+
+struct _ZIZmodelformat {
+    s16 type;                                        /* file-type code (ZIZ_FILE_*) */
+    _ZIZreadlistfn readlist;                         /* several objects, or null */
+    _ZIZreadonefn readone;                           /* one object, or null */
+    u8 (*writeobject)(std::FILE*, ZIZobject*, const ZIZpose*); /* null: cannot be saved */
+    u8 (*writeobjects)(std::FILE*, ZIZlistnode*);    /* null: no multi-object save */
+    u8 (*writeuniverse)(std::FILE*);                 /* null: no universe save */
+    u8 afterload;   /* 1: the reader leaves its objects unfinished (post-load set-up by the dispatch) */
+    u8 filename;    /* 1: objects are named after the file by the dispatch */
+    u8 multi;       /* 1: several objects can be loaded from one file */
+    u8 scenerytex;  /* 1: a universe load loads the scenery's textures afterwards */
+};
+
+/* The row of a file-type code, or null for codes without one. */
+const _ZIZmodelformat* _ZIZmodelformat_get(s16 type);
+
+/* Makes the object that ZIZuniverse_adoptpolys is adopting a new
+ * static-scenery record: a fresh object takes over its vertices and
+ * polygons, the record's bounds are computed and the polygons tidied; the
+ * universe's static polygon list follows the tidied list. */
+void _ZIZuniverse_addscenery(ZIZobject* object);
+
+#endif

@@ -1,0 +1,305 @@
+// The load and save dispatch: type detection from first bytes, the search
+// along ZIZMODELS with ".nff" added, object, multi-object and universe
+// loads (a failed universe load leaves the scene as it was), saves that
+// bake the pose and never leave a cut-off file, and object groups.
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "formats/modelfile.h"
+#include "model_fixture.h"
+
+namespace {
+
+const char kTri[] = "nff\nversion 2.1\nviewpos 0 0 -5\ntri\n3\n0 0 0\n1 0 0\n0 1 0\n1\n3 0 1 2 0xf00\n";
+const char kTwo[] = "nff distinct\n"
+                    "one\n3\n0 0 0\n1 0 0\n0 1 0\n1\n3 0 1 2 0xf00\n"
+                    "two\n3\n5 0 0\n6 0 0\n5 1 0\n1\n3 0 1 2 0x0f0 -other.nff\n";
+
+class ModelFile : public ModelTest {};
+
+TEST_F(ModelFile, TypeComesFromTheFirstBytes) {
+    struct Case {
+        std::string bytes;
+        s16 type;
+    } cases[] = {
+        {"2424nff\n", ZIZ_FILE_OLDBIN1},
+        {"2323", ZIZ_FILE_OLDBIN2},
+        {"  0\nSECTION", ZIZ_FILE_DXF},
+        {"  0\r\nSECTION", ZIZ_FILE_DXF},
+        {"0\nSECTION", ZIZ_FILE_DXF},
+        {"999\nhello", ZIZ_FILE_DXF},
+        {"3DG1\n", ZIZ_FILE_3DG1},
+        {"nff\n", ZIZ_FILE_NFF},
+        {"s8\n", ZIZ_FILE_NFF},
+        {"bnff\x10", ZIZ_FILE_BNFF},
+        {std::string("\x00\x01rest", 6), ZIZ_FILE_UNKNOWN},
+        {"MM\x10\x00", ZIZ_FILE_3DS},
+        {"==", ZIZ_FILE_3DS},
+        {"solid cube", ZIZ_FILE_SLP},
+        {"v 1 2 3\n", ZIZ_FILE_OBJ},
+        {"# comment\n", ZIZ_FILE_OBJ},
+        {"", ZIZ_FILE_OBJ},
+        {"n", ZIZ_FILE_OBJ},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string path = put("t" + std::to_string(i++) + ".dat", c.bytes);
+        EXPECT_EQ(ZIZfile_type(path.c_str()), c.type) << c.bytes;
+    }
+    EXPECT_EQ(ZIZfile_type((dir + "/missing").c_str()), ZIZ_FILE_NONE);
+    EXPECT_EQ(ZIZfile_type(dir.c_str()), ZIZ_FILE_NONE) << "a directory is no file";
+    EXPECT_EQ(ZIZfile_type(nullptr), ZIZ_FILE_NONE);
+}
+
+TEST_F(ModelFile, SearchFollowsTheDirectoryListInOrder) {
+    put("a/both.nff", kTri);
+    put("b/both.nff", kTri);
+    put("b/onlyb.nff", kTri);
+    setenv("ZIZMODELS", (dir + "/a;;" + dir + "/b").c_str(), 1);
+    const char* found = ZIZpath_find("both.nff", "ZIZMODELS");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), dir + "/a/both.nff");
+    found = ZIZpath_find("onlyb.nff", "ZIZMODELS");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), dir + "/b/onlyb.nff");
+    EXPECT_EQ(ZIZpath_find("none.nff", "ZIZMODELS"), nullptr);
+    EXPECT_EQ(ZIZpath_find("both.nff", "KEL_UNSET_VARIABLE"), nullptr);
+    // A name that opens as given is taken as it is.
+    std::string direct = dir + "/a/both.nff";
+    EXPECT_EQ(std::string(ZIZpath_find(direct.c_str(), "ZIZMODELS")), direct);
+}
+
+TEST_F(ModelFile, ModelSearchAddsNffOnlyToNamesWithoutExtension) {
+    put("m/cube.nff", kTri);
+    put("m/my.models/cube.nff", kTri);
+    setenv("ZIZMODELS", (dir + "/m").c_str(), 1);
+    const char* found = ZIZmodel_find("cube");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), dir + "/m/cube.nff");
+    EXPECT_EQ(ZIZmodel_find("cube.obj"), nullptr);
+    EXPECT_EQ(ZIZmodel_find("my.models\\cube"), nullptr) << "a '.' and no '/' is an extension";
+    found = ZIZmodel_find("my.models/cube");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), dir + "/m/my.models/cube.nff");
+    EXPECT_EQ(ZIZmodel_find(nullptr), nullptr);
+}
+
+TEST_F(ModelFile, NamesWrittenElsewhereFindTheirFiles) {
+    put("m/Walls/Brick.NFF", kTri);
+    setenv("ZIZMODELS", (dir + "/m").c_str(), 1);
+    // Case ignored where the name does not exist as written; '\\' is '/'.
+    ASSERT_NE(ZIZmodel_find("walls\\brick.nff"), nullptr);
+    testing::internal::CaptureStdout();
+    ZIZobject* o = ZIZobject_new("WALLS/brick.nff", nullptr, 1.0f, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(ZIZobject_getname(o), "tri");
+    EXPECT_EQ(ZIZmodel_find("walls/stone.nff"), nullptr);
+}
+
+TEST_F(ModelFile, ObjectLoadNamesAddsAndChecksTheScale) {
+    put("tri.nff", kTri);
+    setenv("ZIZMODELS", dir.c_str(), 1);
+    ZIZpose view = {{9, 9, 9}, {0, 0, 0, 1}};
+    struct Case {
+        float scale;
+        bool loads;
+    } cases[] = {{0.004f, true}, {1.0f, true}, {0.0039f, false}, {-1.0f, false}, {NAN, false}};
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        ZIZobject* o = ZIZobject_new("tri", &view, c.scale, 0, 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(o != nullptr, c.loads) << c.scale;
+        if (!c.loads) {
+            EXPECT_EQ(out, "ZIZ Warning: Nonsensical scale factor.\n");
+            continue;
+        }
+        ASSERT_NE(o, nullptr);
+        EXPECT_STREQ(ZIZobject_getname(o), "tri");
+        EXPECT_TRUE(_ZIZobject_islisted(o));
+        EXPECT_FALSE(o->flags & ZIZ_OBJ_REMOVED);
+        EXPECT_FLOAT_EQ(view.position[2], -5.0f);
+    }
+    // Not found: no message, the view untouched.
+    ZIZpose untouched = {{7, 7, 7}, {0, 0, 0, 1}};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZIZobject_new("absent", &untouched, 1.0f, 0, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(untouched.position[0], 7.0f);
+}
+
+TEST_F(ModelFile, RefusedTypesAndTheirWarnings) {
+    setenv("ZIZMODELS", dir.c_str(), 1);
+    std::string old = put("old.nff", std::string("2424") + kTri);
+    put("unknown.bin", std::string("\x00\x01xyz", 5));
+    put("text.obj", "v 0 0 0\n");
+    struct Case {
+        const char* name;
+        std::string said;
+    } cases[] = {
+        {"old.nff", "ZIZ Warning: ZIZ 1.01 binary format is no longer supported.\n"},
+        {"unknown.bin", "ZIZ Warning: Unknown file type: " + dir + "/unknown.bin\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(ZIZobject_new(c.name, nullptr, 1.0f, 0, 0), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZIZobject_newmulti("unknown.bin", 1.0f, 0, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: Unknown file type: " + dir + "/unknown.bin\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZIZobject_newmulti("old.nff", 1.0f, 0, 0), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ZIZ Warning: Can't load multiple objects from file " + dir + "/old.nff\n");
+}
+
+TEST_F(ModelFile, DistinctObjectsLoadTogetherOrApart) {
+    put("two.nff", kTwo);
+    setenv("ZIZMODELS", dir.c_str(), 1);
+    testing::internal::CaptureStdout();
+    ZIZobject* last = ZIZobject_new("two", nullptr, 1.0f, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(ZIZobject_getname(last), "two");
+    int listed = 0;
+    for (ZIZobject* o = _ZIZuniverse_get()->objects; o; o = o->next)
+        listed++;
+    EXPECT_EQ(listed, 2) << "both objects of a distinct file enter the scene";
+    ZIZlistnode* list = ZIZobject_newmulti("two", 1.0f, 0, 0);
+    EXPECT_EQ(length(list), 2);
+    _ZIZlist_free(list);
+}
+
+TEST_F(ModelFile, UniverseLoadReplacesTheSceneOnlyAfterAGoodRead) {
+    put("world.nff", kTwo);
+    put("broken.nff", "nff\nbroken\n3\n0 0 0\n");
+    put("unknown.bin", std::string("\x00\x01xyz", 5));
+    setenv("ZIZMODELS", dir.c_str(), 1);
+    testing::internal::CaptureStdout();
+    ZIZobject* keep = ZIZobject_new(std::string(dir + "/world.nff").c_str(), nullptr, 1.0f, 0, 0);
+    ZIZpose view;
+    EXPECT_EQ(ZIZuniverse_load("broken", &view, 1.0f), 0);
+    EXPECT_EQ(ZIZuniverse_load("unknown.bin", &view, 1.0f), 0);
+    EXPECT_EQ(ZIZuniverse_load("absent", &view, 1.0f), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Unknown file type: " + dir + "/unknown.bin"), std::string::npos) << out;
+    ASSERT_TRUE(_ZIZobject_islisted(keep)) << "failed loads leave the scene as it was";
+    EXPECT_FALSE(ZIZuniverse_canload("unknown.bin"));
+    EXPECT_FALSE(ZIZuniverse_canload("absent"));
+    EXPECT_TRUE(ZIZuniverse_canload("world"));
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZIZuniverse_load("world", &view, 1.0f), 1);
+    testing::internal::GetCapturedStdout();
+    ZIZuniverse* u = _ZIZuniverse_get();
+    EXPECT_EQ(u->objects, nullptr) << "the old scene is gone";
+    EXPECT_EQ(u->staticpolycount, 2) << "every object of a distinct file becomes scenery";
+    ASSERT_NE(u->scenery, nullptr);
+    ASSERT_NE(u->portals, nullptr) << "the file's portal survives the clear";
+    EXPECT_STREQ(u->portals->name, "other.nff");
+    bool found = false;
+    for (ZIZpoly* p = u->staticpolys; p; p = p->next)
+        if (p == u->portals->polygon) found = true;
+    EXPECT_TRUE(found) << "the portal's polygon is a scenery polygon";
+    EXPECT_STREQ(ZIZuniverse_getname(), "one");
+
+    // The scenery writes back out.
+    std::string saved = dir + "/saved.nff";
+    EXPECT_EQ(ZIZuniverse_save(saved.c_str(), ZIZ_FILE_NFF), 1);
+    std::string text = slurp(saved);
+    EXPECT_EQ(text.rfind("nff\nversion 2.10\nviewpos  ", 0), 0u) << text;
+    EXPECT_NE(text.find("\none\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" -other.nff\n"), std::string::npos) << text;
+    EXPECT_EQ(ZIZuniverse_save((dir + "/saved.bnff").c_str(), ZIZ_FILE_BNFF), 1);
+    EXPECT_EQ(ZIZuniverse_save((dir + "/x.3ds").c_str(), ZIZ_FILE_3DS), 0);
+}
+
+TEST_F(ModelFile, SaveWritesTheObjectAsItStandsAndNeverLeavesACutFile) {
+    put("tri.nff", kTri);
+    setenv("ZIZMODELS", dir.c_str(), 1);
+    testing::internal::CaptureStdout();
+    ZIZobject* o = ZIZobject_new("tri", nullptr, 1.0f, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(o, nullptr);
+    const float shift[3] = {10, 0, 0};
+    ZIZobject_translate(o, shift, ZIZ_FRAME_WORLD);
+    std::string path = dir + "/out.nff";
+    ASSERT_EQ(ZIZobject_save(o, path.c_str(), nullptr, ZIZ_FILE_NFF), 1);
+    std::string text = slurp(path);
+    EXPECT_NE(text.find("\n10.000000 0.000000 0.000000\n"), std::string::npos) << text;
+    // No other files are left beside it.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+    // Formats that cannot be written: 0 and no file.
+    EXPECT_EQ(ZIZobject_save(o, (dir + "/x.slp").c_str(), nullptr, ZIZ_FILE_SLP), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/x.slp"));
+    EXPECT_EQ(ZIZobject_save(o, nullptr, nullptr, ZIZ_FILE_NFF), 0);
+    EXPECT_EQ(ZIZobject_save(nullptr, path.c_str(), nullptr, ZIZ_FILE_NFF), 0);
+    // A save that fails leaves the good file as it was.
+    std::string good = slurp(path);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ZIZobject_save(o, (dir + "/nodir/out.nff").c_str(), nullptr, ZIZ_FILE_NFF), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(slurp(path), good);
+    // Binary NFF reads back with the pose baked in.
+    std::string bin = dir + "/out.bnff";
+    ASSERT_EQ(ZIZobject_save(o, bin.c_str(), nullptr, ZIZ_FILE_BNFF), 1);
+    EXPECT_EQ(ZIZfile_type(bin.c_str()), ZIZ_FILE_BNFF);
+    testing::internal::CaptureStdout();
+    ZIZobject* back = ZIZobject_new(bin.c_str(), nullptr, 1.0f, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(back, nullptr);
+    float lo = 1e9f;
+    for (ZIZvertex* v = back->vertices; v; v = v->next)
+        lo = std::min(lo, v->position[0]);
+    EXPECT_FLOAT_EQ(lo, 10.0f);
+}
+
+TEST_F(ModelFile, ABinarySaveThatCannotBeReadBackKeepsTheOldFile) {
+    // 256 corners do not fit binary NFF's count byte.
+    std::string text = "nff\nversion 2.1\nround\n256\n";
+    char line[64];
+    for (int i = 0; i < 256; i++) {
+        double a = 2 * M_PI * i / 256;
+        std::snprintf(line, sizeof line, "%f %f 0\n", 100 * std::cos(a), 100 * std::sin(a));
+        text += line;
+    }
+    text += "1\n256";
+    for (int i = 0; i < 256; i++)
+        text += " " + std::to_string(i) + (i % 50 == 49 ? " \\\n" : "");
+    text += " 0xfff\n";
+    std::string src = put("round.nff", text);
+    std::string target = put("round.bnff", "precious");
+    testing::internal::CaptureStdout();
+    ZIZobject* o = ZIZobject_new(src.c_str(), nullptr, 1.0f, 0, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(ZIZobject_save(o, target.c_str(), nullptr, ZIZ_FILE_BNFF), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("at most 255"), std::string::npos) << out;
+    EXPECT_EQ(slurp(target), "precious");
+}
+
+TEST_F(ModelFile, GroupsLoadAndSaveThroughTheDispatch) {
+    put("two.nff", kTwo);
+    setenv("ZIZMODELS", dir.c_str(), 1);
+    testing::internal::CaptureStdout();
+    ZIZgroup* group = ZIZgroup_load("two", 1.0f, 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(group, nullptr);
+    std::string path = dir + "/group.bnff";
+    EXPECT_EQ(ZIZgroup_save(group, path.c_str(), ZIZ_FILE_BNFF), 1);
+    testing::internal::CaptureStdout();
+    ZIZlistnode* back = ZIZobject_newmulti(path.c_str(), 1.0f, 0, 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(length(back), 2);
+    _ZIZlist_free(back);
+    ZIZgroup_delete(group);
+}
+
+} // namespace
