@@ -26,8 +26,8 @@
 #include "core/polygeom.h"
 #include "core/portalseam.h"
 #include "core/services.h"
-#include "core/texseam.h"
 #include "core/vertex.h"
+#include "render/polytex.h"
 #include "ziz.h"
 
 /* Below this a thickness, an extrusion component or a length counts as 0. */
@@ -260,7 +260,7 @@ static void apply_layer(const _ZIZdxfread* read, ZIZpoly* poly) {
         size_t n = dash != nullptr ? (size_t)(dash - layer - 1) : std::strlen(layer + 1);
         std::memcpy(name, layer + 1, n);
         name[n] = '\0';
-        poly->texture = _ZIZtexseam_new(name);
+        poly->texture = _ZIZpolytex_new(name);
     }
     if (dash != nullptr) {
         char file[DXF_LAYERNAME_MAX + 1];

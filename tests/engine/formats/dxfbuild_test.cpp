@@ -165,7 +165,7 @@ TEST_F(DxfBuildTest, TextureAndPortalFromLayer) {
     ZIZobject* o = ReadOne(Entities(face));
     ASSERT_NE(o, nullptr);
     ASSERT_NE(o->polys->texture, nullptr);
-    EXPECT_STREQ(o->polys->texture->name, "T_BRICK.TGA");
+    EXPECT_STREQ(o->polys->texture->name, "T_brick.tga");
     ASSERT_EQ(CountPortals(), 1);
     EXPECT_EQ(CountPortals(o->polys), 1);
     EXPECT_STREQ(_ZIZuniverse_get()->portals->name, "hall");

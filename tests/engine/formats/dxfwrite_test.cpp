@@ -83,7 +83,7 @@ TEST_F(DxfWriteTest, TexturedPolygonLayer) {
     ZIZobject* back = ReadOne(text);
     ASSERT_NE(back, nullptr);
     ASSERT_NE(back->polys->texture, nullptr);
-    EXPECT_STREQ(back->polys->texture->name, "T_BRICK.TGA");
+    EXPECT_STREQ(back->polys->texture->name, "T_brick.tga");
 }
 
 TEST_F(DxfWriteTest, RoundTripKeepsPolygonsCornersAndColours) {
