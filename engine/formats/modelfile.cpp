@@ -46,6 +46,8 @@
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "formats/bnff.h"
+#include "formats/dxfread.h"
+#include "formats/dxfwrite.h"
 #include "formats/nff.h"
 #include "render/cull.h"
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
@@ -65,15 +67,26 @@ static ZIZlistnode* read_nff(std::FILE* f, const char* file, ZIZpose* view, floa
     return ZIZnff_readobjects(f, file, view, scale, merge, principal, 0);
 }
 
+static ZIZlistnode* read_dxf(std::FILE* f, const char* file, ZIZpose* view, float scale, u8 merge, u8 principal) {
+    (void)file;
+    return ZIZdxf_readobjects(f, scale, view, merge, principal);
+}
+
+/* DXF files keep no view: the one given is not written. */
+static u8 write_dxf(std::FILE* f, ZIZobject* object, const ZIZpose* view) {
+    (void)view;
+    return ZIZdxf_writeobject(f, object);
+}
+
 static ZIZlistnode* read_bnff(std::FILE* f, const char* file, ZIZpose* view, float scale, u8 merge, u8 principal) {
     return ZIZbnff_readobjects(f, file, view, scale, merge, principal, 0);
 }
 
-/* One row per file type that has a reader or a writer. DXF, Wavefront OBJ,
- * 3DG1, 3D Studio and SLP fill their slots as they are built. */
+/* One row per file type that has a reader or a writer. Wavefront OBJ, 3DG1,
+ * 3D Studio and SLP fill their slots as they are built. */
 static const _ZIZmodelformat FORMATS[] = {
     /* type           readlist   readone  writeobject         writeobjects         writeuniverse        after name multi tex */
-    {ZIZ_FILE_DXF, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 0, 1},
+    {ZIZ_FILE_DXF, read_dxf, nullptr, write_dxf, nullptr, ZIZdxf_writeuniverse, 1, 1, 0, 1},
     {ZIZ_FILE_NFF, read_nff, nullptr, ZIZnff_writeobject, ZIZnff_writeobjects, ZIZnff_writeuniverse, 0, 0, 1, 0},
     {ZIZ_FILE_OBJ, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1, 0, 0},
     {ZIZ_FILE_3DG1, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 0, 0},
