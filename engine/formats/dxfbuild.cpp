@@ -24,7 +24,7 @@
 #include "core/lists.h"
 #include "core/poly.h"
 #include "core/polygeom.h"
-#include "core/portalseam.h"
+#include "core/portal.h"
 #include "core/services.h"
 #include "core/vertex.h"
 #include "render/polytex.h"
@@ -268,7 +268,7 @@ static void apply_layer(const _ZIZdxfread* read, ZIZpoly* poly) {
         for (const char* c = dash + 1; *c != '\0'; c++)
             file[n++] = (char)std::tolower((unsigned char)*c);
         file[n] = '\0';
-        (void)_ZIZportalseam_new(poly, file);
+        (void)ZIZportal_new(poly, file);
     }
 }
 

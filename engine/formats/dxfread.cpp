@@ -27,7 +27,7 @@
 #include "core/objgeom.h"
 #include "core/poly.h"
 #include "core/polygeom.h"
-#include "core/portalseam.h"
+#include "core/portal.h"
 #include "core/universe.h"
 #include "core/services.h"
 #include "core/vertex.h"
@@ -236,9 +236,18 @@ static void drop_portals(const ZIZportal* mark, const std::unordered_set<const Z
     if (universe == nullptr) return;
     for (ZIZportal* p = universe->portals; p != nullptr && p != mark;) {
         ZIZportal* next = p->next;
-        if (polys == nullptr || polys->count(p->polygon) != 0) _ZIZportalseam_delete(p);
+        if (polys == nullptr || polys->count(p->polygon) != 0) ZIZportal_delete(p);
         p = next;
     }
+}
+
+/* The portals kept go on their objects' lists too, so deleting or copying
+ * an object reaches them. */
+static void adopt_portals(const ZIZportal* mark) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe == nullptr) return;
+    for (ZIZportal* p = universe->portals; p != nullptr && p != mark; p = p->next)
+        if (p->polygon != nullptr && p->polygon->owner != nullptr) (void)_ZIZobject_addportal(p->polygon->owner, p);
 }
 
 /* Before the block records go: no portal may keep a polygon of theirs. */
@@ -424,10 +433,12 @@ ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 
     }
     // A failed read keeps none of the portals it made; a good one keeps
     // those of the polygons its objects hold.
-    if (result == nullptr)
+    if (result == nullptr) {
         drop_portals(mark, nullptr);
-    else
+    } else {
         drop_block_portals(&read, mark);
+        adopt_portals(mark);
+    }
     _ZIZdxf_read_end(&read);
     return result;
 }
