@@ -28,7 +28,7 @@
 #include "core/objgeom.h"
 #include "core/poly.h"
 #include "core/polygeom.h"
-#include "core/texseam.h"
+#include "core/renderer.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "ziz.h"
@@ -293,7 +293,7 @@ u8 _ZIZobject_finish(ZIZobject* object, u8 principal) {
 
     _ZIZobject_fitbounds(object, principal);
     object->complete = 1;
-    _ZIZtexseam_loadobject(object);
+    _ZIZrenderer_get()->loadtextures(object);
     _ZIZobject_tidypolys(object);
     if (object->polys == nullptr) {
         ZIZreport_warning("Can't make object - no valid polygons.\n");

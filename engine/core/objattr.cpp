@@ -22,7 +22,7 @@
 #include "core/lists.h"
 #include "core/object.h"
 #include "core/poly.h"
-#include "core/texseam.h"
+#include "core/renderer.h"
 #include "core/universe.h"
 #include "ziz.h"
 
@@ -33,11 +33,11 @@ static int distinct_colours(ZIZobject* object, u32* out);
 static u8 map_polygons(ZIZobject* object, const char* name, ZIZtexmapfn ufn, ZIZtexmapfn vfn,
                        s16 frame, u8 shaded, u8 transparent, bool only_textured);
 
-/* Temporary seams: polygon textures are owned by a module that is not built
- * yet. See the bottom of the file. */
+/* Polygon textures belong to the renderer: these reach them through its
+ * table. See the bottom of the file. */
 static bool poly_settexture(ZIZpoly* poly, const char* name, u8 shaded, u8 transparent);
 static bool polytex_apply(ZIZpoly* poly, const char* name, const float* u, const float* v,
-                               u8 shaded, u8 transparent);
+                          u8 shaded, u8 transparent);
 static bool poly_setuv(ZIZpoly* poly, const float* u, const float* v);
 static void poly_removetexture(ZIZpoly* poly);
 
@@ -375,33 +375,25 @@ static bool begin_edit(ZIZobject* object) {
 /* Texture helpers                                                          */
 /* ======================================================================== */
 
-/* Gives the polygon the named texture with the two flags (through the
- * texture stand-in, which has no image to give until the cache exists). True
- * for a null polygon, as there is nothing to refuse. */
+/* Gives the polygon the named texture with the two flags, mapped in its own
+ * plane. True for a null polygon, as there is nothing to refuse. */
 static bool poly_settexture(ZIZpoly* poly, const char* name, u8 shaded, u8 transparent) {
-    if (poly == nullptr) return true;
-    return _ZIZtexseam_apply(poly, _ZIZtexseam_get(name), nullptr, nullptr, shaded, transparent);
+    return _ZIZrenderer_get()->settexture(poly, name, shaded, transparent);
 }
 
 /* Gives the polygon the named texture with its own coordinates. */
 static bool polytex_apply(ZIZpoly* poly, const char* name, const float* u, const float* v,
                           u8 shaded, u8 transparent) {
-    return _ZIZtexseam_apply(poly, _ZIZtexseam_get(name), u, v, shaded, transparent);
+    return _ZIZrenderer_get()->applytexture(poly, name, u, v, shaded, transparent);
 }
 
 /* Overwrites the coordinates of a textured polygon; refused for a polygon
  * without texture or one whose owner is display-listed. */
 static bool poly_setuv(ZIZpoly* poly, const float* u, const float* v) {
-    if (poly->texture == nullptr || (poly->owner != nullptr && poly->owner->draw != nullptr))
-        return false;
-    if (poly->owner != nullptr) call_hook(poly->owner);
-    return _ZIZtexseam_setuv(poly, u, v);
+    return _ZIZrenderer_get()->setuv(poly, u, v);
 }
 
 /* Takes the polygon's texture away (its image reference dropped). */
 static void poly_removetexture(ZIZpoly* poly) {
-    if (poly->texture == nullptr) return;
-    if (poly->owner != nullptr) call_hook(poly->owner);
-    _ZIZtexseam_delete(poly->texture);
-    poly->texture = nullptr;
+    _ZIZrenderer_get()->removetexture(poly);
 }

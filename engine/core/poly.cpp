@@ -26,7 +26,7 @@
 
 #include "core/lists.h"
 #include "core/portalseam.h"
-#include "core/texseam.h"
+#include "core/renderer.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "ziz.h"
@@ -96,7 +96,7 @@ ZIZpoly* _ZIZpoly_alloc(ZIZobject* owner) {
 
 void _ZIZpoly_free(ZIZpoly* poly) {
     if (poly == nullptr) return;
-    _ZIZtexseam_delete(poly->texture);
+    _ZIZrenderer_get()->deletetexture(poly->texture);
     _ZIZvertexref_freelist(poly->ring);
     ZIZfree(poly);
 }
@@ -272,7 +272,7 @@ static ZIZpoly* copy_one(const ZIZpoly* source, ZIZobject* newowner, bool copyte
     copy->vertexdata = source->vertexdata;
     copy->id = source->id;
     if (source->texture != nullptr && copytextures)
-        copy->texture = _ZIZtexseam_copy(source->texture);
+        copy->texture = _ZIZrenderer_get()->copytexture(source->texture);
 
     ZIZlistnode** tail = &copy->ring;
     s16 count = 0;
@@ -595,12 +595,12 @@ static ZIZlistnode* ring_of(ZIZvertex* const* vertices, int count) {
 /* Gives triangle i of source's fan (corners 0, i, i + 1) its share of
  * source's texture. */
 static void triangle_texture(ZIZpoly* source, ZIZpoly* triangle, int i) {
-    const ZIZpolytex* texture = source->texture;
+    ZIZpolytex* texture = source->texture;
     if (!texture->resolved || texture->u == nullptr || texture->v == nullptr) {
         // An unresolved record has no coordinates to share out yet: each
         // triangle keeps the name, and is resolved with the rest of the
         // object later.
-        triangle->texture = _ZIZtexseam_copy(texture);
+        triangle->texture = _ZIZrenderer_get()->copytexture(texture);
         return;
     }
     const int corners[3] = {0, i, i + 1};
@@ -610,8 +610,8 @@ static void triangle_texture(ZIZpoly* source, ZIZpoly* triangle, int i) {
         u[k] = present ? texture->u[corners[k]] : 0.0f;
         v[k] = present ? texture->v[corners[k]] : 0.0f;
     }
-    (void)_ZIZtexseam_apply(triangle, texture->image, u, v, texture->shaded,
-                            texture->transparent);
+    (void)_ZIZrenderer_get()->applyimage(triangle, texture->image, u, v, texture->shaded,
+                                         texture->transparent);
 }
 
 void ZIZpoly_triangulate(ZIZpoly* poly) {

@@ -26,7 +26,7 @@
 #include "core/lists.h"
 #include "core/poly.h"
 #include "core/polygeom.h"
-#include "core/texseam.h"
+#include "core/renderer.h"
 #include "ziz.h"
 
 /* Shorter vectors than this count as having no direction in the diagonal
@@ -238,8 +238,10 @@ static void share_texture(ZIZpoly* poly, ZIZpoly* p2, const std::vector<float>& 
     ZIZpolytex* texture = poly->texture;
     ZIZbitmap* image = texture->image;
     const u8 shaded = texture->shaded, transparent = texture->transparent;
-    (void)_ZIZtexseam_apply(poly, image, pu.data(), pv.data(), shaded, transparent);
-    (void)_ZIZtexseam_apply(p2, image, qu.data(), qv.data(), shaded, transparent);
+    // The new record on poly takes its reference before the old one goes,
+    // so the image outlives the swap.
+    (void)_ZIZrenderer_get()->applyimage(poly, image, pu.data(), pv.data(), shaded, transparent);
+    (void)_ZIZrenderer_get()->applyimage(p2, image, qu.data(), qv.data(), shaded, transparent);
 }
 
 /* ======================================================================== */

@@ -28,8 +28,8 @@
 #include "core/objgeom.h"
 #include "core/poly.h"
 #include "core/polysplit.h"
+#include "core/renderer.h"
 #include "core/sort.h"
-#include "core/texseam.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "core/viewstate.h"
@@ -387,7 +387,7 @@ static void fan(ZIZpoly* poly, std::vector<ZIZpoly*>& fans) {
         t->red = poly->red;
         t->green = poly->green;
         t->blue = poly->blue;
-        if (poly->texture != nullptr) t->texture = _ZIZtexseam_copy(poly->texture);
+        if (poly->texture != nullptr) t->texture = _ZIZrenderer_get()->copytexture(poly->texture);
         t->ring = _ZIZlist_newnode(nullptr, v[k + 2]);
         t->ring = _ZIZlist_newnode(t->ring, v[k + 1]);
         t->ring = _ZIZlist_newnode(t->ring, v[0]);

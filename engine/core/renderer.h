@@ -3,8 +3,8 @@
  * The simulation core never includes a renderer header. Everything it needs
  * of the renderer (the display steps of universe creation and deletion, the
  * message pump, drawing every window in the frame pass, the background
- * colour, the static hook, cull boxes and window deletion) is one table of
- * entry points. The renderer exports a single link-level symbol,
+ * colour, the static hook, cull boxes and window deletion, polygon textures
+ * and the texture images) is one table of entry points. The renderer exports a single link-level symbol,
  * _ZIZrender_getapi, that fills the table; the core takes it when the
  * display opens (_ZIZdisplay_open) and calls only through it.
  *
@@ -17,7 +17,7 @@
 #include "ziz/records.h"
 
 /* Bumped whenever a slot is added, removed or changes meaning. */
-#define ZIZ_RENDERER_VERSION 1
+#define ZIZ_RENDERER_VERSION 2
 
 struct _ZIZrenderer {
     int version; /* ZIZ_RENDERER_VERSION of the renderer that filled it */
@@ -40,6 +40,35 @@ struct _ZIZrenderer {
     void (*deletecullbox)(ZIZcullbox* box);
     /* Deletes one 3D window (null: nothing); the window is invalid after. */
     void (*deletewindow)(ZIZwindow* window);
+
+    /* Polygon textures (ziz/texture.h). */
+    /* Frees a texture record, releasing its image (null: nothing). */
+    void (*deletetexture)(ZIZpolytex* texture);
+    /* A copy of a record for a copied polygon: by name when unresolved,
+     * else one more reference of the image and copied coordinates; null
+     * for null. */
+    ZIZpolytex* (*copytexture)(ZIZpolytex* texture);
+    /* Maps the named image onto the polygon in its own plane; false when it
+     * cannot be had (reported once) or the polygon is locked; true for a
+     * null polygon. */
+    bool (*settexture)(ZIZpoly* polygon, const char* file, u8 shaded, u8 transparent);
+    /* Gives the polygon the named image with one u and v per corner; false
+     * when it cannot be had (reported once) or the polygon is locked. */
+    bool (*applytexture)(ZIZpoly* polygon, const char* file, const float* u, const float* v,
+                         u8 shaded, u8 transparent);
+    /* The same with the image in hand (one more reference taken): the
+     * pieces of a cut polygon keep its very image. u and v may be null for
+     * all 0; false for a null polygon or image or a locked polygon. */
+    bool (*applyimage)(ZIZpoly* polygon, ZIZbitmap* image, const float* u, const float* v,
+                       u8 shaded, u8 transparent);
+    /* Overwrites the record's coordinates; false without one or locked. */
+    bool (*setuv)(ZIZpoly* polygon, const float* u, const float* v);
+    /* Takes the polygon's texture away (nothing without one or locked). */
+    void (*removetexture)(ZIZpoly* polygon);
+    /* Resolves the texture names a model file gave the object's polygons. */
+    void (*loadtextures)(ZIZobject* object);
+    /* Deletes every cached texture image whatever its count. */
+    void (*deleteimages)();
 };
 
 /* Exported by the renderer: its table, filled in full. Never null. */

@@ -121,7 +121,6 @@ static void seam_path_setvisible(ZIZpath* path, u8 visible);
 static void seam_font_delete(ZIZfont* font);
 static void seam_light_deleteall();
 static void seam_sequence_delete(ZIZsequence* sequence);
-static void seam_bitmap_deleteall();
 static ZIZpoly* seam_pick_window(s32 screen, const float point[2]);
 
 /* ---- Creation and teardown ---------------------------------------------- */
@@ -251,7 +250,7 @@ void ZIZuniverse_clear(void) {
     universe->radius = 0.0f;
     pose_identity(&universe->initialview);
     universe->alwaysvisible = nullptr;
-    seam_bitmap_deleteall();
+    _ZIZrenderer_get()->deleteimages();
 }
 
 /* Clears the universe for reuse: sensors, scene, paths, lights and hooks
@@ -996,8 +995,6 @@ static void seam_sequence_delete(ZIZsequence* sequence) {
     (void)sequence;
 }
 
-// SEAM: deleting every loaded texture image.
-static void seam_bitmap_deleteall() {}
 
 // SEAM: window picking, ZIZwindow_pickpoly (screen, point): the window of
 // the screen whose rectangle holds the point, then the nearest polygon

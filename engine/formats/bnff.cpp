@@ -30,9 +30,9 @@
 #include "core/object.h"
 #include "core/poly.h"
 #include "core/portalseam.h"
-#include "core/texseam.h"
 #include "core/universe.h"
 #include "formats/nff.h"
+#include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 
 /* The version byte the writers write. */
 static constexpr u8 BNFF_VERSION = 0x10;
@@ -335,13 +335,13 @@ static u8 _ZIZbnff_readpolygon(BnffIn* in, ZIZobject* object, bool wide, BnffObj
             v[c] = st->uv[(std::size_t)k * 2 + 1];
         }
         if (alluv) {
-            (void)_ZIZtexseam_applybyname(poly, image, u, v, shaded, transparent);
-        } else if (_ZIZtexseam_setbyname(poly, image, shaded, transparent)) {
-            if (mirror) _ZIZtexseam_mirror(poly);
-            if (std::fabs(rot) >= ZIZ_TOLERANCE) _ZIZtexseam_rotate(poly, rot);
-            if (std::fabs(scale - 1.0f) >= ZIZ_TOLERANCE) _ZIZtexseam_scale(poly, scale);
+            (void)ZIZpolytex_apply(poly, image, u, v, shaded, transparent);
+        } else if (ZIZpoly_settexture(poly, image, shaded, transparent)) {
+            if (mirror) ZIZpoly_mirrortexture(poly);
+            if (std::fabs(rot) >= ZIZ_TOLERANCE) ZIZpoly_rotatetexture(poly, rot);
+            if (std::fabs(scale - 1.0f) >= ZIZ_TOLERANCE) ZIZpoly_scaletexture(poly, scale);
             if (std::fabs(shift[0]) >= ZIZ_TOLERANCE || std::fabs(shift[1]) >= ZIZ_TOLERANCE)
-                _ZIZtexseam_shift(poly, shift);
+                ZIZpoly_shifttexture(poly, shift);
         }
     }
     return 1;
@@ -503,8 +503,8 @@ static bool check_polygons(ZIZpoly* polys) {
                               p->vertexcount, ZIZ_BNFF_MAXCORNERS);
             return false;
         }
-        if (p->texture && std::strlen(_ZIZtexseam_imagename(p->texture)) + 2 > ZIZ_BNFF_MAXSTRING) {
-            ZIZreport_warning("Texture name '%s' is too long for binary NFF.\n", _ZIZtexseam_imagename(p->texture));
+        if (p->texture && std::strlen(_ZIZpolytex_imagename(p->texture)) + 2 > ZIZ_BNFF_MAXSTRING) {
+            ZIZreport_warning("Texture name '%s' is too long for binary NFF.\n", _ZIZpolytex_imagename(p->texture));
             return false;
         }
         ZIZportal* portal = _ZIZportal_find(p);
@@ -523,7 +523,7 @@ static void _ZIZbnff_writepolyattr(std::FILE* f, ZIZpoly* poly, const ZIZunivers
     if (poly->flags & ZIZ_POLY_TWOSIDED) put_byte(f, BNFF_OPT_TWOSIDED);
     if (ZIZpolytex* t = poly->texture) {
         char name[ZIZ_BNFF_MAXSTRING + 1];
-        std::snprintf(name, sizeof name, "%c_%s", _ZIZtex_letter(t->shaded, t->transparent), _ZIZtexseam_imagename(t));
+        std::snprintf(name, sizeof name, "%c_%s", _ZIZtex_letter(t->shaded, t->transparent), _ZIZpolytex_imagename(t));
         put_byte(f, BNFF_OPT_TEXTURE);
         _ZIZbnff_writestring(f, name);
         if (std::fabs(t->rotation) >= ZIZ_TOLERANCE) {

@@ -43,12 +43,12 @@
 #include "core/objgeom.h"
 #include "core/objmotion.h"
 #include "core/polysplit.h"
-#include "core/texseam.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "formats/bnff.h"
 #include "formats/nff.h"
 #include "render/cull.h"
+#include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 
 /* Size of the found-path buffer, terminator included. */
 #define MODEL_PATH_MAX 1024
@@ -229,7 +229,7 @@ void ZIZobject_afterload(ZIZobject* object, u8 reserved, ZIZportal* mark) {
     (void)reserved;
     if (!object) return;
     object->complete = 1;
-    _ZIZtexseam_loadobject(object);
+    ZIZpolytex_loadobject(object);
     _ZIZobject_tidypolys(object);
     for (ZIZvertex *v = object->refverts, *next; v; v = next) {
         next = v->next;
@@ -619,7 +619,7 @@ u8 ZIZuniverse_loadfile(const char* file, ZIZpose* view, float scale) {
         universe->portals = made;
     }
     adopt(format, object, true);
-    if (format->scenerytex) _ZIZtexseam_loadall();
+    if (format->scenerytex) ZIZpolytex_loadall();
     if (!universe->name || !std::strcmp(universe->name, ZIZ_UNIVERSE_UNTITLED)) ZIZuniverse_setname(file);
     universe->initialview = read_view;
     std::string name(universe->name ? universe->name : "");

@@ -37,9 +37,9 @@
 #include "core/object.h"
 #include "core/poly.h"
 #include "core/portalseam.h"
-#include "core/texseam.h"
 #include "core/universe.h"
 #include "core/vertex.h"
+#include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 
 /* The version the writers put in the header. */
 static constexpr float NFF_WRITE_VERSION = 2.1f;
@@ -437,13 +437,13 @@ static u8 _ZIZnff_readpolygon(_ZIZtoken_reader* r, ZIZobject* object, NffObjectS
             v[c] = st->uv[(std::size_t)k * 2 + 1];
         }
         if (alluv) {
-            (void)_ZIZtexseam_applybyname(poly, texture.c_str(), u, v, shaded, transparent);
-        } else if (_ZIZtexseam_setbyname(poly, texture.c_str(), shaded, transparent)) {
-            if (mirror) _ZIZtexseam_mirror(poly);
-            if (std::fabs(rot) >= ZIZ_TOLERANCE) _ZIZtexseam_rotate(poly, rot);
-            if (std::fabs(scale - 1.0f) >= ZIZ_TOLERANCE) _ZIZtexseam_scale(poly, scale);
+            (void)ZIZpolytex_apply(poly, texture.c_str(), u, v, shaded, transparent);
+        } else if (ZIZpoly_settexture(poly, texture.c_str(), shaded, transparent)) {
+            if (mirror) ZIZpoly_mirrortexture(poly);
+            if (std::fabs(rot) >= ZIZ_TOLERANCE) ZIZpoly_rotatetexture(poly, rot);
+            if (std::fabs(scale - 1.0f) >= ZIZ_TOLERANCE) ZIZpoly_scaletexture(poly, scale);
             if (std::fabs(shift[0]) >= ZIZ_TOLERANCE || std::fabs(shift[1]) >= ZIZ_TOLERANCE)
-                _ZIZtexseam_shift(poly, shift);
+                ZIZpoly_shifttexture(poly, shift);
         }
     }
     return 1;
@@ -600,7 +600,7 @@ static void _ZIZnff_writepolyattr(std::FILE* f, ZIZpoly* poly, const ZIZuniverse
     if (poly->flags & ZIZ_POLY_TWOSIDED) std::fputs(" both", f);
     if (poly->id != 0) std::fprintf(f, " id=%d", poly->id);
     if (ZIZpolytex* t = poly->texture) {
-        std::fprintf(f, " _%c_%s", _ZIZtex_letter(t->shaded, t->transparent), _ZIZtexseam_imagename(t));
+        std::fprintf(f, " _%c_%s", _ZIZtex_letter(t->shaded, t->transparent), _ZIZpolytex_imagename(t));
         if (std::fabs(t->rotation) >= ZIZ_TOLERANCE) std::fprintf(f, " rot %f", (double)t->rotation);
         if (t->mirror) std::fputs(" mirror", f);
         if (std::fabs(t->scale - 1.0f) >= ZIZ_TOLERANCE) std::fprintf(f, " scale %f", (double)t->scale);

@@ -1,6 +1,6 @@
 /* render/background.cpp: pictures drawn over whole 3D windows (see
- * background.h). The Targa image is read by render/targa.cpp; a failure
- * there draws nothing.
+ * background.h). The pictures are read by the Targa reader (targa.h) and
+ * the textured background comes from the texture image cache.
  */
 #include "render/background.h"
 
@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/texseam.h"
 #include "core/universe.h"
 #include "render/draw.h"
+#include "render/texcache.h"
 #include "ziz/render.h"
 #include "ziz/services.h"
 #include "ziz/window.h"
@@ -37,7 +37,7 @@ int _ZIZtga_draw_background(const char* file) {
 bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, u8 swap,
                               u8 release) {
     if (!ZIZwindow_exists(window) || file == nullptr) return false;
-    const ZIZbitmap* image = _ZIZtexseam_get(file);
+    ZIZbitmap* image = ZIZbitmap_get(file);
     if (image == nullptr || !ZIZgl_makecurrent(window)) return false;
     ZIZgl_viewport(0, 0, window->width, window->height);
     glMatrixMode(GL_PROJECTION);
@@ -50,7 +50,7 @@ bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, 
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glColor4ub(0, 0, 0, 255);
-    _ZIZgl_bindimage(image);
+    _ZIZbitmap_bind(image);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex3f(-1.0f, -1.0f, depth);
@@ -70,10 +70,10 @@ bool ZIZbitmap_drawbackground(ZIZwindow* window, const char* file, float depth, 
         ZIZgl_swap(window);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    // An image no polygon holds was loaded for this drawing alone.
     if (release && image->refcount == 0) {
-        ZIZbitmap* owned = const_cast<ZIZbitmap*>(image);
-        owned->refcount = 1;
-        _ZIZtexseam_release(owned);
+        image->refcount = 1;
+        ZIZbitmap_release(image);
     }
     return true;
 }

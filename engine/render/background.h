@@ -3,13 +3,13 @@
  * texture image drawn as a textured quadrilateral into one window
  * (ZIZbitmap_drawbackground, ziz/render.h).
  *
- * Bad input: an image the Targa reader (render/targa.h) refuses draws
- * nothing.
+ * Bad input: the Targa reader (targa.h) refuses it with one message on
+ * standard error; nothing is drawn.
  */
 #ifndef RENDER_BACKGROUND_H
 #define RENDER_BACKGROUND_H
 
-#include "render/targa.h" // _ZIZpicture, _ZIZtga_read_picture
+#include "render/targa.h"
 #include "ziz/records.h"
 
 /* Reads the Targa image (".tga" appended to a name without a '.') and

@@ -29,7 +29,7 @@
 #include "core/viewstate.h"
 #include "render/draw.h"
 #include "render/gllight.h"
-#include "core/texseam.h"
+#include "render/texcache.h"
 #include "ziz/lists.h"
 #include "ziz/services.h"
 
@@ -200,7 +200,7 @@ void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile) {
                           poly->texture->image != nullptr;
     if (textured && (!EMIT.hastexture || poly->texture->image->glid != EMIT.texture)) {
         end_run();
-        _ZIZgl_bindimage(poly->texture->image);
+        _ZIZbitmap_bind(poly->texture->image);
         EMIT.hastexture = 1;
         EMIT.texture = poly->texture->image->glid;
     }

@@ -179,11 +179,8 @@ bool _ZIZgl_hastextureobjects() {
     return DRAW.texobjects != 0;
 }
 
-void _ZIZgl_bindimage(const ZIZbitmap* image) {
-    if (_ZIZgl_hastextureobjects())
-        glBindTexture(GL_TEXTURE_2D, image->glid);
-    else
-        glCallList(image->glid);
+void _ZIZgl_settextureobjects(bool on) {
+    DRAW.texobjects = on ? 1 : 0;
 }
 
 s32 _ZIZgl_texturefilter() {

@@ -54,10 +54,10 @@ void _ZIZgl_findtextureobjects();
 /* True while the texture-object flag is set. */
 bool _ZIZgl_hastextureobjects();
 
-/* Makes the image the current texture: its texture object, or without
- * texture objects the display list that specifies it. image must not be
- * null. */
-void _ZIZgl_bindimage(const ZIZbitmap* image);
+/* Sets or clears the texture-object flag by hand, so that tests reach the
+ * display-list form of textures on a context that has texture objects.
+ * Images loaded under one form must be deleted before the flag changes. */
+void _ZIZgl_settextureobjects(bool on);
 
 /* The texture filter mode: 1 (linear) with texture objects, else 0
  * (nearest). Images record the mode they were loaded under. */

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "render/draw.h"
-#include "core/texseam.h"
+#include "render/texcache.h"
 #include "render/window.h"
 
 /* ---- Constants ---------------------------------------------------------- */
@@ -168,12 +168,12 @@ void ZIZdraw2d_circle(ZIZwindow* window, float x, float y, float radius, int fil
 void ZIZdraw2d_texture(ZIZwindow* window, const char* image, u8 transparent, const float corners[8],
                        const float coords[8]) {
     if (!is_current(window) || image == nullptr || corners == nullptr || coords == nullptr) return;
-    const ZIZbitmap* bitmap = _ZIZtexseam_get(image);
+    const ZIZbitmap* bitmap = ZIZbitmap_get(image);
     if (bitmap == nullptr) return;
     glEnable(GL_TEXTURE_2D);
     glColor3ub(255, 255, 255);
     if (transparent) glEnable(GL_ALPHA_TEST);
-    _ZIZgl_bindimage(bitmap);
+    _ZIZbitmap_bind(bitmap);
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; i++) {
         glTexCoord2f(coords[2 * i], coords[2 * i + 1]);

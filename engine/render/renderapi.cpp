@@ -6,6 +6,8 @@
 
 #include "render/cull.h"    // _ZIZcullbox_delete
 #include "render/draw.h"    // ZIZgl_openbasewindow, _ZIZgl_deletecontext, _ZIZwindow_drawall
+#include "render/polytex.h" // the polygon texture operations, _ZIZpolytex_applyimage
+#include "render/texcache.h" // ZIZbitmap_deleteall
 #include "render/winproc.h" // _ZIZwindow_pumpmessages
 #include "ziz/window.h"     // ZIZwindow_delete
 
@@ -20,6 +22,15 @@ const _ZIZrenderer* _ZIZrender_getapi() {
         ZIZgl_setstatic,
         _ZIZcullbox_delete,
         ZIZwindow_delete,
+        ZIZpolytex_delete,
+        ZIZpolytex_copy,
+        ZIZpoly_settexture,
+        ZIZpolytex_apply,
+        _ZIZpolytex_applyimage,
+        ZIZpoly_setuv,
+        ZIZpoly_removetexture,
+        ZIZpolytex_loadobject,
+        ZIZbitmap_deleteall,
     };
     return &table;
 }

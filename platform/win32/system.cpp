@@ -5,6 +5,8 @@
  */
 #include "win32/system.h"
 
+#include "win32/comm.h" // w32_comm_forget
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -303,6 +305,7 @@ bool w32_wildcard_match(const char* pattern, const char* name) {
 BOOL CloseHandle(HANDLE handle) {
     std::intptr_t value = (std::intptr_t)handle;
     if (handle == INVALID_HANDLE_VALUE || value < 0 || value > INT_MAX) return FALSE;
+    w32_comm_forget((int)value); // a serial port's time-outs go with it
     return close((int)value) == 0 ? TRUE : FALSE;
 }
 

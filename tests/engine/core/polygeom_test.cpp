@@ -100,7 +100,14 @@ class PolyGeomTest : public ::testing::Test {
 void NumberedTexture(ZIZpoly* poly) {
     const int n = poly->vertexcount;
     ZIZpolytex* texture = static_cast<ZIZpolytex*>(_ZIZmem_calloc(1, sizeof(ZIZpolytex)));
-    static ZIZbitmap image{};
+    // Not in the image cache: the test holds a reference of its own, so the
+    // polygons' releases never bring it to 0 (the cache deletes only images
+    // it holds, and takes any other for a corrupt chain).
+    static ZIZbitmap image = [] {
+        ZIZbitmap held{};
+        held.refcount = 1;
+        return held;
+    }();
     texture->name = static_cast<char*>(_ZIZmem_calloc(1, 1));
     texture->image = &image;
     image.refcount++;

@@ -136,7 +136,15 @@ class SplitTest : public ::testing::Test {
     }
 
     std::vector<ZIZobject*> objects_;
-    ZIZbitmap image_{}; // outlives the objects, whose textures refer to it
+    // Outlives the objects, whose textures refer to it. Not in the image
+    // cache: the test holds a reference of its own, so the polygons'
+    // releases never bring it to 0 (the cache deletes only images it holds).
+    ZIZbitmap image_ = held_image();
+    static ZIZbitmap held_image() {
+        ZIZbitmap image{};
+        image.refcount = 1;
+        return image;
+    }
 };
 
 // The L-shaped hexagon and the U shape in z = 0, and the pieces they give.
@@ -412,7 +420,7 @@ TEST_F(SplitTest, TexturedPiecesKeepTheirCornersCoordinates) {
     ASSERT_EQ(pieces.size(), 3u);
     for (ZIZpoly* piece : pieces)
         ExpectCornerCoordinates(piece, &image_);
-    EXPECT_EQ(image_.refcount, 3);
+    EXPECT_EQ(image_.refcount, 1 + 3) << "the test's own and one per piece";
 }
 
 // The fallback's changes to a textured polygon keep its coordinates with
@@ -428,7 +436,7 @@ TEST_F(SplitTest, FallbackKeepsTextureCoordinatesWithTheirCorners) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        ZIZbitmap image{};
+        ZIZbitmap image = held_image();
         ZIZobject* object = Object(c.ring);
         ZIZpoly* poly = object->polys;
         Texture(poly, &image);

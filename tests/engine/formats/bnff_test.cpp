@@ -243,8 +243,8 @@ TEST_F(Bnff, WritesThatCouldNotBeReadBackAreRefusedOrCut) {
     drop(again);
     // A texture name too long is refused.
     std::string image(100, 'i');
-    ZIZfree(t->polys->texture->name);
-    t->polys->texture->name = ZIZstring_dup(("V_" + image).c_str());
+    ZIZpolytex_delete(t->polys->texture);
+    t->polys->texture = _ZIZpolytex_new(("V_" + image).c_str());
     out = save(t, nullptr, &ok);
     EXPECT_EQ(ok, 0);
     EXPECT_NE(said.find("too long"), std::string::npos) << said;

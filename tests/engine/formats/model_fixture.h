@@ -2,6 +2,8 @@
 // file tests: every case starts with a fresh universe, ZIZMODELS unset, and
 // an empty directory that is removed with everything in it afterwards.
 // Reports on standard output are captured and kept for the case to read.
+// The texture images the cases name (a, wall, floor, w, x: 16 x 16 grey
+// Targa files) are found along ZIZIMAGES in the directory's images/.
 #ifndef TESTS_ENGINE_FORMATS_MODEL_FIXTURE_H
 #define TESTS_ENGINE_FORMATS_MODEL_FIXTURE_H
 
@@ -22,6 +24,7 @@
 #include "core/poly.h"
 #include "core/services.h"
 #include "core/universe.h"
+#include "render/polytex.h"
 #include "ziz.h"
 
 class ModelTest : public ::testing::Test {
@@ -39,6 +42,12 @@ class ModelTest : public ::testing::Test {
         char pattern[] = "/tmp/kel-modelXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
+        std::string tga = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 8, 0};
+        tga.append(256, '\x80');
+        for (const char* image : {"a", "wall", "floor", "w", "x"})
+            put(std::string("images/") + image + ".tga", tga);
+        setenv("ZIZIMAGES", (dir + "/images").c_str(), 1);
+        _ZIZpolytex_reset();
     }
     void TearDown() override {
         _ZIZbuilder_reset();
@@ -46,6 +55,8 @@ class ModelTest : public ::testing::Test {
         _ZIZuniverse_resetstate();
         _ZIZpoly_reset();
         unsetenv("ZIZMODELS");
+        unsetenv("ZIZIMAGES");
+        _ZIZpolytex_reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

@@ -1,0 +1,23 @@
+/* app/seam_enviro.cpp
+ * SEAM: stand-in for the environment; see seam_enviro.h. */
+#include "seam_enviro.h"
+
+#include "entity.h"
+
+#include <vector>
+
+void environment_init() {
+    if (entity_get_next(nullptr, KIND_ENVIRONMENT) != nullptr) return;
+    (void)entity_alloc(sizeof(entity_rec), KIND_ENVIRONMENT, "environment", "enviro", __LINE__);
+}
+
+void universe_clear() {
+    std::vector<entity_rec*> all;
+    for (entity_rec* e = entity_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
+         e = entity_get_next(e, MASK_SAVEABLE))
+        all.push_back(e);
+    for (entity_rec* e : all) {
+        if (e->op_delete != nullptr) e->op_delete(e);
+        else entity_free(e);
+    }
+}

@@ -1,0 +1,14 @@
+/* app/seam_objman.h
+ * SEAM: stand-in for the object manager window. One behaviour: there is no
+ * object manager, so requests to refresh a row or rebuild the tree are
+ * dropped. The object manager module replaces it whole.
+ */
+#ifndef APP_SEAM_OBJMAN_H
+#define APP_SEAM_OBJMAN_H
+
+#include "entity.h"
+
+void objman_row_refresh(entity_rec* e);
+void objman_rebuild();
+
+#endif

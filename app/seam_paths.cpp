@@ -1,0 +1,11 @@
+/* app/seam_paths.cpp
+ * SEAM: stand-in for paths; see seam_paths.h. */
+#include "seam_paths.h"
+
+void paths_unlink_object(entity_rec*) {}
+bool path_save_file(entity_rec*, const char*) {
+    return false;
+}
+bool node_is_pathnode_marker(ZIZobject*) {
+    return false;
+}

@@ -1,0 +1,18 @@
+/* app/seam_paths.h
+ * SEAM: stand-in for path entities and path nodes, and for the engine's
+ * paths. One behaviour: there are no paths, so nothing plays along an
+ * object, no object marks a path node, and a path file cannot be written.
+ * The path module replaces it whole.
+ */
+#ifndef APP_SEAM_PATHS_H
+#define APP_SEAM_PATHS_H
+
+#include "entity.h"
+
+void paths_unlink_object(entity_rec* object);
+/* Writes a Path entity's path file; false: not written. */
+bool path_save_file(entity_rec* path, const char* file);
+/* Whether node is the marker of an engine path node. */
+bool node_is_pathnode_marker(ZIZobject* node);
+
+#endif

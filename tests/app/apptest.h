@@ -1,0 +1,156 @@
+/* Shared by the application's tests: a captured standard output, a fresh
+ * entity registry per test, a universe when a case needs engine objects, a
+ * toolkit application with the test responder, and the engine clock replaced
+ * so that start-up pauses take no time. */
+#ifndef TESTS_APP_APPTEST_H
+#define TESTS_APP_APPTEST_H
+
+#include "entity.h"
+#include "icon.h"
+#include "kelfuncs.h"
+#include "kelmora.h"
+#include "seam_select.h"
+#include "tools.h"
+
+#include "win32/system.h"
+#include "xvt/xvt.h"
+#include "ziz.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+/* Everything written to standard output while it lives. */
+class StdoutCapture {
+  public:
+    StdoutCapture() {
+        std::fflush(stdout);
+        tmp_ = std::tmpfile();
+        saved_ = dup(1);
+        dup2(fileno(tmp_), 1);
+    }
+    ~StdoutCapture() { take(); }
+    std::string take() {
+        if (tmp_ == nullptr) return text_;
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+        std::rewind(tmp_);
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, tmp_)) > 0) text_.append(buf, n);
+        std::fclose(tmp_);
+        tmp_ = nullptr;
+        return text_;
+    }
+
+  private:
+    std::FILE* tmp_ = nullptr;
+    int saved_ = -1;
+    std::string text_;
+};
+
+/* Texts of every responder record of a kind, oldest first. */
+inline std::vector<std::string> dialogs_of(int kind) {
+    std::vector<std::string> out;
+    for (int i = 0; i < xvt_responder_record_count(); ++i)
+        if (xvt_responder_record(i)->kind == kind) out.push_back(xvt_responder_record(i)->text);
+    return out;
+}
+
+inline bool dialog_shown(int kind, const std::string& text) {
+    for (const std::string& s : dialogs_of(kind))
+        if (s == text) return true;
+    return false;
+}
+
+/* A clock that moves one second each time it is read, so busy waits on the
+ * engine clock end at once. */
+inline std::int64_t fast_clock_ms = 0;
+inline std::int64_t fast_clock() {
+    return fast_clock_ms += 1000;
+}
+inline void no_sleep(DWORD) {}
+
+/* A fresh registry (and the responder) for each case. */
+class RegistryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        xvt_responder_clear();
+        xvt_responder_install();
+        selection_clear();
+        entity_list = list_create("data");
+        tw_main = nullptr;
+    }
+    void TearDown() override {
+        selection_clear();
+        list_destroy(entity_list, true);
+        entity_list = nullptr;
+        xvt_responder_clear();
+    }
+    entity_rec* make(u32 kind, const char* name) {
+        return entity_alloc(sizeof(entity_rec), kind, name, "test", __LINE__);
+    }
+};
+
+/* A registry and a universe with the icon templates loaded from the
+ * project's icons. */
+class UniverseTest : public RegistryTest {
+  protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        {
+            StdoutCapture quiet;  // the engine's banner
+            ZIZuniverse_new(0, 0);
+        }
+        static project p;
+        std::memset(&p, 0, sizeof p);
+        std::snprintf(p.icons_dir, sizeof p.icons_dir, "%s/resources/icons", KEL_SOURCE_DIR);
+        proj = &p;
+    }
+    void TearDown() override {
+        for (icon_row& r : icon_table) r.object = nullptr;
+        ZIZuniverse_delete();
+        proj = nullptr;
+        RegistryTest::TearDown();
+    }
+};
+
+/* A toolkit application for the case, with the responder. */
+class AppTest : public RegistryTest {
+  protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        static char name[] = "test_app";
+        static char* argv[] = {name, nullptr};
+        xvt_config cfg{0, 0, "kelgui", "Kelmora", "Test"};
+        ASSERT_TRUE(xvt_app_create(1, argv, 0, idle_eh, &cfg));
+    }
+    void TearDown() override {
+        xvt_app_destroy();
+        RegistryTest::TearDown();
+    }
+    static long idle_eh(xvt_win, xvt_event*) { return 0; }
+    static void pump() {
+        for (int i = 0; i < 5; ++i) xvt_app_process_pending_events();
+    }
+    /* Gives ctl the keyboard focus and waits until it has it. Windows of
+     * other programs on the shared test display may take the activation at
+     * any moment, so this asks again until it holds (at most about 2 s). */
+    static bool focus_on(xvt_win ctl) {
+        for (int i = 0; i < 200; ++i) {
+            xvt_win_raise(ctl);
+            xvt_win_set_focus(ctl);
+            pump();
+            if (xvt_win_get_focus() == ctl) return true;
+            usleep(10000);
+        }
+        return false;
+    }
+};
+
+#endif

@@ -1,0 +1,274 @@
+// The program's run, in process: the task window's create event, universe
+// creation with its start-up checks, the main loop and quit.
+#include "apptest.h"
+
+#include "seam_mainwin.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> steps;
+std::function<void(int pass)> on_loop;
+int loop_pass;
+
+void record_step(const char* step) {
+    if (std::strcmp(step, "loop") != 0) {
+        steps.push_back(step);
+        return;
+    }
+    ++loop_pass;
+    if (on_loop) on_loop(loop_pass);
+    if (loop_pass > 200) quit_requested = 1;  // a failing case never hangs
+}
+
+/* Runs kelgui's main in a start directory of its own that holds the icons
+ * and the help file, with ZIZMODELS and ZIZIMAGES set unless asked not to. */
+class Run : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kelgui_run_" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "world");
+        fs::create_directory_symlink(fs::path(KEL_SOURCE_DIR) / "resources/icons", dir_ / "icons");
+        fs::copy_file(fs::path(KEL_SOURCE_DIR) / "resources/help/kelgui.hlp", dir_ / "kelgui.hlp");
+        old_cwd_ = fs::current_path();
+        fs::current_path(dir_);
+        std::string world = (dir_ / "world").string();
+        setenv("ZIZMODELS", (world + ";/elsewhere").c_str(), 1);
+        setenv("ZIZIMAGES", world.c_str(), 1);
+        xvt_responder_clear();
+        xvt_responder_install();
+        w32_set_time_hooks(fast_clock, no_sleep);
+        steps.clear();
+        on_loop = nullptr;
+        loop_pass = 0;
+        kelmora_trace = record_step;
+    }
+    void TearDown() override {
+        kelmora_trace = nullptr;
+        on_loop = nullptr;
+        w32_set_time_hooks(nullptr, nullptr);
+        selection_clear();
+        fs::current_path(old_cwd_);
+        fs::remove_all(dir_);
+        unsetenv("ZIZMODELS");
+        unsetenv("ZIZIMAGES");
+        xvt_responder_clear();
+    }
+    std::string run(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        StdoutCapture out;
+        EXPECT_EQ(kelmora_main((int)args.size(), argv.data()), 0);
+        std::string text = out.take();
+        // Failures inside the run were reported into the captured output.
+        if (HasFailure()) std::fputs(text.c_str(), stderr);
+        return text;
+    }
+    fs::path dir_, old_cwd_;
+};
+
+TEST_F(Run, CreateEventOrderAndBothWindowsThenExit) {
+    std::string main_title;
+    bool had_3d_window = false, main_open = false;
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        main_open = tw_main != nullptr && tw_main->open;
+        char buf[64] = "";
+        xvt_win_get_title(tw_main->window, buf, sizeof buf);
+        main_title = buf;
+        had_3d_window = ZIZuniverse_getwindows() != nullptr;
+        xvt_event ev{};
+        ev.type = XVT_E_COMMAND;
+        ev.v.cmd.tag = M_FILE_EXIT;
+        main_win_eh(tw_main->window, &ev);
+    };
+    std::string out = run({"kelgui"});
+    EXPECT_EQ(steps, (std::vector<std::string>{"help", "project", "descriptors", "main window",
+                                               "universe"}));
+    EXPECT_TRUE(main_open);
+    EXPECT_EQ(main_title, "Kelmora");
+    EXPECT_TRUE(had_3d_window);
+    EXPECT_EQ(loop_pass, 3) << "Exit ends the loop at its next test";
+    EXPECT_NE(out.find("Message: \nexiting kelmora\n"), std::string::npos);
+    EXPECT_NE(out.find("Message: exiting kelmora\n"), std::string::npos);
+    EXPECT_EQ(xvt_app_get_task_win(), nullptr);
+    EXPECT_EQ(ZIZuniverse_getwindows(), nullptr);
+    for (int i = 0; i < xvt_responder_record_count(); ++i)
+        ADD_FAILURE() << "unexpected dialog: " << xvt_responder_record(i)->text;
+}
+
+TEST_F(Run, StartUpStateAndDirectories) {
+    std::string models_first = (dir_ / "world").string();
+    on_loop = [&](int) {
+        EXPECT_EQ(std::string(proj->directory), models_first);
+        EXPECT_EQ(std::string(proj->model_dir), models_first);
+        EXPECT_EQ(std::string(proj->image_dir), models_first);
+        EXPECT_EQ(std::string(proj->path_dir), models_first);
+        EXPECT_STREQ(proj->model_ext, "nff");
+        EXPECT_STREQ(proj->path_ext, "pth");
+        EXPECT_STREQ(proj->file_name, "Untitled.kel");
+        EXPECT_EQ(std::string(proj->icons_dir), (fs::current_path() / "icons").string());
+        EXPECT_EQ(edit_mode, 2);
+        EXPECT_EQ(run_state, 4);
+        EXPECT_NE(entity_find_by_name("environment", KIND_ENVIRONMENT), nullptr);
+        for (int i = 0; i < ICON_COUNT; ++i) EXPECT_NE(icon_table[i].object, nullptr) << i;
+        const s16* order = ZIZuniverse_getorder();
+        EXPECT_EQ(order[0], 3);  // the stage count, then the stages
+        EXPECT_EQ(order[1], 2);
+        EXPECT_EQ(order[2], 3);
+        EXPECT_EQ(order[3], 1);
+        quit_requested = 1;
+    };
+    run({"kelgui"});
+    EXPECT_EQ(loop_pass, 1);
+}
+
+TEST_F(Run, LongWordReachesUniverseCreationCutTo99) {
+    std::size_t seen = 0;
+    on_loop = [&](int) {
+        seen = std::strlen(kept_argv[1]);
+        quit_requested = 1;
+    };
+    run({"kelgui", std::string(150, 'w')});
+    EXPECT_EQ(seen, 99u);
+}
+
+TEST_F(Run, ModelsUnsetWarnsTwiceAndEndsAfterItsPause) {
+    unsetenv("ZIZMODELS");
+    std::int64_t before = fast_clock_ms;
+    std::string out = run({"kelgui"});
+    EXPECT_GE(fast_clock_ms - before, 10000);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "the Models ennvironment variable is not set\n"));
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Kelmora will not run without its icons directory\n"));
+    EXPECT_NE(out.find("Message: exiting Kelmora - BYE"), std::string::npos);
+    EXPECT_EQ(loop_pass, 0) << "the main loop never starts";
+    EXPECT_EQ(xvt_app_get_task_win(), nullptr);
+    EXPECT_EQ(ZIZuniverse_getwindows(), nullptr);
+}
+
+TEST_F(Run, ImagesUnsetWarnsAndGoesOn) {
+    unsetenv("ZIZIMAGES");
+    on_loop = [](int) { quit_requested = 1; };
+    std::int64_t before = fast_clock_ms;
+    run({"kelgui"});
+    EXPECT_GE(fast_clock_ms - before, 5000);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "the Images ennvironment variable is not set\n"));
+    EXPECT_EQ(loop_pass, 1);
+}
+
+TEST_F(Run, QuitQuestionTable) {
+    struct Case {
+        bool modified;
+        int button;   // 0: no question expected
+        bool quits;
+    };
+    for (const Case& c : std::vector<Case>{{false, 0, true},
+                                           {true, 1, false},  // Save refused: still modified
+                                           {true, 2, true},   // Discard clears the scene
+                                           {true, 3, false}}) {
+        steps.clear();
+        loop_pass = 0;
+        xvt_responder_clear();
+        bool quit_after = false;
+        int asks = 0;
+        on_loop = [&](int pass) {
+            if (pass != 1) {
+                quit_requested = 1;
+                return;
+            }
+            entity_rec* e = entity_alloc(sizeof(entity_rec), KIND_OBJECT, "box1", "test", __LINE__);
+            e->modified = c.modified;
+            if (c.button != 0) xvt_responder_push_button(c.button);
+            app_quit();
+            quit_after = quit_requested;
+            asks = (int)dialogs_of(XVT_RESP_ASK).size();
+            if (c.button == 2) {
+                EXPECT_EQ(entity_find_by_name("box1", KIND_OBJECT), nullptr);
+            }
+        };
+        run({"kelgui"});
+        EXPECT_EQ(quit_after, c.quits) << c.button;
+        EXPECT_EQ(asks, c.button != 0 ? 1 : 0) << c.button;
+        if (c.button != 0) {
+            EXPECT_TRUE(dialog_shown(XVT_RESP_ASK,
+                                     "The project has been modified, would you like to save it"));
+        }
+    }
+}
+
+TEST_F(Run, QuitEventWithoutQueryEndsAtOnce) {
+    on_loop = [](int pass) {
+        if (pass != 1) return;
+        entity_rec* e = entity_alloc(sizeof(entity_rec), KIND_OBJECT, "box1", "test", __LINE__);
+        e->modified = 1;
+        xvt_event ev{};
+        ev.type = XVT_E_QUIT;
+        ev.v.quit.query = false;
+        task_win_eh(xvt_app_get_task_win(), &ev);
+    };
+    run({"kelgui"});
+    EXPECT_EQ(loop_pass, 1);
+    EXPECT_TRUE(dialogs_of(XVT_RESP_ASK).empty()) << "no question is asked";
+    EXPECT_EQ(xvt_app_get_task_win(), nullptr);
+}
+
+TEST_F(Run, ClosingTheMainWindowAsksLikeExit) {
+    on_loop = [](int pass) {
+        if (pass != 1) {
+            quit_requested = 1;
+            return;
+        }
+        entity_alloc(sizeof(entity_rec), KIND_LIGHT, "l1", "test", __LINE__)->modified = 1;
+        xvt_responder_push_button(3);
+        xvt_event ev{};
+        ev.type = XVT_E_CLOSE;
+        main_win_eh(tw_main->window, &ev);
+        EXPECT_FALSE(quit_requested) << "Cancel keeps the program running";
+    };
+    run({"kelgui"});
+    EXPECT_EQ(dialogs_of(XVT_RESP_ASK).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModelsDir, FirstDirectoryBoundedAndReported) {
+    xvt_responder_install();
+    struct Case {
+        const char* value; // null: unset
+        bool ok;
+        std::string dir;
+        const char* warning;
+    };
+    std::string long_dir = "/" + std::string(130, 'm');
+    for (const Case& c : std::vector<Case>{
+             {"/data/models;/data/more", true, "/data/models", nullptr},
+             {"/data/models", true, "/data/models", nullptr},
+             {nullptr, false, "", "ZIZMODELS environment variable not set\n"},
+             {long_dir.c_str(), false, "", nullptr},
+         }) {
+        xvt_responder_clear();
+        if (c.value != nullptr) setenv("ZIZMODELS", c.value, 1);
+        else unsetenv("ZIZMODELS");
+        char buf[PROJECT_PATH_MAX] = "old";
+        EXPECT_EQ(models_dir_get(buf, sizeof buf), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(std::string(buf), c.dir);
+        }
+        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING).size(), c.ok ? 0u : 1u);
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, c.warning));
+        }
+    }
+    unsetenv("ZIZMODELS");
+    xvt_responder_clear();
+}
+
+}  // namespace
