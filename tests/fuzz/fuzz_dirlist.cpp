@@ -37,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !w32_wildcard_match(cname.c_str(), cname.c_str()))
         std::abort();
 
+    // Only the scratch directory is listed: a pattern naming another one
+    // ("../*") would list whatever lies there.
+    if (pattern.find_first_of("/\\") != std::string::npos) return 0;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((dir + "/" + pattern).c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -47,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } while (FindNextFileA(search, &found));
         if (!FindClose(search)) std::abort();
     }
-    if (pattern.find('/') == std::string::npos && pattern != ".." ) {
+    if (pattern != "..") {
         ZIZdirlist* list = ZIZdir_open((dir + "/" + pattern).c_str());
         for (int n = 0; ZIZdir_next(list) != nullptr; n++)
             if (n > 64) std::abort();

@@ -22,6 +22,9 @@ static xvt_win task_window() {
         static char* argv[] = {name, nullptr};
         xvt_config cfg{0, 0, "kelgui", "Kelmora", "Fuzz"};
         if (!xvt_app_create(1, argv, 0, quiet_eh, &cfg)) std::abort();
+        // The task window lives for the run; it goes at exit, so the leak
+        // check sees only what an input left behind.
+        std::atexit([] { xvt_app_destroy(); });
         return xvt_app_get_task_win();
     }();
     return task;
