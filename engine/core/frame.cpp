@@ -62,7 +62,8 @@
 
 /* Passes over which the frame rate is measured. The ring holds one clock
  * stamp per pass, so the rate is this many passes over the time since the
- * stamp taken that many passes ago. */
+ * stamp taken that many passes ago; until the ring is full, the passes so
+ * far over the time since the first stamp. */
 #define FRAME_RATE_PASSES 30
 
 /* ---- Module state ------------------------------------------------------- */
@@ -76,8 +77,9 @@ static struct {
     u8 firstrun;                   /* 1 until the first ZIZuniverse_go */
     u8 staticstate;                /* 1 while the renderer was told nothing changes */
     s32 stamps[FRAME_RATE_PASSES]; /* clock milliseconds of the last passes */
-    s32 oldest;                    /* index of the stamp taken FRAME_RATE_PASSES ticks ago */
-} FRAME = {0, 1, 0, {}, 0};
+    s32 next;                      /* index the next stamp goes to */
+    s32 count;                     /* stamps taken, at most FRAME_RATE_PASSES */
+} FRAME = {0, 1, 0, {}, 0, 0};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
@@ -172,20 +174,31 @@ void ZIZuniverse_updatesensors(void) {
     }
 }
 
-/* One clock reading per pass. The rate is the passes of the ring over the
- * time since the oldest stamp; a clock that has not moved since then leaves
- * the rate and the ring alone (no division by zero). */
+/* One clock reading per pass. The rate is the passes since the oldest
+ * stamp of the ring over the time since it: before the ring has filled,
+ * the passes so far, never a full ring's count over a shorter time. The
+ * first reading only starts the ring. A clock that has not moved since
+ * the oldest stamp leaves the rate and the ring alone (no division by
+ * zero). */
 void ZIZuniverse_framerate_tick(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (universe == nullptr) return;
-    /* Stamps are 32-bit milliseconds; the difference is taken modulo 2^32
-     * so a clock that passes the 32-bit range still gives the true span. */
     const s32 now = (s32)w32_clock();
-    const s32 elapsed = (s32)((u32)now - (u32)FRAME.stamps[FRAME.oldest]);
-    if (elapsed == 0) return;
-    universe->framerate = (float)FRAME_RATE_PASSES * 1000.0f / (float)elapsed;
-    FRAME.stamps[FRAME.oldest] = now;
-    FRAME.oldest = (FRAME.oldest + 1) % FRAME_RATE_PASSES;
+    if (FRAME.count > 0) {
+        // Full, the oldest stamp is the one the next overwrites.
+        const s32 oldest = FRAME.count < FRAME_RATE_PASSES
+                               ? (FRAME.next - FRAME.count + FRAME_RATE_PASSES) % FRAME_RATE_PASSES
+                               : FRAME.next;
+        /* Stamps are 32-bit milliseconds; the difference is taken modulo
+         * 2^32 so a clock that passes the 32-bit range still gives the true
+         * span. */
+        const s32 elapsed = (s32)((u32)now - (u32)FRAME.stamps[oldest]);
+        if (elapsed == 0) return;
+        universe->framerate = (float)FRAME.count * 1000.0f / (float)elapsed;
+    }
+    FRAME.stamps[FRAME.next] = now;
+    FRAME.next = (FRAME.next + 1) % FRAME_RATE_PASSES;
+    if (FRAME.count < FRAME_RATE_PASSES) FRAME.count++;
 }
 
 /* Stage 2: lights, viewpoints, object sequences and objects follow their

@@ -481,6 +481,7 @@ ZIZobject* ZIZobject_copy(ZIZobject* object) {
 
 ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link) {
     (void)unused;
+    if (object == nullptr) return nullptr;
     ZIZobject* copy = _ZIZobject_alloc();
     copy->pose = object->pose;
     copy->notedpose = object->notedpose;

@@ -245,17 +245,21 @@ void ZIZuniverse_clear(void) {
     _ZIZrenderer_get()->deleteimages();
 }
 
-/* Clears the universe for reuse: sensors, scene, lights and hooks go and
- * the creation defaults return (ambient 0.4; the settings are not read
- * again). Viewpoints, windows, fonts, the background and the options stay.
- * The paths are dropped from the list, not deleted: their owners may still
- * hold them. */
+/* Clears the universe for reuse: sensors, scene, paths, lights and hooks
+ * go and the creation defaults return (ambient 0.4; the settings are not
+ * read again). Viewpoints, windows, fonts, the background and the options
+ * stay. The paths and lights are deleted, not only dropped from their
+ * lists: nothing else frees them, and the universe is their owner. */
 void ZIZuniverse_reset(void) {
     ZIZuniverse* universe = UNI.universe;
     if (universe == nullptr) return;
     _ZIZsensor_deleteall();
     ZIZuniverse_clear();
     if (UNI.universe != universe) return; /* an exit hook deleted it */
+    for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
+        next = path->next;
+        ZIZpath_delete(path);
+    }
     ZIZlight_deleteall();
     hooks_free(&UNI.enterhooks);
     hooks_free(&UNI.exithooks);
