@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/services.h"
 #include "core/vecmath.h"
 #include "ziz/path.h"
 #include "ziz/services.h"
@@ -139,7 +140,7 @@ _ZIZpathread _ZIZpathnode_read(ZIZpathnode* node, std::FILE* stream) {
 
 /* The system's error text for the file, on standard error. */
 static void report_system_error(const char* file) {
-    std::fprintf(stderr, "%s: %s\n", file, std::strerror(errno != 0 ? errno : EIO));
+    _ZIZreport_error("%s: %s\n", file, std::strerror(errno != 0 ? errno : EIO));
 }
 
 /* The first line must begin with the header; the rest of it, however long,

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../report_capture.h"
 #include "core/object.h"
 #include "core/poly.h"
 #include "core/universe.h"
@@ -21,9 +22,9 @@ class PathUniverseTest : public ::testing::Test {
     void SetUp() override {
         _ZIZpoly_reset();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout(); // the banner
+        report_capture_stdout(); // the banner
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "these tests need a universe";
         marker_ = cube::Make(0.25f);
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../report_capture.h"
 #include "core/object.h"
 #include "path_fixture.h"
 #include "ziz.h"
@@ -120,10 +121,10 @@ TEST_F(PathTest, PlaybackWithNothingToStandOnWarnsOnceAndStops) {
         ZIZpathnode_delete(path->last);
         if (c.deleteall) ZIZpathnode_delete(path->last);
         ASSERT_EQ(path->state, ZIZ_PATH_PLAYING);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         for (int pass = 0; pass < 3; pass++) // as the frame's path stage calls it
             if (path->state == ZIZ_PATH_PLAYING) ZIZpath_playstep(path);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning);
+        EXPECT_EQ(report_captured_stdout(), c.warning);
         EXPECT_EQ(path->state, ZIZ_PATH_STOPPED);
     }
 }
@@ -314,9 +315,9 @@ TEST_F(PathTest, SettersClampRefuseAndStore) {
 
     ZIZpathnode* node = ZIZpathnode_new(nullptr);
     const float zero[4] = {0.001f, 0, -0.003f, 0};
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZpathnode_setorientation(node, zero);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Invalid quaternion passed to ZIZpathnode_setorientation.\n");
     float q[4];
     ZIZpathnode_getorientation(node, q);
@@ -352,9 +353,9 @@ TEST_F(PathTest, DeletingTheUniverseDeletesPathsAndMarkers) {
 TEST_F(PathTest, ClearingTheUniverseHidesMarkersAndForgetsThem) {
     ZIZpath* path = Path({1, 2});
     ZIZpath_setvisible(path, 1);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZuniverse_clear();
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     EXPECT_EQ(ZIZpath_getvisible(path), 0);
     EXPECT_EQ(ZIZpathnode_getmarker(path->first), nullptr) << "freed with the scene";
     ZIZpath_setvisible(path, 1);

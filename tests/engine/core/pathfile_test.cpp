@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../report_capture.h"
 #include "path_fixture.h"
 #include "ziz.h"
 
@@ -45,9 +46,9 @@ class PathFileTest : public PathUniverseTest {
     // Loads the file; the path (when any) is deleted in the tear-down. The
     // warnings written go to *out.
     ZIZpath* Load(const std::string& file, std::string* out = nullptr) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZpath* path = ZIZpath_load(file.c_str(), marker_);
-        std::string text = testing::internal::GetCapturedStdout();
+        std::string text = report_captured_stdout();
         if (out != nullptr) *out = text;
         if (path != nullptr) paths_.push_back(path);
         return path;
@@ -194,18 +195,18 @@ TEST_F(PathFileTest, EveryTruncatedPrefixIsRefused) {
 TEST_F(PathFileTest, FilesThatCannotBeOpenedOrWrittenFail) {
     ZIZpath* path = Path({1});
     const std::string missing = dir_ + "/no/such/dir/x.pth";
-    testing::internal::CaptureStderr();
+    report_capture_stderr();
     EXPECT_EQ(ZIZpath_save(path, missing.c_str()), 0);
     EXPECT_EQ(Load(missing), nullptr);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = report_captured_stderr();
     EXPECT_NE(err.find(missing + ": "), std::string::npos) << err;
 
     if (std::FILE* full = std::fopen("/dev/full", "w")) {
         std::fclose(full);
         ASSERT_EQ(ZIZpath_record(path), 1);
-        testing::internal::CaptureStderr();
+        report_capture_stderr();
         EXPECT_EQ(ZIZpath_save(path, "/dev/full"), 0) << "a failed write is not a save";
-        err = testing::internal::GetCapturedStderr();
+        err = report_captured_stderr();
         EXPECT_NE(err.find("/dev/full: "), std::string::npos) << err;
         EXPECT_EQ(path->state, ZIZ_PATH_RECORDING) << "a failed save leaves the path as it was";
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../report_capture.h"
 #include "core/object.h"
 #include "core/portal.h"
 #include "modelpaths_fixture.h"
@@ -150,9 +151,9 @@ TEST_F(PortalTest, CopiesLeadThroughTheCopysOwnPolygons) {
     for (ZIZportal* p = _ZIZuniverse_get()->portals; p; p = p->next)
         listed++;
     EXPECT_EQ(listed, 2);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZuniverse_clear();
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     EXPECT_EQ(_ZIZuniverse_get()->portals, nullptr);
 }
 
@@ -186,9 +187,9 @@ TEST_F(PortalTest, TheFrameRefusesNamesOutsideTheModelPath) {
         ViewAt(5);
         ZIZuniverse_go1();
         ViewAt(7);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_go1();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning);
+        EXPECT_EQ(report_captured_stdout(), c.warning);
         EXPECT_EQ(ZIZobject_isinuniverse(object), 1) << "the scene stays";
         ZIZobject_delete(object);
         ZIZuniverse_prepareobjects();
@@ -226,9 +227,9 @@ TEST_F(PortalTest, CrossingLoadsTheTargetUniverseFile) {
         ViewAt(5);
         ZIZuniverse_go1();
         ViewAt(7);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_go1();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = report_captured_stdout();
         if (c.loads) {
             EXPECT_EQ(out.find("Couldn't portal"), std::string::npos) << out;
             EXPECT_EQ(_ZIZuniverse_get()->objects, nullptr) << "the old scene is gone";
@@ -239,9 +240,9 @@ TEST_F(PortalTest, CrossingLoadsTheTargetUniverseFile) {
             EXPECT_EQ(ZIZobject_isinuniverse(object), 1) << "the scene stays";
             EXPECT_EQ(_ZIZuniverse_get()->staticpolycount, 0);
         }
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_clear();
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../report_capture.h"
 #include "core/object.h"
 #include "core/sequence.h"
 #include "modelpaths_fixture.h"
@@ -225,9 +226,9 @@ TEST_F(SequenceTest, EachPassAdvancesEverySequence) {
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(_ZIZuniverse_get()->sequences, b) << "the disposed one is gone";
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZuniverse_clear();
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     EXPECT_EQ(_ZIZuniverse_get()->sequences, nullptr);
 }
 
@@ -251,9 +252,9 @@ TEST_F(SequenceTest, AMissingFrameFileDeletesTheFramesLoaded) {
     models.Put("walk.0", ModelDir::Nff(ModelDir::Triangle("f")));
     models.Put("walk.1", ModelDir::Nff(ModelDir::Triangle("f")));
     models.Put("walk.3", ModelDir::Nff(ModelDir::Triangle("f")));
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZsequence_new("walk", 4, 0.1, 0, 0), nullptr);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     EXPECT_EQ(_ZIZuniverse_get()->sequences, nullptr);
     EXPECT_EQ(ZIZuniverse_getobjects(), nullptr) << "frames 0 and 1 are deleted";
     ZIZuniverse_prepareobjects();

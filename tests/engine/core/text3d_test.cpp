@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../report_capture.h"
 #include "core/lists.h"
 #include "core/text3d.h"
 #include "modelpaths_fixture.h"
@@ -31,9 +32,9 @@ class Text3dTest : public PathUniverseTest {
         ZIZlistnode* list = nullptr;
         for (auto it = names.rbegin(); it != names.rend(); ++it)
             list = _ZIZlist_newnode(list, Glyph(it->c_str()));
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZfont* font = _ZIZfont_make("font.nff", list);
-        std::string text = testing::internal::GetCapturedStdout();
+        std::string text = report_captured_stdout();
         if (out != nullptr) *out = text;
         return font;
     }
@@ -96,9 +97,9 @@ TEST_F(Text3dTest, AFontWithoutCharactersIsRefusedAndFreed) {
 TEST_F(Text3dTest, BoundsSpacingAndTheFontList) {
     ZIZlistnode* list = _ZIZlist_newnode(nullptr, Glyph("char65", 0));
     list = _ZIZlist_newnode(list, Glyph("char66", 2.0f));
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZfont* font = _ZIZfont_make("font.nff", list);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ASSERT_NE(font, nullptr);
     float bounds[6];
     ZIZfont_getbounds(font, bounds);
@@ -162,9 +163,9 @@ TEST_F(Text3dTest, LoadsAFontFileAlongTheModelPath) {
     ModelDir models;
     models.Put("font.nff", ModelDir::Nff(ModelDir::Triangle("char65") + ModelDir::Triangle("char66", 2) +
                                           ModelDir::Triangle("ground")));
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZfont* font = ZIZfont_load("font");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Font file font contains 1 non-character objects\n");
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(ZIZfont_haschar(font, 'A'), 1);
@@ -196,9 +197,9 @@ TEST_F(Text3dTest, FontFilesThatCannotServeAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(ZIZfont_load(c.file), nullptr);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = report_captured_stdout();
         const std::string last = c.last;
         ASSERT_GE(out.size(), last.size()) << out;
         EXPECT_EQ(out.substr(out.size() - last.size()), last) << out;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../report_capture.h"
 #include "core/builder.h"
 #include "core/object.h"
 #include "core/poly.h"
@@ -27,9 +28,9 @@ class DxfTest : public ::testing::Test {
         _ZIZpoly_reset();
         _ZIZbuilder_reset();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr);
     }
     void TearDown() override {
@@ -47,9 +48,9 @@ class DxfTest : public ::testing::Test {
         std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
         if (text.empty()) f = std::tmpfile();
         EXPECT_NE(f, nullptr);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZlistnode* list = ZIZdxf_readobjects(f, scale, view, merge, 0);
-        const std::string written = testing::internal::GetCapturedStdout();
+        const std::string written = report_captured_stdout();
         if (out != nullptr) *out = written;
         std::fclose(f);
         if (list != nullptr) lists_.push_back(list);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../report_capture.h"
 #include "dxfparse.tab.hpp"
 #include "formats/dxfparse.h"
 
@@ -35,7 +36,7 @@ Scan ScanAll(const std::string& text, bool nameflag = false) {
     auto* parser = static_cast<_ZIZdxfparser*>(std::calloc(1, sizeof(_ZIZdxfparser)));
     _ZIZdxf_parser_begin(parser, &read, f);
     parser->nameflag = nameflag;
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     for (int guard = 0; guard < 1000; guard++) {
         _ZIZdxfvalue v{0.0f, 0, ""};
         const int t = dxf_scan(&v, parser->scanner);
@@ -43,7 +44,7 @@ Scan ScanAll(const std::string& text, bool nameflag = false) {
         result.tokens.push_back({t, v.f, v.i, v.s != nullptr ? v.s : ""});
         if (t == DXT_FAULT) break;
     }
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     result.skipped = parser->skipped;
     result.fault = read.fault;
     _ZIZdxf_parser_end(parser);

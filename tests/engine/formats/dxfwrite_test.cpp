@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../report_capture.h"
 #include "dxf_fixture.h"
 #include "formats/dxfwrite.h"
 
@@ -126,9 +127,9 @@ TEST_F(DxfWriteTest, LoadAndSaveThroughTheDispatch) {
     EXPECT_EQ(ZIZobject_save(cube, path.c_str(), nullptr, ZIZ_FILE_DXF), 1);
     EXPECT_EQ(ZIZfile_type(path.c_str()), ZIZ_FILE_DXF);
     ZIZpose view;
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject* back = ZIZobject_loadfile(path.c_str(), &view, 1.0f, 0, 0);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->polycount, cube->polycount);
     EXPECT_GT(back->polycount, 0);

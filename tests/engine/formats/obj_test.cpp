@@ -7,6 +7,7 @@
 // sweep.
 #include <string>
 
+#include "../report_capture.h"
 #include "formats/obj.h"
 #include "model_fixture.h"
 
@@ -18,11 +19,11 @@ class Obj : public ModelTest {
     ZIZobject* load(const std::string& text, const std::string& name = "m.obj", float scale = 1.0f) {
         std::string path = put(name, text);
         std::FILE* f = std::fopen(path.c_str(), "rb");
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        report_capture_stdout();
+        report_capture_stderr();
         ZIZobject* o = ZIZobj_readobjects(f, path.c_str(), scale, 0, 0);
-        said = testing::internal::GetCapturedStdout();
-        (void)testing::internal::GetCapturedStderr();
+        said = report_captured_stdout();
+        (void)report_captured_stderr();
         std::fclose(f);
         return o;
     }
@@ -178,9 +179,9 @@ TEST_F(Obj, LoadsThroughTheDispatch) {
     EXPECT_STREQ(ZIZobject_getname(o), "box");
     EXPECT_EQ(polys(o), 1);
     std::string bad = put("bad.obj", std::string(kQuad) + "f 1 2 3\nwhat\n");
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_new(bad.c_str(), nullptr, 1.0f, 0, 0), nullptr);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     EXPECT_NE(ZIZobject_new(path.c_str(), nullptr, 1.0f, 0, 0), nullptr);
 }
 
