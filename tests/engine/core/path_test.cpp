@@ -350,6 +350,24 @@ TEST_F(PathTest, DeletingTheUniverseDeletesPathsAndMarkers) {
     EXPECT_EQ(_ZIZuniverse_get(), nullptr);
 }
 
+// A reset drops the paths and lights with the scene and frees them: nothing
+// else owns them (the sanitizer build sees one left behind as a leak).
+TEST_F(PathTest, ResettingTheUniverseDeletesItsPathsAndLights) {
+    ZIZpath* path = Path({1, 2, 3});
+    ZIZpath_setvisible(path, 1);
+    Forget(path);
+    float point[3] = {0.0f, 5.0f, 0.0f};
+    ASSERT_NE(ZIZlight_newpoint(point, 0.5f), nullptr);
+    report_capture_stdout();
+    ZIZuniverse_reset();
+    report_captured_stdout();
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    ASSERT_NE(universe, nullptr);
+    EXPECT_EQ(universe->paths, nullptr);
+    EXPECT_EQ(universe->lightson, nullptr);
+    EXPECT_EQ(universe->lightsoff, nullptr);
+}
+
 TEST_F(PathTest, ClearingTheUniverseHidesMarkersAndForgetsThem) {
     ZIZpath* path = Path({1, 2});
     ZIZpath_setvisible(path, 1);
