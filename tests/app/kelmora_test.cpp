@@ -2,7 +2,8 @@
 // creation with its start-up checks, the main loop and quit.
 #include "apptest.h"
 
-#include "seam_mainwin.h"
+#include "menus.h"
+#include "ui/kelmain.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,6 @@ class Run : public ::testing::Test {
         kelmora_trace = nullptr;
         on_loop = nullptr;
         w32_set_time_hooks(nullptr, nullptr);
-        selection_clear();
         fs::current_path(old_cwd_);
         fs::remove_all(dir_);
         unsetenv("ZIZMODELS");
@@ -92,7 +92,7 @@ TEST_F(Run, CreateEventOrderAndBothWindowsThenExit) {
     EXPECT_EQ(steps, (std::vector<std::string>{"help", "project", "descriptors", "main window",
                                                "universe"}));
     EXPECT_TRUE(main_open);
-    EXPECT_EQ(main_title, "Kelmora");
+    EXPECT_EQ(main_title, "Vantor Interface - Win - Untitled.kel");
     EXPECT_TRUE(had_3d_window);
     EXPECT_EQ(loop_pass, 3) << "Exit ends the loop at its next test";
     EXPECT_NE(out.find("Message: \nexiting kelmora\n"), std::string::npos);
