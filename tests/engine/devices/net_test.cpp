@@ -3,18 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "devices/net.h"
+#include "../report_capture.h"
 
 namespace {
 
 TEST(NetClosed, FlushAndPollDoNothing) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    report_capture_stdout();
+    report_capture_stderr();
     for (int frame = 0; frame < 3; frame++) {
         _ZIZnet_flush();
         _ZIZnet_poll();
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stderr(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
 }
 
 } // namespace
