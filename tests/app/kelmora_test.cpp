@@ -3,6 +3,7 @@
 #include "apptest.h"
 
 #include "menus.h"
+#include "xvt/xvtcust.h"
 #include "ui/kelmain.h"
 
 #include <cstdlib>
@@ -269,6 +270,80 @@ TEST(ModelsDir, FirstDirectoryBoundedAndReported) {
     }
     unsetenv("ZIZMODELS");
     xvt_responder_clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Run, MainWindowMenuCommandsAndEditModeInARunningProgram) {
+    bool status_visible_after = true, status_back = false;
+    int abouts = 0;
+    int mode_after_release = -1;
+    std::string bar_none, bar_one, title_modified, title_saved;
+    on_loop = [&](int pass) {
+        xvt_win mw = tw_main->window;
+        xvt_event ev{};
+        if (pass == 3) {
+            ev.type = XVT_E_COMMAND;
+            ev.v.cmd.tag = M_OPT_STATUSBAR;
+            main_win_eh(mw, &ev);
+            main_state* ms = (main_state*)tw_main->state;
+            status_visible_after = ms->statusbar_shown != 0;
+            main_win_eh(mw, &ev);
+            status_back = ms->statusbar_shown != 0;
+            ev.v.cmd.tag = M_HELP_ABOUT;
+            main_win_eh(mw, &ev);
+            xvt_win first = tw_about->window;
+            main_win_eh(mw, &ev);
+            if (tw_about->open && tw_about->window == first) abouts = 1;
+            xvt_win_destroy(first);
+            // The down object button pressed again: released, mode unchanged.
+            xvt_toggle_set_state(xvt_win_get_ctl(mw, MAIN_TOGGLE_OBJECT), XVT_TOGGLE_UP);
+            ev = {};
+            ev.type = XVT_E_CONTROL;
+            ev.v.ctl.id = MAIN_TOGGLE_OBJECT;
+            ev.v.ctl.ci.v.cust.state = XVT_TOGGLE_UP;
+            main_win_eh(mw, &ev);
+            mode_after_release = edit_mode;
+            changed = 1;
+        }
+        if (pass == 4) {
+            bar_none = xvtcust_statbar_text(xvt_win_get_ctl(mw, MAIN_STATUSBAR));
+            entity_rec* env = entity_find_by_name("environment", KIND_ENVIRONMENT);
+            selection_add(env);
+            env->modified = 1;
+            changed = 1;
+        }
+        if (pass == 5) {
+            bar_one = xvtcust_statbar_text(xvt_win_get_ctl(mw, MAIN_STATUSBAR));
+            char t[128] = "";
+            xvt_win_get_title(mw, t, sizeof t);
+            title_modified = t;
+            for (entity_rec* e = entity_get_next(nullptr, MASK_ALL); e != nullptr;
+                 e = entity_get_next(e, MASK_ALL))
+                if (e->kind != KIND_GRAPHICS_WINDOW) e->modified = 0;
+            selection_clear();
+            changed = 1;
+        }
+        if (pass == 6) {
+            char t[128] = "";
+            xvt_win_get_title(mw, t, sizeof t);
+            title_saved = t;
+            ev.type = XVT_E_COMMAND;
+            ev.v.cmd.tag = M_FILE_EXIT;
+            main_win_eh(mw, &ev);
+        }
+    };
+    run({"kelgui"});
+    EXPECT_FALSE(status_visible_after);
+    EXPECT_TRUE(status_back);
+    EXPECT_EQ(abouts, 1) << "About twice gives one window";
+    EXPECT_EQ(mode_after_release, 2);
+    EXPECT_NE(bar_none.find("\tPick single\tNone"), std::string::npos) << bar_none;
+    EXPECT_NE(bar_one.find("\tEnvironment - environment "), std::string::npos) << bar_one;
+    EXPECT_EQ(title_modified, "Vantor Interface - Win - Untitled.kel*");
+    EXPECT_EQ(title_saved, "Vantor Interface - Win - Untitled.kel");
 }
 
 }  // namespace
