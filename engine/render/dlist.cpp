@@ -21,8 +21,10 @@
 
 #include <GL/gl.h>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/universe.h"
@@ -75,10 +77,9 @@ static void set_normal(float x, float y, float z);
 static void set_texturing(bool on);
 static void set_alphatest(bool on);
 static void set_lighting(bool on);
-static void group_by(s32* table, s32 count, ZIZpoly** order,
-                     bool (*same)(const ZIZpoly*, const ZIZpoly*));
-static bool same_colour(const ZIZpoly* a, const ZIZpoly* b);
-static bool same_image(const ZIZpoly* a, const ZIZpoly* b);
+static void group_by(s32* table, s32 count, ZIZpoly** order, std::uint64_t (*key)(const ZIZpoly*));
+static std::uint64_t colour_key(const ZIZpoly* p);
+static std::uint64_t image_key(const ZIZpoly* p);
 static void emit_class(ZIZobject* object, int cls, u8 compile);
 static void emit_polygon(ZIZpoly* poly, int cls, u8 compile, bool front);
 static bool batchable(int cls, s32 count);
@@ -163,10 +164,10 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
         if (object->classcounts[cls] == 0) continue;
         if (!(cls & ZIZ_CLASS_SHADED))
             group_by(object->classtables[cls], object->classcounts[cls], object->polyorder,
-                     same_colour);
+                     colour_key);
         if (cls & ZIZ_CLASS_TEXTURED)
             group_by(object->classtables[cls], object->classcounts[cls], object->polyorder,
-                     same_image);
+                     image_key);
         emit_class(object, cls, compile);
     }
     _ZIZdlist_finish();
@@ -401,37 +402,46 @@ static void set_lighting(bool on) {
     EMIT.lighting = on ? 1 : 0;
 }
 
-/* Each entry is followed by every later entry alike to it, moved up by
- * swapping in the order found; the walk goes on after the group. Costs one
- * pass over the rest per group, so it stays linear for objects of few
- * colours. */
-static void group_by(s32* table, s32 count, ZIZpoly** order,
-                     bool (*same)(const ZIZpoly*, const ZIZpoly*)) {
+/* Each entry is followed by every later entry alike to it (equal key),
+ * moved up by swapping in the order found; the walk goes on after the
+ * group. The number of entries of each key not yet grouped is kept, so an
+ * entry alone with its key costs no pass over the rest, and a pass stops
+ * at the last entry of its key: a class whose polygons have colours of
+ * their own is grouped in linear time, where a pass per entry would be
+ * quadratic. The order is that of the plain pass per entry. */
+static void group_by(s32* table, s32 count, ZIZpoly** order, std::uint64_t (*key)(const ZIZpoly*)) {
+    std::unordered_map<std::uint64_t, s32> left;
+    left.reserve((size_t)count);
+    for (s32 j = 0; j < count; j++)
+        left[key(order[table[j]])]++;
     s32 i = 0;
     while (i < count) {
+        const std::uint64_t k0 = key(order[table[i]]);
+        s32& remaining = left[k0];
         s32 k = i + 1;
-        for (s32 j = i + 1; j < count; j++) {
-            if (same(order[table[j]], order[table[i]])) {
+        s32 more = remaining - 1; // alike entries after i
+        for (s32 j = i + 1; j < count && more > 0; j++) {
+            if (key(order[table[j]]) == k0) {
                 const s32 t = table[j];
                 table[j] = table[k];
                 table[k] = t;
                 k++;
+                more--;
             }
         }
+        remaining -= k - i;
         i = k;
     }
 }
 
-static bool same_colour(const ZIZpoly* a, const ZIZpoly* b) {
-    return a->red == b->red && a->green == b->green && a->blue == b->blue &&
-           a->flagbyte == b->flagbyte;
+static std::uint64_t colour_key(const ZIZpoly* p) {
+    return (std::uint64_t)p->red | (std::uint64_t)p->green << 8 | (std::uint64_t)p->blue << 16 | (std::uint64_t)p->flagbyte << 24;
 }
 
-static bool same_image(const ZIZpoly* a, const ZIZpoly* b) {
-    const ZIZbitmap* ia = a->texture != nullptr ? a->texture->image : nullptr;
-    const ZIZbitmap* ib = b->texture != nullptr ? b->texture->image : nullptr;
-    if (ia == nullptr || ib == nullptr) return ia == ib;
-    return ia->glid == ib->glid;
+/* Polygons without an image are alike among themselves only. */
+static std::uint64_t image_key(const ZIZpoly* p) {
+    const ZIZbitmap* image = p->texture != nullptr ? p->texture->image : nullptr;
+    return image != nullptr ? (std::uint64_t)image->glid : (std::uint64_t)1 << 40;
 }
 
 /* One class: its state, then its polygons in table order (immediate mode
