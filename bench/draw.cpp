@@ -18,6 +18,9 @@
 //                       cost: the heap is not given back after every frame.
 //                       Run it alone in a fresh process to see that
 //                       (--benchmark_filter=afterload).
+// Every row also gives the page faults per frame ("faults"): a heap given
+// back and faulted in again every frame shows there as thousands, where a
+// kept heap shows next to none.
 // Every frame is cleared, drawn and swapped, and finished before the swap,
 // so each path pays for its own rendering. At the end a table gives the
 // frames per second and the engine's ratios to the plain paths.
@@ -26,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cmath>
@@ -200,7 +204,25 @@ Scene& show(int size) {
     return scene;
 }
 
-void set_counters(benchmark::State& state, int triangles) {
+// Minor page faults of the process so far.
+long faults_now() {
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults per frame since the timing loop began.
+struct FaultCount {
+    long start = faults_now();
+    double per_frame(const benchmark::State& state) const {
+        return state.iterations() > 0
+                   ? (double)(faults_now() - start) / (double)state.iterations()
+                   : 0.0;
+    }
+};
+
+void set_counters(benchmark::State& state, int triangles, const FaultCount& faults) {
+    state.counters["faults"] = faults.per_frame(state);
     state.counters["fps"] =
         benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.counters["triangles"] = triangles;
@@ -213,9 +235,10 @@ void BM_engine_immediate(benchmark::State& state) {
     }
     Scene& scene = show((int)state.range(0));
     ZIZuniverse_go1(); // builds the render-class tables, untimed
+    const FaultCount faults;
     for (auto _ : state)
         ZIZuniverse_go1();
-    set_counters(state, scene.triangles);
+    set_counters(state, scene.triangles, faults);
 }
 
 void BM_engine_displaylist(benchmark::State& state) {
@@ -230,9 +253,10 @@ void BM_engine_displaylist(benchmark::State& state) {
         return;
     }
     ZIZuniverse_go1();
+    const FaultCount faults;
     for (auto _ : state)
         ZIZuniverse_go1();
-    set_counters(state, scene.triangles);
+    set_counters(state, scene.triangles, faults);
 }
 
 // A freshly built object, compiled before any immediate frame of it.
@@ -249,9 +273,10 @@ void BM_engine_displaylist_afterload(benchmark::State& state) {
         return;
     }
     ZIZuniverse_go1();
+    const FaultCount faults;
     for (auto _ : state)
         ZIZuniverse_go1();
-    set_counters(state, scene.triangles);
+    set_counters(state, scene.triangles, faults);
     ZIZobject_delete(scene.object);
     ZIZuniverse_go1();
 }
@@ -309,6 +334,7 @@ void BM_plain_vertexarrays(benchmark::State& state) {
     glVertexPointer(3, GL_FLOAT, 0, scene.positions.data());
     glNormalPointer(GL_FLOAT, 0, scene.normals.data());
     glColorPointer(3, GL_UNSIGNED_BYTE, 0, scene.colours.data());
+    const FaultCount faults;
     for (auto _ : state) {
         frame.clear();
         glDrawArrays(GL_TRIANGLES, 0, 3 * scene.triangles);
@@ -318,7 +344,7 @@ void BM_plain_vertexarrays(benchmark::State& state) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     PlainFrame::end();
-    set_counters(state, scene.triangles);
+    set_counters(state, scene.triangles, faults);
 }
 
 void BM_plain_displaylist(benchmark::State& state) {
@@ -340,6 +366,7 @@ void BM_plain_displaylist(benchmark::State& state) {
     }
     glEnd();
     glEndList();
+    const FaultCount faults;
     for (auto _ : state) {
         frame.clear();
         glCallList(list);
@@ -347,7 +374,7 @@ void BM_plain_displaylist(benchmark::State& state) {
     }
     glDeleteLists(list, 1);
     PlainFrame::end();
-    set_counters(state, scene.triangles);
+    set_counters(state, scene.triangles, faults);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -386,16 +413,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
             return p->second.at(size);
         };
         auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-        std::printf("\n%9s %9s %9s %9s %7s %9s %7s %10s %7s\n", "triangles", "plain VA",
-                    "plain DL", "immediate", "/VA", "engine DL", "/DL", "DL loaded", "/DL");
+        std::printf("\n%9s %9s %9s %9s %7s %9s %7s %10s %7s\n", "triangles", "plain VA", "plain DL",
+                    "immediate", "/VA", "engine DL", "/DL", "DL loaded", "/DL");
         for (int size : kSizes) {
             const double va = get("BM_plain_vertexarrays", size);
             const double dl = get("BM_plain_displaylist", size);
             const double imm = get("BM_engine_immediate", size);
             const double edl = get("BM_engine_displaylist", size);
             const double load = get("BM_engine_displaylist_afterload", size);
-            std::printf("%9d %9.1f %9.1f %9.1f %7.2f %9.1f %7.2f %10.1f %7.2f\n", size, va, dl,
-                        imm, ratio(imm, va), edl, ratio(edl, dl), load, ratio(load, dl));
+            std::printf("%9d %9.1f %9.1f %9.1f %7.2f %9.1f %7.2f %10.1f %7.2f\n", size, va, dl, imm,
+                        ratio(imm, va), edl, ratio(edl, dl), load, ratio(load, dl));
         }
     }
 

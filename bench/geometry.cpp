@@ -104,8 +104,9 @@ void BM_MakeConvexStar(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
     const double nlogn = corners * std::log2(static_cast<double>(corners));
-    state.counters["per_nlogn"] = benchmark::Counter(
-        nlogn * kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_nlogn"] =
+        benchmark::Counter(nlogn * kBatch, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MakeConvexStar)->RangeMultiplier(2)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 
@@ -120,8 +121,8 @@ void BM_HashLookup(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     std::vector<Keyed> items(static_cast<size_t>(n));
     const u16 request = n > 65535 ? 65535 : static_cast<u16>(n);
-    _ZIZhash* table = _ZIZhash_new(_ZIZhash_pick_size(request), _ZIZhash_int_key,
-                                   _ZIZhash_int_differ);
+    _ZIZhash* table =
+        _ZIZhash_new(_ZIZhash_pick_size(request), _ZIZhash_int_key, _ZIZhash_int_differ);
     for (int i = 0; i < n; i++) {
         items[static_cast<size_t>(i)] = {i * 7 + 3, i};
         _ZIZhash_insert(table, &items[static_cast<size_t>(i)]);

@@ -49,10 +49,10 @@ static const u16 HASH_PRIMES[16] = {101,  503,  1009, 2063,  3001,  4001,  5003,
  * bookkeeping follows it. */
 struct hash_table {
     _ZIZhash pub;
-    int home;   /* the requested bucket count */
+    int home;           /* the requested bucket count */
     std::int64_t items; /* items stored */
-    u8* head;   /* per bucket: its slot holds its home's head */
-    u8* filled; /* per home: an item has come into it */
+    u8* head;           /* per bucket: its slot holds its home's head */
+    u8* filled;         /* per home: an item has come into it */
 };
 static_assert(offsetof(hash_table, pub) == 0);
 
@@ -164,8 +164,8 @@ static void grow(hash_table* t) {
     _ZIZhash* table = &t->pub;
     const int old = table->buckets;
     const int n = old * 2;
-    _ZIZhashnode* slots =
-        static_cast<_ZIZhashnode*>(_ZIZmem_calloc(static_cast<std::size_t>(n), sizeof(_ZIZhashnode)));
+    _ZIZhashnode* slots = static_cast<_ZIZhashnode*>(
+        _ZIZmem_calloc(static_cast<std::size_t>(n), sizeof(_ZIZhashnode)));
     u8* head = static_cast<u8*>(_ZIZmem_calloc(static_cast<std::size_t>(n), 1));
     for (int b = 0; b < old; b++) {
         _ZIZhashnode* slot = &table->slots[b];

@@ -14,6 +14,10 @@
  * (a polygon's own half first, then the new piece), so the pieces come out
  * in the same order.
  *
+ * An outline of more than 64 corners is cut by a plane sweep instead (see
+ * "Long outlines" below), which costs n log n in its corners where the cut
+ * costs n squared or more; its pieces are as valid but not the same.
+ *
  * Every cut and every spike removal shortens the rings it touches, so the
  * work ends. This module keeps no state between calls.
  */
@@ -546,9 +550,7 @@ struct Sweep {
         return a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y);
     }
     // The lower end of edge e.
-    const P2& lower(size_t e) const {
-        return above(e, (e + 1) % n) ? (*p)[(e + 1) % n] : (*p)[e];
-    }
+    const P2& lower(size_t e) const { return above(e, (e + 1) % n) ? (*p)[(e + 1) % n] : (*p)[e]; }
 };
 
 /* Orders the edges that the sweep line crosses from left to right; the
@@ -744,8 +746,7 @@ bool monotone_faces(const std::vector<P2>& p, const std::vector<std::pair<size_t
 
 /* Triangles of one monotone face (corners counter-clockwise), each
  * counter-clockwise. */
-bool triangulate_monotone(const std::vector<P2>& p, const Sweep& s,
-                          const std::vector<size_t>& face,
+bool triangulate_monotone(const std::vector<P2>& p, const Sweep& s, const std::vector<size_t>& face,
                           std::vector<std::array<size_t, 3>>* tris) {
     const size_t m = face.size();
     if (m == 3) {

@@ -216,7 +216,8 @@ TEST(HashTable, GrowsWithItsContentsAndKeepsTheLookupOrder) {
             // Ask for a key now and then while the table grows.
             if (n % 97 == 0) {
                 Item key = {keys(rng), 0};
-                mismatches += _ZIZhash_find(table, &key) != reference_find(reference, home, key.key);
+                mismatches +=
+                    _ZIZhash_find(table, &key) != reference_find(reference, home, key.key);
             }
         }
         EXPECT_GE(table->buckets, c.items / 2) << "the buckets grew with the items";

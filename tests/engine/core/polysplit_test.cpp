@@ -576,7 +576,8 @@ TEST_F(SplitTest, LongOutlinesAreCutIntoConvexPiecesThatTileThem) {
     auto fine_l = [](int k) {
         std::vector<std::array<float, 2>> xy;
         const float f = static_cast<float>(k);
-        const std::array<float, 2> corner[6] = {{0, 0}, {2 * f, 0}, {2 * f, f}, {f, f}, {f, 2 * f}, {0, 2 * f}};
+        const std::array<float, 2> corner[6] = {{0, 0}, {2 * f, 0}, {2 * f, f},
+                                                {f, f}, {f, 2 * f}, {0, 2 * f}};
         for (int c = 0; c < 6; c++) {
             const auto& a = corner[c];
             const auto& b = corner[(c + 1) % 6];
@@ -602,7 +603,8 @@ TEST_F(SplitTest, LongOutlinesAreCutIntoConvexPiecesThatTileThem) {
     auto eight = [](int corners) {
         std::vector<std::array<float, 2>> xy;
         for (int i = 0; i < corners; i++) {
-            const float t = 2.0f * kPi * (static_cast<float>(i) + 0.5f) / static_cast<float>(corners);
+            const float t =
+                2.0f * kPi * (static_cast<float>(i) + 0.5f) / static_cast<float>(corners);
             xy.push_back({4.0f * std::sin(t), 2.0f * std::sin(t) * std::cos(t)});
         }
         return Flat(xy);

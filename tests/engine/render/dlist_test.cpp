@@ -517,7 +517,8 @@ TEST_F(DlistTest, ALargeClassSendsWhatItsPolygonsSendOneByOne) {
                     singles.push_back(object);
                 }
                 std::vector<ZIZvertex*> ring;
-                const float corner[4][2] = {{-0.4f, -0.4f}, {-0.4f, 0.4f}, {0.4f, 0.4f}, {0.4f, -0.4f}};
+                const float corner[4][2] = {
+                    {-0.4f, -0.4f}, {-0.4f, 0.4f}, {0.4f, 0.4f}, {0.4f, -0.4f}};
                 for (int k = 0; k < c.corners; k++) {
                     const int j = facing ? k : c.corners - 1 - k;
                     ZIZvertex* v = drawfix::add_vertex(object, x + corner[j][0], y + corner[j][1],
