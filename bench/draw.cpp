@@ -17,7 +17,8 @@
 //                       loaded. Its frames must cost what the other list's
 //                       cost: the heap is not given back after every frame.
 //                       Run it alone in a fresh process to see that
-//                       (--benchmark_filter=afterload).
+//                       (--benchmark_filter=afterload); its "_grid" row
+//                       does the same with a grid of one colour and normal.
 // Every row also gives the page faults per frame ("faults"): a heap given
 // back and faulted in again every frame shows there as thousands, where a
 // kept heap shows next to none.
@@ -166,6 +167,65 @@ Scene build_scene(int wanted) {
     return scene;
 }
 
+// The scene the first version of this benchmark drew: a grid of cells at
+// depth 10, two triangles each, all facing the eye, of one colour and one
+// normal. Its display list is the case where a heap given back after every
+// frame showed most.
+Scene build_grid(int wanted) {
+    Scene scene;
+    const int n = (int)std::lround(std::sqrt((double)wanted / 2.0));
+    const float half = 5.0f, z = 10.0f;
+    ZIZobject* object = _ZIZobject_alloc();
+    std::vector<ZIZvertex*> v((size_t)(n + 1) * (n + 1));
+    ZIZvertex** vtail = &object->vertices;
+    for (int j = 0; j <= n; j++)
+        for (int i = 0; i <= n; i++) {
+            const float p[3] = {-half + 2 * half * i / n, -half + 2 * half * j / n, z};
+            ZIZvertex* vertex = ZIZvertex_new(p);
+            *vtail = vertex;
+            vtail = &vertex->next;
+            v[(size_t)j * (n + 1) + i] = vertex;
+        }
+    ZIZpoly** ptail = &object->polys;
+    for (int j = 0; j < n; j++)
+        for (int i = 0; i < n; i++) {
+            ZIZvertex* p00 = v[(size_t)j * (n + 1) + i];
+            ZIZvertex* p10 = v[(size_t)j * (n + 1) + i + 1];
+            ZIZvertex* p01 = v[(size_t)(j + 1) * (n + 1) + i];
+            ZIZvertex* p11 = v[(size_t)(j + 1) * (n + 1) + i + 1];
+            ZIZvertex* tris[2][3] = {{p00, p01, p11}, {p00, p11, p10}};
+            for (auto& tri : tris) {
+                ZIZpoly* poly = _ZIZpoly_alloc(object);
+                for (int k = 2; k >= 0; k--)
+                    poly->ring = _ZIZlist_newnode(poly->ring, tri[k]);
+                poly->vertexcount = 3;
+                poly->red = 200;
+                poly->green = 180;
+                poly->blue = 40;
+                (void)_ZIZpoly_computeplane(poly);
+                *ptail = poly;
+                ptail = &poly->next;
+                object->polycount++;
+                scene.triangles++;
+            }
+        }
+    for (int k = 0; k < 3; k++) {
+        const float c = k == 2 ? z : 0.0f;
+        object->pose.position[k] = object->geometrypose.position[k] =
+            object->notedpose.position[k] = c;
+        object->pivot[k] = c;
+        object->halfextents[k] = k == 2 ? 0.0f : half;
+    }
+    object->radius = half * std::sqrt(2.0f);
+    for (int i = 0; i < 8; i++) {
+        object->corners[i][0] = (i & 4) ? half : -half;
+        object->corners[i][1] = (i & 2) ? half : -half;
+        object->corners[i][2] = z;
+    }
+    scene.object = object;
+    return scene;
+}
+
 std::map<int, Scene>& scenes() {
     static std::map<int, Scene> s;
     return s;
@@ -260,12 +320,12 @@ void BM_engine_displaylist(benchmark::State& state) {
 }
 
 // A freshly built object, compiled before any immediate frame of it.
-void BM_engine_displaylist_afterload(benchmark::State& state) {
+void displaylist_afterload(benchmark::State& state, Scene (*build)(int)) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
         return;
     }
-    Scene scene = build_scene((int)state.range(0));
+    Scene scene = build((int)state.range(0));
     remove_others(nullptr);
     ZIZobject_add(scene.object);
     if (!_ZIZdlist_compile(scene.object)) {
@@ -279,6 +339,15 @@ void BM_engine_displaylist_afterload(benchmark::State& state) {
     set_counters(state, scene.triangles, faults);
     ZIZobject_delete(scene.object);
     ZIZuniverse_go1();
+}
+
+void BM_engine_displaylist_afterload(benchmark::State& state) {
+    displaylist_afterload(state, build_scene);
+}
+
+// The same with the grid of one colour and normal.
+void BM_engine_displaylist_afterload_grid(benchmark::State& state) {
+    displaylist_afterload(state, build_grid);
 }
 
 // The plain paths' frame: the same window, projection and lighting state,
@@ -388,6 +457,7 @@ BENCHMARK(BM_plain_displaylist)->Apply(sizes);
 BENCHMARK(BM_engine_immediate)->Apply(sizes);
 BENCHMARK(BM_engine_displaylist)->Apply(sizes);
 BENCHMARK(BM_engine_displaylist_afterload)->Apply(sizes);
+BENCHMARK(BM_engine_displaylist_afterload_grid)->Apply(sizes);
 
 // Keeps each run's frames per second by path and size for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
