@@ -162,9 +162,10 @@ void view_del(entity_rec* e) {
         // mark points at a freed record.
         entity_delete_dependants(&w->head);
         if (only != nullptr && ZIZwindow_next(only) == nullptr) {
-            if (w->window != only) app_error_pair("view", __LINE__, "Window ptrs do not match \n\n");
+            if (window_of(&w->head) != only)
+                app_error_pair("view", __LINE__, "Window ptrs do not match \n\n");
         } else {
-            ZIZwindow_delete(w->window);
+            ZIZwindow_delete(window_of(&w->head));
         }
         entity_unlink_free(&w->head);
     }
@@ -213,7 +214,7 @@ void view_jump(entity_rec* w, entity_rec* v, bool direct) {
         if (w != nullptr && w->kind == KIND_WINDOW_ZIZ) {
             window_entity* we = (window_entity*)w;
             we->viewpoint = v;
-            ZIZwindow_setviewpoint(we->window, view_viewpoint(v));
+            ZIZwindow_setviewpoint(window_of(w), view_viewpoint(v));
         }
     } else if (viewpoint_jump_on()) {
         ZIZwindow* f = ZIZuniverse_getfocuswindow();

@@ -18,6 +18,9 @@ entity_rec* window_new(ZIZwindow* window, const char* name, entity_rec* vpoint) 
     e->node = nullptr;
     w->window = window;
     e->engine = window;
+    // The window carries its entity, so a window closed from its frame (and
+    // freed by the engine) is never taken for a later one at its address.
+    ZIZwindow_setdata(window, e);
     entity_init_common(e);
     e->op_delete = window_del;
     e->op_set_colour = window_set_bgcolour;
@@ -36,12 +39,14 @@ window_entity* window_entity_of(const ZIZwindow* window) {
     if (window == nullptr) return nullptr;
     for (entity_rec* e = entity_get_next(nullptr, KIND_WINDOW_ZIZ); e != nullptr;
          e = entity_get_next(e, KIND_WINDOW_ZIZ))
-        if (((window_entity*)e)->window == window) return (window_entity*)e;
+        if (window_of(e) == window) return (window_entity*)e;
     return nullptr;
 }
 
 ZIZwindow* window_of(const entity_rec* e) {
-    return e != nullptr && e->kind == KIND_WINDOW_ZIZ ? ((const window_entity*)e)->window : nullptr;
+    if (e == nullptr || e->kind != KIND_WINDOW_ZIZ) return nullptr;
+    ZIZwindow* w = ((const window_entity*)e)->window;
+    return ZIZwindow_exists(w) && ZIZwindow_getdata(w) == e ? w : nullptr;
 }
 
 void window_del(entity_rec* e) {

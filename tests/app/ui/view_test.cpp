@@ -283,6 +283,18 @@ TEST_F(Scene, TheLastWindowIsNeverDeletedButLeavesTheSelection) {
     EXPECT_EQ(engine_windows(), 1);
 }
 
+TEST_F(Scene, AWindowTheEngineAlreadyClosedIsNeverTakenForANewOne) {
+    entity_rec* gone = another_window("gone", current_view);
+    ZIZwindow_delete(window_of(gone));  // as when closed from its frame
+    entity_rec* fresh = another_window("fresh", current_view);
+    ASSERT_EQ(engine_windows(), 2);
+    EXPECT_EQ(window_of(gone), nullptr);
+    gone->op_delete(gone);
+    EXPECT_EQ(entity_find_by_name("gone", KIND_WINDOW_ZIZ), nullptr);
+    EXPECT_EQ(engine_windows(), 2) << "the new window at the old address stays";
+    EXPECT_NE(window_of(fresh), nullptr);
+}
+
 /* ---- Jump, Find and Fetch ----------------------------------------------- */
 
 TEST_F(Scene, SelectingAViewpointWithJumpOffChangesNoWindow) {
