@@ -471,6 +471,36 @@ TEST_F(Scene, ModifyViewFieldRules) {
     }
 }
 
+TEST_F(Scene, ModifyViewSlidersSetWhatTheyShow) {
+    ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
+    xvt_win win = tw_modify_view->window;
+    ZIZviewpoint* vp = view_viewpoint(current_view);
+    ZIZviewpoint_setviewangle(vp, 40.0f * 6.2831855f / 360.0f);
+    selection_add(current_view);
+    view_modify_dialog_update();
+    struct Case {
+        int what;
+        int pos;
+        float degrees;
+    };
+    // Inverted bars: up raises the value; the thumb's position counts from
+    // the maximum.
+    for (const Case& c : {Case{XVT_SC_LINE_UP, 0, 41.0f}, Case{XVT_SC_PAGE_DOWN, 0, 37.0f},
+                          Case{XVT_SC_THUMB, 30, 60.0f}}) {
+        SCOPED_TRACE(c.what);
+        xvt_event ev{};
+        ev.type = XVT_E_CONTROL;
+        ev.v.ctl.id = MV_BAR_ANGLE;
+        ev.v.ctl.ci.win = xvt_win_get_ctl(win, MV_BAR_ANGLE);
+        ev.v.ctl.ci.v.sbar.what = c.what;
+        ev.v.ctl.ci.v.sbar.pos = c.pos;
+        modify_view_eh(win, &ev);
+        EXPECT_NEAR(ZIZviewpoint_getviewangle(vp) / 6.2831855f * 360.0f, c.degrees, 1e-3f);
+        EXPECT_NEAR(std::atof(field_text(win, MV_ANGLE).c_str()), c.degrees, 1e-3f);
+    }
+    EXPECT_TRUE(current_view->modified);
+}
+
 TEST_F(Scene, ModifyViewSetAlsoTakesTheClippingDistances) {
     ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
     xvt_win win = tw_modify_view->window;
