@@ -449,6 +449,7 @@ TEST_F(Scene, ModifyViewFieldRules) {
         {"angle above the slider", MV_ANGLE, "91", true, angle, 30 * deg},
         {"angle 0 becomes 0.01 degrees, which the engine refuses", MV_ANGLE, "0", false, angle,
          30 * deg},
+        {"angle not a number", MV_ANGLE, "nan", true, angle, 30 * deg},
         {"aspect within", MV_ASPECT, "1.5", false, aspect, 1.5f},
         {"aspect above its maximum of 2", MV_ASPECT, "2.5", true, aspect, 1.5f},
         {"aspect 0 becomes 0.01", MV_ASPECT, "0", false, aspect, 0.01f},
@@ -509,6 +510,12 @@ TEST_F(Scene, ModifyViewSetAlsoTakesTheClippingDistances) {
     view_modify_dialog_update();
     field(win, MV_HITHER, "2.5");
     field(win, MV_YON, "500");
+    control(modify_view_eh, win, MV_SET);
+    EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
+    EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
+    view_modify_dialog_update();
+    field(win, MV_HITHER, "nan");
+    field(win, MV_YON, "inf");
     control(modify_view_eh, win, MV_SET);
     EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
