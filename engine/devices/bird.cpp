@@ -1,0 +1,392 @@
+/* devices/bird.cpp: the sensor driver of a Bird tracker, alone or as a
+ * flock of up to 14 birds on one port, 9600 baud 8N1. Each bird is a sensor
+ * whose unit is its bus address; the first unit owns the port, configures
+ * the flock and keeps each bird's first record as its reference.
+ *
+ * The flock's records are read as they come and handed to their bird by
+ * the address each record carries: every unit's update takes in what has
+ * arrived and then uses the record kept for its own bird, so a bird with no
+ * open sensor never holds up the others. The request for the next round of
+ * records goes out after the last bird's record.
+ */
+#include "devices/bird.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/services.h"
+#include "devices/serial.h"
+#include "devices/tracker.h"
+#include "ziz/vecmath.h"
+
+#define BIRD_STALL_MS 500.0
+#define BIRD_LINE 80
+
+static const float PI_F = 3.14159265358979f;
+
+struct Bird {
+    float refpos[3];
+    float refquat[4];
+    float refconj[4];
+    float lastpos[3];
+    float lastquat[4];
+    int hemisphere;   /* current, 1 after every open */
+    int pending_hemi; /* command waiting to go, 0 none */
+    bool fresh;       /* a record is waiting for the unit */
+    float pos[3];
+    float quat[4];
+    int buttons;
+};
+
+static struct {
+    ZIZserialport* port;
+    bool ert;
+    int offset;
+    int count;
+    int length;
+    u8 record[26];
+    int fill;
+    double lasttime;
+    float K[4];
+    float Kconj[4];
+    bool hemi_pending;
+    Bird bird[ZIZ_BIRD_MAX];
+} s_bird = {nullptr, false, 0, 0, 25, {0}, 0, -1.0, {0, 0, 0, 1}, {0, 0, 0, 1}, false, {}};
+
+static bool put(const u8* bytes, int length) {
+    return _ZIZtracker_write(s_bird.port, bytes, length);
+}
+
+void _ZIZbird_reset() {
+    std::memset(&s_bird, 0, sizeof s_bird);
+    s_bird.length = 25;
+    s_bird.lasttime = -1.0;
+    s_bird.K[3] = s_bird.Kconj[3] = 1.0f;
+}
+
+int _ZIZbird_count() {
+    return s_bird.port != nullptr ? s_bird.count : 0;
+}
+
+int _ZIZbird_recordlength() {
+    return s_bird.port != nullptr ? s_bird.length : 0;
+}
+
+/* ---- Configuration ------------------------------------------------------ */
+
+/* One line of at most BIRD_LINE characters into line; the rest of a longer
+ * line is passed over. False at the end of the file. */
+static bool read_line(std::FILE* file, char* line, int size) {
+    if (std::fgets(line, size, file) == nullptr) return false;
+    if (std::strchr(line, '\n') == nullptr) {
+        int c;
+        while ((c = std::fgetc(file)) != EOF && c != '\n') {
+        }
+    }
+    return true;
+}
+
+int _ZIZbird_readconfig(ZIZsensor* sensor) {
+    if (sensor == nullptr) return 0;
+    std::FILE* file = std::fopen(ZIZ_BIRD_CONFIG, "r");
+    if (file == nullptr) return 0;
+    ZIZtime_sleep(700);
+    u8 block[1 + ZIZ_BIRD_CONFIG_BYTES];
+    block[0] = 'C';
+    char line[BIRD_LINE + 2];
+    for (int i = 0; i <= ZIZ_BIRD_CONFIG_BYTES; i++) {
+        if (!read_line(file, line, sizeof line)) {
+            std::fclose(file);
+            ZIZreport_warning("Incorrect Bird configuration format line %d file %s.\n", i, ZIZ_BIRD_CONFIG);
+            ZIZreport_message("%s", "Not sending configuration data to Bird.\n");
+            return 0;
+        }
+        if (i == 0)
+            ZIZreport_message("Configuring Bird from file %s\n", ZIZ_BIRD_CONFIG);
+        else
+            block[i] = (u8)std::atoi(line);
+    }
+    std::fclose(file);
+    return _ZIZtracker_write(sensor->serial, block, sizeof block) ? 1 : -1;
+}
+
+/* ---- Records ------------------------------------------------------------ */
+
+static float word(const u8* p) {
+    u16 w = (u16)(p[0] | p[1] << 8);
+    return (float)(s16)(u16)((w << 1) & 0xFFFF);
+}
+
+void _ZIZbird_decode(const u8* record, float position[3], float quat[4]) {
+    position[0] = word(record + 2);
+    position[1] = word(record + 4);
+    position[2] = word(record + 0);
+    float m[9];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) m[j * 3 + i] = word(record + 6 + 2 * (3 * i + j)) / 32767.0f;
+    float q[4], kq[4];
+    ZIZmatrix_toquat(m, q);
+    ZIZquat_mult(s_bird.K, q, kq);
+    ZIZquat_mult(kq, s_bird.Kconj, quat);
+}
+
+int _ZIZbird_readrecord(ZIZserialport* port, float position[3], float quat[4], int* index, bool wait) {
+    int missing = s_bird.length - s_bird.fill;
+    u16 n = ZIZserial_read(port, s_bird.record + s_bird.fill, missing, wait ? 1 : 0);
+    if (wait) {
+        if (n != missing) {
+            s_bird.fill = 0;
+            return -1;
+        }
+        s_bird.fill = s_bird.length;
+    } else {
+        if (n != ZIZ_SERIAL_NOANSWER && n <= missing) s_bird.fill += n;
+        double now = ZIZtime_now() * 1000.0;
+        if (s_bird.fill < s_bird.length) {
+            if (s_bird.lasttime < 0.0) s_bird.lasttime = now;
+            if (now - s_bird.lasttime > BIRD_STALL_MS) {
+                ZIZreport_warning("%s", "Bird not responding...\n");
+                s_bird.fill = 0;
+                s_bird.lasttime = now;
+                return -2;
+            }
+            return -1;
+        }
+        s_bird.lasttime = now;
+    }
+    s_bird.fill = 0;
+    _ZIZbird_decode(s_bird.record, position, quat);
+    if (index != nullptr) *index = s_bird.length == 26 ? s_bird.record[25] - 1 : s_bird.offset;
+    return s_bird.record[24];
+}
+
+/* ---- Hemispheres -------------------------------------------------------- */
+
+static int index_of(ZIZsensor* sensor) {
+    int i = sensor != nullptr ? sensor->unit - 1 : -1;
+    return i >= 0 && i < ZIZ_BIRD_MAX ? i : -1;
+}
+
+void _ZIZbird_sethemisphere(ZIZsensor* sensor, int hemisphere) {
+    int i = index_of(sensor);
+    if (i < 0) return;
+    s_bird.bird[i].pending_hemi = hemisphere;
+    s_bird.hemi_pending = true;
+}
+
+int _ZIZbird_gethemisphere(ZIZsensor* sensor) {
+    int i = index_of(sensor);
+    return i < 0 ? 0 : s_bird.bird[i].hemisphere;
+}
+
+static bool send_hemisphere(int i, int hemisphere) {
+    static const u8 codes[6][2] = {{0x00, 0x00}, {0x00, 0x01}, {0x0C, 0x01},
+                                   {0x0C, 0x00}, {0x06, 0x01}, {0x06, 0x00}};
+    if (hemisphere < 1 || hemisphere > 6 || s_bird.port == nullptr) return false;
+    const u8 bytes[4] = {(u8)(0xF0 + i + 1), 'L', codes[hemisphere - 1][0], codes[hemisphere - 1][1]};
+    if (!put(bytes, 4)) return false;
+    s_bird.bird[i].hemisphere = hemisphere;
+    return true;
+}
+
+bool _ZIZbird_sendhemisphere(ZIZsensor* sensor, int hemisphere) {
+    int i = index_of(sensor);
+    return i >= 0 && send_hemisphere(i, hemisphere);
+}
+
+/* ---- Open and close ----------------------------------------------------- */
+
+static bool first_unit(ZIZsensor* sensor) {
+    if (s_bird.port == nullptr) s_bird.port = sensor->serial;
+    ZIZtime_sleep(1020);
+    if (_ZIZbird_readconfig(sensor) < 0) {
+        ZIZreport_warning("%s", "Could not send configuration to Bird\n");
+        s_bird.port = nullptr;
+        return false;
+    }
+    float ky[4], kx[4];
+    ZIZeuler_toquat(0.0f, PI_F / 2, 0.0f, ky);
+    ZIZeuler_toquat(PI_F / 2, 0.0f, 0.0f, kx);
+    ZIZquat_mult(ky, kx, s_bird.K);
+    s_bird.Kconj[0] = -s_bird.K[0];
+    s_bird.Kconj[1] = -s_bird.K[1];
+    s_bird.Kconj[2] = -s_bird.K[2];
+    s_bird.Kconj[3] = s_bird.K[3];
+
+    const u8 autoconfig1[3] = {'P', 0x32, 1};
+    (void)put(autoconfig1, 3);
+    ZIZtime_sleep(700);
+    const u8 examine[2] = {'O', 0x22};
+    (void)put(examine, 2);
+    ZIZtime_sleep(200);
+    u8 status[ZIZ_BIRD_MAX];
+    int n = 0;
+    if (ZIZserial_read(s_bird.port, status, ZIZ_BIRD_MAX, 1) == ZIZ_BIRD_MAX)
+        for (u8 s : status) n += (s & 0x80) ? 1 : 0;
+    // No bird in the flock answers no more than a silent port does.
+    if (n == 0 || n <= s_bird.offset) {
+        ZIZreport_warning("%s", "No response from Bird.\n");
+        s_bird.port = nullptr;
+        return false;
+    }
+    s_bird.count = n;
+    ZIZreport_message("Flock has %d bird%s.\n", n, n > 1 ? "s" : "");
+    const u8 autoconfig[3] = {'P', 0x32, (u8)n};
+    (void)put(autoconfig, 3);
+    ZIZtime_sleep(700);
+    if (n < 2) {
+        s_bird.length = 25;
+    } else {
+        s_bird.length = 26;
+        const u8 group[3] = {'P', 0x23, 1};
+        (void)put(group, 3);
+    }
+    if (n == 1) {
+        const u8 setup[3] = {'M', 1, 'Z'};
+        (void)put(setup, 3);
+    } else {
+        for (int a = s_bird.offset; a < n; a++) {
+            const u8 setup[5] = {(u8)(0xF1 + a), 'Z', (u8)(0xF1 + a), 'M', 1};
+            (void)put(setup, 5);
+        }
+    }
+    s_bird.fill = 0;
+    s_bird.lasttime = -1.0;
+    (void)put((const u8*)"B", 1);
+    ZIZtime_sleep(700);
+    for (int a = s_bird.offset; a < n; a++) {
+        float p[3], q[4];
+        int index = -1;
+        if (_ZIZbird_readrecord(s_bird.port, p, q, &index, true) < 0) {
+            ZIZreport_warning("Couldn't get first record for Bird unit %d\n", a + 1);
+            s_bird.port = nullptr;
+            return false;
+        }
+        // In group mode the record names its bird; a stray address is the
+        // one expected.
+        if (s_bird.length == 26 && (index < s_bird.offset || index >= n)) index = a;
+        Bird& b = s_bird.bird[s_bird.length == 26 ? index : a];
+        std::memcpy(b.refpos, p, sizeof p);
+        std::memcpy(b.refquat, q, sizeof q);
+        b.refconj[0] = -q[0];
+        b.refconj[1] = -q[1];
+        b.refconj[2] = -q[2];
+        b.refconj[3] = q[3];
+    }
+    (void)put((const u8*)"B", 1);
+    return true;
+}
+
+int ZIZbird_open(ZIZsensor* sensor) {
+    if (sensor == nullptr) return 0;
+    for (Bird& b : s_bird.bird) {
+        b.pending_hemi = 0;
+        b.hemisphere = 1;
+        b.fresh = false;
+    }
+    s_bird.hemi_pending = false;
+    if (sensor->unit == 1 && s_bird.ert) {
+        ZIZreport_warning("%s", "Tried to open bird address 1, which is the extended range transmitter.\n");
+        return 0;
+    }
+    if (sensor->unit < 1 || sensor->unit > ZIZ_BIRD_MAX) return 0;
+    if (sensor->unit != s_bird.offset + 1) {
+        if (s_bird.port == nullptr) {
+            ZIZreport_warning("Bird unit %d must be opened first.\n", s_bird.offset + 1);
+            return 0;
+        }
+        return 1;
+    }
+    if (sensor->serial == nullptr && s_bird.port == nullptr) return 0;
+    return first_unit(sensor) ? 1 : 0;
+}
+
+void ZIZbird_close(ZIZsensor* sensor) {
+    if (sensor == nullptr) return;
+    if (s_bird.port != nullptr && sensor->serial == s_bird.port) {
+        ZIZtime_sleep(510);
+        _ZIZtracker_drain(s_bird.port, 100);
+        // The port goes with its sensor.
+        s_bird.port = nullptr;
+    }
+}
+
+int ZIZbird_command(ZIZsensor* sensor, u8 byte) {
+    if (sensor == nullptr || s_bird.port == nullptr) return 0;
+    const u8 bytes[3] = {(u8)(0xF0 + sensor->unit), 'A', byte};
+    return put(bytes, 3) ? 1 : 0;
+}
+
+int ZIZbird_useert(ZIZserialport* port) {
+    if (s_bird.port != nullptr) return 0;
+    s_bird.ert = true;
+    s_bird.offset = 1;
+    s_bird.port = port;
+    return 1;
+}
+
+void ZIZbird_getlast(ZIZsensor* sensor, float position[3], float quat[4]) {
+    int i = index_of(sensor);
+    if (i < 0 || position == nullptr || quat == nullptr) return;
+    std::memcpy(position, s_bird.bird[i].lastpos, sizeof s_bird.bird[i].lastpos);
+    std::memcpy(quat, s_bird.bird[i].lastquat, sizeof s_bird.bird[i].lastquat);
+}
+
+/* ---- Update ------------------------------------------------------------- */
+
+/* Takes in the records that have arrived, each kept for its bird; after
+ * the last bird's, the pending hemisphere commands and the next request. */
+static void take_in() {
+    for (int k = 0; k < s_bird.count; k++) {
+        float p[3], q[4];
+        int index = -1;
+        int result = _ZIZbird_readrecord(s_bird.port, p, q, &index, false);
+        if (result == -2) (void)put((const u8*)"B", 1);
+        if (result < 0) return;
+        if (index < s_bird.offset || index >= s_bird.count) continue;
+        Bird& b = s_bird.bird[index];
+        std::memcpy(b.pos, p, sizeof p);
+        std::memcpy(b.quat, q, sizeof q);
+        b.buttons = result;
+        b.fresh = true;
+        if (index == s_bird.count - 1) {
+            if (s_bird.hemi_pending) {
+                for (int i = 0; i < ZIZ_BIRD_MAX; i++) {
+                    if (s_bird.bird[i].pending_hemi != 0) (void)send_hemisphere(i, s_bird.bird[i].pending_hemi);
+                    s_bird.bird[i].pending_hemi = 0;
+                }
+                s_bird.hemi_pending = false;
+            }
+            (void)put((const u8*)"B", 1);
+        }
+    }
+}
+
+void ZIZbird_update(ZIZsensor* sensor) {
+    int i = index_of(sensor);
+    if (i < 0) return;
+    if (s_bird.port == nullptr || i < s_bird.offset || i >= s_bird.count) {
+        _ZIZtracker_nomotion(sensor);
+        return;
+    }
+    take_in();
+    Bird& b = s_bird.bird[i];
+    if (!b.fresh) {
+        _ZIZtracker_nomotion(sensor);
+        return;
+    }
+    b.fresh = false;
+    std::memcpy(b.lastpos, b.pos, sizeof b.pos);
+    std::memcpy(b.lastquat, b.quat, sizeof b.quat);
+    float o[4], d[3], pp[3], t[3], r[4];
+    ZIZquat_mult(b.quat, b.refconj, o);
+    for (int k = 0; k < 3; k++) d[k] = b.pos[k] - b.refpos[k];
+    ZIZquat_rotatevector(d, b.refconj, pp);
+    sensor->buttons = (u32)b.buttons;
+    _ZIZtracker_delta(sensor, pp, o, t, r);
+    _ZIZtracker_scale(t, sensor->sensitivity / 32767.0f, sensor->constraints);
+    _ZIZtracker_setrecord(sensor, t, r);
+    _ZIZtracker_setlast(sensor, pp, o);
+}

@@ -1,0 +1,40 @@
+/* devices/bird.h: the Bird driver's inner steps. The driver functions are
+ * public, in ziz/devices.h.
+ *
+ * A record is three position words, nine matrix words and the button byte
+ * (25 bytes), and in group mode the bird's address (26 bytes). Words are
+ * little-endian and carry their value shifted left by one bit.
+ */
+#ifndef DEVICES_BIRD_H
+#define DEVICES_BIRD_H
+
+#include "ziz/devices.h"
+#include "ziz/types.h"
+
+#define ZIZ_BIRD_MAX 14        /* birds of a flock */
+#define ZIZ_BIRD_CONFIG "bird.dat"
+#define ZIZ_BIRD_CONFIG_BYTES 36
+
+/* Sends the configuration block of "bird.dat" in the working directory:
+ * 1 sent, 0 not sent (no file, or a malformed one, reported), -1 the port
+ * took fewer than all its bytes. */
+int _ZIZbird_readconfig(ZIZsensor* sensor);
+/* Reads one record: the button byte (0 or more) with position, quaternion
+ * and the record's bird index (0-based; in single mode the first address);
+ * -1 no complete record; -2 a stall (warned). */
+int _ZIZbird_readrecord(ZIZserialport* port, float position[3], float quat[4], int* index, bool wait);
+/* Decodes a record's words into engine position and quaternion. */
+void _ZIZbird_decode(const u8* record, float position[3], float quat[4]);
+void _ZIZbird_sethemisphere(ZIZsensor* sensor, int hemisphere);
+int _ZIZbird_gethemisphere(ZIZsensor* sensor);
+/* Sends the hemisphere command of the sensor's bird (1..6; others send
+ * nothing); true when sent. */
+bool _ZIZbird_sendhemisphere(ZIZsensor* sensor, int hemisphere);
+
+/* The flock's bird count and record length; 0 while no bird port is open. */
+int _ZIZbird_count();
+int _ZIZbird_recordlength();
+/* Forgets the flock (no port, no transmitter): a fresh driver. */
+void _ZIZbird_reset();
+
+#endif

@@ -1,0 +1,221 @@
+// The Bird driver against its emulator on a replaced clock, in a temporary
+// working directory of its own: the flock examination and the set-up it
+// leads to, "bird.dat" missing, short, complete, or refused by the port,
+// first records, records dispatched by address, stalls, constraints.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "devices/bird.h"
+#include "devices/serial.h"
+#include "driver_fixture.h"
+#include "emulator.h"
+#include "tracker_log.h"
+
+namespace {
+
+/* A flock: the status bytes, and per 'B' one record per bird. */
+class BirdDevice : public PtyDevice {
+  public:
+    /* A record: position words, an identity matrix, buttons, address. */
+    static std::string record(const int pos[3], int buttons, int address) {
+        std::string s;
+        for (int i = 0; i < 3; i++) s += le16((pos[i] >> 1) & 0xFFFF);
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++) s += le16(i == j ? 0x3FFF : 0);
+        s += (char)buttons;
+        if (address > 0) s += (char)address;
+        return s;
+    }
+    int birds = 1;
+    bool answers = true;
+    std::vector<Sent> log;
+    std::vector<std::string> records; /* the reply to each 'B' */
+
+  protected:
+    void on_input(const std::string& bytes) override {
+        PtyDevice::on_input(bytes);
+        log.push_back({DeviceTime::now(), bytes});
+        if (!answers) return;
+        if (bytes == std::string("O\x22")) {
+            std::string status(14, '\0');
+            for (int i = 0; i < birds; i++) status[i] = (char)0x80;
+            send(status);
+        }
+        if (bytes == "B") {
+            std::string all;
+            for (const std::string& r : records) all += r;
+            send(all);
+        }
+    }
+};
+
+class Bird : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/birdtestXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        old = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        _ZIZbird_reset();
+        ASSERT_TRUE(device.ok());
+        device.publish(1);
+        ZIZserialport* port = ZIZserial_open("COM1", 9600, 'N', 8, 1);
+        ASSERT_NE(port, nullptr);
+        unit1 = new BareSensor(port);
+        unit1->sensor->unit = 1;
+    }
+    void TearDown() override {
+        ZIZbird_close(unit1->sensor);
+        delete unit1;
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
+    }
+    std::string open(ZIZsensor* sensor, int expect) {
+        testing::internal::CaptureStdout();
+        int result = ZIZbird_open(sensor);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, expect) << out;
+        return out;
+    }
+    void config(int lines) {
+        std::FILE* f = std::fopen("bird.dat", "w");
+        std::fprintf(f, "Bird set-up\n");
+        for (int i = 1; i < lines; i++) std::fprintf(f, "%d\n", i);
+        std::fclose(f);
+    }
+    std::string dir;
+    std::filesystem::path old;
+    BirdDevice device;
+    DeviceTime time{{&device}};
+    BareSensor* unit1 = nullptr;
+};
+
+TEST_F(Bird, SingleBirdWithoutConfiguration) {
+    const int origin[3] = {100, 200, 300};
+    device.records = {BirdDevice::record(origin, 0, 0)};
+    EXPECT_EQ(open(unit1->sensor, 1), "Flock has 1 bird.\n");
+    EXPECT_EQ(_ZIZbird_recordlength(), 25);
+    DeviceTime::settle();
+    std::vector<std::string> sent;
+    for (const Sent& s : device.log) sent.push_back(s.bytes);
+    EXPECT_EQ(sent, (std::vector<std::string>{std::string("P\x32\x01", 3), std::string("O\x22"),
+                                              std::string("P\x32\x01", 3), std::string("M\x01Z", 3), "B", "B"}));
+    EXPECT_EQ(DeviceTime::slept(), 1020 + 700 + 200 + 700 + 700);
+}
+
+TEST_F(Bird, FlockOfTwoDispatchedByAddress) {
+    device.birds = 2;
+    const int a[3] = {0, 0, 0}, moved[3] = {0, 0, 64};
+    device.records = {BirdDevice::record(a, 0, 1), BirdDevice::record(a, 0, 2)};
+    EXPECT_EQ(open(unit1->sensor, 1), "Flock has 2 birds.\n");
+    EXPECT_EQ(_ZIZbird_recordlength(), 26);
+    DeviceTime::settle();
+    EXPECT_NE(device.written.find(std::string("P\x23\x01", 3)), std::string::npos) << "group mode";
+    EXPECT_NE(device.written.find(std::string("\xF1Z\xF1M\x01\xF2Z\xF2M\x01", 10)), std::string::npos);
+
+    BareSensor unit2(nullptr);
+    unit2.sensor->unit = 2;
+    EXPECT_EQ(open(unit2.sensor, 1), "");
+    char drain[256];
+    (void)ZIZserial_read(unit1->sensor->serial, drain, sizeof drain, 0);
+    // Bird 2's record first, then bird 1's: each reaches its own unit.
+    unit2.sensor->sensitivity = 32767.0f;
+    device.send(BirdDevice::record(moved, 3, 2) + BirdDevice::record(a, 0, 1));
+    ZIZbird_update(unit1->sensor);
+    ZIZbird_update(unit2.sensor);
+    // Word 0 is engine z, after the axis change the reference frame is the first record's.
+    EXPECT_NEAR(unit2.sensor->lastposition[2], 64.0, 1e-3);
+    EXPECT_NEAR(unit2.sensor->translation[2], 64.0, 1e-3);
+    EXPECT_EQ(unit2.sensor->buttons, 3u);
+    EXPECT_EQ(unit1->sensor->translation[2], 0.0f);
+
+    // Unit 2 never updated: unit 1 still gets its records.
+    const int far[3] = {0, 0, 128};
+    device.send(BirdDevice::record(far, 0, 1) + BirdDevice::record(far, 0, 2));
+    ZIZbird_update(unit1->sensor);
+    device.send(BirdDevice::record(moved, 0, 1) + BirdDevice::record(far, 0, 2));
+    ZIZbird_update(unit1->sensor);
+    EXPECT_NEAR(unit1->sensor->lastposition[2], 64.0, 1e-3);
+}
+
+TEST_F(Bird, OtherUnitBeforeTheFirst) {
+    BareSensor unit2(nullptr);
+    unit2.sensor->unit = 2;
+    EXPECT_EQ(open(unit2.sensor, 0), "ZIZ Warning: Bird unit 1 must be opened first.\n");
+}
+
+TEST_F(Bird, SilentFlockAndMissingFirstRecord) {
+    device.answers = false;
+    EXPECT_EQ(open(unit1->sensor, 0), "ZIZ Warning: No response from Bird.\n");
+    device.answers = true;
+    device.records = {};
+    EXPECT_EQ(open(unit1->sensor, 0), "Flock has 1 bird.\nZIZ Warning: Couldn't get first record for Bird unit 1\n");
+}
+
+TEST_F(Bird, ConfigurationFile) {
+    const int origin[3] = {0, 0, 0};
+    device.records = {BirdDevice::record(origin, 0, 0)};
+    config(20);
+    EXPECT_EQ(open(unit1->sensor, 1),
+              "Configuring Bird from file bird.dat\n"
+              "ZIZ Warning: Incorrect Bird configuration format line 20 file bird.dat.\n"
+              "Not sending configuration data to Bird.\n"
+              "Flock has 1 bird.\n");
+    EXPECT_EQ(device.written.find('C'), std::string::npos);
+
+    ZIZbird_close(unit1->sensor);
+    device.written.clear();
+    config(37);
+    EXPECT_EQ(open(unit1->sensor, 1), "Configuring Bird from file bird.dat\nFlock has 1 bird.\n");
+    DeviceTime::settle();
+    std::string block = "C";
+    for (int i = 1; i <= 36; i++) block += (char)i;
+    EXPECT_EQ(device.written.substr(0, 37), block);
+}
+
+TEST_F(Bird, StallAsksAgain) {
+    const int origin[3] = {0, 0, 0};
+    device.records = {BirdDevice::record(origin, 0, 0)};
+    open(unit1->sensor, 1);
+    DeviceTime::settle();
+    char drain[256];
+    (void)ZIZserial_read(unit1->sensor->serial, drain, sizeof drain, 0);
+    device.records = {};
+    device.log.clear();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 300; i++) ZIZbird_update(unit1->sensor);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Bird not responding...\n"), std::string::npos);
+    DeviceTime::settle();
+    ASSERT_FALSE(device.log.empty());
+    EXPECT_EQ(device.log.back().bytes, "B");
+}
+
+TEST_F(Bird, ConstraintsAndCommand) {
+    const int origin[3] = {0, 0, 0}, moved[3] = {64, 64, 64};
+    device.records = {BirdDevice::record(origin, 0, 0)};
+    open(unit1->sensor, 1);
+    DeviceTime::settle();
+    char drain[256];
+    (void)ZIZserial_read(unit1->sensor->serial, drain, sizeof drain, 0);
+    unit1->sensor->constraints = ZIZ_NO_TY;
+    unit1->sensor->sensitivity = 32767.0f;
+    device.send(BirdDevice::record(moved, 0, 0));
+    ZIZbird_update(unit1->sensor);
+    EXPECT_NEAR(unit1->sensor->translation[0], 64.0, 1e-3);
+    EXPECT_EQ(unit1->sensor->translation[1], 0.0f);
+    device.written.clear();
+    EXPECT_EQ(ZIZbird_command(unit1->sensor, 2), 1);
+    DeviceTime::settle();
+    EXPECT_EQ(device.written, std::string("\xF1" "A\x02", 3));
+    EXPECT_FALSE(_ZIZbird_sendhemisphere(unit1->sensor, 7));
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The Fastrak driver against its emulator on a replaced clock: the status
+// reply and the receivers it names, the set-up reads sized by the active
+// count, units opened out of order or without a receiver, records found by
+// station digit, misses, and the filters' range checks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "devices/fastrak.h"
+#include "devices/serial.h"
+#include "driver_fixture.h"
+#include "emulator.h"
+#include "tracker_log.h"
+
+namespace {
+
+/* The tracker: status, text frames per active station, binary records. */
+class FastrakDevice : public PtyDevice {
+  public:
+    static std::string record(int station, const float v[7]) {
+        std::string s = "0";
+        s += (char)('0' + station);
+        s += ' ';
+        for (int i = 0; i < 7; i++) s += le32f(v[i]);
+        return s + "\r\n";
+    }
+    std::string stations = "1010";
+    std::vector<Sent> log;
+    std::string binary; /* sent on each 'P' in binary mode */
+
+  protected:
+    void on_input(const std::string& bytes) override {
+        PtyDevice::on_input(bytes);
+        log.push_back({DeviceTime::now(), bytes});
+        if (bytes == "F") ascii_ = true;
+        if (bytes == "f") ascii_ = false;
+        if (bytes == "l1\r") send("2l1" + stations + "\r\n");
+        if (bytes.size() > 4 && bytes[0] == 'O') list_ = bytes.find(",11,") != std::string::npos ? 1 : 0;
+        if (bytes != "P") return;
+        int n = 0;
+        for (char c : stations) n += c == '1';
+        if (ascii_) {
+            std::string frames;
+            for (int i = 0; i < n; i++)
+                frames += list_ == 0 ? text_frame({1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1}, 89)
+                                     : text_frame({0, 0, 0, 1, 0, 0, 0}, 54);
+            send(frames);
+        } else {
+            send(binary);
+        }
+    }
+
+  private:
+    bool ascii_ = true;
+    int list_ = 0;
+};
+
+class Fastrak : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(device.ok());
+        device.publish(1);
+        ZIZserialport* port = ZIZserial_open("COM1", 19200, 'N', 8, 1);
+        ASSERT_NE(port, nullptr);
+        unit1 = new BareSensor(port);
+        unit1->sensor->unit = 1;
+    }
+    void TearDown() override {
+        ZIZfastrak_close(unit1->sensor);
+        delete unit1;
+    }
+    std::string open(ZIZsensor* sensor, int expect) {
+        testing::internal::CaptureStdout();
+        int result = ZIZfastrak_open(sensor);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, expect) << out;
+        return out;
+    }
+    FastrakDevice device;
+    DeviceTime time{{&device}};
+    BareSensor* unit1 = nullptr;
+};
+
+TEST_F(Fastrak, OpensWithTheReceiversItHas) {
+    BareSensor unit2(nullptr);
+    unit2.sensor->unit = 2;
+    EXPECT_EQ(open(unit2.sensor, 0), "ZIZ Warning: Fastrak unit 1 must be opened first.\n");
+
+    EXPECT_EQ(open(unit1->sensor, 1), "Fastrak has receivers: 1 3 \n");
+    EXPECT_EQ(_ZIZfastrak_active(), 0x5);
+    DeviceTime::settle();
+    std::vector<std::string> sent;
+    for (const Sent& s : device.log) sent.push_back(s.bytes);
+    EXPECT_EQ(sent, (std::vector<std::string>{"F", "l1\r", "O1,2,5,6,7,1\r", "O3,2,5,6,7,1\r", "P", "O1,2,11,1\r",
+                                              "O3,2,11,1\r", "P", "f", "P"}));
+    EXPECT_EQ(DeviceTime::slept(), 9 * 1000);
+
+    // Receiver 2 is not there: refused at open, not at its first update.
+    EXPECT_EQ(open(unit2.sensor, 0), "ZIZ Warning: Fastrak does not have receiver 2\n");
+    BareSensor unit3(nullptr), unit5(nullptr);
+    unit3.sensor->unit = 3;
+    unit5.sensor->unit = 5;
+    EXPECT_EQ(open(unit3.sensor, 1), "");
+    EXPECT_EQ(open(unit5.sensor, 0), "ZIZ Warning: Fastrak does not have a unit 5\n");
+}
+
+TEST_F(Fastrak, WithoutReceiverOneOrStatusNoOpen) {
+    device.stations = "0100";
+    EXPECT_EQ(open(unit1->sensor, 0), "Fastrak has receivers: 2 \nZIZ Warning: Fastrak does not have receiver 1\n");
+    EXPECT_EQ(_ZIZfastrak_active(), 0);
+}
+
+TEST_F(Fastrak, RecordsFoundByStationDigit) {
+    open(unit1->sensor, 1);
+    BareSensor unit3(nullptr);
+    unit3.sensor->unit = 3;
+    open(unit3.sensor, 1);
+    DeviceTime::settle();
+    char drain[256];
+    (void)ZIZserial_read(unit1->sensor->serial, drain, sizeof drain, 0);
+    // Reference position of receiver 1: tracker (1, 2, 3) = engine (2, 3, 1).
+    const float r1[7] = {1, 2, 3, 1, 0, 0, 0}, r3[7] = {2, 2, 3, 1, 0, 0, 0};
+    // Receiver 3 first: found by its digit, not its place.
+    device.send(FastrakDevice::record(3, r3) + FastrakDevice::record(1, r1));
+    ZIZfastrak_update(unit1->sensor);
+    ZIZfastrak_update(unit3.sensor);
+    EXPECT_NEAR(unit1->sensor->lastposition[2], 0.0, 1e-5);
+    EXPECT_NEAR(unit3.sensor->lastposition[2], 1.0, 1e-5) << "tracker x 2 is engine z 1 past the reference";
+    EXPECT_NEAR(unit3.sensor->translation[2], 1.0, 1e-5);
+
+    // Half the records: no motion for either unit.
+    device.send(FastrakDevice::record(3, r3));
+    ZIZfastrak_update(unit1->sensor);
+    ZIZfastrak_update(unit3.sensor);
+    EXPECT_EQ(unit3.sensor->translation[2], 0.0f);
+    // Thirteen misses in all: the warning and a new request.
+    testing::internal::CaptureStdout();
+    for (int i = 1; i < ZIZ_FASTRAK_MISSES; i++) ZIZfastrak_update(unit1->sensor);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: Fastrak not responding...\n");
+    ZIZfastrak_close(unit3.sensor);
+}
+
+TEST_F(Fastrak, HostileRecordsStayInsideTheBuffer) {
+    open(unit1->sensor, 1);
+    DeviceTime::settle();
+    char drain[256];
+    (void)ZIZserial_read(unit1->sensor->serial, drain, sizeof drain, 0);
+    // 66 bytes with no station digit: every unit gets no motion.
+    device.send(std::string(66, '\xff'));
+    ZIZfastrak_update(unit1->sensor);
+    EXPECT_EQ(unit1->sensor->translation[0], 0.0f);
+    EXPECT_EQ(unit1->sensor->rotation[3], 1.0f);
+}
+
+TEST_F(Fastrak, Filters) {
+    EXPECT_EQ(ZIZfastrak_setfilter_v(unit1->sensor, 0.5f, 0.1f, 0.2f, 0.3f), 0) << "tracker not open";
+    open(unit1->sensor, 1);
+    device.log.clear();
+    EXPECT_EQ(ZIZfastrak_setfilter_v(unit1->sensor, 0.5f, 0.2f, 0.1f, 0.3f), 0) << "low above high";
+    EXPECT_EQ(ZIZfastrak_setfilter_x(unit1->sensor, 1.5f, 0.1f, 0.2f, 0.3f), 0);
+    EXPECT_EQ(ZIZfastrak_setfilter_x(unit1->sensor, 0.5f, 0.1f, 0.2f, 0.3f), 1);
+    ZIZfastrak_resetfilter_x(unit1->sensor);
+    DeviceTime::settle();
+    EXPECT_EQ(device.written.substr(device.written.size() - 28), "x0.500,0.100,0.200,0.300\rv,1\r");
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// The Polhemus driver against its emulator on a replaced clock: the
+// opening sequence with its waits, the alignment command from the first
+// text frame, short and unreadable set-up frames, binary records with the
+// axis mapping, records in two parts, misses and their warning, constraints.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "devices/polhemus.h"
+#include "devices/serial.h"
+#include "driver_fixture.h"
+#include "emulator.h"
+#include "tracker_log.h"
+
+namespace {
+
+/* The tracker: text frames for the two output lists, binary records from a
+ * script, one per 'P' in binary mode. */
+class PolhemusDevice : public PtyDevice {
+  public:
+    static std::string binary(const int v[7]) {
+        std::string s = "01 ";
+        for (int i = 0; i < 7; i++) s += le16(v[i]);
+        return s;
+    }
+    std::vector<Sent> log;
+    std::string align = text_frame({1, 2, 3, 1, 0, 0, 0, 1, 0, 0, 0, 1}, 89);
+    std::string quat = text_frame({1, 2, 3, 1, 0, 0, 0}, 54);
+    std::deque<std::string> script;
+    bool silent = false;
+
+  protected:
+    void on_input(const std::string& bytes) override {
+        PtyDevice::on_input(bytes);
+        log.push_back({DeviceTime::now(), bytes});
+        if (bytes == "F") ascii_ = true;
+        if (bytes == "f") ascii_ = false;
+        if (bytes.rfind("O2,5,6,7,1", 0) == 0) list_ = 0;
+        if (bytes.rfind("O2,11,1", 0) == 0) list_ = 1;
+        if (bytes != "P" || silent) return;
+        if (ascii_) {
+            send(list_ == 0 ? align : quat);
+        } else if (!script.empty()) {
+            send(script.front());
+            script.pop_front();
+        }
+    }
+
+  private:
+    bool ascii_ = true;
+    int list_ = 0;
+};
+
+class Polhemus : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(device.ok());
+        device.publish(1);
+        ZIZserialport* port = ZIZserial_open("COM1", 9600, 'N', 8, 1);
+        ASSERT_NE(port, nullptr);
+        tracker = new BareSensor(port);
+    }
+    void TearDown() override { delete tracker; }
+    std::string open(int expect) {
+        testing::internal::CaptureStdout();
+        int result = ZIZisotrak_open(tracker->sensor);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, expect) << out;
+        return out;
+    }
+    void update() {
+        DeviceTime::settle();
+        ZIZisotrak_update(tracker->sensor);
+    }
+    PolhemusDevice device;
+    DeviceTime time{{&device}};
+    BareSensor* tracker = nullptr;
+};
+
+TEST_F(Polhemus, OpeningSequenceAndTimings) {
+    EXPECT_EQ(open(1), "");
+    EXPECT_EQ(device.baud(), 9600);
+    EXPECT_EQ(device.data_bits(), 8);
+    // Origin (1, 2, 3), +x and +y ten units along the receiver's axes.
+    std::string align = "A1,   1.00,   2.00,   3.00,  11.00,   2.00,   3.00,   1.00,  12.00,   3.00\r";
+    std::vector<Sent> expect = {{1000, "\x19"},       {4000, "F"},        {5000, "O2,5,6,7,1\r"}, {6000, "P"},
+                                {7000, align},        {8000, "O2,11,1\r"}, {9000, "P"},            {10000, "f"},
+                                {11000, "P"}};
+    DeviceTime::settle();
+    ASSERT_EQ(device.log.size(), expect.size());
+    for (std::size_t i = 0; i < expect.size(); i++) {
+        EXPECT_EQ(device.log[i].bytes, expect[i].bytes) << i;
+        EXPECT_NEAR((double)device.log[i].at, (double)expect[i].at, 10.0) << device.log[i].bytes;
+    }
+    EXPECT_EQ(DeviceTime::slept(), 3000 + 8 * 1000);
+}
+
+TEST_F(Polhemus, ShortOrUnreadableFramesFailTheOpen) {
+    struct Case {
+        const char* id;
+        bool silent;
+        std::string align;
+    } cases[] = {
+        {"silent", true, ""},
+        {"short frame", false, std::string(40, '1')},
+        {"letters instead of numbers", false, "01 " + std::string(84, 'x') + "\r\n"},
+        {"too few numbers", false, text_frame({1, 2, 3}, 89)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        device.silent = c.silent;
+        if (!c.align.empty()) device.align = c.align;
+        EXPECT_EQ(open(0), "ZIZ Warning: Polhemus not responding.\n");
+        DeviceTime::settle();
+        char drain[256];
+        (void)ZIZserial_read(tracker->sensor->serial, drain, sizeof drain, 0);
+    }
+}
+
+TEST_F(Polhemus, RecordsBecomeRelativeMotion) {
+    open(1);
+    // Binary values 16384 and -16384 are 0.5 and -0.5.
+    const int still[7] = {0, 0, 0, 32767, 0, 0, 0};
+    const int moved[7] = {16384, -16384, 8192, 32767, 0, 0, 0};
+    device.script = {PolhemusDevice::binary(still), PolhemusDevice::binary(moved), PolhemusDevice::binary(moved)};
+    tracker->sensor->sensitivity = 2.0f;
+    update(); // first record: from the open's zero reading
+    update();
+    // engine x = tracker y, y = tracker z, z = tracker x.
+    EXPECT_NEAR(tracker->sensor->translation[0], 2 * -0.5, 1e-5);
+    EXPECT_NEAR(tracker->sensor->translation[1], 2 * 0.25, 1e-5);
+    EXPECT_NEAR(tracker->sensor->translation[2], 2 * 0.5, 1e-5);
+    EXPECT_NEAR(tracker->sensor->lastposition[2], 0.5, 1e-5);
+    // The same reading again: no translation, identity rotation.
+    update();
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(tracker->sensor->translation[i], 0.0, 1e-6);
+    EXPECT_NEAR(std::fabs(tracker->sensor->rotation[3]), 1.0, 1e-5);
+}
+
+TEST(PolhemusDecode, AxisMappingOfTheQuaternion) {
+    std::string r = PolhemusDevice::binary((const int[7]){1, 2, 3, 4, 5, 6, 7});
+    float p[3], q[4];
+    _ZIZisotrak_decode((const u8*)r.data(), p, q);
+    const float k = 1 / 32768.0f;
+    EXPECT_FLOAT_EQ(p[0], 2 * k);
+    EXPECT_FLOAT_EQ(p[1], 3 * k);
+    EXPECT_FLOAT_EQ(p[2], 1 * k);
+    EXPECT_FLOAT_EQ(q[0], 6 * k);
+    EXPECT_FLOAT_EQ(q[1], 7 * k);
+    EXPECT_FLOAT_EQ(q[2], 5 * k);
+    EXPECT_FLOAT_EQ(q[3], 4 * k);
+}
+
+TEST_F(Polhemus, RecordInTwoPartsAndMisses) {
+    open(1);
+    const int moved[7] = {16384, 0, 0, 32767, 0, 0, 0};
+    std::string record = PolhemusDevice::binary(moved);
+    device.send(record.substr(0, 10));
+    ZIZisotrak_update(tracker->sensor);
+    EXPECT_EQ(tracker->sensor->translation[2], 0.0f) << "half a record gives no motion";
+    device.send(record.substr(10));
+    ZIZisotrak_update(tracker->sensor);
+    EXPECT_NEAR(tracker->sensor->translation[2], 0.5, 1e-5);
+
+    // Fifteen misses: the warning and a new request.
+    device.log.clear();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < ZIZ_POLHEMUS_MISSES; i++) ZIZisotrak_update(tracker->sensor);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: Polhemus not responding...\n");
+    DeviceTime::settle();
+    ASSERT_FALSE(device.log.empty());
+    EXPECT_EQ(device.log.back().bytes.back(), 'P');
+}
+
+TEST_F(Polhemus, ConstraintsZeroTranslationOnly) {
+    open(1);
+    const int moved[7] = {16384, 16384, 16384, 32767, 0, 0, 0};
+    device.script = {PolhemusDevice::binary(moved)};
+    tracker->sensor->constraints = ZIZ_NO_TX | ZIZ_NO_TZ;
+    update();
+    EXPECT_EQ(tracker->sensor->translation[0], 0.0f);
+    EXPECT_NEAR(tracker->sensor->translation[1], 0.5, 1e-5);
+    EXPECT_EQ(tracker->sensor->translation[2], 0.0f);
+}
+
+TEST_F(Polhemus, CloseReinitialises) {
+    open(1);
+    device.log.clear();
+    ZIZisotrak_close(tracker->sensor);
+    ASSERT_FALSE(device.log.empty());
+    EXPECT_EQ(device.log.back().bytes, "\x19");
+    ZIZisotrak_close(nullptr);
+    ZIZisotrak_update(nullptr);
+    EXPECT_EQ(ZIZisotrak_open(nullptr), 0);
+}
+
+} // namespace
