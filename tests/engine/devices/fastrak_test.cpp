@@ -162,7 +162,7 @@ TEST_F(Fastrak, Filters) {
     EXPECT_EQ(ZIZfastrak_setfilter_x(unit1->sensor, 0.5f, 0.1f, 0.2f, 0.3f), 1);
     ZIZfastrak_resetfilter_x(unit1->sensor);
     DeviceTime::settle();
-    EXPECT_EQ(device.written.substr(device.written.size() - 28), "x0.500,0.100,0.200,0.300\rv,1\r");
+    EXPECT_EQ(device.written.substr(device.written.size() - 29), "x0.500,0.100,0.200,0.300\rv,1\r");
 }
 
 } // namespace

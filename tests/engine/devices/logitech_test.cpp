@@ -141,6 +141,7 @@ TEST_F(Logitech, RecordsFlagAndSuspend) {
     DeviceTime::settle();
     char drain[64];
     (void)ZIZserial_read(tracker->sensor->serial, drain, sizeof drain, 0);
+    device.answers = false;
     // r0 = -500, r1 = 250, r2 = 1000: position (0.5, 1.0, 0.25).
     device.send(LogitechDevice::record(0x80 | 0x01, (const int[3]){-500, 250, 1000}, (const int[3]){0, 0, 0}));
     ZIZlogitech_update(tracker->sensor);

@@ -38,7 +38,7 @@ TEST(NetSettings, RangesAndMasks) {
     EXPECT_EQ(ZIZnet_getport(), 1024);
     EXPECT_TRUE(ZIZnet_setport(ZIZ_NET_PORT));
     EXPECT_FALSE(ZIZnet_setgroup("254.255.255.0"));
-    EXPECT_FALSE(ZIZnet_setgroup("255.255.255.000"));
+    EXPECT_FALSE(ZIZnet_setgroup("255.255.255.0000"));
     EXPECT_FALSE(ZIZnet_setgroup("255.255.0"));
     EXPECT_FALSE(ZIZnet_setgroup(nullptr));
     EXPECT_TRUE(ZIZnet_setgroup("255.255.0.0"));
@@ -239,9 +239,9 @@ TEST_F(Net, OutOfSyncAndFullRing) {
 
     // Sixteen full packets fill the ring; the seventeenth waits.
     std::string record = std::string("\x01\xFF\x00\x01", 4) + std::string(256, 'r');
-    std::string packet = "ZIZD" + record + std::string(4 + 236, '\0');
-    packet.replace(4 + 260, 4, std::string("\x01\xEB\x00\x02", 4)); // a second record of 236 bytes
-    ASSERT_EQ(packet.size(), 508u);
+    std::string packet = "ZIZD" + record + std::string(4 + 244, '\0');
+    packet.replace(4 + 260, 4, std::string("\x01\xF3\x00\x02", 4)); // a second record of 244 bytes
+    ASSERT_EQ(packet.size(), 512u);
     for (int i = 0; i < 17; i++) {
         int before = _ZIZnet_held();
         send_to(peer, LOOPBACK, port, packet);
@@ -252,16 +252,17 @@ TEST_F(Net, OutOfSyncAndFullRing) {
     }
     usleep(2000);
     for (int i = 0; i < 5; i++) _ZIZnet_poll();
-    EXPECT_EQ(_ZIZnet_held(), 16 * 504);
+    EXPECT_EQ(_ZIZnet_held(), 16 * 508);
     EXPECT_TRUE(_ZIZnet_store('X', (const u8*)"abcd", 4)) << "other types are dropped";
-    EXPECT_FALSE(_ZIZnet_store('D', (const u8*)"abcd", 4));
+    static const u8 more[100] = {0};
+    EXPECT_FALSE(_ZIZnet_store('D', more, sizeof more));
     char buffer[256];
     EXPECT_EQ(ZIZnet_read(buffer, sizeof buffer, &tag, &length), 1);
     EXPECT_EQ(length, 256);
     ZIZnet_skip();
     // Room again: the waiting packet comes in at the next poll.
     _ZIZnet_poll();
-    EXPECT_EQ(_ZIZnet_held(), 16 * 504);
+    EXPECT_EQ(_ZIZnet_held(), 16 * 508);
 }
 
 } // namespace
