@@ -38,6 +38,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/light.h"
 #include "core/object.h"
 #include "core/renderer.h"
 #include "core/universe.h"
@@ -48,6 +49,7 @@
 #include "ziz/devices.h"  // _ZIZnet_flush
 #include "ziz/model.h"    // ZIZuniverse_canload, ZIZuniverse_load
 #include "ziz/object.h"
+#include "ziz/sensor.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
 #include "ziz/universe.h"
@@ -85,10 +87,8 @@ static void frame_statichook(ZIZuniverse* universe);
 /* Seams: operations of areas that are not built yet. Each does nothing until
  * its area replaces it with the real call. */
 static u8 seam_portal_crossed(ZIZportal* portal);
-static void seam_sensor_update(ZIZsensor* sensor);
 static void seam_path_recordstep(ZIZpath* path);
 static void seam_path_playstep(ZIZpath* path);
-static void seam_light_updatesensors(ZIZlight* light);
 static void seam_sequence_advance(ZIZsequence* sequence);
 
 /* ---- Running the frame -------------------------------------------------- */
@@ -172,7 +172,7 @@ void ZIZuniverse_updatesensors(void) {
     if (universe == nullptr) return;
     for (ZIZsensor *sensor = universe->sensors, *next; sensor != nullptr; sensor = next) {
         next = sensor->next;
-        seam_sensor_update(sensor);
+        ZIZsensor_update(sensor);
     }
 }
 
@@ -200,7 +200,7 @@ void ZIZuniverse_motionstage(void) {
     if (universe == nullptr) return;
     for (ZIZlight *light = universe->lightson, *next; light != nullptr; light = next) {
         next = light->next;
-        seam_light_updatesensors(light);
+        _ZIZlight_updatesensors(light);
     }
     for (ZIZviewpoint *vp = universe->viewpoints, *next; vp != nullptr; vp = next) {
         next = vp->next;
@@ -339,11 +339,6 @@ static void frame_statichook(ZIZuniverse* universe) {
     }
 }
 
-/* The object's matrix for drawing: the turn r from its geometry pose to its
- * current pose as the upper-left 3x3 (row-major, row vectors), and as
- * translation row base + o.M, so a stored vertex v lands at (v + o).M + base.
- * Without a handle base is the position and o = -geometry position; with a
- * handle base is the handle origin and o adds the stored handle offset. */
 /* ---- Seams -------------------------------------------------------------- */
 
 // SEAM: the portal crossing test (has the viewpoint's last move gone through
@@ -351,11 +346,6 @@ static void frame_statichook(ZIZuniverse* universe) {
 static u8 seam_portal_crossed(ZIZportal* portal) {
     (void)portal;
     return 0;
-}
-
-// SEAM: reading one sensor through its driver.
-static void seam_sensor_update(ZIZsensor* sensor) {
-    (void)sensor;
 }
 
 // SEAM: one step of path recording.
@@ -366,11 +356,6 @@ static void seam_path_recordstep(ZIZpath* path) {
 // SEAM: one step of path playback.
 static void seam_path_playstep(ZIZpath* path) {
     (void)path;
-}
-
-// SEAM: a light following its sensors.
-static void seam_light_updatesensors(ZIZlight* light) {
-    (void)light;
 }
 
 // SEAM: an object sequence advancing.

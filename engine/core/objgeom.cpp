@@ -31,6 +31,7 @@
 #include "core/poly.h"
 #include "core/polygeom.h"
 #include "core/polysplit.h"
+#include "core/refframe.h"
 #include "core/portalseam.h"
 #include "core/universe.h"
 #include "core/vecmath.h"
@@ -79,7 +80,6 @@ static bool bounds_start(const ZIZobject* object, float lo[3], float hi[3]);
 static bool fit(ZIZobject* object, u8 principal);
 static void remove_unused(ZIZobject* object);
 static float dot3(const float a[3], const float b[3]);
-static void frame_to_parent_point_seam(const float p[3], const ZIZpose* frame, float out[3]);
 
 /* ======================================================================== */
 /* Stretch and scale                                                        */
@@ -691,7 +691,7 @@ u8 ZIZobject_setvertexinframe(ZIZobject* object, ZIZvertex* vertex, const float 
                               const ZIZpose* frame) {
     if (frame == nullptr || p == nullptr) return 0;
     float world[3];
-    frame_to_parent_point_seam(p, frame, world);
+    _ZIZframe_to_parent_point(p, frame, world);
     return ZIZobject_setvertexposition(object, vertex, world);
 }
 
@@ -866,17 +866,4 @@ static void set_corners(ZIZobject* object, const float lo[3], const float hi[3])
 
 static float dot3(const float a[3], const float b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-/* ======================================================================== */
-/* Seams                                                                    */
-/* ======================================================================== */
-
-// SEAM: stands in for _ZIZframe_to_parent_point(p, frame, out) until
-// reference frames are built: out = F.p + rot(p, F.q).
-static void frame_to_parent_point_seam(const float p[3], const ZIZpose* frame, float out[3]) {
-    float r[3];
-    ZIZquat_rotatevector(p, frame->orientation, r);
-    for (int a = 0; a < 3; a++)
-        out[a] = frame->position[a] + r[a];
 }

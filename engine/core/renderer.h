@@ -17,7 +17,7 @@
 #include "ziz/records.h"
 
 /* Bumped whenever a slot is added, removed or changes meaning. */
-#define ZIZ_RENDERER_VERSION 2
+#define ZIZ_RENDERER_VERSION 3
 
 struct _ZIZrenderer {
     int version; /* ZIZ_RENDERER_VERSION of the renderer that filled it */
@@ -69,6 +69,23 @@ struct _ZIZrenderer {
     void (*loadtextures)(ZIZobject* object);
     /* Deletes every cached texture image whatever its count. */
     void (*deleteimages)();
+
+    /* Lights: OpenGL lights 1..7 mirror the lights that are on, by slot. */
+    /* Pushes every parameter of a light that is on (on the universe's on
+     * list, slot 1..7) into its OpenGL light and enables it; any other light
+     * (null included) is left out. */
+    void (*lighton)(ZIZlight* light);
+    /* Disables the light's OpenGL light unless a light that is on holds
+     * that slot now. */
+    void (*lightoff)(ZIZlight* light);
+    /* Stores the ambient intensity in the universe and applies it (OpenGL
+     * light 0). */
+    void (*setambient)(float intensity);
+    /* Stores the ambient colour bytes in the universe and applies them. */
+    void (*setambientrgb)(u8 r, u8 g, u8 b);
+    /* Stores the attenuation factors in the light and applies them while
+     * it is on. */
+    void (*setattenuation)(ZIZlight* light, float constant, float linear, float quadratic);
 };
 
 /* Exported by the renderer: its table, filled in full. Never null. */

@@ -60,12 +60,54 @@ static struct {
     std::intptr_t wait_cursor; /* the system wait cursor as last loaded */
     std::intptr_t remembered;  /* the cursor that was on screen before */
     unsigned random_state;     /* the generator's state */
-} s_services = {
-    {{1, nullptr}, {1, nullptr}, {1, nullptr}, {0, nullptr}}, 0, nullptr, -1, 0, 0, RANDOM_SEED};
+    _ZIZreport_sink sink;      /* takes the console lines; null: the console */
+    void* sink_context;        /* handed back to the sink */
+} s_services = {{{1, nullptr}, {1, nullptr}, {1, nullptr}, {0, nullptr}},
+                0,
+                nullptr,
+                -1,
+                0,
+                0,
+                RANDOM_SEED,
+                nullptr,
+                nullptr};
 
 static void report_out_of_memory();
 
 /* ---- Diagnostics -------------------------------------------------------- */
+
+/* Every console line of the engine leaves here: to the installed sink, or
+ * to the console stream, flushed so the two streams keep their order. */
+static void console_write(int where, const char* text) {
+    if (s_services.sink != nullptr) {
+        s_services.sink(s_services.sink_context, where, text);
+        return;
+    }
+    std::FILE* stream = where == ZIZ_REPORT_TO_STDERR ? stderr : stdout;
+    std::fputs(text, stream);
+    std::fflush(stream);
+}
+
+void _ZIZreport_setsink(_ZIZreport_sink sink, void* context) {
+    s_services.sink = sink;
+    s_services.sink_context = sink != nullptr ? context : nullptr;
+}
+
+_ZIZreport_sink _ZIZreport_getsink(void** context) {
+    if (context != nullptr) *context = s_services.sink_context;
+    return s_services.sink;
+}
+
+void _ZIZreport_error(const char* format, ...) {
+    if (format == nullptr) return;
+    char text[ZIZ_REPORT_BUFSIZE];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fflush(stdout);
+    console_write(ZIZ_REPORT_TO_STDERR, text);
+}
 
 void _ZIZreport(int level, const char* format, std::va_list args) {
     if (level < ZIZ_REPORT_FATAL || level > ZIZ_REPORT_DEBUG) return;
@@ -89,8 +131,7 @@ void _ZIZreport(int level, const char* format, std::va_list args) {
         if (level == ZIZ_REPORT_FATAL) {
             (void)MessageBoxA(nullptr, text, "ZIZ-ERROR", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         } else {
-            std::fputs(text, stdout);
-            std::fflush(stdout);
+            console_write(ZIZ_REPORT_TO_STDOUT, text);
         }
     }
     if ((entry.flags & ZIZ_REPORT_STREAM) && entry.stream != nullptr) {

@@ -19,6 +19,33 @@
  * does that). */
 void _ZIZreport(int level, const char* format, std::va_list args);
 
+/* Where a written report line would go: the console's standard output (the
+ * shown messages and warnings) or its standard error (the few raw lines the
+ * readers write there, through _ZIZreport_error). */
+#define ZIZ_REPORT_TO_STDOUT 1
+#define ZIZ_REPORT_TO_STDERR 2
+
+/* Receives each formatted line instead of the console: where is one of
+ * ZIZ_REPORT_TO_*, text the whole formatted line (terminated), context what
+ * was installed with the sink. */
+typedef void (*_ZIZreport_sink)(void* context, int where, const char* text);
+
+/* Installs the sink that takes every console line of the writer (shown
+ * messages and warnings, and _ZIZreport_error's lines) in place of stdout
+ * and stderr; null gives the console back. The fatal box and the streams
+ * set by ZIZreport_setmode are not affected. Lets a host (or a test) keep
+ * or silence the banner and the engine's messages. */
+void _ZIZreport_setsink(_ZIZreport_sink sink, void* context);
+
+/* The sink installed now and its context (null: the console), so a caller
+ * can put back what it replaced. */
+_ZIZreport_sink _ZIZreport_getsink(void** context);
+
+/* Writes one raw line to standard error (or the sink), format and
+ * arguments as printf, cut to the 512-byte buffer; no prefix and no report
+ * level: the readers' complaints and the caret padding go there. */
+void _ZIZreport_error(const char* format, ...);
+
 /* Draws one random value and drops it (advances the generator by one draw). */
 void _ZIZrandom_step();
 
@@ -49,7 +76,8 @@ void _ZIZservices_setfatalcleanup(void (*cleanup)());
 /* Puts every services state back to its start values: report levels
  * (flags 1, 1, 1, 0, no streams), the fatal-in-progress flag, the frame-time
  * stamp, the cursor memory, the random generator's seed and the fatal
- * cleanup. For tests. */
+ * cleanup. For tests. The report sink stays: whoever installed it puts
+ * back what it replaced. */
 void _ZIZservices_reset();
 
 #endif

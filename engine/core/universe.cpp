@@ -38,12 +38,14 @@
 #include "core/objhit.h"
 #include "core/objmotion.h"
 #include "core/renderer.h"
-#include "core/uniwindow.h"
+#include "core/sensor.h"
 #include "core/services.h"
+#include "core/uniwindow.h"
 #include "core/vecmath.h"
 #include "core/version.h"
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
+#include "ziz/light.h"
 #include "ziz/object.h"
 #include "ziz/poly.h"
 #include "ziz/services.h"
@@ -104,7 +106,6 @@ static void universe_fromsettings(ZIZuniverse* universe);
 static void universe_fatalcleanup();
 static void universe_viewquery(float q[4]);
 static void universe_discard(ZIZuniverse* universe);
-static void universe_deletesensors(ZIZuniverse* universe);
 static void hooks_free(ZIZhook** list);
 static ZIZhook* hooks_find(ZIZhook* list, const char* basename);
 static void hooks_set(ZIZhook** list, ZIZactionfn* global, const char* name, ZIZactionfn fn);
@@ -115,13 +116,10 @@ static void pose_identity(ZIZpose* pose);
 
 /* Seams: operations of areas that are not built yet. Each does nothing until
  * its area replaces it with the real call. */
-static void seam_sensor_delete(ZIZsensor* sensor);
 static void seam_path_delete(ZIZpath* path);
 static void seam_path_setvisible(ZIZpath* path, u8 visible);
 static void seam_font_delete(ZIZfont* font);
-static void seam_light_deleteall();
 static void seam_sequence_delete(ZIZsequence* sequence);
-static ZIZpoly* seam_pick_window(s32 screen, const float point[2]);
 
 /* ---- Creation and teardown ---------------------------------------------- */
 
@@ -172,7 +170,7 @@ void ZIZuniverse_delete(void) {
     if (universe == nullptr || UNI.deleting) return;
     UNI.deleting = 1;
 
-    universe_deletesensors(universe);
+    _ZIZsensor_deleteall();
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
         seam_path_delete(path);
@@ -187,7 +185,7 @@ void ZIZuniverse_delete(void) {
     ZIZuniverse_clear();
     ZIZfree(universe->name);
     universe->name = nullptr;
-    seam_light_deleteall();
+    ZIZlight_deleteall();
     universe->lightson = nullptr;
     universe->lightsoff = nullptr;
 
@@ -261,10 +259,10 @@ void ZIZuniverse_clear(void) {
 void ZIZuniverse_reset(void) {
     ZIZuniverse* universe = UNI.universe;
     if (universe == nullptr) return;
-    universe_deletesensors(universe);
+    _ZIZsensor_deleteall();
     ZIZuniverse_clear();
     if (UNI.universe != universe) return; /* an exit hook deleted it */
-    seam_light_deleteall();
+    ZIZlight_deleteall();
     hooks_free(&UNI.enterhooks);
     hooks_free(&UNI.exithooks);
     ZIZfree(universe->name);
@@ -511,7 +509,7 @@ ZIZpoly* ZIZuniverse_pickpoly(const float point[2]) {
     if (universe == nullptr || point == nullptr ||
         (universe->renderflags & UNIVERSE_RENDER_WIREFRAME))
         return nullptr;
-    return seam_pick_window(universe->screen, point);
+    return ZIZwindow_pickpoly(universe->screen, point);
 }
 
 ZIZobject* ZIZuniverse_pickobject(const float point[2]) {
@@ -878,15 +876,6 @@ static void universe_discard(ZIZuniverse* universe) {
     ZIZfree(universe);
 }
 
-/* Deletes every sensor (each closes its driver and serial port). */
-static void universe_deletesensors(ZIZuniverse* universe) {
-    for (ZIZsensor *sensor = universe->sensors, *next; sensor != nullptr; sensor = next) {
-        next = sensor->next;
-        seam_sensor_delete(sensor);
-    }
-    universe->sensors = nullptr;
-}
-
 static void hooks_free(ZIZhook** list) {
     for (ZIZhook *hook = *list, *next; hook != nullptr; hook = next) {
         next = hook->next;
@@ -962,11 +951,6 @@ static void pose_identity(ZIZpose* pose) {
 
 /* ---- Seams -------------------------------------------------------------- */
 
-// SEAM: sensor deletion (closes the driver and its serial port).
-static void seam_sensor_delete(ZIZsensor* sensor) {
-    (void)sensor;
-}
-
 // SEAM: path deletion.
 static void seam_path_delete(ZIZpath* path) {
     (void)path;
@@ -983,20 +967,8 @@ static void seam_font_delete(ZIZfont* font) {
     (void)font;
 }
 
-// SEAM: deleting every light.
-static void seam_light_deleteall() {}
-
 // SEAM: object sequence deletion.
 static void seam_sequence_delete(ZIZsequence* sequence) {
     (void)sequence;
 }
 
-
-// SEAM: window picking, ZIZwindow_pickpoly (screen, point): the window of
-// the screen whose rectangle holds the point, then the nearest polygon
-// there. Finds nothing until picking is built.
-static ZIZpoly* seam_pick_window(s32 screen, const float point[2]) {
-    (void)screen;
-    (void)point;
-    return nullptr;
-}

@@ -606,7 +606,7 @@ void sb_dump_packet(const u8* bytes, int count) {
 void sb_print_message(const char* text) {
     // The device's own words go to standard error, apart from the engine's
     // reports on standard output.
-    std::fprintf(stderr, "Spaceball message: \n\t%s\n", text != nullptr ? text : "");
+    _ZIZreport_error("Spaceball message: \n\t%s\n", text != nullptr ? text : "");
 }
 
 /* ---- Helpers ------------------------------------------------------------ */

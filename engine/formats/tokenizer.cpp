@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/services.h" // _ZIZreport_error: the caret padding
 #include "ziz/services.h"
 
 static const char TOKEN_SEPARATORS[] = " \t\r\n";
@@ -245,10 +246,11 @@ int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text) {
     }
     col += extra;
     int blanks = _ZIZtoken_column(reader->raw, col);
-    std::fflush(stdout);
-    for (int i = 0; i < blanks; i++)
-        std::fputc(' ', stderr);
-    std::fflush(stderr);
+    // The padding goes to standard error in pieces the writer's buffer holds.
+    static const char spaces[] = "                                                                ";
+    const int piece = (int)sizeof spaces - 1;
+    for (int left = blanks; left > 0; left -= piece)
+        _ZIZreport_error("%.*s", left < piece ? left : piece, spaces);
     ZIZreport_message("^\n");
     if (text)
         ZIZreport_message("%s", text);

@@ -8,6 +8,7 @@
 #include "render/draw.h"    // ZIZgl_openbasewindow, _ZIZgl_deletecontext, _ZIZwindow_drawall
 #include "render/polytex.h" // the polygon texture operations, _ZIZpolytex_applyimage
 #include "render/texcache.h" // ZIZbitmap_deleteall
+#include "render/gllight.h" // ZIZgl_lighton, ZIZgl_lightoff, ZIZgl_setambient, ...
 #include "render/winproc.h" // _ZIZwindow_pumpmessages
 #include "ziz/window.h"     // ZIZwindow_delete
 
@@ -31,6 +32,11 @@ const _ZIZrenderer* _ZIZrender_getapi() {
         ZIZpoly_removetexture,
         ZIZpolytex_loadobject,
         ZIZbitmap_deleteall,
+        ZIZgl_lighton,
+        ZIZgl_lightoff,
+        ZIZgl_setambient,
+        ZIZgl_setambientrgb,
+        ZIZgl_setattenuation,
     };
     return &table;
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/services.h" // _ZIZreport_error: the reader's complaints
 #include "render/draw.h"
 #include "ziz/services.h"
 #include "ziz/texture.h"
@@ -150,7 +151,7 @@ u8* _ZIZtga_load_texture(const char* file, int* width, int* height) {
     TgaImage image;
     u8* result = nullptr;
     if (!readable) {
-        std::fprintf(stderr, "IO Error reading %s\n", file);
+        _ZIZreport_error("IO Error reading %s\n", file);
     } else if (open_image(&source, file, TGA_TEXTURE, ZIZ_TGA_TEXTURE_MAX, &image) == 0) {
         s16 ew = (s16)image.h.width, eh = (s16)image.h.height;
         const bool fits = ZIZtexture_checksize(&ew, &eh) == 1;
@@ -160,7 +161,7 @@ u8* _ZIZtga_load_texture(const char* file, int* width, int* height) {
         const int w = image.h.width, h = image.h.height;
         u8* decoded = fits ? (u8*)_ZIZmem_alloc((std::size_t)w * h * 4) : nullptr;
         if (decoded != nullptr && !decode_pixels(&image, &source, decoded, (std::size_t)w * h)) {
-            std::fprintf(stderr, "error in reading %s\n", file);
+            _ZIZreport_error("error in reading %s\n", file);
         } else if (decoded != nullptr) {
             result = (u8*)_ZIZmem_calloc((std::size_t)tw * th, 4);
             resample(decoded, w, h, result, tw, th,
@@ -185,7 +186,7 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
     TgaSource source;
     int result = 1;
     if (!file_source(f, &source))
-        std::fprintf(stderr, "IO Error reading %s\n", file);
+        _ZIZreport_error("IO Error reading %s\n", file);
     else
         result = decode_picture(&source, file, picture_limit(), picture);
     ZIZfree(source.buffer);
@@ -211,7 +212,7 @@ static int decode_picture(TgaSource* source, const char* name, s32 maxside, _ZIZ
     const bool read = decode_pixels(&image, source, texels, (std::size_t)w * h);
     ZIZfree(image.map);
     if (!read) {
-        std::fprintf(stderr, "- %s - error in reading\n", name);
+        _ZIZreport_error("- %s - error in reading\n", name);
         ZIZfree(texels);
         return 1;
     }
@@ -350,7 +351,7 @@ static void parse_header(const u8* b, TgaHeader* h) {
 static int check_format(const char* name, const TgaHeader* h, TgaUse use, s32 maxside) {
     const int type = h->type;
     if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) {
-        std::fprintf(stderr, "%s - unknown Targa image type %d\n", name, type);
+        _ZIZreport_error("%s - unknown Targa image type %d\n", name, type);
         return 1;
     }
     if (use == TGA_TEXTURE && (h->width > maxside || h->height > maxside)) {
@@ -358,33 +359,33 @@ static int check_format(const char* name, const TgaHeader* h, TgaUse use, s32 ma
         return 1;
     }
     if (use == TGA_PICTURE && (h->width > maxside || h->height > maxside)) {
-        std::fprintf(stderr, "%s - picture of %d x %d is too large to show\n", name, h->width,
+        _ZIZreport_error("%s - picture of %d x %d is too large to show\n", name, h->width,
                      h->height);
         return 1;
     }
     if (type == 1 || type == 9) {
         if (h->maptype != 1) {
-            std::fprintf(stderr, "%s - mapped image (type %d) with color map type != 1\n", name,
+            _ZIZreport_error("%s - mapped image (type %d) with color map type != 1\n", name,
                          type);
             return 1;
         }
         if (!valid_size(h->mapsize)) {
-            std::fprintf(stderr, "%s - unknown colormap pixel size - %d\n", name, h->mapsize);
+            _ZIZreport_error("%s - unknown colormap pixel size - %d\n", name, h->mapsize);
             return 1;
         }
         // Colour indices are one or two bytes.
         if (h->depth != 8 && h->depth != 16) {
-            std::fprintf(stderr, "%s - unknown pixel size - %d\n", name, h->depth);
+            _ZIZreport_error("%s - unknown pixel size - %d\n", name, h->depth);
             return 1;
         }
     } else if (!valid_size(h->depth)) {
-        std::fprintf(stderr, "%s - unknown pixel size - %d\n", name, h->depth);
+        _ZIZreport_error("%s - unknown pixel size - %d\n", name, h->depth);
         return 1;
     }
     if (use == TGA_TEXTURE) {
         const int interleave = (h->descriptor >> TGA_INTERLEAVE_SHIFT) & 3;
         if (interleave == 1 || interleave == 2) {
-            std::fprintf(stderr, "Do not support interleaved TARGA files.\n");
+            _ZIZreport_error("Do not support interleaved TARGA files.\n");
             return 1;
         }
     }
@@ -419,14 +420,14 @@ static int open_image(TgaSource* source, const char* name, TgaUse use, s32 maxsi
     std::memset(image, 0, sizeof *image);
     const char* readerror = use == TGA_TEXTURE ? "error in reading %s\n" : "- %s - error in reading\n";
     if (!need(source, TGA_HEADER_BYTES)) {
-        std::fprintf(stderr, "IO Error reading %s\n", name);
+        _ZIZreport_error("IO Error reading %s\n", name);
         return 1;
     }
     parse_header(source->p, &image->h);
     take(source, TGA_HEADER_BYTES);
     const TgaHeader* h = &image->h;
     if (!need(source, h->idlength)) {
-        std::fprintf(stderr, "IO Error reading %s\n", name);
+        _ZIZreport_error("IO Error reading %s\n", name);
         return 1;
     }
     take(source, h->idlength);
@@ -435,7 +436,7 @@ static int open_image(TgaSource* source, const char* name, TgaUse use, s32 maxsi
     image->mapped = h->type == 1 || h->type == 9;
     image->bytes = (h->depth + 7) / 8;
     if (!read_map(image, source)) {
-        std::fprintf(stderr, readerror, name);
+        _ZIZreport_error(readerror, name);
         ZIZfree(image->map);
         image->map = nullptr;
         return 1;
@@ -449,7 +450,7 @@ static int open_image(TgaSource* source, const char* name, TgaUse use, s32 maxsi
                    : pixels * image->bytes;
     const bool empty = use == TGA_PICTURE && pixels == 0;
     if (empty || least > left(source)) {
-        std::fprintf(stderr, readerror, name);
+        _ZIZreport_error(readerror, name);
         ZIZfree(image->map);
         image->map = nullptr;
         return 1;

@@ -68,7 +68,6 @@ static struct {
     HWND foreign;  /* a system window the next creation adopts; null normally */
     HGLRC context; /* the engine's one OpenGL context; null until the first binding */
     int stereogap = WINPROC_STEREO_GAP; /* pixels between the halves of a stereo-above window */
-    _ZIZmousestate mouse;               /* written here, read by the mouse sensors */
 } s_proc;
 
 static void bind_window(ZIZwindow* window, HWND hwnd);
@@ -169,7 +168,7 @@ LRESULT _ZIZwindow_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     // Read before WM_CLOSE frees the record.
     const WNDPROC previous = window != nullptr ? window->prevproc : nullptr;
     ZIZuniverse* universe = _ZIZuniverse_get();
-    _ZIZmousestate* mouse = &s_proc.mouse;
+    _ZIZmousestate* mouse = _ZIZmouse_state();
 
     switch (message) {
     case WM_USER:
@@ -341,17 +340,13 @@ ZIZwindow* ZIZwindow_newinhwnd(HWND hwnd, int flags) {
 
 /* ---- Mouse state and tests ---------------------------------------------- */
 
-_ZIZmousestate* _ZIZmouse_state() {
-    return &s_proc.mouse;
-}
-
 void _ZIZwinproc_reset() {
     std::memset(s_proc.screens, 0, sizeof s_proc.screens);
     s_proc.nscreens = 0;
     s_proc.foreign = nullptr;
     s_proc.context = nullptr;
     s_proc.stereogap = WINPROC_STEREO_GAP;
-    std::memset(&s_proc.mouse, 0, sizeof s_proc.mouse);
+    std::memset(_ZIZmouse_state(), 0, sizeof(_ZIZmousestate));
 }
 
 /* ---- Helpers ------------------------------------------------------------ */
@@ -397,7 +392,7 @@ static bool register_class() {
 static void button_down(s32* held, s32* pressed, HWND hwnd) {
     *held = 1;
     *pressed = 1;
-    s_proc.mouse.window = hwnd;
+    _ZIZmouse_state()->window = hwnd;
     SetCapture(hwnd);
 }
 
@@ -405,6 +400,6 @@ static void button_down(s32* held, s32* pressed, HWND hwnd) {
 static void button_up(s32* held, s32* released, bool others_held, HWND hwnd) {
     *held = 0;
     *released = 1;
-    s_proc.mouse.window = hwnd;
+    _ZIZmouse_state()->window = hwnd;
     if (!others_held) ReleaseCapture();
 }

@@ -7,6 +7,7 @@
 #ifndef RENDER_WINPROC_H
 #define RENDER_WINPROC_H
 
+#include "core/mouse.h" /* _ZIZmouse_state: the mouse state the procedure writes */
 #include "win32/winuser.h"
 #include "win32/wingdi.h"
 #include "ziz/records.h"
@@ -76,12 +77,6 @@ void _ZIZwindow_setglcontext(HGLRC context);
 /* The engine key code of a virtual key (F1 to F12 and the eight navigation
  * keys); 0 for every other key. */
 unsigned short _ZIZwindow_keycode(WPARAM vk);
-
-/* ---- Mouse state --------------------------------------------------------- */
-
-/* The one mouse state, written by the window procedure and read by the
- * mouse sensors and the cross-hair drawing. Never null. */
-_ZIZmousestate* _ZIZmouse_state();
 
 /* ---- Tests --------------------------------------------------------------- */
 

@@ -17,15 +17,16 @@
 /* lights are on, or a direction is shorter than 0.004.               */
 /* ------------------------------------------------------------------ */
 
-/* A directed light at the origin shining along direction. */
-ZIZlight* ZIZlight_newdirected(const float direction[3], float intensity);
+/* A directed light at the origin shining along direction. The caller's
+ * direction is normalised in place (by every creator that takes one). */
+ZIZlight* ZIZlight_newdirected(float direction[3], float intensity);
 /* A directed light with a stored position (the old light-file entry). */
-ZIZlight* ZIZlight_newdirectedold(const float position[3], const float direction[3], float intensity);
+ZIZlight* ZIZlight_newdirectedold(const float position[3], float direction[3], float intensity);
 /* A point light, attenuation 1, 0, 0. */
 ZIZlight* ZIZlight_newpoint(const float position[3], float intensity);
 /* A spot light; also null (with a warning) for an exponent that is neither 0
  * nor in 1..128 or an angle outside 0..1.5707964. */
-ZIZlight* ZIZlight_newspot(const float position[3], const float direction[3], float intensity, float exponent,
+ZIZlight* ZIZlight_newspot(const float position[3], float direction[3], float intensity, float exponent,
                            float angle);
 /* Switches the light on when fewer than seven are on. */
 void ZIZlight_on(ZIZlight* light);

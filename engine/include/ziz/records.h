@@ -422,6 +422,11 @@ struct ZIZsensor {
     float refquat[4];             /* reference frame the relative record is re-expressed in */
     u8 refflag;                   /* 1 while refquat is not the identity */
     u8 constraints;               /* ZIZ_NO_* bits, applied by the drivers */
+    /* The relative record (translation, then rotation) exactly as the last
+     * re-expression in the reference frame left it. A record still equal to
+     * it was not rewritten since and is not re-expressed again, so motion
+     * that stands in the record does not turn further frame after frame. */
+    float expressed[7];
 };
 static_assert(std::is_trivial_v<ZIZsensor>);
 

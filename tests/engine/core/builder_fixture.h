@@ -12,6 +12,7 @@
 #include "core/poly.h"
 #include "core/universe.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 class BuilderUniverseTest : public ::testing::Test {
   protected:
@@ -19,9 +20,9 @@ class BuilderUniverseTest : public ::testing::Test {
         _ZIZpoly_reset();
         _ZIZbuilder_reset();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout(); // the banner
+        report_capture_stdout(); // the banner
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "these tests need a universe";
     }
     void TearDown() override {

@@ -17,6 +17,7 @@
 #include "core/poly.h"
 #include "core/universe.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -61,9 +62,9 @@ class BuilderTest : public BuilderUniverseTest {
     // away again).
     static bool BuilderIsIdle() {
         if (_ZIZbuilder_current() != nullptr) return false;
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZobject* o = ZIZobject_begin();
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = report_captured_stdout();
         if (o == nullptr) return false;
         _ZIZobject_abortbuild(o);
         _ZIZobject_free(o);
@@ -82,9 +83,9 @@ class BuilderTest : public BuilderUniverseTest {
 TEST_F(BuilderTest, SecondBeginIsRefusedAndTheFirstBuildGoesOn) {
     ZIZobject* first = ZIZobject_begin();
     ASSERT_NE(first, nullptr);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_begin(), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Can't begin a new object until the last is closed.\n");
     EXPECT_EQ(_ZIZbuilder_current(), first);
 
@@ -120,9 +121,9 @@ TEST_F(BuilderTest, TableGrowsPastItsCapacityAndStartsAgainAfterTheClose) {
     EXPECT_EQ(ring[0], o->vertices);
     EXPECT_FLOAT_EQ(ring[2]->position[0], 1000.0f);
 
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     const u8 closed = ZIZobject_close(o, 0, 0);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ASSERT_EQ(closed, 1);
     EXPECT_EQ(_ZIZbuilder_capacity(), 1000);
     EXPECT_EQ(CountVertices(o), 3) << "the 998 vertices no polygon used are dropped";
@@ -166,9 +167,9 @@ TEST_F(BuilderTest, BadVertexNumbersChangeNothing) {
 TEST_F(BuilderTest, AddVertexWithoutABuildWarns) {
     ZIZobject* o = _ZIZobject_alloc();
     ZIZvertex* v = Vertex(0, 0, 0);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_addvertex(o, v), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Must call ZIZobject_begin before calling ZIZobject_addvertex\n");
     EXPECT_EQ(o->vertices, nullptr);
     (void)ZIZvertex_delete(v);
@@ -194,9 +195,9 @@ TEST_F(BuilderTest, PolygonSizeLimits) {
         ZIZpoly* poly = ZIZpoly_begin(o);
         for (int k = 0; k < c.corners; k++)
             ASSERT_EQ(ZIZpoly_addvertex(poly, k), 1);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         const u8 ok = ZIZpoly_close(poly);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = report_captured_stdout();
         EXPECT_EQ(ok, c.accepted ? 1 : 0);
         if (c.accepted) {
             EXPECT_EQ(out, "");
@@ -227,9 +228,9 @@ TEST_F(BuilderTest, NonPlanarPolygonFollowsTheCoplanarOption) {
         ZIZpoly* poly = ZIZpoly_begin(o);
         for (int k = 0; k < 4; k++)
             (void)ZIZpoly_addvertex(poly, k);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         const u8 ok = ZIZpoly_close(poly);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = report_captured_stdout();
         if (option == 0) {
             EXPECT_EQ(ok, 1);
             EXPECT_EQ(out, "");
@@ -322,13 +323,13 @@ TEST_F(BuilderTest, FinishRefusesObjectsItCannotMake) {
             ZIZpoly* poly = ZIZpoly_begin(o);
             for (s32 n : p)
                 (void)ZIZpoly_addvertex(poly, n);
-            testing::internal::CaptureStdout();
+            report_capture_stdout();
             if (!ZIZpoly_close(poly)) ZIZpoly_discard(poly);
-            testing::internal::GetCapturedStdout();
+            report_captured_stdout();
         }
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(ZIZobject_close(o, 0, 0), 0);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find(c.warning), std::string::npos);
+        EXPECT_NE(report_captured_stdout().find(c.warning), std::string::npos);
         // The object is gone: the universe does not have it and the build
         // is over.
         EXPECT_TRUE(BuilderIsIdle());
@@ -342,9 +343,9 @@ TEST_F(BuilderTest, UnusedVerticesAreDroppedAndCountedOnlyWhenVerbose) {
         ZIZobject* o = ZIZobject_begin();
         (void)AddPoints(o, {{9, 9, 9}, {0, 0, 0}, {0, 0, 1}, {8, 8, 8}, {1, 0, 0}, {7, 7, 7}});
         ASSERT_EQ(AddPoly(o, {1, 2, 4}), 1);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         const u8 closed = ZIZobject_close(o, 0, 0);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = report_captured_stdout();
         ASSERT_EQ(closed, 1);
         EXPECT_EQ(out, verbose ? "ZIZ Warning: 3 unused vertices were removed\n" : "");
         std::vector<float> xs;
@@ -422,14 +423,14 @@ TEST_F(BuilderTest, SmoothNormalsAverageTheFacesThatShareAVertex) {
 TEST_F(BuilderTest, CloseOfAnotherObjectWarnsAndLeavesTheBuildOpen) {
     ZIZobject* o = ZIZobject_begin();
     ZIZobject* other = _ZIZobject_alloc();
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_close(other, 0, 0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: ZIZobject_close called on non-open object.\n");
     EXPECT_EQ(_ZIZbuilder_current(), o);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_close(nullptr, 0, 0), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
     EXPECT_EQ(_ZIZbuilder_current(), o);
     _ZIZobject_free(other);
     _ZIZobject_abortbuild(o);
@@ -483,9 +484,9 @@ TEST_F(BuilderTest, NoFailureLeavesTheBuildOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         c.run();
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         EXPECT_TRUE(BuilderIsIdle());
         // A primitive can still be made.
         ZIZobject* block = ZIZobject_newblock(1, 1, 1, 0, 0);
@@ -593,9 +594,9 @@ TEST_F(BuilderTest, BoundingBoxRaisesThinSidesToTheWidth) {
     // A build already open: the box cannot be made, and the open build is
     // not disturbed.
     ZIZobject* open = ZIZobject_begin();
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_newboundingbox(o, 0.1f), nullptr);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     EXPECT_EQ(_ZIZbuilder_current(), open);
     _ZIZobject_free(open);
     EXPECT_EQ(_ZIZbuilder_current(), nullptr);

@@ -24,6 +24,7 @@
 #include "win32/wingdi.h"
 #include "win32/winuser.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -181,9 +182,9 @@ TEST_F(FrameTest, NestedPassesAreRefusedWithTheirWarnings) {
         SCOPED_TRACE(c.id);
         ZIZuniverse_setactions(c.action);
         g_actions = 0;
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_go1();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning);
+        EXPECT_EQ(report_captured_stdout(), c.warning);
         EXPECT_EQ(g_actions, 1);
         EXPECT_EQ(_ZIZuniverse_get()->running, 0);
         EXPECT_EQ(_ZIZuniverse_inpass(), 0);

@@ -10,6 +10,7 @@
 #include "core/object.h"
 #include "core/poly.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ TEST_F(GroupTest, AddobjectRefusesNullAndSecondMemberships) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(ZIZgroup_addobject(c.group, c.object), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning);
+        EXPECT_EQ(report_captured_stdout(), c.warning);
         EXPECT_EQ(Members(g), std::vector<ZIZobject*>{a});
         EXPECT_EQ(Members(other), std::vector<ZIZobject*>{b});
         EXPECT_EQ(a->group, g);
@@ -102,9 +103,9 @@ TEST_F(GroupTest, DeletedGroupLetsItsObjectsJoinAnother) {
     ZIZgroup_delete(g);
     EXPECT_EQ(a->group, nullptr);
     ZIZgroup* h = Group();
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZgroup_addobject(h, a), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
     ZIZgroup_delete(nullptr);
 }
 

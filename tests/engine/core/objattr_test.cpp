@@ -14,6 +14,7 @@
 #include "core/universe.h"
 #include "win32/msgbox.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -430,9 +431,9 @@ TEST(ObjAttrUniverseTest, InUniverseFollowsRemoveAndAdd) {
     // A box answered at once: a display that cannot be opened ends the
     // program instead of leaving it waiting on a box.
     w32_msgbox_respond(nullptr, 0);
-    testing::internal::CaptureStdout(); // the universe's banner
+    report_capture_stdout(); // the universe's banner
     ZIZuniverse_new(0, 0);
-    (void)testing::internal::GetCapturedStdout();
+    (void)report_captured_stdout();
     w32_msgbox_stop();
     ASSERT_NE(_ZIZuniverse_get(), nullptr) << "this test needs the universe";
 
@@ -453,9 +454,9 @@ TEST(ObjAttrUniverseTest, InUniverseFollowsRemoveAndAdd) {
 // view-unchanged flag (the recolouring by 12-bit colour included).
 TEST(ObjAttrUniverseTest, ColourEditsClearTheViewUnchangedFlag) {
     w32_msgbox_respond(nullptr, 0);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZuniverse_new(0, 0);
-    (void)testing::internal::GetCapturedStdout();
+    (void)report_captured_stdout();
     w32_msgbox_stop();
     ZIZuniverse* universe = _ZIZuniverse_get();
     ASSERT_NE(universe, nullptr) << "this test needs the universe";

@@ -21,6 +21,7 @@
 #include "cube_fixture.h"
 #include "win32/msgbox.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ class ObjectTest : public ::testing::Test {
         _ZIZpoly_reset();
         _ZIZuniverse_resetstate();
         w32_msgbox_respond(nullptr, 0);     // a failing display must not wait on a box
-        testing::internal::CaptureStdout(); // the banner
+        report_capture_stdout(); // the banner
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "the object tests need a universe";
         // The renderer tells every object's hook once after a change of the
         // render flags, which it compares with the last pass it drew, maybe
@@ -279,9 +280,9 @@ TEST_F(ObjectTest, FreeingTheObjectBeingBuiltEndsTheBuild) {
     ZIZobject* building = ZIZobject_begin();
     ASSERT_NE(building, nullptr);
     _ZIZobject_free(building);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject* next = ZIZobject_begin();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no build is left open";
+    EXPECT_EQ(report_captured_stdout(), "") << "no build is left open";
     ASSERT_NE(next, nullptr);
     _ZIZobject_free(next);
 }

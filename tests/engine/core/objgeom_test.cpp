@@ -26,6 +26,7 @@
 #include "core/vertex.h"
 #include "cube_fixture.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -1005,9 +1006,9 @@ class ObjGeomUniverseTest : public ::testing::Test {
     void SetUp() override {
         _ZIZpoly_reset();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout(); // the banner
+        report_capture_stdout(); // the banner
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "these tests need a universe";
     }
     void TearDown() override {

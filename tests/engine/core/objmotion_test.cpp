@@ -21,6 +21,7 @@
 #include "core/viewstate.h"
 #include "cube_fixture.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -609,9 +610,9 @@ TEST_F(ObjMotionTest, InvalidQuaternionsAreRefusedWithTheirWarning) {
         ZIZobject* o = Cube(1, {1, 2, 3});
         ZIZobject_rotate(o, 1, 0.5f, ZIZ_FRAME_WORLD);
         ZIZobject before = *o;
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         k.act(o);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(report_captured_stdout(),
                   std::string("ZIZ Warning: Invalid quaternion passed to ") + k.op + ".\n");
         EXPECT_EQ(std::memcmp(&before.pose, &o->pose, sizeof o->pose), 0);
         EXPECT_EQ(std::memcmp(&before.geometrypose, &o->geometrypose, sizeof o->pose), 0);
@@ -622,17 +623,17 @@ TEST_F(ObjMotionTest, InvalidQuaternionsAreRefusedWithTheirWarning) {
     ZIZobject* o = Cube(1, {1, 2, 3});
     ZIZobject_rotate(o, 1, 0.5f, ZIZ_FRAME_WORLD);
     const float half[4] = {0, 0, 0, 0.5f};
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject_setorientation(o, half);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
     ExpectMoved(o, {}, 1, {1, 2, 3}, {1, 2, 3});
 
     // setrecord on the pivot with an unusable rotation still places the
     // object and reports the rotation once.
     const ZIZpose pose = {{4, 4, 4}, {0, 0, 0, 0}};
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject_setrecord(o, &pose);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Invalid quaternion passed to ZIZobject_setorientation.\n");
     ExpectMoved(o, {{kZ, 0, {0, 0, 0}, {3, 2, 1}}}, 1, {1, 2, 3}, {1, 2, 3});
 }

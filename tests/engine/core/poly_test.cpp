@@ -18,6 +18,7 @@
 #include "cube_fixture.h"
 #include "win32/msgbox.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -583,9 +584,9 @@ TEST_F(PolyTest, OneSidedDropsAFixedNormal) {
 TEST_F(PolyTest, DeletingTheLastPolygonIsRefused) {
     ZIZpoly* poly = nullptr;
     ZIZobject* object = ObjectWith(kSquare, &poly);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_FALSE(ZIZpoly_delete(poly));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = report_captured_stdout();
     EXPECT_EQ(out, "ZIZ Warning: Can't delete the last polygon in an object.\n");
     EXPECT_EQ(object->polys, poly);
     EXPECT_EQ(object->polycount, 1);
@@ -859,9 +860,9 @@ class PolyUniverseTest : public PolyTest {
         // A box answered at once: a display that cannot be opened ends the
         // program instead of leaving it waiting on a box.
         w32_msgbox_respond(nullptr, 0);
-        testing::internal::CaptureStdout(); // the universe's banner
+        report_capture_stdout(); // the universe's banner
         ZIZuniverse_new(0, 0);
-        (void)testing::internal::GetCapturedStdout();
+        (void)report_captured_stdout();
         w32_msgbox_stop();
         universe_ = _ZIZuniverse_get();
         ASSERT_NE(universe_, nullptr) << "these tests need the universe";

@@ -16,6 +16,7 @@
 #include "core/polygeom.h"
 #include "core/universe.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -429,9 +430,9 @@ class PolyGeomUniverseTest : public PolyGeomTest {
     void SetUp() override {
         PolyGeomTest::SetUp();
         _ZIZuniverse_resetstate();
-        testing::internal::CaptureStdout(); // the banner
+        report_capture_stdout(); // the banner
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "these tests need a universe";
     }
     void TearDown() override {

@@ -22,6 +22,7 @@
 #include "core/primitive.h"
 #include "core/universe.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -136,9 +137,9 @@ std::vector<Shape> Shapes() {
 TEST_F(PrimitiveTest, CountsFacingAndClosedSurfaces) {
     for (const Shape& s : Shapes()) {
         SCOPED_TRACE(s.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZobject* o = s.make();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(report_captured_stdout(), "");
         ASSERT_NE(o, nullptr);
         EXPECT_STREQ(ZIZobject_getname(o), s.name);
         EXPECT_EQ(ZIZobject_isinuniverse(o), 1);
@@ -275,9 +276,9 @@ TEST_F(PrimitiveTest, RefusedSizesAndCountsGiveNullSilently) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(c.make(), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(report_captured_stdout(), "");
         EXPECT_EQ(_ZIZbuilder_current(), nullptr);
     }
     EXPECT_EQ(ZIZuniverse_getobjects(), nullptr);
@@ -287,9 +288,9 @@ TEST_F(PrimitiveTest, EveryPrimitiveWaitsForAnOpenBuild) {
     ZIZobject* open = ZIZobject_begin();
     for (const Shape& s : Shapes()) {
         SCOPED_TRACE(s.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(s.make(), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(report_captured_stdout(),
                   "ZIZ Warning: Can't begin a new object until the last is closed.\n");
         EXPECT_EQ(_ZIZbuilder_current(), open);
         EXPECT_EQ(open->vertices, nullptr);
@@ -514,9 +515,9 @@ TEST_F(PrimitiveTest, ConcaveExtrusionStaysClosedWithItsCapsCut) {
 }
 
 TEST_F(PrimitiveTest, CapsOfMoreThan256SidesAreLeftOut) {
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject* o = ZIZobject_newcylinder(2, 10, 300, 0, 0, 0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = report_captured_stdout();
     ASSERT_NE(o, nullptr);
     int warnings = 0;
     for (std::size_t at = out.find(" has 300 vertices -- outside [3,256]\n");
@@ -552,9 +553,9 @@ TEST_F(PrimitiveTest, SinglePolygonHelpers) {
     EXPECT_EQ(quad->vertexcount, 4);
     // A polygon the close refuses is discarded: null, nothing linked.
     const s32 before = o->polycount;
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(_ZIZobject_addtriangle(o, 0, 1, 99, 0), nullptr);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     EXPECT_EQ(o->polycount, before);
     ASSERT_EQ(ZIZobject_close(o, 0, 0), 1);
     _ZIZobject_free(o);

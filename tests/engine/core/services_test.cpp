@@ -23,6 +23,7 @@
 #include "win32/system.h"
 #include "win32/winuser.h"
 #include "ziz/universe.h"
+#include "../report_capture.h"
 
 // The address sanitizer ends the process itself on impossible allocation
 // sizes, before the allocator could report them.
@@ -77,9 +78,9 @@ TEST_F(Services, ReportLevelsWriteTheirExactTexts) {
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         c.report("Line %d in '%s'.\n", 12, "cube.nff");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+        EXPECT_EQ(report_captured_stdout(), c.expected);
         EXPECT_EQ(w32_msgbox_count(), 0);
     }
 }
@@ -88,9 +89,9 @@ TEST_F(Services, DebugWritesNothingWhateverItsFlags) {
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     ZIZreport_setmode(ZIZ_REPORT_DEBUG, ZIZ_REPORT_SHOW | ZIZ_REPORT_STREAM, f);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZreport_debug("hidden %d\n", 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
     EXPECT_EQ(stream_text(f), "");
     std::fclose(f);
 }
@@ -107,9 +108,9 @@ TEST_F(Services, LongTextsAreCutToTheBuffer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         c.report("%s", longest.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+        EXPECT_EQ(report_captured_stdout(), c.expected);
     }
 }
 
@@ -137,21 +138,69 @@ TEST_F(Services, SetModeChangesOnlyValidRequests) {
         std::FILE* f = std::tmpfile();
         ASSERT_NE(f, nullptr);
         ZIZreport_setmode(c.level, c.flags, c.with_stream ? f : nullptr);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZreport_message("hi\n");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.on_stdout);
+        EXPECT_EQ(report_captured_stdout(), c.on_stdout);
         EXPECT_EQ(stream_text(f), c.on_stream);
         std::fclose(f);
     }
+}
+
+// The sink takes each console line whole, tagged with the stream it would
+// have reached, and nothing the console would not have shown.
+TEST_F(Services, SinkTakesEveryConsoleLineInsteadOfTheConsole) {
+    struct Line {
+        int where;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    auto sink = [](void* context, int where, const char* text) {
+        static_cast<std::vector<Line>*>(context)->push_back({where, text});
+    };
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    _ZIZreport_setsink(sink, &lines);
+    void* context = nullptr;
+    EXPECT_EQ(_ZIZreport_getsink(&context), sink);
+    EXPECT_EQ(context, &lines);
+
+    ZIZreport_message("banner %d\n", 7);
+    ZIZreport_warning("odd %s\n", "bgcolor");
+    ZIZreport_debug("never\n");
+    ZIZreport_setmode(ZIZ_REPORT_MESSAGE, ZIZ_REPORT_STREAM, f); // shown no more
+    ZIZreport_message("to the stream only\n");
+    _ZIZreport_error("%s - error in reading\n", "a.tga");
+    _ZIZreport_error(nullptr);
+    _ZIZreport_error("%s", std::string(600, 'x').c_str()); // cut to the buffer
+
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].where, ZIZ_REPORT_TO_STDOUT);
+    EXPECT_EQ(lines[0].text, "banner 7\n");
+    EXPECT_EQ(lines[1].where, ZIZ_REPORT_TO_STDOUT);
+    EXPECT_EQ(lines[1].text, "ZIZ Warning: odd bgcolor\n");
+    EXPECT_EQ(lines[2].where, ZIZ_REPORT_TO_STDERR);
+    EXPECT_EQ(lines[2].text, "a.tga - error in reading\n");
+    EXPECT_EQ(lines[3].where, ZIZ_REPORT_TO_STDERR);
+    EXPECT_EQ(lines[3].text, std::string(ZIZ_REPORT_BUFSIZE - 1, 'x'));
+    EXPECT_EQ(stream_text(f), "to the stream only\n"); // streams are not the sink's
+
+    // Null gives the console back: the sink hears nothing more.
+    _ZIZreport_setsink(nullptr, &lines);
+    EXPECT_EQ(_ZIZreport_getsink(&context), nullptr);
+    EXPECT_EQ(context, nullptr);
+    ZIZreport_setmode(ZIZ_REPORT_MESSAGE, 0, nullptr);
+    ZIZreport_message("silenced anyway\n");
+    EXPECT_EQ(lines.size(), 4u);
+    std::fclose(f);
 }
 
 TEST_F(Services, WarningStreamGetsThePrefixedText) {
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     ZIZreport_setmode(ZIZ_REPORT_WARNING, ZIZ_REPORT_STREAM, f);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZreport_warning("Invalid bgcolor %s.\n", "0x12");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
     EXPECT_EQ(stream_text(f), "ZIZ Warning: Invalid bgcolor 0x12.\n");
     std::fclose(f);
 }
@@ -404,9 +453,9 @@ TEST_F(Services, DisplayOpensTheBaseWindowAndDrawsOnce) {
         _ZIZsettings_reset();
         _ZIZview_reset();
         if (c.geometry != nullptr) _ZIZargs_addresource("geometry", c.geometry);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_new(0, 0); // runs the display step
-        (void)testing::internal::GetCapturedStdout();
+        (void)report_captured_stdout();
         ZIZuniverse* universe = _ZIZuniverse_get();
         ASSERT_NE(universe, nullptr);
         EXPECT_EQ(_ZIZview_state()->displaywidth, c.width);
@@ -483,9 +532,9 @@ TEST_F(Listing, RefusesWhatCannotBeListed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(ZIZdir_open(c.path.c_str()), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // no report
+        EXPECT_EQ(report_captured_stdout(), ""); // no report
     }
     EXPECT_EQ(ZIZdir_open(nullptr), nullptr);
     EXPECT_EQ(ZIZdir_next(nullptr), nullptr);

@@ -17,6 +17,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "win32/system.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -93,9 +94,9 @@ class HostileSettings : public ::testing::Test {
         int argc = 3;
         EXPECT_EQ(ZIZargs_parse(&argc, argv.data()), 1);
         ZIZsettings* s = ZIZwinparams_new();
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZres_read(s);
-        *printed = testing::internal::GetCapturedStdout();
+        *printed = report_captured_stdout();
         ZIZsettings copy = *s;
         ZIZwinparams_delete(s);
         return copy;

@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ class Settings : public ::testing::Test {
     // Reads fresh settings, capturing what was printed.
     ZIZsettings read(std::string* printed) {
         ZIZsettings* s = ZIZwinparams_new();
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZres_read(s);
-        *printed = testing::internal::GetCapturedStdout();
+        *printed = report_captured_stdout();
         ZIZsettings copy = *s;
         ZIZwinparams_delete(s);
         return copy;
@@ -389,10 +390,10 @@ TEST_F(Settings, ParseTakesOptionsOutOfArgv) {
 }
 
 TEST_F(Settings, ResourceTableHoldsForty) {
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     for (int i = 0; i < 42; i++)
         _ZIZargs_addresource(("r" + std::to_string(i)).c_str(), std::to_string(i).c_str());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Too many command line arguments\n"
               "ZIZ Warning: Too many command line arguments\n");
     char value[8];

@@ -22,7 +22,8 @@ const Wall kWalls[] = {
     {"engine/include", "render/"}, {"engine/include", "Q"},
     {"engine/formats", "Q"},     {"engine/devices", "Q"},     {"engine/devices", "render/"},
     {"app", "core/"},            {"app", "render/"},          {"app", "win32/"},
-    {"app", "Q"},
+    {"app", "Q"},                {"engine/formats", "xvt/"},  {"engine/devices", "xvt/"},
+    {"engine/include", "xvt/"},  {"tests/engine", "xvt/"},
 };
 
 // Every include of a file naming something under the prefix.

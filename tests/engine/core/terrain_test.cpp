@@ -22,6 +22,7 @@
 #include "core/terrain.h"
 #include "core/universe.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -217,9 +218,9 @@ TEST_F(TerrainTest, RefusedCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(c.make(h), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("ZIZ Warning: "), std::string::npos);
+        EXPECT_NE(report_captured_stdout().find("ZIZ Warning: "), std::string::npos);
     }
     EXPECT_EQ(ZIZuniverse_getobjects(), nullptr) << "nothing is left behind";
 }
@@ -241,9 +242,9 @@ TEST_F(TerrainTest, HeightFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const std::string path = File(c.text);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZobject* o = ZIZterrain_newfile(path.c_str(), 2, 1, 0, 0, 1, 1, 0xFFF, 0, 1, 0);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = report_captured_stdout();
         if (c.made) {
             ASSERT_NE(o, nullptr);
             EXPECT_EQ(out, "");
@@ -254,10 +255,10 @@ TEST_F(TerrainTest, HeightFiles) {
             EXPECT_EQ(out, "ZIZ Warning: Terrain file '" + path + "' has insufficient data");
         }
     }
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZterrain_newfile("/nonexistent/heights.txt", 2, 1, 0, 0, 1, 1, 0, 0, 0, 0),
               nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "")
+    EXPECT_EQ(report_captured_stdout(), "")
         << "a file that does not open is refused silently";
     EXPECT_EQ(ZIZterrain_newfile(nullptr, 2, 1, 0, 0, 1, 1, 0, 0, 0, 0), nullptr);
 }
@@ -524,9 +525,9 @@ TEST_F(TerrainTest, PolygonListsThatMakeNoGrid) {
             }
             last->next = nullptr;
         }
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZterraingrid* grid = ZIZterraingrid_new(o);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = report_captured_stdout();
         if (c.warning != nullptr) {
             EXPECT_EQ(grid, nullptr);
             EXPECT_EQ(out, c.warning);
@@ -570,9 +571,9 @@ TEST_F(TerrainTest, OtherGridRefusals) {
         ZIZobject* o = _ZIZobject_alloc();
         for (const auto& p : c.polys)
             (void)Poly(o, p);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(ZIZterraingrid_new(o), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning);
+        EXPECT_EQ(report_captured_stdout(), c.warning);
         EXPECT_EQ(o->terrain, nullptr);
         _ZIZobject_free(o);
     }

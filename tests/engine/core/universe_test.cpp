@@ -24,6 +24,7 @@
 #include "win32/wingdi.h"
 #include "win32/winuser.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ TEST_F(UniverseTest, NewUniverseHasItsDefaultsOneViewpointAndTheBaseWindow) {
 TEST_F(UniverseTest, ASecondNewIsRefusedAndKeepsTheUniverse) {
     ZIZuniverse* u = _ZIZuniverse_get();
     ZIZwindow* base = ZIZuniverse_getwindows();
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZuniverse_new(0, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: A universe exists already: ZIZuniverse_new ignored.\n");
     EXPECT_EQ(_ZIZuniverse_get(), u);
     EXPECT_EQ(ZIZuniverse_getwindows(), base);
@@ -193,9 +194,9 @@ TEST(UniverseGone, OperationsWithoutAUniverseDoNothing) {
     ZIZuniverse_delete();
     EXPECT_EQ(_ZIZuniverse_get(), nullptr);
 
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZuniverse_setoption(5, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Must call ZIZuniverse_new before calling ZIZuniverse_setoption.\n");
 }
 
@@ -260,9 +261,9 @@ TEST_F(UniverseTest, OptionTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_setoption(c.option, c.value);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output);
+        EXPECT_EQ(report_captured_stdout(), c.output);
         EXPECT_EQ(ZIZuniverse_getoption(c.option), c.expected);
     }
     // Option 6 on means 12-bit colours, so the 24-bit byte is clear.

@@ -11,6 +11,7 @@
 
 #include "core/services.h"
 #include "core/vecmath.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -811,9 +812,9 @@ TEST_F(VecmathTest, InvalidQuaternionIsRefusedWithAWarning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(_ZIZquat_isinvalid(c.q), c.invalid ? 1 : 0);
-        ::testing::internal::CaptureStdout();
+        report_capture_stdout();
         u8 refused = _ZIZquat_refuse(c.q, "ZIZobject_setorientation");
-        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string out = report_captured_stdout();
         EXPECT_EQ(refused, c.invalid ? 1 : 0);
         EXPECT_EQ(out, c.invalid ? "ZIZ Warning: Invalid quaternion passed to "
                                    "ZIZobject_setorientation.\n"
@@ -826,11 +827,11 @@ TEST_F(VecmathTest, PrintFormats) {
     const float v[3] = {1, -2.5f, 0};
     const float q[4] = {0, 0.70710678f, 0, -0.70710678f};
     const ZIZpose pose = {{10, 20, 30}, {0, 0, 0, 1}};
-    ::testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZvector_print(v, "v:");
     ZIZquat_print(q, "100%s");
     ZIZpose_print(&pose, "pose");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "v:   1.0000  -2.5000   0.0000\n"
               "100%s   0.0000   0.7071   0.0000  -0.7071\n"
               "pose p:  10.0000  20.0000  30.0000, q:   0.0000   0.0000   0.0000   1.0000\n");

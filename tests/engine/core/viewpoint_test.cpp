@@ -19,6 +19,7 @@
 #include "win32/msgbox.h"
 #include "win32/winuser.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -283,9 +284,9 @@ TEST_F(ViewpointTest, SetDirectionKeepsTheCallersVectorAndIgnoresShortOnes) {
 
 TEST_F(ViewpointTest, InvalidOrientationIsRefusedWithItsWarning) {
     const float bad[4] = {0.001f, 0, 0, 0.003f};
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZviewpoint_setorientation(vp, bad);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Invalid quaternion passed to ZIZviewpoint_setorientation.\n");
     ExpectVec(vp->orientation, {0, 0, 0, 1});
     // A pose with a too-short quaternion is refused whole.

@@ -16,6 +16,7 @@
 #include "devices/serial.h"
 #include "driver_fixture.h"
 #include "emulator.h"
+#include "../report_capture.h"
 #include "tracker_log.h"
 
 namespace {
@@ -79,9 +80,9 @@ class Bird : public ::testing::Test {
         std::filesystem::remove_all(dir);
     }
     std::string open(ZIZsensor* sensor, int expect) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         int result = ZIZbird_open(sensor);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = report_captured_stdout();
         EXPECT_EQ(result, expect) << out;
         return out;
     }
@@ -192,9 +193,9 @@ TEST_F(Bird, DISABLED_StallAsksAgain) {
     (void)ZIZserial_read(unit1->sensor->serial, drain, sizeof drain, 0);
     device.records = {};
     device.log.clear();
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     for (int i = 0; i < 300; i++) ZIZbird_update(unit1->sensor);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Bird not responding...\n"), std::string::npos);
+    EXPECT_NE(report_captured_stdout().find("Bird not responding...\n"), std::string::npos);
     DeviceTime::settle();
     ASSERT_FALSE(device.log.empty());
     EXPECT_EQ(device.log.back().bytes, "B");

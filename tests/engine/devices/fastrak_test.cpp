@@ -11,6 +11,7 @@
 #include "devices/serial.h"
 #include "driver_fixture.h"
 #include "emulator.h"
+#include "../report_capture.h"
 #include "tracker_log.h"
 
 namespace {
@@ -71,9 +72,9 @@ class Fastrak : public ::testing::Test {
         delete unit1;
     }
     std::string open(ZIZsensor* sensor, int expect) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         int result = ZIZfastrak_open(sensor);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = report_captured_stdout();
         EXPECT_EQ(result, expect) << out;
         return out;
     }
@@ -135,9 +136,9 @@ TEST_F(Fastrak, RecordsFoundByStationDigit) {
     ZIZfastrak_update(unit3.sensor);
     EXPECT_EQ(unit3.sensor->translation[2], 0.0f);
     // Thirteen misses in all: the warning and a new request.
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     for (int i = 1; i < ZIZ_FASTRAK_MISSES; i++) ZIZfastrak_update(unit1->sensor);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: Fastrak not responding...\n");
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: Fastrak not responding...\n");
     ZIZfastrak_close(unit3.sensor);
 }
 

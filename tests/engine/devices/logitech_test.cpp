@@ -12,6 +12,7 @@
 #include "devices/serial.h"
 #include "driver_fixture.h"
 #include "emulator.h"
+#include "../report_capture.h"
 #include "tracker_log.h"
 #include "ziz/vecmath.h"
 
@@ -71,9 +72,9 @@ class Logitech : public ::testing::Test {
     }
     void TearDown() override { delete tracker; }
     std::string open(int expect, bool crystal = false) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         int result = crystal ? ZIZcrystaleyes_open(tracker->sensor) : ZIZlogitech_open(tracker->sensor);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = report_captured_stdout();
         EXPECT_EQ(result, expect) << out;
         return out;
     }
@@ -150,10 +151,10 @@ TEST_F(Logitech, RecordsFlagAndSuspend) {
     EXPECT_NEAR(tracker->sensor->translation[2], 0.25, 1e-5);
     EXPECT_EQ(tracker->sensor->buttons, 1u);
 
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     device.send(LogitechDevice::record(0x00, (const int[3]){0, 0, 0}, (const int[3]){0, 0, 0}));
     ZIZlogitech_update(tracker->sensor);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: FLAGBIT trouble\n");
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: FLAGBIT trouble\n");
     EXPECT_EQ(tracker->sensor->translation[0], 0.0f);
 
     device.send(LogitechDevice::record(0x80 | 0x08, (const int[3]){-900, 0, 0}, (const int[3]){0, 0, 0}));
@@ -169,10 +170,10 @@ TEST_F(Logitech, StallAsksAgainAfterHalfASecond) {
     (void)ZIZserial_read(tracker->sensor->serial, drain, sizeof drain, 0);
     device.answers = false;
     int before = device.requests;
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     for (int i = 0; i < 600; i++) ZIZlogitech_update(tracker->sensor);
     DeviceTime::settle();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: Logitech not responding...\n");
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: Logitech not responding...\n");
     EXPECT_EQ(device.requests, before + 1);
 }
 

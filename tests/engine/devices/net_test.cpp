@@ -14,20 +14,21 @@
 #include <string>
 
 #include "devices/net.h"
+#include "../report_capture.h"
 #include "ziz/devices.h"
 
 namespace {
 
 TEST(NetClosed, FlushAndPollDoNothing) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    report_capture_stdout();
+    report_capture_stderr();
     for (int frame = 0; frame < 3; frame++) {
         _ZIZnet_flush();
         _ZIZnet_poll();
     }
     EXPECT_EQ(ZIZnet_send("x", 1, 1, 0), false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stderr(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
 }
 
 TEST(NetSettings, RangesAndMasks) {
@@ -231,10 +232,10 @@ TEST_F(Net, OutOfSyncAndFullRing) {
     // A header of type 0 empties the ring with the warning.
     send_to(peer, LOOPBACK, port, "ZIZD" + std::string(8, '\0'));
     wait_held();
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     int tag, length;
     EXPECT_EQ(ZIZnet_peek(&tag, &length), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: Net data is out of sync\n");
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: Net data is out of sync\n");
     EXPECT_EQ(_ZIZnet_held(), 0);
 
     // Sixteen full packets fill the ring; the seventeenth waits.

@@ -13,6 +13,7 @@
 #include "devices/serial.h"
 #include "driver_fixture.h"
 #include "emulator.h"
+#include "../report_capture.h"
 #include "tracker_log.h"
 
 namespace {
@@ -65,9 +66,9 @@ class Polhemus : public ::testing::Test {
     }
     void TearDown() override { delete tracker; }
     std::string open(int expect) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         int result = ZIZisotrak_open(tracker->sensor);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = report_captured_stdout();
         EXPECT_EQ(result, expect) << out;
         return out;
     }
@@ -171,9 +172,9 @@ TEST_F(Polhemus, DISABLED_RecordInTwoPartsAndMisses) {
 
     // Fifteen misses: the warning and a new request.
     device.log.clear();
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     for (int i = 0; i < ZIZ_POLHEMUS_MISSES; i++) ZIZisotrak_update(tracker->sensor);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: Polhemus not responding...\n");
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: Polhemus not responding...\n");
     DeviceTime::settle();
     ASSERT_FALSE(device.log.empty());
     EXPECT_EQ(device.log.back().bytes.back(), 'P');

@@ -15,6 +15,7 @@
 #include "devices/serial.h"
 #include "driver_fixture.h"
 #include "emulator.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -148,10 +149,10 @@ TEST_F(SbLine, Commands) {
 }
 
 TEST_F(SbLine, OversizedPacketIsDroppedNotSentCut) {
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     for (int i = 0; i < 150; i++) sb_put_char('x');
     sb_put_char(SB_CR);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = report_captured_stdout();
     EXPECT_EQ(out, "ZIZ Warning: sblibry: Packet being sent is too big!") << "reported once";
     sb_send_string("d\r");
     EXPECT_EQ(sent(), "d\r") << "the oversized packet went out";
@@ -188,17 +189,17 @@ TEST_F(SbLine, UnescapingTable) {
 
 TEST_F(SbLine, BadPacketIsReportedAndDumped) {
     device.send("^X\r");
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_FALSE(sb_poll());
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = report_captured_stdout();
     EXPECT_EQ(out, "ZIZ Warning: sblibry: bad packet received 5e 58" + std::string(14 * 3, ' ') + "    ^X\n");
 }
 
 TEST_F(SbLine, OverlongPacketIsDroppedUpToTheNextCR) {
     device.send(std::string(150, 'z') + "\r" + SpaceballDevice::keys(0x001));
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_TRUE(sb_poll());
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = report_captured_stdout();
     EXPECT_EQ(out.rfind("ZIZ Warning: sblibry: bad packet received", 0), 0u) << out;
     ASSERT_EQ(g_calls.pressed.size(), 1u) << "the packet after the overlong one was lost";
     EXPECT_EQ(g_calls.pressed[0], 0x001);
@@ -207,10 +208,10 @@ TEST_F(SbLine, OverlongPacketIsDroppedUpToTheNextCR) {
 
 TEST_F(SbLine, EndlessStreamWithoutCRDoesNotHoldThePoll) {
     device.send(std::string(1000, 'z'));
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     (void)sb_poll();
     (void)sb_poll();
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     device.send("\r" + SpaceballDevice::keys(0x002));
     // The stream is dropped a buffer at a time over a few polls.
     for (int i = 0; i < 20 && g_calls.pressed.empty(); i++) (void)sb_poll();
@@ -280,9 +281,9 @@ TEST_F(SbLine, DataPackets) {
     dispatch("D12345"); // wrong length: ask for mode and data
     EXPECT_EQ(sent(), "m\rd\r");
 
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     dispatch(std::string("D") + "\\\\\\" + std::string(11, 'a'));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = report_captured_stdout();
     EXPECT_EQ(out.rfind("ZIZ Warning: Spaceball has funny packet", 0), 0u) << out;
     EXPECT_EQ(g_calls.translations.size(), 3u) << "a funny packet is still handled";
 }
@@ -300,9 +301,9 @@ TEST_F(SbLine, OtherPacketsGoToTheirSlots) {
     EXPECT_EQ(sb_replay(SB_REPLAY_FR)->bytes[2], 'A');
     dispatch("Cp@@@"); // the long 'C' reply changes nothing
     EXPECT_EQ(sb_encoding(), 0);
-    testing::internal::CaptureStderr();
+    report_capture_stderr();
     dispatch("Hhello");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Spaceball message: \n\thello\n");
+    EXPECT_EQ(report_captured_stderr(), "Spaceball message: \n\thello\n");
 }
 
 TEST_F(SbLine, ResetMessageReplaysStoredSettingsSkippingEmptyEntries) {
@@ -316,9 +317,9 @@ TEST_F(SbLine, ResetMessageReplaysStoredSettingsSkippingEmptyEntries) {
     EXPECT_EQ(sent(), "\rNL\rS^MB\rX123456\r") << "empty entries must not be sent";
 
     device.written.clear();
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     sb_handle_reset((const u8*)"@2 garbled", 10);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: Invalid reset message from Spaceball\n");
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: Invalid reset message from Spaceball\n");
     EXPECT_EQ(sent(), "\rNL\rS^MB\rX123456\r") << "the device reset all the same: restore it";
 
     device.written.clear();
@@ -369,9 +370,9 @@ TEST(SbVector, BigEndianScaled) {
 
 TEST(SbDump, SixteenBytesALine) {
     std::string data = "0123456789abcdef\x01Z";
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     sb_dump_packet((const u8*)data.data(), (int)data.size());
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = report_captured_stdout();
     EXPECT_EQ(out,
               " 30 31 32 33 34 35 36 37 38 39 61 62 63 64 65 66    0123456789abcdef\n"
               " 01 5a" + std::string(14 * 3, ' ') + "    .Z\n");
@@ -400,9 +401,9 @@ class SbDevice : public ::testing::Test {
 };
 
 TEST_F(SbDevice, ResetWaitsForTheBannerAndFillsTheReplayTable) {
-    testing::internal::CaptureStderr();
+    report_capture_stderr();
     EXPECT_EQ(sb_reset(true), 0);
-    testing::internal::GetCapturedStderr();
+    report_captured_stderr();
     ASSERT_FALSE(device.records.empty());
     EXPECT_EQ(device.records[0], "\x11") << "XON first";
     EXPECT_NE(std::find(device.records.begin(), device.records.end(), "@RESET"), device.records.end());
@@ -429,11 +430,11 @@ TEST_F(SbDevice, SyncWithoutEchoFails) {
 }
 
 TEST_F(SbDevice, ResetWithoutWaitLeavesTheBannerToTheNextSync) {
-    testing::internal::CaptureStderr();
+    report_capture_stderr();
     EXPECT_EQ(sb_reset(false), 0);
     EXPECT_EQ(device.syncs, 0);
     EXPECT_EQ(sb_sync(), 0);
-    testing::internal::GetCapturedStderr();
+    report_captured_stderr();
     EXPECT_EQ(device.syncs, 1);
     EXPECT_GT(sb_replay(SB_REPLAY_X)->length, 0);
 }

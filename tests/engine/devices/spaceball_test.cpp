@@ -16,6 +16,7 @@
 #include "devices/spaceball.h"
 #include "driver_fixture.h"
 #include "emulator.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -39,9 +40,9 @@ class Spaceball : public ::testing::Test {
     }
     // Opens the driver; stdout (where a failure reports) is returned.
     std::string open(int* result) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         *result = ZIZspaceball_open(ball->sensor);
-        return testing::internal::GetCapturedStdout();
+        return report_captured_stdout();
     }
     void open_ok() {
         int result = 0;
@@ -84,9 +85,9 @@ TEST_F(Spaceball, OpensConfiguresAndAsksForData) {
 
 TEST_F(Spaceball, NoPortFailsSilently) {
     BareSensor none(nullptr);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZspaceball_open(none.sensor), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
     EXPECT_EQ(ZIZspaceball_open(nullptr), 0);
 }
 
@@ -231,10 +232,10 @@ TEST_F(Spaceball, MalformedResetLineResynchronisesWithAWarning) {
     open_ok();
     int syncs = device.syncs;
     device.records.clear();
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     device.send("@2 Firmware vers\r");
     frame();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = report_captured_stdout();
     EXPECT_NE(out.find("ZIZ Warning: Invalid reset message from Spaceball\n"), std::string::npos) << out;
     EXPECT_EQ(device.syncs, syncs + 1);
     EXPECT_EQ(count("MSSVHN"), 1) << "settings restored";
@@ -299,8 +300,8 @@ TEST_F(Spaceball, HostileStreamNeitherCrashesNorHangs) {
     const unsigned seed = 22;
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    report_capture_stdout();
+    report_capture_stderr();
     for (int burst = 0; burst < 10; burst++) {
         std::string noise;
         for (int i = 0; i < 200; i++) {
@@ -311,8 +312,8 @@ TEST_F(Spaceball, HostileStreamNeitherCrashesNorHangs) {
         device.send(noise);
         frame();
     }
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    report_captured_stderr();
+    report_captured_stdout();
     EXPECT_EQ(_ZIZspaceball_sensor(), ball->sensor) << "the device was given up";
 }
 

@@ -15,6 +15,7 @@
 #include "driver_fixture.h"
 #include "emulator.h"
 #include "ziz/vecmath.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ class SpaceControl : public ::testing::Test {
     }
     void TearDown() override { delete mouse; }
     void open_ok() {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         int result = ZIZspacecontrol_open(mouse->sensor);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = report_captured_stdout();
         ASSERT_EQ(result, 1) << out;
         EXPECT_EQ(out, "");
     }
@@ -101,25 +102,25 @@ TEST_F(SpaceControl, OpensIdentifiesAndConfigures) {
 
 TEST_F(SpaceControl, ProbeFailsAfterItsAttempts) {
     device.present = false;
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZspacecontrol_open(mouse->sensor), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DavuvOdirazo Warning: SpaceControl Not Found!\n\r");
+    EXPECT_EQ(report_captured_stdout(), "DavuvOdirazo Warning: SpaceControl Not Found!\n\r");
     EXPECT_EQ(device.version_queries, 2 + ZIZ_SPACECONTROL_ATTEMPTS);
     EXPECT_EQ(DeviceTime::slept(), 1000 + 1000 + ZIZ_SPACECONTROL_ATTEMPTS * 1000);
 }
 
 TEST_F(SpaceControl, AnotherDeviceIsNotASpaceControl) {
     device.version = "vTRACKBALL 2.0\r";
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZspacecontrol_open(mouse->sensor), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "DavuvOdirazo Warning: SpaceControl Not Found!\n\r");
+    EXPECT_EQ(report_captured_stdout(), "DavuvOdirazo Warning: SpaceControl Not Found!\n\r");
 }
 
 TEST_F(SpaceControl, NoPortFailsSilently) {
     BareSensor none(nullptr);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZspacecontrol_open(none.sensor), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
     EXPECT_EQ(ZIZspacecontrol_open(nullptr), 0);
 }
 

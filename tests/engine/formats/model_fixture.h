@@ -26,6 +26,7 @@
 #include "core/universe.h"
 #include "render/polytex.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 class ModelTest : public ::testing::Test {
   protected:
@@ -35,9 +36,9 @@ class ModelTest : public ::testing::Test {
         _ZIZbuilder_reset();
         _ZIZuniverse_resetstate();
         unsetenv("ZIZMODELS");
-        testing::internal::CaptureStdout(); // the banner
+        report_capture_stdout(); // the banner
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr) << "these tests need a universe";
         char pattern[] = "/tmp/kel-modelXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -93,11 +94,11 @@ class ModelTest : public ::testing::Test {
         std::FILE* f = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
         if (copy.empty()) f = std::fopen("/dev/null", "rb");
         ZIZpose ignore;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        report_capture_stdout();
+        report_capture_stderr();
         ZIZlistnode* list = reader(f, "test", view ? view : &ignore, scale, merge, 0, 0);
-        said = testing::internal::GetCapturedStdout();
-        (void)testing::internal::GetCapturedStderr();
+        said = report_captured_stdout();
+        (void)report_captured_stderr();
         std::fclose(f);
         return list;
     }
@@ -106,9 +107,9 @@ class ModelTest : public ::testing::Test {
         char* buf = nullptr;
         std::size_t size = 0;
         std::FILE* f = open_memstream(&buf, &size);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         u8 r = writer(f);
-        said = testing::internal::GetCapturedStdout();
+        said = report_captured_stdout();
         std::fclose(f);
         std::string out(buf, size);
         std::free(buf);

@@ -10,6 +10,7 @@
 
 #include "formats/modelfile.h"
 #include "model_fixture.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -92,9 +93,9 @@ TEST_F(ModelFile, NamesWrittenElsewhereFindTheirFiles) {
     setenv("ZIZMODELS", (dir + "/m").c_str(), 1);
     // Case ignored where the name does not exist as written; '\\' is '/'.
     ASSERT_NE(ZIZmodel_find("walls\\brick.nff"), nullptr);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject* o = ZIZobject_new("WALLS/brick.nff", nullptr, 1.0f, 0, 0);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ASSERT_NE(o, nullptr);
     EXPECT_STREQ(ZIZobject_getname(o), "tri");
     EXPECT_EQ(ZIZmodel_find("walls/stone.nff"), nullptr);
@@ -109,9 +110,9 @@ TEST_F(ModelFile, ObjectLoadNamesAddsAndChecksTheScale) {
         bool loads;
     } cases[] = {{0.004f, true}, {1.0f, true}, {0.0039f, false}, {-1.0f, false}, {NAN, false}};
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZobject* o = ZIZobject_new("tri", &view, c.scale, 0, 0);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = report_captured_stdout();
         EXPECT_EQ(o != nullptr, c.loads) << c.scale;
         if (!c.loads) {
             EXPECT_EQ(out, "ZIZ Warning: Nonsensical scale factor.\n");
@@ -125,9 +126,9 @@ TEST_F(ModelFile, ObjectLoadNamesAddsAndChecksTheScale) {
     }
     // Not found: no message, the view untouched.
     ZIZpose untouched = {{7, 7, 7}, {0, 0, 0, 1}};
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_new("absent", &untouched, 1.0f, 0, 0), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
     EXPECT_EQ(untouched.position[0], 7.0f);
 }
 
@@ -144,25 +145,25 @@ TEST_F(ModelFile, RefusedTypesAndTheirWarnings) {
         {"unknown.bin", "ZIZ Warning: Unknown file type: " + dir + "/unknown.bin\n"},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(ZIZobject_new(c.name, nullptr, 1.0f, 0, 0), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+        EXPECT_EQ(report_captured_stdout(), c.said);
     }
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_newmulti("unknown.bin", 1.0f, 0, 0), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ZIZ Warning: Unknown file type: " + dir + "/unknown.bin\n");
-    testing::internal::CaptureStdout();
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: Unknown file type: " + dir + "/unknown.bin\n");
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_newmulti("old.nff", 1.0f, 0, 0), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Can't load multiple objects from file " + dir + "/old.nff\n");
 }
 
 TEST_F(ModelFile, DistinctObjectsLoadTogetherOrApart) {
     put("two.nff", kTwo);
     setenv("ZIZMODELS", dir.c_str(), 1);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject* last = ZIZobject_new("two", nullptr, 1.0f, 0, 0);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ASSERT_NE(last, nullptr);
     EXPECT_STREQ(ZIZobject_getname(last), "two");
     int listed = 0;
@@ -179,22 +180,22 @@ TEST_F(ModelFile, UniverseLoadReplacesTheSceneOnlyAfterAGoodRead) {
     put("broken.nff", "nff\nbroken\n3\n0 0 0\n");
     put("unknown.bin", std::string("\x00\x01xyz", 5));
     setenv("ZIZMODELS", dir.c_str(), 1);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject* keep = ZIZobject_new(std::string(dir + "/world.nff").c_str(), nullptr, 1.0f, 0, 0);
     ZIZpose view;
     EXPECT_EQ(ZIZuniverse_load("broken", &view, 1.0f), 0);
     EXPECT_EQ(ZIZuniverse_load("unknown.bin", &view, 1.0f), 0);
     EXPECT_EQ(ZIZuniverse_load("absent", &view, 1.0f), 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = report_captured_stdout();
     EXPECT_NE(out.find("Unknown file type: " + dir + "/unknown.bin"), std::string::npos) << out;
     ASSERT_TRUE(_ZIZobject_islisted(keep)) << "failed loads leave the scene as it was";
     EXPECT_FALSE(ZIZuniverse_canload("unknown.bin"));
     EXPECT_FALSE(ZIZuniverse_canload("absent"));
     EXPECT_TRUE(ZIZuniverse_canload("world"));
 
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZuniverse_load("world", &view, 1.0f), 1);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ZIZuniverse* u = _ZIZuniverse_get();
     EXPECT_EQ(u->objects, nullptr) << "the old scene is gone";
     EXPECT_EQ(u->staticpolycount, 2) << "every object of a distinct file becomes scenery";
@@ -221,9 +222,9 @@ TEST_F(ModelFile, UniverseLoadReplacesTheSceneOnlyAfterAGoodRead) {
 TEST_F(ModelFile, SaveWritesTheObjectAsItStandsAndNeverLeavesACutFile) {
     put("tri.nff", kTri);
     setenv("ZIZMODELS", dir.c_str(), 1);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject* o = ZIZobject_new("tri", nullptr, 1.0f, 0, 0);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ASSERT_NE(o, nullptr);
     const float shift[3] = {10, 0, 0};
     ZIZobject_translate(o, shift, ZIZ_FRAME_WORLD);
@@ -243,17 +244,17 @@ TEST_F(ModelFile, SaveWritesTheObjectAsItStandsAndNeverLeavesACutFile) {
     EXPECT_EQ(ZIZobject_save(nullptr, path.c_str(), nullptr, ZIZ_FILE_NFF), 0);
     // A save that fails leaves the good file as it was.
     std::string good = slurp(path);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZobject_save(o, (dir + "/nodir/out.nff").c_str(), nullptr, ZIZ_FILE_NFF), 0);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     EXPECT_EQ(slurp(path), good);
     // Binary NFF reads back with the pose baked in.
     std::string bin = dir + "/out.bnff";
     ASSERT_EQ(ZIZobject_save(o, bin.c_str(), nullptr, ZIZ_FILE_BNFF), 1);
     EXPECT_EQ(ZIZfile_type(bin.c_str()), ZIZ_FILE_BNFF);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject* back = ZIZobject_new(bin.c_str(), nullptr, 1.0f, 0, 0);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ASSERT_NE(back, nullptr);
     float lo = 1e9f;
     for (ZIZvertex* v = back->vertices; v; v = v->next)
@@ -276,11 +277,11 @@ TEST_F(ModelFile, ABinarySaveThatCannotBeReadBackKeepsTheOldFile) {
     text += " 0xfff\n";
     std::string src = put("round.nff", text);
     std::string target = put("round.bnff", "precious");
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZobject* o = ZIZobject_new(src.c_str(), nullptr, 1.0f, 0, 0);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(ZIZobject_save(o, target.c_str(), nullptr, ZIZ_FILE_BNFF), 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = report_captured_stdout();
     EXPECT_NE(out.find("at most 255"), std::string::npos) << out;
     EXPECT_EQ(slurp(target), "precious");
 }
@@ -288,15 +289,15 @@ TEST_F(ModelFile, ABinarySaveThatCannotBeReadBackKeepsTheOldFile) {
 TEST_F(ModelFile, GroupsLoadAndSaveThroughTheDispatch) {
     put("two.nff", kTwo);
     setenv("ZIZMODELS", dir.c_str(), 1);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZgroup* group = ZIZgroup_load("two", 1.0f, 0, 0);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ASSERT_NE(group, nullptr);
     std::string path = dir + "/group.bnff";
     EXPECT_EQ(ZIZgroup_save(group, path.c_str(), ZIZ_FILE_BNFF), 1);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZlistnode* back = ZIZobject_newmulti(path.c_str(), 1.0f, 0, 0);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     EXPECT_EQ(length(back), 2);
     _ZIZlist_free(back);
     ZIZgroup_delete(group);

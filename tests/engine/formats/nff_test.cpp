@@ -8,6 +8,7 @@
 
 #include "formats/nff.h"
 #include "model_fixture.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -318,9 +319,9 @@ TEST_F(Nff, WritersRefuseNullsAndReportFailedWrites) {
     std::FILE* full = std::fopen("/dev/full", "wb");
     if (full) {
         std::setvbuf(full, nullptr, _IONBF, 0);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(ZIZnff_writeobject(full, static_cast<ZIZobject*>(list->data), nullptr), 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         std::fclose(full);
     }
     drop(list);

@@ -10,6 +10,7 @@
 
 #include "core/services.h"
 #include "ziz/tokenizer.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -137,13 +138,13 @@ TEST_F(Tokenizer, CaretReportsPointAtTheFailingCharacter) {
     for (const auto& c : cases) {
         open(c.text);
         float v[3] = {};
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        report_capture_stdout();
+        report_capture_stderr();
         for (int i = 0; i + 1 < c.floats; i++)
             ASSERT_EQ(_ZIZtoken_read_float(reader_, &v[i], "Coordinate"), 1);
         EXPECT_EQ(_ZIZtoken_read_float(reader_, &v[c.floats - 1], "Coordinate"), 0);
-        std::string out = testing::internal::GetCapturedStdout();
-        std::string err = testing::internal::GetCapturedStderr();
+        std::string out = report_captured_stdout();
+        std::string err = report_captured_stderr();
         EXPECT_EQ(out, std::string("ZIZ Warning: Line 1 in 'test.nff'.\n") + c.line + "^\n" + c.warning) << c.text;
         EXPECT_EQ(err, c.blanks) << c.text;
         _ZIZtoken_close(reader_);
@@ -156,27 +157,27 @@ TEST_F(Tokenizer, CaretReportsPointAtTheFailingCharacter) {
 TEST_F(Tokenizer, AFloatWithTrailingCharactersKeepsItsPrefix) {
     open("1,5\n");
     float v = 0;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    report_capture_stdout();
+    report_capture_stderr();
     EXPECT_EQ(_ZIZtoken_read_float(reader_, &v, "x"), 0);
-    (void)testing::internal::GetCapturedStdout();
-    (void)testing::internal::GetCapturedStderr();
+    (void)report_captured_stdout();
+    (void)report_captured_stderr();
     EXPECT_EQ(v, 1.0f);
 }
 
 TEST_F(Tokenizer, ErrorNeedsATakenTokenAndPrintsItsText) {
     open("a b\n");
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(_ZIZtoken_error(reader_, 0, "nothing yet\n"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(report_captured_stdout(), "");
     _ZIZtoken_next(reader_);
     _ZIZtoken_next(reader_);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    report_capture_stdout();
+    report_capture_stderr();
     EXPECT_EQ(_ZIZtoken_error(reader_, 0, "Polygon attribute unknown.\n"), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Line 1 in 'test.nff'.\na b\n^\nPolygon attribute unknown.\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "  ");
+    EXPECT_EQ(report_captured_stderr(), "  ");
 }
 
 TEST_F(Tokenizer, ColoursIn12And24Bits) {
@@ -191,11 +192,11 @@ TEST_F(Tokenizer, ColoursIn12And24Bits) {
     for (const auto& c : cases) {
         open(std::string(c.token) + "\n");
         u8 r = 0, g = 0, b = 0;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        report_capture_stdout();
+        report_capture_stderr();
         EXPECT_EQ(_ZIZtoken_read_color(reader_, &r, &g, &b, "Polygon color"), c.ok) << c.token;
-        std::string out = testing::internal::GetCapturedStdout();
-        (void)testing::internal::GetCapturedStderr();
+        std::string out = report_captured_stdout();
+        (void)report_captured_stderr();
         if (c.ok) {
             EXPECT_EQ(r, c.r) << c.token;
             EXPECT_EQ(g, c.g) << c.token;
@@ -234,18 +235,18 @@ TEST_F(Tokenizer, ALongBadLineIsPrintedWhole) {
     open(line);
     _ZIZtoken_next(reader_);
     float v;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    report_capture_stdout();
+    report_capture_stderr();
     EXPECT_EQ(_ZIZtoken_read_float(reader_, &v, "x"), 0);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(testing::internal::GetCapturedStderr().size(), 902u);
+    std::string out = report_captured_stdout();
+    EXPECT_EQ(report_captured_stderr().size(), 902u);
     EXPECT_NE(out.find(line + "^\n"), std::string::npos);
 }
 
 TEST_F(Tokenizer, OpenByNameFailsWithAWarning) {
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(_ZIZtoken_open("/nonexistent-kel-dir/none.nff", nullptr, "//"), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Can't open '/nonexistent-kel-dir/none.nff' for input\n");
     // Null handles give neutral values.
     EXPECT_EQ(_ZIZtoken_next(nullptr), nullptr);

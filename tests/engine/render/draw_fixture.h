@@ -218,8 +218,6 @@ inline ZIZobject* make_grid(int n, float half, float z, RGB colour) {
 }
 
 // A real universe and base window with the back buffer read at every swap.
-// Lights and the engine's light slots are not built yet: tests that need a
-// light make the record and put it on the on list themselves.
 class RenderTest : public ::testing::Test {
   protected:
     void SetUp() override {

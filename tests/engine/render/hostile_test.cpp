@@ -13,6 +13,7 @@
 #include "render/background.h"
 #include "render/font.h"
 #include "ziz/services.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -96,11 +97,11 @@ TEST(HostileBackground, EveryCutOffPictureOfEachEncodingIsRefused) {
         for (std::size_t n = 0; n < c.file.size(); ++n) {
             SCOPED_TRACE("prefix of " + std::to_string(n) + " bytes");
             _ZIZpicture p;
-            testing::internal::CaptureStderr();
+            report_capture_stderr();
             EXPECT_EQ(_ZIZtga_read_picture(
                           write_file(Bytes(c.file.begin(), c.file.begin() + (long)n)).c_str(), &p),
                       1);
-            EXPECT_FALSE(testing::internal::GetCapturedStderr().empty()) << "refused silently";
+            EXPECT_FALSE(report_captured_stderr().empty()) << "refused silently";
             EXPECT_EQ(p.texels, nullptr);
             EXPECT_EQ(p.width, 0);
         }

@@ -13,6 +13,7 @@
 #include "targa_fixture.h"
 #include "ziz/services.h"
 #include "ziz/texture.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -329,9 +330,9 @@ TEST(Targa, BlackIsTheOnlyTransparentColour) {
 TEST(Targa, TexturesOutsideTheSizeRulesAreRefused) {
     Tga huge = tgafix::quadrants(16);
     huge.width = huge.height = 600;
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     Loaded l = load("huge.tga", huge.bytes());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = report_captured_stdout();
     EXPECT_EQ(l.texels, nullptr);
     EXPECT_NE(out.find("ZIZ Warning: Texture pattern "), std::string::npos) << out;
     EXPECT_NE(out.find("huge.tga is too large"), std::string::npos) << out;
@@ -342,9 +343,9 @@ TEST(Targa, TexturesOutsideTheSizeRulesAreRefused) {
 
     Tga interleaved = tgafix::quadrants(16);
     interleaved.descriptor = 0x40;
-    testing::internal::CaptureStderr();
+    report_capture_stderr();
     l = load("interleaved.tga", interleaved.bytes());
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = report_captured_stderr();
     EXPECT_EQ(l.texels, nullptr);
     EXPECT_EQ(err, "Do not support interleaved TARGA files.\n");
 }
@@ -361,17 +362,17 @@ TEST(Targa, PicturesLargerThanTheRendererCanShowAreRefused) {
     _ZIZpicture p;
     EXPECT_EQ(_ZIZtga_decode_picture(bytes.data(), bytes.size(), "wide", 5, &p), 0);
     ZIZfree(p.texels);
-    testing::internal::CaptureStderr();
+    report_capture_stderr();
     EXPECT_EQ(_ZIZtga_decode_picture(bytes.data(), bytes.size(), "wide", 4, &p), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("too large"), std::string::npos);
+    EXPECT_NE(report_captured_stderr().find("too large"), std::string::npos);
     EXPECT_EQ(p.texels, nullptr);
 
     Tga endless;
     endless.width = ZIZ_TGA_PICTURE_MAX + 1;
     endless.data.assign((size_t)endless.width * 3, 0x40);
-    testing::internal::CaptureStderr();
+    report_capture_stderr();
     EXPECT_EQ(_ZIZtga_read_picture(tgafix::write("endless.tga", endless.bytes()).c_str(), &p), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("too large"), std::string::npos);
+    EXPECT_NE(report_captured_stderr().find("too large"), std::string::npos);
 }
 
 // ---- Hostile input ----------------------------------------------------------
@@ -389,9 +390,9 @@ TEST(TargaHostile, EveryTruncatedPrefixFailsAndOnlyTheWholeFileReads) {
     for (const Bytes& whole : {rle16x16(), tgafix::quadrants(16).bytes()}) {
         for (size_t n = 0; n < whole.size(); n++) {
             SCOPED_TRACE(n);
-            testing::internal::CaptureStderr();
+            report_capture_stderr();
             Loaded l = load("prefix.tga", Bytes(whole.begin(), whole.begin() + (long)n));
-            testing::internal::GetCapturedStderr();
+            report_captured_stderr();
             EXPECT_EQ(l.texels, nullptr);
         }
         Loaded l = load("prefix.tga", whole);
@@ -426,9 +427,9 @@ TEST(TargaHostile, BrokenHeadersGarbageAndOverlongPacketsAreHandled) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStderr();
+        report_capture_stderr();
         Loaded l = load("hostile.tga", c.file);
-        testing::internal::GetCapturedStderr();
+        report_captured_stderr();
         EXPECT_EQ(l.texels != nullptr, c.reads);
         if (l.texels != nullptr) {
             const std::vector<Texel> t = texels(l.texels, 256);

@@ -16,6 +16,7 @@
 #include "render/texcache.h"
 #include "targa_fixture.h"
 #include "ziz.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -349,9 +350,9 @@ TEST_F(TextureTest, NamedTexturesResolveWhenTheObjectLoads) {
     int i = 0;
     for (ZIZpoly* p = object->polys; p != nullptr; p = p->next, i++)
         p->texture = _ZIZpolytex_new(names[i]);
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZpolytex_loadobject(object);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = report_captured_stdout();
     EXPECT_NE(out.find("ZIZ Warning: Invalid texture name: X_brick.tga\n"), std::string::npos) << out;
     EXPECT_NE(out.find("ZIZ Warning: Texure nothing.tga not found\n"), std::string::npos) << out;
     ZIZpoly* p = object->polys;
@@ -376,10 +377,10 @@ TEST_F(TextureTest, NamedTexturesResolveWhenTheObjectLoads) {
 TEST_F(TextureTest, AMissingTextureIsReportedOnce) {
     ZIZobject* object = drawfix::make_square(1, 10, {255, 0, 0});
     auto warnings = [&](const std::vector<std::string>& files) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         for (const std::string& f : files)
             EXPECT_FALSE(ZIZpoly_settexture(object->polys, f.c_str(), 0, 0));
-        return testing::internal::GetCapturedStdout();
+        return report_captured_stdout();
     };
     EXPECT_EQ(warnings({"gone.tga"}), "ZIZ Warning: Texure gone.tga not found\n");
     EXPECT_EQ(warnings({"gone.tga"}), "");

@@ -27,6 +27,7 @@
 #include "ziz/settings.h"
 #include "ziz/universe.h"
 #include "ziz/window.h"
+#include "../report_capture.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ class Windows : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(_ZIZuniverse_get(), nullptr);
         _ZIZgl_reset();
-        testing::internal::CaptureStdout(); // the banner
+        report_capture_stdout(); // the banner
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         universe = _ZIZuniverse_get();
         ASSERT_NE(universe, nullptr);
         base = universe->windows;
@@ -94,9 +95,9 @@ class Windows : public ::testing::Test {
 
     /* A new universe, as at start-up (the old one must be deleted). */
     void new_universe() {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         universe = _ZIZuniverse_get();
         base = universe != nullptr ? universe->windows : nullptr;
     }
@@ -196,9 +197,9 @@ TEST_F(Windows, ScreenAndStereoFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, c.flags);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(report_captured_stdout(), "");
         EXPECT_EQ(w != nullptr, c.made);
         if (w == nullptr) continue;
         EXPECT_EQ(w->stereotype, c.stereotype);
@@ -216,9 +217,9 @@ TEST_F(Windows, EightWindowsEachClearedToItsOwnColourAndNoNinth) {
         ASSERT_NE(w, nullptr) << i;
         windows.push_back(w);
     }
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZwindow_new(0, 0, 50, 50, 0), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Can not create more than 8 windows.\n");
     EXPECT_EQ(_ZIZwindow_count(), 8);
 
@@ -817,9 +818,9 @@ TEST_F(Windows, ForeignHandlesAreConsumedOnceAndNeverLeftBehind) {
     std::vector<ZIZwindow*> eight{base};
     for (int i = 1; i < ZIZ_MAX_WINDOWS; i++)
         eight.push_back(ZIZwindow_new(i * 60, 500, 50, 50, ZIZ_WINDOW_POPUP));
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZwindow_newinhwnd(host, 0), nullptr);
-    testing::internal::GetCapturedStdout();
+    report_captured_stdout();
     ZIZwindow_delete(eight.back());
     ZIZwindow* next = ZIZwindow_new(0, 0, 50, 50, ZIZ_WINDOW_POPUP);
     ASSERT_NE(next, nullptr);
