@@ -40,7 +40,9 @@
 
 #include "core/light.h"
 #include "core/object.h"
+#include "core/portal.h"
 #include "core/renderer.h"
+#include "core/sequence.h"
 #include "core/universe.h"
 #include "core/vecmath.h"
 #include "core/viewpoint.h"
@@ -50,6 +52,7 @@
 #include "ziz/model.h"    // ZIZuniverse_canload, ZIZuniverse_load
 #include "ziz/object.h"
 #include "ziz/sensor.h"
+#include "ziz/path.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
 #include "ziz/universe.h"
@@ -59,7 +62,8 @@
 
 /* Passes over which the frame rate is measured. The ring holds one clock
  * stamp per pass, so the rate is this many passes over the time since the
- * stamp taken that many passes ago. */
+ * stamp taken that many passes ago; until the ring is full, the passes so
+ * far over the time since the first stamp. */
 #define FRAME_RATE_PASSES 30
 
 /* ---- Module state ------------------------------------------------------- */
@@ -73,8 +77,9 @@ static struct {
     u8 firstrun;                   /* 1 until the first ZIZuniverse_go */
     u8 staticstate;                /* 1 while the renderer was told nothing changes */
     s32 stamps[FRAME_RATE_PASSES]; /* clock milliseconds of the last passes */
-    s32 oldest;                    /* index of the stamp taken FRAME_RATE_PASSES ticks ago */
-} FRAME = {0, 1, 0, {}, 0};
+    s32 next;                      /* index the next stamp goes to */
+    s32 count;                     /* stamps taken, at most FRAME_RATE_PASSES */
+} FRAME = {0, 1, 0, {}, 0, 0};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
@@ -83,13 +88,6 @@ static void frame_portals(ZIZuniverse* universe);
 static void frame_stages(ZIZuniverse* universe);
 static void frame_pathstage(ZIZuniverse* universe);
 static void frame_statichook(ZIZuniverse* universe);
-
-/* Seams: operations of areas that are not built yet. Each does nothing until
- * its area replaces it with the real call. */
-static u8 seam_portal_crossed(ZIZportal* portal);
-static void seam_path_recordstep(ZIZpath* path);
-static void seam_path_playstep(ZIZpath* path);
-static void seam_sequence_advance(ZIZsequence* sequence);
 
 /* ---- Running the frame -------------------------------------------------- */
 
@@ -176,20 +174,31 @@ void ZIZuniverse_updatesensors(void) {
     }
 }
 
-/* One clock reading per pass. The rate is the passes of the ring over the
- * time since the oldest stamp; a clock that has not moved since then leaves
- * the rate and the ring alone (no division by zero). */
+/* One clock reading per pass. The rate is the passes since the oldest
+ * stamp of the ring over the time since it: before the ring has filled,
+ * the passes so far, never a full ring's count over a shorter time. The
+ * first reading only starts the ring. A clock that has not moved since
+ * the oldest stamp leaves the rate and the ring alone (no division by
+ * zero). */
 void ZIZuniverse_framerate_tick(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (universe == nullptr) return;
-    /* Stamps are 32-bit milliseconds; the difference is taken modulo 2^32
-     * so a clock that passes the 32-bit range still gives the true span. */
     const s32 now = (s32)w32_clock();
-    const s32 elapsed = (s32)((u32)now - (u32)FRAME.stamps[FRAME.oldest]);
-    if (elapsed == 0) return;
-    universe->framerate = (float)FRAME_RATE_PASSES * 1000.0f / (float)elapsed;
-    FRAME.stamps[FRAME.oldest] = now;
-    FRAME.oldest = (FRAME.oldest + 1) % FRAME_RATE_PASSES;
+    if (FRAME.count > 0) {
+        // Full, the oldest stamp is the one the next overwrites.
+        const s32 oldest = FRAME.count < FRAME_RATE_PASSES
+                               ? (FRAME.next - FRAME.count + FRAME_RATE_PASSES) % FRAME_RATE_PASSES
+                               : FRAME.next;
+        /* Stamps are 32-bit milliseconds; the difference is taken modulo
+         * 2^32 so a clock that passes the 32-bit range still gives the true
+         * span. */
+        const s32 elapsed = (s32)((u32)now - (u32)FRAME.stamps[oldest]);
+        if (elapsed == 0) return;
+        universe->framerate = (float)FRAME.count * 1000.0f / (float)elapsed;
+    }
+    FRAME.stamps[FRAME.next] = now;
+    FRAME.next = (FRAME.next + 1) % FRAME_RATE_PASSES;
+    if (FRAME.count < FRAME_RATE_PASSES) FRAME.count++;
 }
 
 /* Stage 2: lights, viewpoints, object sequences and objects follow their
@@ -208,7 +217,7 @@ void ZIZuniverse_motionstage(void) {
     }
     for (ZIZsequence *seq = universe->sequences, *next; seq != nullptr; seq = next) {
         next = seq->next;
-        seam_sequence_advance(seq);
+        _ZIZsequence_advance(seq);
     }
     _ZIZobject_motionstage();
 }
@@ -267,16 +276,17 @@ static void frame_pass() {
 /* At most one portal crossing per pass: the first active portal that the
  * viewpoint's last move went through loads its universe file. The file is
  * checked first, so a target that cannot be read leaves the present scene
- * as it is. */
+ * as it is. The name comes from a model file: only a plain relative name
+ * (no absolute path, no "..") is looked for along the model search path. */
 static void frame_portals(ZIZuniverse* universe) {
     if (universe == nullptr || !universe->portalsenabled) return;
     for (ZIZportal *portal = universe->portals, *next; portal != nullptr; portal = next) {
         next = portal->next;
-        if (!portal->active || !seam_portal_crossed(portal)) continue;
+        if (!portal->active || !_ZIZportal_crossed(portal)) continue;
         /* The load clears the universe, portal included: keep the name. */
         char* name = ZIZstring_dup(portal->name);
         ZIZpose view = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-        if (name == nullptr || !ZIZuniverse_canload(name) ||
+        if (name == nullptr || !_ZIZportal_safename(name) || !ZIZuniverse_canload(name) ||
             !ZIZuniverse_load(name, &view, 1.0f)) {
             ZIZreport_warning("Couldn't portal to universe %s\n", name != nullptr ? name : "");
         } else {
@@ -320,9 +330,9 @@ static void frame_pathstage(ZIZuniverse* universe) {
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
         if (path->state == ZIZ_PATH_RECORDING)
-            seam_path_recordstep(path);
+            ZIZpath_recordstep(path);
         else if (path->state == ZIZ_PATH_PLAYING || path->state == ZIZ_PATH_STEPPING)
-            seam_path_playstep(path);
+            ZIZpath_playstep(path);
     }
 }
 
@@ -339,26 +349,3 @@ static void frame_statichook(ZIZuniverse* universe) {
     }
 }
 
-/* ---- Seams -------------------------------------------------------------- */
-
-// SEAM: the portal crossing test (has the viewpoint's last move gone through
-// the portal's polygon?).
-static u8 seam_portal_crossed(ZIZportal* portal) {
-    (void)portal;
-    return 0;
-}
-
-// SEAM: one step of path recording.
-static void seam_path_recordstep(ZIZpath* path) {
-    (void)path;
-}
-
-// SEAM: one step of path playback.
-static void seam_path_playstep(ZIZpath* path) {
-    (void)path;
-}
-
-// SEAM: an object sequence advancing.
-static void seam_sequence_advance(ZIZsequence* sequence) {
-    (void)sequence;
-}

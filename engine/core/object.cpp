@@ -24,7 +24,7 @@
 #include "core/lists.h"
 #include "core/objmotion.h"
 #include "core/poly.h"
-#include "core/portalseam.h"
+#include "core/portal.h"
 #include "core/universe.h"
 #include "ziz/lists.h"
 #include "ziz/object.h"
@@ -79,7 +79,7 @@ void _ZIZobject_free(ZIZobject* object) {
     object->sensors = nullptr;
     for (ZIZlistnode* node = object->portals; node;) {
         ZIZlistnode* next = node->next;
-        _ZIZportalseam_delete(static_cast<ZIZportal*>(node->data));
+        ZIZportal_delete(static_cast<ZIZportal*>(node->data));
         node = next;
     }
     _ZIZlist_free(object->portals);

@@ -31,8 +31,8 @@
 #include "core/poly.h"
 #include "core/polygeom.h"
 #include "core/polysplit.h"
+#include "core/portal.h"
 #include "core/refframe.h"
-#include "core/portalseam.h"
 #include "core/universe.h"
 #include "core/vecmath.h"
 #include "core/vertex.h"
@@ -481,6 +481,7 @@ ZIZobject* ZIZobject_copy(ZIZobject* object) {
 
 ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link) {
     (void)unused;
+    if (object == nullptr) return nullptr;
     ZIZobject* copy = _ZIZobject_alloc();
     copy->pose = object->pose;
     copy->notedpose = object->notedpose;
@@ -502,7 +503,7 @@ ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link) {
     copy->refverts = _ZIZvertex_copylist(object->refverts);
     copy->polys =
         _ZIZpoly_copylist(object->polys, object->vertices, copy->vertices, copy, false, true);
-    copy->portals = _ZIZportalseam_copylist(object->portals, object->vertices, copy->vertices, copy);
+    copy->portals = _ZIZportal_copylist(object, copy);
     if (link) _ZIZobject_link(copy);
     copy->flags = ZIZ_OBJ_REMOVED | ZIZ_OBJ_REMOVEDONE;
     copy->complete = 0;

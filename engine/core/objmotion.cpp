@@ -60,6 +60,10 @@ void ZIZobject_move(ZIZobject* object, const ZIZpose* motion, s16 frame) {
     float t[3] = {motion->position[0], motion->position[1], motion->position[2]};
     float q[4] = {motion->orientation[0], motion->orientation[1], motion->orientation[2],
                   motion->orientation[3]};
+    // Turning axes keep a rotation's length: one unusable as given is
+    // unusable in world axes too, and is refused before the products that
+    // would make it look like the identity.
+    if (!usable_rotation(q)) return;
     to_world(object, t, q, frame);
     if (!usable_rotation(q)) return;
     bool turning = q[0] != 0.0f || q[1] != 0.0f || q[2] != 0.0f;
@@ -409,6 +413,10 @@ void _ZIZobject_viewquat(float q[4]) {
 void ZIZobject_attach(ZIZobject* parent, ZIZobject* child) {
     if (!is_live(parent) || !is_live(child) || parent == child) return;
     if (ZIZobject_isdescendant(child->children, parent)) return;
+    // A second link to the same parent would carry the child along each
+    // of the parent's motions twice.
+    for (const ZIZlistnode* node = parent->children; node != nullptr; node = node->next)
+        if (node->data == child) return;
     parent->children = _ZIZlist_newnode(parent->children, child);
     child->parents = _ZIZlist_newnode(child->parents, parent);
 }

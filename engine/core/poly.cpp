@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/lists.h"
-#include "core/portalseam.h"
+#include "core/portal.h"
 #include "core/renderer.h"
 #include "core/universe.h"
 #include "core/vertex.h"
@@ -550,23 +550,12 @@ static bool unlink_from_owner(ZIZpoly* poly, bool* refused) {
     return true;
 }
 
-/* Deletes every portal whose doorway is poly, taking it off its object's
- * portal list as well, so that no portal is left holding a freed polygon. */
+/* Deletes every portal whose doorway is poly (the portal leaves its object's
+ * portal list too), so that no portal is left holding a freed polygon. */
 static void forget_portals(ZIZpoly* poly) {
     ZIZportal* portal;
-    while ((portal = _ZIZportal_find(poly)) != nullptr) {
-        if (poly->owner != nullptr) {
-            ZIZlistnode** link = &poly->owner->portals;
-            while (*link != nullptr && (*link)->data != portal)
-                link = &(*link)->next;
-            if (*link != nullptr) {
-                ZIZlistnode* node = *link;
-                *link = node->next;
-                ZIZfree(node);
-            }
-        }
-        _ZIZportalseam_delete(portal);
-    }
+    while ((portal = _ZIZportal_find(poly)) != nullptr)
+        ZIZportal_delete(portal);
 }
 
 bool ZIZpoly_delete(ZIZpoly* poly) {

@@ -31,6 +31,15 @@
  * half of it: value * (pi / 2) / 180. */
 #define HALF_DEGREES_TO_RADIANS (1.5707964f / 180.0f)
 
+/* Widest fov taken, in degrees: the windows' largest view angle (a quarter
+ * turn less the tolerance), where the view still opens forward. */
+#define MAX_FOV (1.5667964f / HALF_DEGREES_TO_RADIANS)
+
+/* Largest window side and farthest corner offset "geometry" takes: the
+ * base window reports its size as 16-bit numbers, and an offset counted
+ * from the screen's far edge must stay an int after the sums. */
+#define MAX_GEOMETRY 32767
+
 /* One row of the option table. */
 struct OptionRow {
     const char* option;   /* compared exactly, case included */
@@ -134,7 +143,9 @@ int _ZIZres_findini(const char* name) {
     // The whole name: a program here has no extension, and a dot in a
     // directory (a hidden one, say) must not cut the path short.
     std::snprintf(s_settings.inipath, sizeof s_settings.inipath, "%s.ini", name);
-    std::FILE* file = std::fopen(s_settings.inipath, "r");
+    // Only a regular file counts: a FIFO or a directory of that name must
+    // neither stall the start nor pass for the settings.
+    std::FILE* file = w32_fopen_regular(s_settings.inipath, "r");
     if (file == nullptr) {
         char sections[4];
         DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", sections, sizeof sections,
@@ -218,23 +229,26 @@ static bool take_int(const char*& p, int* value) {
 
 /* "geometry": WIDTHxHEIGHT followed by signed x and y, as 640x480+10+20 or
  * 640x480-0-0. All four flags are set whatever was read; the numbers that
- * could not be read keep their earlier values. */
+ * could not be read keep their earlier values. A size below 1 or past
+ * MAX_GEOMETRY, or an offset past it either way, is refused whole with a
+ * warning: such a window would lie off the screen or overflow the sums
+ * that place it. */
 static void parse_geometry(ZIZsettings* s, const char* text) {
     const char* p = text;
-    int value;
-    if (take_int(p, &value)) {
-        s->width = value;
-        if (*p == 'x') {
-            p++;
-            if (take_int(p, &value)) {
-                s->height = value;
-                if (take_int(p, &value)) {
-                    s->x = value;
-                    if (take_int(p, &value)) s->y = value;
-                }
-            }
-        }
+    int width = s->width, height = s->height, x = s->x, y = s->y;
+    if (take_int(p, &width) && *p == 'x') {
+        p++;
+        if (take_int(p, &height) && take_int(p, &x)) (void)take_int(p, &y);
     }
+    if (width < 1 || width > MAX_GEOMETRY || height < 1 || height > MAX_GEOMETRY ||
+        x < -MAX_GEOMETRY || x > MAX_GEOMETRY || y < -MAX_GEOMETRY || y > MAX_GEOMETRY) {
+        ZIZreport_warning("Illegal geometry resource\n");
+        return;
+    }
+    s->width = width;
+    s->height = height;
+    s->x = x;
+    s->y = y;
     s->geometry |= ZIZ_GEOMETRY_WIDTH | ZIZ_GEOMETRY_HEIGHT | ZIZ_GEOMETRY_X | ZIZ_GEOMETRY_Y;
     // "-0" is zero, not negative: only a value below zero counts from the
     // far edge.
@@ -263,10 +277,27 @@ static void read_keys(ZIZsettings* s, const char* path) {
         ZIZreport_warning("Invalid ambientrgb %s.\n", value);
     if (get_key("border", value, path) && _ZIZstr_caseequal(value, "False") == 0)
         s->geometry |= ZIZ_GEOMETRY_NOBORDER;
-    if (get_key("fov", value, path) && parse_float(value, &number))
-        s->viewangle = number * HALF_DEGREES_TO_RADIANS;
-    if (get_key("hither", value, path) && parse_float(value, &number)) s->hither = number;
-    if (get_key("yon", value, path) && parse_float(value, &number)) s->yon = number;
+    // The view needs an angle that opens forward and distances in front of
+    // the eye; values past those would reach the windows as an infinite
+    // tangent or a view that shows nothing.
+    if (get_key("fov", value, path) && parse_float(value, &number)) {
+        if (!(number > 0.0f && number <= MAX_FOV))
+            ZIZreport_warning("Illegal fov resource\n");
+        else
+            s->viewangle = number * HALF_DEGREES_TO_RADIANS;
+    }
+    if (get_key("hither", value, path) && parse_float(value, &number)) {
+        if (!(number > 0.0f))
+            ZIZreport_warning("Illegal hither resource\n");
+        else
+            s->hither = number;
+    }
+    if (get_key("yon", value, path) && parse_float(value, &number)) {
+        if (!(number > 0.0f))
+            ZIZreport_warning("Illegal yon resource\n");
+        else
+            s->yon = number;
+    }
     // NOTE: "coplanar" can only clear its byte and "write12" only set
     // its byte, which are their defaults already: both keys change nothing.
     if (get_key("coplanar", value, path) && _ZIZstr_caseequal(value, "False") == 0) s->coplanar = 0;

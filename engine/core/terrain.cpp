@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "core/poly.h"
 #include "core/universe.h"
 #include "core/vertex.h"
+#include "win32/system.h"
 #include "ziz.h"
 
 /* Start values of running minima and maxima. */
@@ -127,28 +129,25 @@ static bool counts_ok(s16 nx, s16 nz) {
 }
 
 /* Reads (nx+1)(nz+1) numbers row by row. False without a message when the
- * file does not open; false with the short-data warning when it ends early
- * or holds something that is no number. The file's size is checked first,
- * so a short file never makes the reader hold more than the file could
- * describe. */
+ * file does not open or is no regular file; false with the short-data
+ * warning when it ends early or holds something that is no finite number.
+ * The file's size is checked first, so a short file never makes the reader
+ * hold more than the file could describe, and no more than that size is
+ * read. */
 static bool read_heights(const char* path, s16 nx, s16 nz, std::vector<float>& heights) {
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = w32_fopen_regular(path, "r");
     if (f == nullptr) return false;
     const std::size_t count = static_cast<std::size_t>(nx + 1) * static_cast<std::size_t>(nz + 1);
     // Every number takes at least one character and a separator.
     struct stat st;
     bool ok = fstat(fileno(f), &st) == 0 && static_cast<std::uint64_t>(st.st_size) + 1 >= 2 * count;
+    std::vector<char> text;
     if (ok) {
+        text.resize(static_cast<std::size_t>(st.st_size) + 1);
+        const std::size_t got = std::fread(text.data(), 1, text.size() - 1, f);
+        text[got] = '\0';
         heights.resize(count);
-        std::size_t k = 0;
-        for (int j = 0; ok && j <= nz; j++) {
-            for (int i = 0; ok && i <= nx; i++)
-                ok = std::fscanf(f, "%f", &heights[k++]) == 1;
-            if (ok) {
-                int skipped = std::fscanf(f, " ");
-                (void)skipped;
-            }
-        }
+        ok = _ZIZterrain_parseheights(text.data(), nx, nz, heights.data());
     }
     std::fclose(f);
     if (!ok) {
@@ -156,6 +155,22 @@ static bool read_heights(const char* path, s16 nx, s16 nz, std::vector<float>& h
         heights.clear();
     }
     return ok;
+}
+
+bool _ZIZterrain_parseheights(const char* text, s16 nx, s16 nz, float* heights) {
+    if (text == nullptr || heights == nullptr || nx < 0 || nz < 0) return false;
+    const char* p = text;
+    const std::size_t count = static_cast<std::size_t>(nx + 1) * static_cast<std::size_t>(nz + 1);
+    for (std::size_t k = 0; k < count; k++) {
+        char* end = nullptr;
+        const float value = std::strtof(p, &end);
+        // "nan" and "inf" read as numbers, but no ground stands there: the
+        // bounds, normals and grid built from them would all be lost.
+        if (end == p || !std::isfinite(value)) return false;
+        heights[k] = value;
+        p = end;
+    }
+    return true;
 }
 
 /* Makes the vertices, fits the bounds, builds the polygons; the vertex

@@ -28,6 +28,13 @@
 void ZIZterrain_build(ZIZobject* object, s16 nx, s16 nz, s16 colour1, s16 colour2, u8 flat,
                       u8 twosided, u32 unused, u8 normals);
 
+/* Reads (nx+1)(nz+1) heights, row by row, from a terminated text of numbers
+ * separated by white space into heights (room for that many). False when
+ * the text ends early or holds something that is no finite number ("nan",
+ * "inf" and overflowing values included); heights are then partly written.
+ * False for null or negative counts. */
+bool _ZIZterrain_parseheights(const char* text, s16 nx, s16 nz, float* heights);
+
 /* Sets the object's box corners, position and pivot (the centre of the two
  * corners), identity orientation, half extents and radius from the minimum
  * and maximum corners. Nothing for a null argument. */

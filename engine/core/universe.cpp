@@ -32,7 +32,7 @@
 
 #include "core/frame.h"
 #include "core/lists.h"
-#include "core/portalseam.h"
+#include "core/portal.h"
 #include "core/settings.h"
 #include "core/object.h"
 #include "core/objhit.h"
@@ -47,6 +47,7 @@
 #include "core/viewstate.h"
 #include "ziz/light.h"
 #include "ziz/object.h"
+#include "ziz/path.h"
 #include "ziz/poly.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
@@ -114,13 +115,6 @@ static void extend_bounds(float lo[3], float hi[3], const float centre[3], float
 static void object_centre(const ZIZobject* object, float out[3]);
 static void pose_identity(ZIZpose* pose);
 
-/* Seams: operations of areas that are not built yet. Each does nothing until
- * its area replaces it with the real call. */
-static void seam_path_delete(ZIZpath* path);
-static void seam_path_setvisible(ZIZpath* path, u8 visible);
-static void seam_font_delete(ZIZfont* font);
-static void seam_sequence_delete(ZIZsequence* sequence);
-
 /* ---- Creation and teardown ---------------------------------------------- */
 
 /* Makes the one universe: banner, record, settings (defaults, then the
@@ -173,12 +167,12 @@ void ZIZuniverse_delete(void) {
     _ZIZsensor_deleteall();
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
-        seam_path_delete(path);
+        ZIZpath_delete(path);
     }
     universe->paths = nullptr;
     for (ZIZfont *font = universe->fonts, *next; font != nullptr; font = next) {
         next = font->next;
-        seam_font_delete(font);
+        ZIZfont_delete(font);
     }
     universe->fonts = nullptr;
 
@@ -218,18 +212,18 @@ void ZIZuniverse_clear(void) {
     }
     for (ZIZsequence *seq = universe->sequences, *next; seq != nullptr; seq = next) {
         next = seq->next;
-        seam_sequence_delete(seq);
+        ZIZsequence_delete(seq);
     }
     universe->sequences = nullptr;
     for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
         next = path->next;
-        seam_path_setvisible(path, 0);
+        ZIZpath_setvisible(path, 0);
     }
     _ZIZobject_freeall();
     universe->objects = nullptr;
     for (ZIZportal *portal = universe->portals, *next; portal != nullptr; portal = next) {
         next = portal->next;
-        _ZIZportalseam_delete(portal);
+        ZIZportal_delete(portal);
     }
     universe->portals = nullptr;
     for (ZIZcullbox *box = universe->scenery, *next; box != nullptr; box = next) {
@@ -251,17 +245,21 @@ void ZIZuniverse_clear(void) {
     _ZIZrenderer_get()->deleteimages();
 }
 
-/* Clears the universe for reuse: sensors, scene, lights and hooks go and
- * the creation defaults return (ambient 0.4; the settings are not read
- * again). Viewpoints, windows, fonts, the background and the options stay.
- * The paths are dropped from the list, not deleted: their owners may still
- * hold them. */
+/* Clears the universe for reuse: sensors, scene, paths, lights and hooks
+ * go and the creation defaults return (ambient 0.4; the settings are not
+ * read again). Viewpoints, windows, fonts, the background and the options
+ * stay. The paths and lights are deleted, not only dropped from their
+ * lists: nothing else frees them, and the universe is their owner. */
 void ZIZuniverse_reset(void) {
     ZIZuniverse* universe = UNI.universe;
     if (universe == nullptr) return;
     _ZIZsensor_deleteall();
     ZIZuniverse_clear();
     if (UNI.universe != universe) return; /* an exit hook deleted it */
+    for (ZIZpath *path = universe->paths, *next; path != nullptr; path = next) {
+        next = path->next;
+        ZIZpath_delete(path);
+    }
     ZIZlight_deleteall();
     hooks_free(&UNI.enterhooks);
     hooks_free(&UNI.exithooks);
@@ -947,28 +945,5 @@ static void object_centre(const ZIZobject* object, float out[3]) {
 static void pose_identity(ZIZpose* pose) {
     std::memset(pose, 0, sizeof *pose);
     pose->orientation[3] = 1.0f;
-}
-
-/* ---- Seams -------------------------------------------------------------- */
-
-// SEAM: path deletion.
-static void seam_path_delete(ZIZpath* path) {
-    (void)path;
-}
-
-// SEAM: showing or hiding a path's node markers.
-static void seam_path_setvisible(ZIZpath* path, u8 visible) {
-    (void)path;
-    (void)visible;
-}
-
-// SEAM: 3D font deletion.
-static void seam_font_delete(ZIZfont* font) {
-    (void)font;
-}
-
-// SEAM: object sequence deletion.
-static void seam_sequence_delete(ZIZsequence* sequence) {
-    (void)sequence;
 }
 

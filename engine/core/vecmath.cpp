@@ -83,9 +83,17 @@ static void hamilton(const float a[4], const float b[4], float out[4]) {
     out[3] = a[3] * b[3] - (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
 }
 
-/* q scaled to unit length. NOTE: a zero quaternion divides by zero. */
+/* q scaled to unit length. A product with no length (a zero factor) or
+ * none a float can hold names no rotation: it becomes the identity rather
+ * than four NaNs that would spread through every pose they touch. */
 static void normalise4(float q[4]) {
-    float inv = 1.0f / std::sqrt(dot4(q, q));
+    const float n = dot4(q, q);
+    if (!(n > 0.0f) || !std::isfinite(n)) {
+        q[0] = q[1] = q[2] = 0.0f;
+        q[3] = 1.0f;
+        return;
+    }
+    float inv = 1.0f / std::sqrt(n);
     for (int i = 0; i < 4; i++)
         q[i] *= inv;
 }

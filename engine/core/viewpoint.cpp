@@ -44,6 +44,7 @@
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
 static void quat_conjugate(const float q[4], float out[4]);
+static void unit_quat(const float q[4], float out[4]);
 static void axis_quat(s16 axis, float angle, float out[4]);
 static u8 own_axes(s16 frame);
 static void turn_between(ZIZviewpoint* viewpoint, const float from[3], const float to[3]);
@@ -231,8 +232,10 @@ void ZIZviewpoint_getorientation(ZIZviewpoint* viewpoint, float out[4]) {
 void ZIZviewpoint_setorientation(ZIZviewpoint* viewpoint, const float q[4]) {
     if (viewpoint == nullptr) return;
     if (_ZIZquat_refuse(q, "ZIZviewpoint_setorientation")) return;
-    if (std::memcmp(viewpoint->orientation, q, 4 * sizeof(float)) == 0) return;
-    std::memmove(viewpoint->orientation, q, 4 * sizeof(float));
+    float unit[4];
+    unit_quat(q, unit);
+    if (std::memcmp(viewpoint->orientation, unit, sizeof unit) == 0) return;
+    std::memcpy(viewpoint->orientation, unit, sizeof unit);
     _ZIZviewpoint_refresh(viewpoint);
     _ZIZuniverse_touch();
 }
@@ -308,13 +311,16 @@ void ZIZviewpoint_move(ZIZviewpoint* viewpoint, const ZIZpose* motion, s16 frame
 
 void ZIZviewpoint_setrecord7(ZIZviewpoint* viewpoint, const ZIZpose* pose) {
     if (viewpoint == nullptr || pose == nullptr) return;
-    if (std::memcmp(viewpoint->position, pose->position, 3 * sizeof(float)) == 0 &&
-        std::memcmp(viewpoint->orientation, pose->orientation, 4 * sizeof(float)) == 0)
-        return;
     const float* q = pose->orientation;
-    if (std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) < ZIZ_TOLERANCE) return;
+    if (!(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) >= ZIZ_TOLERANCE))
+        return;
+    float unit[4];
+    unit_quat(q, unit);
+    if (std::memcmp(viewpoint->position, pose->position, 3 * sizeof(float)) == 0 &&
+        std::memcmp(viewpoint->orientation, unit, sizeof unit) == 0)
+        return;
     std::memmove(viewpoint->position, pose->position, 3 * sizeof(float));
-    std::memmove(viewpoint->orientation, pose->orientation, 4 * sizeof(float));
+    std::memcpy(viewpoint->orientation, unit, sizeof unit);
     _ZIZviewpoint_refresh(viewpoint);
     _ZIZuniverse_touch();
 }
@@ -635,6 +641,16 @@ void _ZIZviewpoint_shifteye(ZIZviewpoint* viewpoint) {
 }
 
 /* ---- Helpers ------------------------------------------------------------ */
+
+/* q scaled to unit length, as object orientations are kept: a stored
+ * orientation that is not of unit length would scale every vector the view
+ * turns and skew the view matrix. q must have a length (callers refuse one
+ * without); one of unit length already is kept exactly. */
+static void unit_quat(const float q[4], float out[4]) {
+    const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (int i = 0; i < 4; i++)
+        out[i] = length == 1.0f ? q[i] : q[i] / length;
+}
 
 static void quat_conjugate(const float q[4], float out[4]) {
     out[0] = -q[0];

@@ -29,7 +29,7 @@
 #include "core/merge.h"
 #include "core/object.h"
 #include "core/poly.h"
-#include "core/portalseam.h"
+#include "core/portal.h"
 #include "core/universe.h"
 #include "formats/nff.h"
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
@@ -308,8 +308,8 @@ static u8 _ZIZbnff_readpolygon(BnffIn* in, ZIZobject* object, bool wide, BnffObj
     }
     st->valid++;
     if (portal[0]) {
-        ZIZportal* p = _ZIZportalseam_new(poly, portal);
-        if (p) object->portals = _ZIZlist_newnode(object->portals, p);
+        ZIZportal* p = ZIZportal_new(poly, portal);
+        (void)_ZIZobject_addportal(object, p);
     }
     if (texture[0]) {
         char l = (char)std::tolower((unsigned char)texture[0]);

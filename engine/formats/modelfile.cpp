@@ -45,8 +45,14 @@
 #include "core/polysplit.h"
 #include "core/universe.h"
 #include "core/vertex.h"
+#include "formats/3dg1.h"
+#include "formats/3ds.h"
 #include "formats/bnff.h"
+#include "formats/dxfread.h"
+#include "formats/dxfwrite.h"
 #include "formats/nff.h"
+#include "formats/obj.h"
+#include "formats/slp.h"
 #include "render/cull.h"
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 
@@ -65,21 +71,47 @@ static ZIZlistnode* read_nff(std::FILE* f, const char* file, ZIZpose* view, floa
     return ZIZnff_readobjects(f, file, view, scale, merge, principal, 0);
 }
 
+static ZIZlistnode* read_dxf(std::FILE* f, const char* file, ZIZpose* view, float scale, u8 merge, u8 principal) {
+    (void)file;
+    return ZIZdxf_readobjects(f, scale, view, merge, principal);
+}
+
+/* DXF files keep no view: the one given is not written. */
+static u8 write_dxf(std::FILE* f, ZIZobject* object, const ZIZpose* view) {
+    (void)view;
+    return ZIZdxf_writeobject(f, object);
+}
+
 static ZIZlistnode* read_bnff(std::FILE* f, const char* file, ZIZpose* view, float scale, u8 merge, u8 principal) {
     return ZIZbnff_readobjects(f, file, view, scale, merge, principal, 0);
 }
 
-/* One row per file type that has a reader or a writer. DXF, Wavefront OBJ,
- * 3DG1, 3D Studio and SLP fill their slots as they are built. */
+static ZIZlistnode* read_3ds(std::FILE* f, const char* file, ZIZpose*, float scale, u8 merge, u8 principal) {
+    return ZIZ3ds_readobjects(f, file, scale, merge, principal, 0);
+}
+
+static ZIZlistnode* read_slp(std::FILE* f, const char* file, ZIZpose*, float scale, u8 merge, u8 principal) {
+    return _ZIZslp_read_objects(f, file, scale, merge, principal, 0);
+}
+
+static ZIZobject* read_obj(std::FILE* f, const char* file, float scale, u8 principal) {
+    return ZIZobj_readobjects(f, file, scale, principal, 0);
+}
+
+static ZIZobject* read_3dg1(std::FILE* f, const char*, float scale, u8 principal) {
+    return ZIZ3dg1_readobjects(f, scale, principal);
+}
+
+/* One row per file type that has a reader or a writer. */
 static const _ZIZmodelformat FORMATS[] = {
     /* type           readlist   readone  writeobject         writeobjects         writeuniverse        after name multi tex */
-    {ZIZ_FILE_DXF, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 0, 1},
+    {ZIZ_FILE_DXF, read_dxf, nullptr, write_dxf, nullptr, ZIZdxf_writeuniverse, 1, 1, 0, 1},
     {ZIZ_FILE_NFF, read_nff, nullptr, ZIZnff_writeobject, ZIZnff_writeobjects, ZIZnff_writeuniverse, 0, 0, 1, 0},
-    {ZIZ_FILE_OBJ, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1, 0, 0},
-    {ZIZ_FILE_3DG1, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 0, 0},
-    {ZIZ_FILE_3DS, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 0},
+    {ZIZ_FILE_OBJ, nullptr, read_obj, nullptr, nullptr, nullptr, 0, 1, 0, 0},
+    {ZIZ_FILE_3DG1, nullptr, read_3dg1, nullptr, nullptr, nullptr, 1, 1, 0, 0},
+    {ZIZ_FILE_3DS, read_3ds, nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 0},
     {ZIZ_FILE_BNFF, read_bnff, nullptr, ZIZbnff_writeobject, ZIZbnff_writeobjects, ZIZbnff_writeuniverse, 0, 0, 1, 0},
-    {ZIZ_FILE_SLP, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 0},
+    {ZIZ_FILE_SLP, read_slp, nullptr, nullptr, nullptr, nullptr, 0, 0, 1, 0},
 };
 
 const _ZIZmodelformat* _ZIZmodelformat_get(s16 type) {
@@ -145,6 +177,10 @@ static std::FILE* open_name(const char* name, const char* mode) {
     if (stat(path.c_str(), &st) != 0) path = find_ignoring_case(path);
     if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
     return std::fopen(path.c_str(), mode);
+}
+
+std::FILE* _ZIZmodel_open(const char* name, const char* mode) {
+    return name ? open_name(name, mode) : nullptr;
 }
 
 s16 ZIZfile_type(const char* path) {

@@ -36,6 +36,11 @@ struct _ZIZmodelformat {
 /* The row of a file-type code, or null for codes without one. */
 const _ZIZmodelformat* _ZIZmodelformat_get(s16 type);
 
+/* Opens a file named by a user or inside a model file: a '\' is taken as
+ * '/', and a name not found as written is looked up ignoring case,
+ * component by component. Directories do not open. Null when not found. */
+std::FILE* _ZIZmodel_open(const char* name, const char* mode);
+
 /* Makes the object that ZIZuniverse_adoptpolys is adopting a new
  * static-scenery record: a fresh object takes over its vertices and
  * polygons, the record's bounds are computed and the polygons tidied; the

@@ -36,7 +36,7 @@
 #include "core/merge.h"
 #include "core/object.h"
 #include "core/poly.h"
-#include "core/portalseam.h"
+#include "core/portal.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
@@ -406,8 +406,8 @@ static u8 _ZIZnff_readpolygon(_ZIZtoken_reader* r, ZIZobject* object, NffObjectS
     }
     st->valid++;
     if (!portal.empty()) {
-        ZIZportal* p = _ZIZportalseam_new(poly, portal.c_str());
-        if (p) object->portals = _ZIZlist_newnode(object->portals, p);
+        ZIZportal* p = ZIZportal_new(poly, portal.c_str());
+        (void)_ZIZobject_addportal(object, p);
     }
     if (letter) {
         char l = (char)std::tolower((unsigned char)letter);

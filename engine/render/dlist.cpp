@@ -285,6 +285,9 @@ void _ZIZdlist_delete(ZIZobject* object) {
     object->displaylist = 0;
     object->displaylist2 = 0;
     object->changehook = nullptr;
+    // The list was the object's drawing: without it the object is drawn the
+    // normal way again (sorted afresh), or it would stay invisible for good.
+    if (object->draw == _ZIZgl_calllist) object->draw = nullptr;
 }
 
 int _ZIZdlist_maxprim() {

@@ -68,7 +68,9 @@ bool _ZIZdlist_compile(ZIZobject* object);
 bool _ZIZdlist_compileexecute(ZIZobject* object);
 
 /* Deletes the object's display lists (both fields, each when not 0),
- * zeroes them and clears the change hook. Null: nothing. */
+ * zeroes them and clears the change hook; a draw function that called the
+ * list goes too, so the object is drawn the normal way again. Null:
+ * nothing. */
 void _ZIZdlist_delete(ZIZobject* object);
 
 /* The maximum number of primitives per run (read from ZIZMAXPRIM once). */

@@ -393,8 +393,10 @@ static void draw_window(ZIZuniverse* universe, ZIZwindow* window) {
  * of each object without a draw function drops its tables (compiled
  * objects keep their lists). Once per change, not per window. */
 static void refresh_objects(ZIZuniverse* universe) {
-    if (universe->scenery != nullptr) {
-        ZIZobject* object = universe->scenery->object;
+    // Every box of static scenery holds its own object: all of them are
+    // sorted afresh, not only the first.
+    for (ZIZcullbox* box = universe->scenery; box != nullptr; box = box->next) {
+        ZIZobject* object = box->object;
         if (object != nullptr && object->draw == nullptr && object->changehook != nullptr)
             object->changehook(object);
     }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "render/draw.h"
+#include "win32/system.h"
 #include "win32/wgl.h"
 #include "win32/wingdi.h"
 #include "ziz/render.h"
@@ -71,20 +72,27 @@ static bool read_file(std::FILE* file, std::string* text);
 
 void _ZIZfonts_create(ZIZwindow* window) {
     if (window == nullptr) return;
-    _ZIZfonts_forget();
-    std::FILE* file = std::fopen(ZIZ_FONT_FILE, "r");
-    if (file == nullptr) {
-        make_stock_fonts(window);
-        return;
-    }
+    // Only a regular file is a font list: a FIFO or a directory of that
+    // name must not stall the universe's creation.
+    std::FILE* file = w32_fopen_regular(ZIZ_FONT_FILE, "r");
     std::string text;
-    const bool read = read_file(file, &text);
-    std::fclose(file);
-    if (!read) return;
-    FontScan scan{text.c_str(), false, 0};
-    _ZIZfontentry entry;
-    while (FONTS.count < ZIZ_MAX_FONTS && next_entry(&scan, &entry))
-        make_font(window, &entry);
+    const bool read = file != nullptr && read_file(file, &text);
+    if (file != nullptr) std::fclose(file);
+    _ZIZfonts_make(window, read ? text.c_str() : nullptr);
+}
+
+void _ZIZfonts_make(ZIZwindow* window, const char* list) {
+    if (window == nullptr) return;
+    _ZIZfonts_forget();
+    if (list != nullptr) {
+        FontScan scan{list, false, 0};
+        _ZIZfontentry entry;
+        while (FONTS.count < ZIZ_MAX_FONTS && next_entry(&scan, &entry))
+            make_font(window, &entry);
+    }
+    // A list that gave no font (empty, unreadable, every entry refused)
+    // would leave the overlay text without any font at all.
+    if (FONTS.count == 0) make_stock_fonts(window);
 }
 
 int _ZIZfonts_count() {
@@ -222,6 +230,12 @@ static void make_stock_fonts(ZIZwindow* window) {
 }
 
 static void make_font(ZIZwindow* window, const _ZIZfontentry* entry) {
+    // Glyph bitmaps grow with the square of the size: a height past the
+    // limit would take gigabytes and seconds for text no window can show.
+    if (entry->size < 0 || entry->size > ZIZ_FONT_MAXSIZE) {
+        ZIZreport_warning("Couldn't create font(font:%s, size%d)\n", entry->face, (int)entry->size);
+        return;
+    }
     LOGFONTA request;
     std::memset(&request, 0, sizeof request);
     request.lfHeight = entry->size;

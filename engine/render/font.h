@@ -26,10 +26,22 @@
 /* The font list file, read from the current directory. */
 #define ZIZ_FONT_FILE "font.ziz"
 
-/* Makes the fonts on the window's device context (the engine's context
- * must be current on it). A font that cannot be made is reported ("Couldn't
- * create font(font:%s, size%d)\n") and gets no index. Null: nothing. */
+/* Largest font height the list may ask for, in pixels. */
+#define ZIZ_FONT_MAXSIZE 128
+
+/* Makes the fonts of the font list file on the window's device context
+ * (the engine's context must be current on it), as _ZIZfonts_make. A list
+ * that is missing, no regular file or unreadable makes the stock fonts.
+ * Null: nothing. */
 void _ZIZfonts_create(ZIZwindow* window);
+
+/* Makes the fonts of a font list text (see _ZIZfonts_parse), replacing any
+ * made before. A font that cannot be made, or whose size is past
+ * ZIZ_FONT_MAXSIZE, is reported ("Couldn't create font(font:%s, size%d)\n")
+ * and gets no index. When no font was made (null or empty list, every entry
+ * refused) the six stock fonts are made instead, the last of them current.
+ * Null window: nothing. */
+void _ZIZfonts_make(ZIZwindow* window, const char* list);
 
 /* The number of fonts made. */
 int _ZIZfonts_count();

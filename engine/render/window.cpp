@@ -115,19 +115,19 @@ ZIZwindow* ZIZwindow_next(ZIZwindow* window) {
 /* ---- Viewpoint, eye and projection ------------------------------------- */
 
 void ZIZwindow_setprojection(ZIZwindow* window, short type) {
-    if (window == nullptr) return;
+    if (as_window(window) == nullptr) return;
     if (type >= ZIZ_PROJECTION_SYMMETRIC && type <= ZIZ_PROJECTION_EXPLICIT)
         window->projection = type;
     if (window->viewpoint != nullptr) window->viewpoint->projectionoverride = 0;
 }
 
 short ZIZwindow_getprojection(ZIZwindow* window) {
-    return window != nullptr ? window->projection : 0;
+    return as_window(window) != nullptr ? window->projection : 0;
 }
 
 void ZIZwindow_seteye(ZIZwindow* window, char eye, float left, float right, float bottom, float top,
                       float near, float far) {
-    if (window == nullptr || (eye != 0 && eye != 1)) return;
+    if (as_window(window) == nullptr || (eye != 0 && eye != 1)) return;
     window->left[(int)eye] = left;
     window->right[(int)eye] = right;
     window->bottom[(int)eye] = bottom;
@@ -138,7 +138,7 @@ void ZIZwindow_seteye(ZIZwindow* window, char eye, float left, float right, floa
 
 void ZIZwindow_geteye(ZIZwindow* window, char eye, float* left, float* right, float* bottom,
                       float* top, float* near, float* far) {
-    if (window == nullptr || (eye != 0 && eye != 1)) return;
+    if (as_window(window) == nullptr || (eye != 0 && eye != 1)) return;
     if (left != nullptr) *left = window->left[(int)eye];
     if (right != nullptr) *right = window->right[(int)eye];
     if (bottom != nullptr) *bottom = window->bottom[(int)eye];
@@ -166,18 +166,18 @@ short ZIZwindow_geteyemode(ZIZwindow* window) {
 }
 
 void ZIZwindow_sethither(ZIZwindow* window, float hither) {
-    if (window == nullptr) return;
+    if (as_window(window) == nullptr) return;
     window->hither = hither <= WINDOW_MIN_DISTANCE ? WINDOW_MIN_DISTANCE : hither;
     if (window->viewpoint != nullptr) window->viewpoint->hitheroverride = 0;
     clear_viewunchanged();
 }
 
 float ZIZwindow_gethither(ZIZwindow* window) {
-    return window != nullptr ? window->hither : 0.0f;
+    return as_window(window) != nullptr ? window->hither : 0.0f;
 }
 
 void ZIZwindow_setyon(ZIZwindow* window, float yon) {
-    if (window == nullptr) return;
+    if (as_window(window) == nullptr) return;
     const float least = window->hither + WINDOW_MIN_DISTANCE;
     window->yon = yon < least ? least : yon;
     if (window->viewpoint != nullptr) window->viewpoint->yonoverride = 0;
@@ -185,11 +185,11 @@ void ZIZwindow_setyon(ZIZwindow* window, float yon) {
 }
 
 float ZIZwindow_getyon(ZIZwindow* window) {
-    return window != nullptr ? window->yon : 0.0f;
+    return as_window(window) != nullptr ? window->yon : 0.0f;
 }
 
 void ZIZwindow_setviewangle(ZIZwindow* window, float angle) {
-    if (window == nullptr) return;
+    if (as_window(window) == nullptr) return;
     if (!(angle >= WINDOW_MIN_DISTANCE && angle <= WINDOW_MAX_VIEWANGLE)) return;
     window->viewtan = std::tan(angle);
     // A window shrunk to nothing (minimised: WM_SIZE 0 x 0) has no vertical
@@ -202,7 +202,7 @@ void ZIZwindow_setviewangle(ZIZwindow* window, float angle) {
 }
 
 float ZIZwindow_getviewangle(ZIZwindow* window) {
-    return window != nullptr ? std::atan(window->viewtan) : 0.0f;
+    return as_window(window) != nullptr ? std::atan(window->viewtan) : 0.0f;
 }
 
 /* ---- Position ---------------------------------------------------------- */
@@ -222,7 +222,7 @@ bool ZIZwindow_containspoint(ZIZwindow* window, int x, int y) {
 }
 
 int ZIZwindow_getid(ZIZwindow* window) {
-    return window != nullptr ? window->screen : -1;
+    return as_window(window) != nullptr ? window->screen : -1;
 }
 
 HWND ZIZwindow_gethandle(ZIZwindow* window) {
@@ -232,7 +232,7 @@ HWND ZIZwindow_gethandle(ZIZwindow* window) {
 /* ---- Background and data ------------------------------------------------ */
 
 void ZIZwindow_setbg(ZIZwindow* window, unsigned colour) {
-    if (window != nullptr) window->background = colour;
+    if (as_window(window) != nullptr) window->background = colour;
 }
 
 void ZIZwindow_setbgrgb(ZIZwindow* window, unsigned char r, unsigned char g, unsigned char b) {
@@ -246,7 +246,7 @@ unsigned ZIZwindow_setbgcolor12(ZIZwindow* window, short rgb12) {
 }
 
 unsigned ZIZwindow_getbg(ZIZwindow* window) {
-    return window != nullptr ? window->background : 0;
+    return as_window(window) != nullptr ? window->background : 0;
 }
 
 void ZIZwindow_getbgrgb(ZIZwindow* window, unsigned char* r, unsigned char* g, unsigned char* b) {
@@ -262,11 +262,11 @@ short ZIZwindow_getbgcolor12(ZIZwindow* window) {
 }
 
 void ZIZwindow_setdata(ZIZwindow* window, void* data) {
-    if (window != nullptr) window->data = data;
+    if (as_window(window) != nullptr) window->data = data;
 }
 
 void* ZIZwindow_getdata(ZIZwindow* window) {
-    return window != nullptr ? window->data : nullptr;
+    return as_window(window) != nullptr ? window->data : nullptr;
 }
 
 void _ZIZpair_zero(int a, int b, int c, s32 pair[2]) {

@@ -68,9 +68,10 @@ static struct {
     HWND foreign;  /* a system window the next creation adopts; null normally */
     HGLRC context; /* the engine's one OpenGL context; null until the first binding */
     int stereogap = WINPROC_STEREO_GAP; /* pixels between the halves of a stereo-above window */
+    HWND abandoned; /* a system window being taken down after a refused binding */
 } s_proc;
 
-static void bind_window(ZIZwindow* window, HWND hwnd);
+static bool bind_window(ZIZwindow* window, HWND hwnd);
 static bool register_class();
 static void button_down(s32* held, s32* pressed, HWND hwnd);
 static void button_up(s32* held, s32* released, bool others_held, HWND hwnd);
@@ -143,7 +144,22 @@ bool _ZIZwindow_create(ZIZwindow* window, int x, int y, int width, int height, i
         SetWindowLongPtrA(hwnd, GWL_STYLE,
                           GetWindowLongPtrA(hwnd, GWL_STYLE) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     }
-    SendMessageA(hwnd, WM_USER, 0, reinterpret_cast<LPARAM>(window));
+    // A window OpenGL cannot draw in (pixel format or context refused) is
+    // no 3D window: it is taken down again and the creation fails, rather
+    // than handing the caller a window that will never show anything.
+    if (SendMessageA(hwnd, WM_USER, 0, reinterpret_cast<LPARAM>(window)) == 0) {
+        if (window->dc != nullptr) ReleaseDC(hwnd, window->dc);
+        window->dc = nullptr;
+        if (window->prevproc != nullptr) {
+            SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(window->prevproc));
+        } else {
+            s_proc.abandoned = hwnd;
+            DestroyWindow(hwnd);
+            s_proc.abandoned = nullptr;
+        }
+        window->hwnd = nullptr;
+        return false;
+    }
 
     window->aspect = (float)width / (float)height;
     if (window->viewpoint != nullptr) window->aspect *= window->viewpoint->aspect;
@@ -172,8 +188,7 @@ LRESULT _ZIZwindow_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
     switch (message) {
     case WM_USER:
-        bind_window(reinterpret_cast<ZIZwindow*>(lparam), hwnd);
-        return 0;
+        return bind_window(reinterpret_cast<ZIZwindow*>(lparam), hwnd) ? 1 : 0;
     case WM_MOVE:
         if (window != nullptr) {
             window->x = GET_X_LPARAM(lparam);
@@ -190,6 +205,9 @@ LRESULT _ZIZwindow_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         if (window != nullptr) ZIZwindow_delete(window);
         break;
     case WM_DESTROY:
+        // A window refused at creation was never the universe's: its end
+        // neither stops the universe nor quits.
+        if (hwnd == s_proc.abandoned) break;
         // Destroyed by anyone but ZIZwindow_delete (which unlinks the record
         // first): the record goes too, or it would keep a dead handle.
         if (window != nullptr) ZIZwindow_delete(window);
@@ -352,14 +370,15 @@ void _ZIZwinproc_reset() {
 /* ---- Helpers ------------------------------------------------------------ */
 
 /* WM_USER: the record takes its system window, device context and pixel
- * format; the first window bound makes the engine's one context. Refusals
- * are not reported: such a window then shows nothing useful. */
-static void bind_window(ZIZwindow* window, HWND hwnd) {
-    if (window == nullptr) return;
+ * format; the first window bound makes the engine's one context. False when
+ * the pixel format or the context is refused; creation then fails. */
+static bool bind_window(ZIZwindow* window, HWND hwnd) {
+    if (window == nullptr) return false;
     window->hwnd = hwnd;
     window->dc = GetDC(hwnd);
-    (void)_ZIZwindow_setpixelformat(window->dc);
+    if (window->dc == nullptr || !_ZIZwindow_setpixelformat(window->dc)) return false;
     if (s_proc.context == nullptr) s_proc.context = wglCreateContext(window->dc);
+    if (s_proc.context == nullptr) return false;
     RECT client;
     if (GetClientRect(hwnd, &client)) {
         window->width = client.right;
@@ -370,6 +389,7 @@ static void bind_window(ZIZwindow* window, HWND hwnd) {
         window->x = origin.x;
         window->y = origin.y;
     }
+    return true;
 }
 
 /* Registers the class of the engine's windows unless it is registered

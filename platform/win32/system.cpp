@@ -8,6 +8,8 @@
 #include "win32/comm.h" // w32_comm_forget
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,8 +38,29 @@ static struct {
     void (*test_sleep)(DWORD);    /* replaces the sleep while set */
 } s_system = {false, {0, 0}, nullptr, nullptr};
 
-static bool wildcard_match(const char* pattern, const char* name);
 static void copy_cut(char* buffer, DWORD size, const char* text, std::size_t length);
+
+/* ---- Reading files ------------------------------------------------------ */
+
+std::FILE* w32_fopen_regular(const char* path, const char* mode) {
+    if (path == nullptr || mode == nullptr || mode[0] != 'r' || std::strchr(mode, '+') != nullptr)
+        return nullptr;
+    // Non-blocking, so that a FIFO does not hold the open until a writer
+    // comes; the type is then checked on what was opened, not on the name.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, mode);
+    if (file == nullptr) close(fd);
+    return file;
+}
 
 /* ---- Settings-file lookup ----------------------------------------------- */
 
@@ -59,15 +82,18 @@ static bool same_name(const char* begin, const char* end, const char* name) {
     return true;
 }
 
-/* Reads the whole file; false when it cannot be opened. */
+/* Reads the whole file; false when it cannot be opened or is no regular
+ * file. A UTF-8 byte-order mark (as some editors write) is dropped, or it
+ * would hide the first section's header. */
 static bool read_file(const char* path, std::string& text) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = w32_fopen_regular(path, "rb");
     if (file == nullptr) return false;
     char chunk[4096];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
         text.append(chunk, got);
     std::fclose(file);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return true;
 }
 
@@ -205,7 +231,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data) {
     if (dir == nullptr) return INVALID_HANDLE_VALUE;
     FindSearch* search = new FindSearch{{}, 0};
     while (struct dirent* entry = readdir(dir)) {
-        if (std::strlen(entry->d_name) < MAX_PATH && wildcard_match(wildcard, entry->d_name))
+        if (std::strlen(entry->d_name) < MAX_PATH && w32_wildcard_match(wildcard, entry->d_name))
             search->names.push_back(entry->d_name);
     }
     closedir(dir);
@@ -262,7 +288,8 @@ static bool match_here(const char* p, const char* n) {
 
 /* As Windows matches: a pattern ending ".*" also matches the name without
  * any extension, so "*.*" lists every entry. */
-static bool wildcard_match(const char* pattern, const char* name) {
+bool w32_wildcard_match(const char* pattern, const char* name) {
+    if (pattern == nullptr || name == nullptr) return false;
     if (match_here(pattern, name)) return true;
     std::size_t length = std::strlen(pattern);
     if (length >= 2 && std::strcmp(pattern + length - 2, ".*") == 0 &&

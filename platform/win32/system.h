@@ -18,6 +18,7 @@
 #define WIN32_SYSTEM_H
 
 #include <cstdint>
+#include <cstdio>
 
 #include "win32/wintypes.h"
 
@@ -51,6 +52,14 @@ struct WIN32_FIND_DATAA {
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffer,
                                DWORD size, LPCSTR path);
 
+/* ---- Reading files ------------------------------------------------------ */
+
+/* Opens path for reading (mode "r" or "rb") when it names a regular file,
+ * else null: a FIFO would block the opener until a writer comes, a device
+ * or a directory never ends or reads as an error. The open itself never
+ * waits. */
+[[nodiscard]] std::FILE* w32_fopen_regular(const char* path, const char* mode);
+
 /* ---- Directory listing -------------------------------------------------- */
 
 /* Starts a search for the entries matching pattern (directory, then a last
@@ -64,6 +73,11 @@ BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data);
 
 /* Ends a search and frees its handle; FALSE for a null or invalid handle. */
 BOOL FindClose(HANDLE search);
+
+/* The match the searches use: '*' any run, '?' one character, case
+ * ignored; a pattern ending ".*" also matches a name without any dot.
+ * False for null. */
+bool w32_wildcard_match(const char* pattern, const char* name);
 
 /* ---- Handles ----------------------------------------------------------- */
 

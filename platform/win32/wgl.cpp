@@ -51,9 +51,16 @@ QSurfaceFormat w32_gl_format() {
     return f;
 }
 
+/* Set by tests to stand for an OpenGL that refuses every context. */
+static bool s_refuse_context = false;
+
+void w32_gl_refusecontext(BOOL refuse) {
+    s_refuse_context = refuse != FALSE;
+}
+
 HGLRC wglCreateContext(HDC hdc) {
     W32window* w = w32_dc_window(hdc);
-    if (w == nullptr || w->dc.pixelformat == 0) return nullptr;
+    if (w == nullptr || w->dc.pixelformat == 0 || s_refuse_context) return nullptr;
     auto* context = new QOpenGLContext();
     context->setFormat(w32_gl_format());
     if (!context->create()) {

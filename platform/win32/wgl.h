@@ -56,4 +56,8 @@ BOOL wglUseFontBitmapsA(HDC hdc, DWORD first, DWORD count, DWORD list_base);
 /* Frees every context and makes none current. For tests. */
 void w32_gl_reset();
 
+/* While set, wglCreateContext refuses, as OpenGL does when it has no room
+ * or no driver. For tests. */
+void w32_gl_refusecontext(BOOL refuse);
+
 #endif

@@ -60,8 +60,15 @@ static bool is_stock(HGDIOBJ object);
 
 /* ---- Pixel formats ------------------------------------------------------ */
 
+/* Set by tests to stand for a display that has no format OpenGL can use. */
+static bool s_refuse_pixelformat = false;
+
+void w32_refuse_pixelformat(BOOL refuse) {
+    s_refuse_pixelformat = refuse != FALSE;
+}
+
 int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd) {
-    if (w32_dc_window(hdc) == nullptr || pfd == nullptr) return 0;
+    if (w32_dc_window(hdc) == nullptr || pfd == nullptr || s_refuse_pixelformat) return 0;
     return W32_PIXELFORMAT;
 }
 

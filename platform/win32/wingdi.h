@@ -68,6 +68,10 @@ static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "a pixel format descriptor is
  * 0 for a device context that is not a live window's or a null request. */
 int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd);
 
+/* While set, ChoosePixelFormat finds no format, as on a display without
+ * OpenGL. For tests. */
+void w32_refuse_pixelformat(BOOL refuse);
+
 /* Sets the format of the window's device context. FALSE for an unknown
  * format, a dead window, or a window that already has another format. */
 BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR* pfd);

@@ -18,7 +18,13 @@
 
 #include <QFile>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QImage>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -44,6 +50,43 @@ struct help_doc {
     std::string title;                 /* window title */
     long contents = 0;                 /* the contents topic */
     std::map<long, help_topic> topics; /* by number */
+};
+
+/* The help window. A topic's HTML may name pictures and style sheets; the
+ * browser would fetch any local file for them (a device that never ends, a
+ * FIFO that never answers, a file that is nobody's business). Only the
+ * program's own resources (":/..." or "qrc:") are fetched; anything else
+ * shows as missing. */
+static bool own_resource(const QUrl& name) {
+    return name.scheme() == QLatin1String("qrc") ||
+           (name.scheme().isEmpty() && name.path().startsWith(QLatin1Char(':')));
+}
+
+/* The document, and the picture handler after it, read a local file
+ * themselves when given nothing: a refused picture is given an empty one
+ * of one transparent pixel, a refused style sheet an empty text. */
+class help_document : public QTextDocument {
+  public:
+    using QTextDocument::QTextDocument;
+
+  protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        if (own_resource(name)) return QTextDocument::loadResource(type, name);
+        if (type == QTextDocument::ImageResource) {
+            QImage none(1, 1, QImage::Format_ARGB32);
+            none.fill(Qt::transparent);
+            return QVariant(none);
+        }
+        return QVariant(QString());
+    }
+};
+
+class help_browser : public QTextBrowser {
+  public:
+    help_browser() { setDocument(new help_document(this)); }
+    QVariant loadResource(int type, const QUrl& name) override {
+        return own_resource(name) ? QTextBrowser::loadResource(type, name) : QVariant();
+    }
 };
 
 /* An open help file. */
@@ -195,7 +238,7 @@ static const char* const ON_HELP_PAGE =
 
 static void show_html(help_file* hf, long topic, const QString& title, const QString& html) {
     if (hf->window == nullptr) {
-        QTextBrowser* w = new QTextBrowser;
+        QTextBrowser* w = new help_browser;
         w->setOpenLinks(false);
         w->resize(520, 440);
         xvt_help_file handle = nullptr;
@@ -272,8 +315,19 @@ xvt_help_file xvt_help_open_helpfile(const xvt_file_spec* spec, unsigned long) {
         s_help.error = "no file record";
         return nullptr;
     }
-    QFile f(QString::fromUtf8(spec_path(*spec).c_str()));
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Only a regular file: a FIFO of that name would hold the open until a
+    // writer came, a device would never end. Opened without waiting, the
+    // type is checked on what was opened.
+    const int fd = ::open(spec_path(*spec).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        s_help.error = "not a regular file " + spec_path(*spec);
+        return nullptr;
+    }
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
         s_help.error = "cannot open " + spec_path(*spec);
         return nullptr;
     }

@@ -33,6 +33,9 @@
  * empty). The program's file is "kelgui.hlp".
  *
  * Meanings kept for the callers:
+ * - Only a regular file is read as a help file. A topic shows what the file
+ *   holds and the program's own pictures (":/..." resources); pictures or
+ *   style sheets named by any other path or URL show as missing.
  * - The help window is one top-level window per open help file, made at the
  *   first topic shown and kept (hidden when closed) until the file closes.
  *   It answers no events of the application and never blocks.

@@ -40,7 +40,7 @@ void ZIZobject_settask(ZIZobject* object, ZIZobjectfn task);
 ZIZobjectfn ZIZobject_gettask(ZIZobject* object);
 /* Reinstalls the empty task. */
 void ZIZobject_removetask(ZIZobject* object);
-/* Runs the task unless the object is removed. WARNING: no null check. */
+/* Runs the task unless the object is removed; nothing for null. */
 void ZIZobject_runtask(ZIZobject* object);
 /* Attaches a sensor once (frame 0, 1 or 2, else nothing) and makes the frame
  * the object's sensor frame. */
@@ -125,7 +125,8 @@ void ZIZobject_updatesensors(ZIZobject* object);
 /* Carries the descendants along a world motion record about the point c. */
 void ZIZobject_movechildren(ZIZobject* object, const float c[3], const ZIZpose* motion);
 /* Links child below parent (child then follows the parent); refused for
- * null, deleted, the same object, or a parent that descends from the child. */
+ * null, deleted, the same object, a parent that descends from the child, or
+ * a child already attached to that parent (it changes nothing). */
 void ZIZobject_attach(ZIZobject* parent, ZIZobject* child);
 /* Removes the link from both lists; 1 when it existed. */
 u8 ZIZobject_detach(ZIZobject* parent, ZIZobject* child);
@@ -133,7 +134,7 @@ u8 ZIZobject_detach(ZIZobject* parent, ZIZobject* child);
 u8 ZIZobject_detachall(ZIZobject* object);
 /* 1 when x is on the list or descends from an object on it. */
 u8 ZIZobject_isdescendant(ZIZlistnode* list, ZIZobject* x);
-/* The view test: 1 in view, 0 culled. WARNING: no null check. */
+/* The view test: 1 in view, 0 culled; 0 for null. */
 u8 ZIZobject_cull(ZIZobject* object);
 /* out = world position and orientation; identity pose for null or deleted;
  * nothing for a null out. */
@@ -154,7 +155,7 @@ void ZIZobject_scale(ZIZobject* object, float factor, const float c[3]);
  * ZIZobject_add; null for null or deleted. */
 [[nodiscard]] ZIZobject* ZIZobject_copy(ZIZobject* object);
 /* The copy behind ZIZobject_copy; link 1 puts it on the universe's list.
- * WARNING: no null check. */
+ * Null for null. */
 [[nodiscard]] ZIZobject* ZIZobject_copyrecord(ZIZobject* object, u8 unused, u8 link);
 /* Opens a geometry edit; 0 for null or when one is open, else 1. */
 u8 ZIZobject_beginedit(ZIZobject* object);
@@ -162,7 +163,7 @@ u8 ZIZobject_beginedit(ZIZobject* object);
  * (triangulating non-planar ones, splitting concave ones); 0 when none open. */
 u8 ZIZobject_endedit(ZIZobject* object, u8 triangulate, u8 split, u8 skip);
 /* Refits the box and moves the position to its centre, geometry kept in
- * place. WARNING: no null check. */
+ * place. Nothing for null. */
 void ZIZobject_recenter(ZIZobject* object, u8 removeunused, u8 pivottocentre, u8 principal);
 /* The first vertex of the object's list; null for null. */
 ZIZvertex* ZIZobject_getvertices(ZIZobject* object);

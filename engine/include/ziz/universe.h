@@ -25,8 +25,9 @@ void ZIZuniverse_new(s32 displaymode, s32 windowflags);
 void ZIZuniverse_delete(void);
 /* Empties the scene before a load (runs the exit hooks of the old name). */
 void ZIZuniverse_clear(void);
-/* Clears the universe for reuse: sensors, scene and lights go, defaults
- * return; viewpoints, windows, fonts, background and options remain. */
+/* Clears the universe for reuse: sensors, scene, paths and lights are
+ * deleted, defaults return; viewpoints, windows, fonts, background and
+ * options remain. */
 void ZIZuniverse_reset(void);
 /* Prepares the scene after loading, building or editing objects and frees
  * objects marked deleted. */

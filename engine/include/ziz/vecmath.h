@@ -43,11 +43,13 @@ float ZIZangle_atan2(float a, float b);
 /* ---- Quaternions -------------------------------------------------------- */
 
 /* out = normalise(a (x) b): rotating by out is rotating by a, then by b.
- * May alias. NOTE: a zero-length product divides by zero. */
+ * May alias. A product of no length (or too long for a float) gives the
+ * identity (0, 0, 0, 1). */
 void ZIZquat_mult(const float a[4], const float b[4], float out[4]);
 
 /* out = normalise(conj(a) (x) b): the rotation that takes orientation a to
- * orientation b, so that a (x) out = b. May alias. */
+ * orientation b, so that a (x) out = b. May alias. A product of no length
+ * gives the identity. */
 void ZIZquat_invmult(const float a[4], const float b[4], float out[4]);
 
 /* out = v rotated by q (conj(q) (x) v (x) q); q should be unit. May alias v. */

@@ -52,8 +52,9 @@ void ZIZviewpoint_getposition(ZIZviewpoint* viewpoint, float out[3]);
 void ZIZviewpoint_setposition(ZIZviewpoint* viewpoint, const float position[3]);
 /* out = orientation; identity for null. */
 void ZIZviewpoint_getorientation(ZIZviewpoint* viewpoint, float out[4]);
-/* Sets the orientation when it differs (unnormalised); an invalid quaternion
- * is refused with a warning naming this operation. Clears the flag. */
+/* Sets the orientation, stored scaled to unit length, when it differs; an
+ * invalid quaternion is refused with a warning naming this operation.
+ * Clears the flag. */
 void ZIZviewpoint_setorientation(ZIZviewpoint* viewpoint, const float q[4]);
 /* out = unit view direction; 0,0,0 for null. */
 void ZIZviewpoint_getdirection(ZIZviewpoint* viewpoint, float out[3]);
@@ -68,8 +69,9 @@ void ZIZviewpoint_alignaxis(ZIZviewpoint* viewpoint, s16 axis, const float direc
 /* Moves by a motion record (translation, rotation) in frame 1 (world) or
  * 0/2 (own axes); other frames do nothing. Clears the flag. */
 void ZIZviewpoint_move(ZIZviewpoint* viewpoint, const ZIZpose* motion, s16 frame);
-/* Sets position and orientation at once when they differ and the
- * quaternion's length is at least 0.004. Clears the flag. */
+/* Sets position and orientation (stored scaled to unit length) at once when
+ * they differ and the quaternion's length is at least 0.004. Clears the
+ * flag. */
 void ZIZviewpoint_setrecord7(ZIZviewpoint* viewpoint, const ZIZpose* pose);
 /* Moves by a vector in frame 1 (world) or 0/2 (own axes); a zero vector
  * does nothing. Clears the flag. */

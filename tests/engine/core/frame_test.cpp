@@ -288,14 +288,23 @@ std::int64_t FakeClock() {
 
 TEST_F(FrameTest, FrameRateOverTheLastThirtyPasses) {
     w32_set_time_hooks(FakeClock, nullptr);
-    // The ring starts with zero stamps: the first rate is 30 passes over the
-    // whole clock reading.
+    // The first pass only starts the meter: one stamp measures no time.
     g_now = 1000;
     ZIZuniverse_go1();
-    EXPECT_FLOAT_EQ(ZIZuniverse_getframerate(), 30.0f);
-    for (int i = 1; i < 30; i++) {
+    EXPECT_FLOAT_EQ(ZIZuniverse_getframerate(), 0.0f);
+    // Before the ring is full the rate is the passes so far over their
+    // time, not thirty passes over a shorter one: 1 pass in 20 ms, then 2
+    // in 40 ms.
+    g_now = 1020;
+    ZIZuniverse_go1();
+    EXPECT_FLOAT_EQ(ZIZuniverse_getframerate(), 50.0f);
+    g_now = 1040;
+    ZIZuniverse_go1();
+    EXPECT_FLOAT_EQ(ZIZuniverse_getframerate(), 50.0f);
+    for (int i = 3; i < 30; i++) {
         g_now = 1000 + 20 * i;
         ZIZuniverse_go1();
+        ASSERT_FLOAT_EQ(ZIZuniverse_getframerate(), 50.0f) << "pass " << i + 1;
     }
     // Pass 31 is 600 ms after pass 1: 30 passes in 0.6 s.
     g_now = 1600;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "../report_capture.h"
 #include "core/light.h"
 #include "core/universe.h"
 #include "ziz.h"
@@ -25,9 +26,9 @@ class LightTest : public ::testing::Test {
     void SetUp() override {
         _ZIZuniverse_resetstate();
         _ZIZlight_resetslots();
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr);
         char tmpl[] = "/tmp/kel_light_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -53,10 +54,10 @@ class LightTest : public ::testing::Test {
     static int on() { return count(_ZIZuniverse_get()->lightson); }
     // Loads the file and returns what was printed.
     std::string load(const std::string& path, u8* result = nullptr) {
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         const u8 r = ZIZlight_load(path.c_str());
         if (result != nullptr) *result = r;
-        return testing::internal::GetCapturedStdout();
+        return report_captured_stdout();
     }
 
     std::string dir;
@@ -89,7 +90,7 @@ TEST_F(LightTest, SevenLightsShineAndAFreedSlotIsReusedLowestFirst) {
 TEST_F(LightTest, CreationRefusesWhatCannotShine) {
     const float p[3] = {0, 0, 0};
     float zero[3] = {0, 0, 0.001f};
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     EXPECT_EQ(ZIZlight_newpoint(p, 0.003f), nullptr);
     EXPECT_EQ(ZIZlight_newdirected(zero, 1.0f), nullptr);
     EXPECT_EQ(ZIZlight_newspot(p, zero, 1.0f, 0.0f, 1.0f), nullptr);
@@ -98,7 +99,7 @@ TEST_F(LightTest, CreationRefusesWhatCannotShine) {
     EXPECT_EQ(ZIZlight_newspot(p, d, 1.0f, 0.0f, std::nextafter(1.5707964f, 2.0f)), nullptr);
     EXPECT_EQ(ZIZlight_newspot(p, d, 1.0f, 0.5f, 1.0f), nullptr);
     EXPECT_EQ(ZIZlight_newspot(p, d, 1.0f, NAN, 1.0f), nullptr);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = report_captured_stdout();
     EXPECT_EQ(out,
               "ZIZ Warning: Must pass in non-zero direction vector to create directed light."
               "ZIZ Warning: Must pass in non-zero direction vector to create spot light."
@@ -309,9 +310,9 @@ TEST_F(LightTest, ASaveThatCannotBeWrittenIsReported) {
     EXPECT_EQ(ZIZlight_save((dir + "/no/such/dir.lit").c_str()), 0);
     if (std::FILE* full = std::fopen("/dev/full", "wb")) {
         std::fclose(full);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         EXPECT_EQ(ZIZlight_save("/dev/full"), 0);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("Could not write the light file"),
+        EXPECT_NE(report_captured_stdout().find("Could not write the light file"),
                   std::string::npos);
     }
 }

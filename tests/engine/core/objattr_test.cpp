@@ -385,6 +385,31 @@ TEST_F(ObjAttrTest, TextureMappingRefusals) {
 
 // ---- Relations ---------------------------------------------------------------------
 
+// A child attached twice to one parent is on its lists once: it follows the
+// parent's motion once, not twice.
+TEST_F(ObjAttrTest, AttachingAnAttachedChildAgainChangesNothing) {
+    ZIZobject* parent = Object({kRed});
+    ZIZobject* child = Object({kRed});
+    ZIZobject_attach(parent, child);
+    ZIZobject_attach(parent, child);
+    ZIZlistnode* children = ZIZobject_childlist(parent);
+    ASSERT_NE(children, nullptr);
+    EXPECT_EQ(children->next, nullptr);
+    _ZIZlist_free(children);
+    ZIZlistnode* parents = ZIZobject_parentlist(child);
+    ASSERT_NE(parents, nullptr);
+    EXPECT_EQ(parents->next, nullptr);
+    _ZIZlist_free(parents);
+    float before[3], after[3];
+    ZIZobject_getposition(child, before);
+    const float step[3] = {1, 0, 0};
+    ZIZobject_translate(parent, step, ZIZ_FRAME_WORLD);
+    ZIZobject_getposition(child, after);
+    EXPECT_FLOAT_EQ(after[0] - before[0], 1.0f) << "moved with its parent once";
+    EXPECT_EQ(ZIZobject_detach(parent, child), 1);
+    EXPECT_EQ(ZIZobject_detach(parent, child), 0) << "one link only";
+}
+
 TEST_F(ObjAttrTest, RelationListsAreReversedCopies) {
     ZIZobject* child = Object({kRed});
     ZIZobject* a = Object({kRed});

@@ -381,14 +381,16 @@ TEST_F(ObjMotionTest, AttachRefusesSelfAndCyclesAnywhereBelow) {
     EXPECT_EQ(ZIZobject_isdescendant(b->children, d), 0);
     EXPECT_EQ(ZIZobject_isdescendant(nullptr, a), 0);
 
-    // Twice the same pair: two node pairs; each detach takes one.
+    // Twice the same pair: one node pair (the child would otherwise follow
+    // each motion twice); the detach takes it.
     ZIZobject_attach(b, d);
     ZIZobject_attach(b, d);
-    EXPECT_EQ(Count(b->children, d), 2);
-    EXPECT_EQ(Count(d->parents, b), 2);
-    EXPECT_EQ(ZIZobject_detach(b, d), 1);
     EXPECT_EQ(Count(b->children, d), 1);
     EXPECT_EQ(Count(d->parents, b), 1);
+    EXPECT_EQ(ZIZobject_detach(b, d), 1);
+    EXPECT_EQ(Count(b->children, d), 0);
+    EXPECT_EQ(Count(d->parents, b), 0);
+    ZIZobject_attach(b, d);
 
     // Not linked: 0, nothing changes.
     EXPECT_EQ(ZIZobject_detach(b, c), 0);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "../report_capture.h"
 #include "core/light.h"
 #include "core/object.h"
 #include "core/refframe.h"
@@ -116,9 +117,9 @@ class RefFrameUniverse : public ::testing::Test {
     void SetUp() override {
         _ZIZuniverse_resetstate();
         _ZIZlight_resetslots();
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr);
         object = _ZIZobject_alloc();
         _ZIZobject_link(object);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "../report_capture.h"
 #include "core/light.h"
 #include "core/object.h"
 #include "core/sensor.h"
@@ -77,9 +78,9 @@ class SensorTest : public ::testing::Test {
         g_log = DriverLog{};
         _ZIZuniverse_resetstate();
         _ZIZlight_resetslots();
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZuniverse_new(0, 0);
-        testing::internal::GetCapturedStdout();
+        report_captured_stdout();
         ASSERT_NE(_ZIZuniverse_get(), nullptr);
     }
     void TearDown() override {
@@ -206,9 +207,9 @@ TEST_F(SensorTest, SetRecordRefusesAnInvalidQuaternionAndKeepsTheOldRecord) {
     const float t[3] = {1, 2, 3}, q[4] = {0, 0.6f, 0, 0.8f};
     ZIZsensor_setrecord(s, t, q);
     const float t2[3] = {9, 9, 9}, bad[4] = {0.001f, 0, 0, 0.003f};
-    testing::internal::CaptureStdout();
+    report_capture_stdout();
     ZIZsensor_setrecord(s, t2, bad);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(report_captured_stdout(),
               "ZIZ Warning: Invalid quaternion passed to ZIZsensor_setrecord.\n");
     float got[3], gq[4];
     ZIZsensor_gettranslation(s, got);
@@ -258,9 +259,9 @@ TEST_F(SensorTest, ReferenceFrameCases) {
         s->refflag = 7;
         float q[4];
         std::memcpy(q, c.q, sizeof q);
-        testing::internal::CaptureStdout();
+        report_capture_stdout();
         ZIZsensor_rotate(s, q);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = report_captured_stdout();
         EXPECT_EQ(!out.empty(), c.warned) << out;
         for (int i = 0; i < 4; i++)
             EXPECT_NEAR(q[i], c.after[i], 1e-6f) << i;

@@ -5,6 +5,7 @@
 // the file does not hold and never leave the record out of its ranges.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -231,14 +232,25 @@ TEST_F(HostileSettings, ExtremeValuesAreRefusedOrHeldInRange) {
         {"not-a-number ambient", "[ziz]\nambient=nan\n", 640, 480},
         {"infinite view angle", "[ziz]\nfov=1e999\nhither=inf\nyon=-inf\n", 640, 480},
         {"not-a-number distances", "[ziz]\nhither=nan\nyon=NAN(1)\n", 640, 480},
+        // Sizes and offsets past what a window can be are refused whole:
+        // they overflowed the sums that place the window, or put a 1 x 1
+        // window off the screen.
         {"huge geometry numbers",
          "[ziz]\ngeometry=99999999999999999999x-99999999999999999999"
          "+99999999999999999999-99999999999999999999\n",
-         2147483647, -2147483647},
+         640, 480},
+        {"offset at the int limit", "[ziz]\ngeometry=2147483647x100-2147483647+0\n", 640, 480},
+        {"negative sizes", "[ziz]\ngeometry=-5x-5+0+0\n", 640, 480},
+        {"zero width", "[ziz]\ngeometry=0x480+0+0\n", 640, 480},
         {"geometry of symbols only", "[ziz]\ngeometry=x+-\n", 640, 480},
         {"colour far too long", "[ziz]\nbgcolor=0x" + std::string(300, 'F') + "\n", 640, 480},
-        {"geometry far too long", "[ziz]\ngeometry=" + std::string(300, '9') + "\n", 2147483647,
-         480},
+        {"geometry far too long", "[ziz]\ngeometry=" + std::string(300, '9') + "\n", 640, 480},
+        // A view angle that does not open forward, distances not in front.
+        {"fov past the float range", "[ziz]\nfov=1e39\n", 640, 480},
+        {"fov of a half turn", "[ziz]\nfov=180\n", 640, 480},
+        {"fov of nothing", "[ziz]\nfov=0\n", 640, 480},
+        {"negative fov", "[ziz]\nfov=-60\n", 640, 480},
+        {"distances at or behind the eye", "[ziz]\nhither=0\nyon=-5\n", 640, 480},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -250,8 +262,56 @@ TEST_F(HostileSettings, ExtremeValuesAreRefusedOrHeldInRange) {
         EXPECT_TRUE(std::isfinite(s.hither));
         EXPECT_TRUE(std::isfinite(s.yon));
         EXPECT_EQ(s.background, defaults.background);
+        EXPECT_EQ(s.viewangle, defaults.viewangle);
+        EXPECT_EQ(s.hither, defaults.hither);
+        EXPECT_EQ(s.yon, defaults.yon);
         EXPECT_EQ(s.width, c.width);
         EXPECT_EQ(s.height, c.height);
+        EXPECT_EQ(s.x, defaults.x);
+        EXPECT_EQ(s.y, defaults.y);
+    }
+}
+
+// The largest values taken still are.
+TEST_F(HostileSettings, TheLimitsThemselvesAreTaken) {
+    write("[ziz]\ngeometry=32767x32767-32767-32767\nfov=179.5\nhither=1e-3\n");
+    std::string printed;
+    ZIZsettings s = read_settings(&printed);
+    EXPECT_EQ(s.width, 32767);
+    EXPECT_EQ(s.height, 32767);
+    EXPECT_EQ(s.x, -32767);
+    EXPECT_EQ(s.y, -32767);
+    EXPECT_FLOAT_EQ(s.viewangle, 179.5f * 1.5707964f / 180.0f);
+    EXPECT_FLOAT_EQ(s.hither, 1e-3f);
+}
+
+// A UTF-8 byte-order mark, as some editors write, does not hide the first
+// section.
+TEST_F(HostileSettings, AByteOrderMarkIsSkipped) {
+    write("\xEF\xBB\xBF[ziz]\nbgcolor=0x112233\n");
+    EXPECT_EQ(lookup("ziz", "bgcolor"), "0x112233");
+    std::string printed;
+    EXPECT_EQ(read_settings(&printed).background, 0x112233);
+    write("\xEF\xBB\xBF\xEF\xBB\xBF[ziz]\nbgcolor=0x112233\n");
+    EXPECT_EQ(lookup("ziz", "bgcolor"), "<none>") << "one mark only, at the very start";
+}
+
+// A FIFO or a directory named like the settings file is no settings file:
+// start-up neither stalls on it nor reads it.
+TEST_F(HostileSettings, OnlyARegularFileIsRead) {
+    ZIZsettings* d = ZIZwinparams_new();
+    const ZIZsettings defaults = *d;
+    ZIZwinparams_delete(d);
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "directory");
+        ASSERT_EQ(fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(lookup("ziz", "bgcolor"), "<none>");
+        std::string printed;
+        const ZIZsettings s = read_settings(&printed);
+        EXPECT_EQ(s.background, defaults.background);
+        EXPECT_EQ(s.width, defaults.width);
+        EXPECT_EQ(w32_fopen_regular(path.c_str(), "r"), nullptr);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
     }
 }
 

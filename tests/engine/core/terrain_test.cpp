@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "../../scratch_dir.h"
 #include "builder_fixture.h"
 
 #include "core/builder.h"
@@ -238,6 +241,11 @@ TEST_F(TerrainTest, HeightFiles) {
         {"one short", "1 2 3\n4 5\n", false},
         {"not a number", "1 2 3\n4 x 6\n", false},
         {"empty", "", false},
+        // Read as numbers, but no ground stands there.
+        {"nan", "1 2 3\n4 nan 6\n", false},
+        {"inf", "1 2 3\n4 5 inf\n", false},
+        {"minus infinity", "-INFINITY 2 3\n4 5 6\n", false},
+        {"past the float range", "1 2 3\n4 5 1e39\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -261,6 +269,13 @@ TEST_F(TerrainTest, HeightFiles) {
     EXPECT_EQ(report_captured_stdout(), "")
         << "a file that does not open is refused silently";
     EXPECT_EQ(ZIZterrain_newfile(nullptr, 2, 1, 0, 0, 1, 1, 0, 0, 0, 0), nullptr);
+    // Only a regular file is read: a FIFO would hold the open until a
+    // writer came, a directory reads as nothing.
+    const ScratchDir dir;
+    const std::string fifo = dir.file("heights.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ZIZterrain_newfile(fifo.c_str(), 2, 1, 0, 0, 1, 1, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(ZIZterrain_newfile(dir.path().c_str(), 2, 1, 0, 0, 1, 1, 0, 0, 0, 0), nullptr);
 }
 
 TEST_F(TerrainTest, VertexNormalsOfATiltedPlaneAreThePlanesNormal) {

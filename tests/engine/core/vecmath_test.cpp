@@ -291,6 +291,32 @@ TEST_F(VecmathTest, QuaternionOperationsAgreeWithTheirDefinitions) {
     }
 }
 
+// A product without length (a zero factor, or one too long for a float)
+// names no rotation: the identity comes out, never NaN that would spread
+// through every pose it touches.
+TEST_F(VecmathTest, AProductWithoutLengthIsTheIdentity) {
+    const float zero[4] = {0, 0, 0, 0};
+    const float turn[4] = {0, 0.6f, 0, 0.8f};
+    const float huge[4] = {3e38f, 3e38f, 3e38f, 3e38f};
+    const float identity[4] = {0, 0, 0, 1};
+    const struct {
+        const char* id;
+        const float* a;
+        const float* b;
+    } cases[] = {{"zero times a turn", zero, turn},
+                 {"a turn times zero", turn, zero},
+                 {"zero times zero", zero, zero},
+                 {"past the float range", huge, huge}};
+    for (const auto& c : cases) {
+        float out[4] = {9, 9, 9, 9};
+        ZIZquat_mult(c.a, c.b, out);
+        expect_vec(out, identity, 4, 0, c.id);
+        float inv[4] = {9, 9, 9, 9};
+        ZIZquat_invmult(c.a, c.b, inv);
+        expect_vec(inv, identity, 4, 0, c.id);
+    }
+}
+
 TEST_F(VecmathTest, OutputsMayAliasInputs) {
     float a[4], b[4];
     axis_turn(0, 1, 0, 0.4f, a);

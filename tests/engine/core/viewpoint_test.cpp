@@ -167,6 +167,34 @@ TEST_F(ViewpointTest, SettersClearTheViewUnchangedFlagOnlyWhenTheyChangeSomethin
     EXPECT_EQ(u->viewunchanged, 0);
 }
 
+// Orientations are stored at unit length, as objects keep theirs: a
+// quaternion of length 2 would scale every vector the view turns.
+TEST_F(ViewpointTest, OrientationsAreStoredNormalised) {
+    const float twice[4] = {0, 1.2f, 0, 1.6f}; // (0, 0.6, 0, 0.8) doubled
+    const float unit[4] = {0, 0.6f, 0, 0.8f};
+    float out[4];
+    ZIZviewpoint_setorientation(vp, twice);
+    ZIZviewpoint_getorientation(vp, out);
+    for (int i = 0; i < 4; i++)
+        EXPECT_FLOAT_EQ(out[i], unit[i]) << "setorientation " << i;
+
+    ZIZuniverse* u = _ZIZuniverse_get();
+    u->viewunchanged = 1;
+    ZIZviewpoint_setorientation(vp, unit);
+    EXPECT_EQ(u->viewunchanged, 1) << "the same orientation, once normalised";
+
+    const float half[4] = {0, 0, 0.3f, 0.4f};
+    ZIZpose pose = {{1, 2, 3}, {half[0], half[1], half[2], half[3]}};
+    ZIZviewpoint_setrecord7(vp, &pose);
+    ZIZviewpoint_getorientation(vp, out);
+    EXPECT_FLOAT_EQ(out[2], 0.6f);
+    EXPECT_FLOAT_EQ(out[3], 0.8f);
+    // A direction turned by it keeps its length.
+    float d[3];
+    ZIZviewpoint_getdirection(vp, d);
+    EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1.0f, 1e-5f);
+}
+
 TEST_F(ViewpointTest, ViewAngleLimits) {
     const float half = _ZIZview_state()->halfwidth;
     ASSERT_GT(half, 0.0f);
@@ -296,7 +324,7 @@ TEST_F(ViewpointTest, InvalidOrientationIsRefusedWithItsWarning) {
     ZIZpose good = {{5, 5, 5}, {0, 0, 0, 2}};
     ZIZviewpoint_setrecord7(vp, &good);
     ExpectVec(vp->position, {5, 5, 5});
-    ExpectVec(vp->orientation, {0, 0, 0, 2}); // kept unnormalised
+    ExpectVec(vp->orientation, {0, 0, 0, 1}); // stored normalised
 }
 
 // Moves in the three frames, from a viewpoint turned a quarter turn about y

@@ -386,6 +386,11 @@ TEST_F(DlistTest, ACompiledObjectDrawsThroughItsDisplayList) {
     EXPECT_FALSE(glIsList(second));
     EXPECT_EQ(object->displaylist, 0u);
     EXPECT_EQ(object->changehook, nullptr);
+    // Without its list the object is drawn the normal way again; a draw
+    // function left calling list 0 would hide it for good.
+    EXPECT_EQ(object->draw, nullptr);
+    pass();
+    EXPECT_TRUE(drawfix::frame_of(base).rgb == immediate) << "drawn again after the list went";
     EXPECT_FALSE(_ZIZdlist_compile(nullptr));
 }
 

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "core/viewpoint.h"
+#include "../../scratch_dir.h"
 #include "draw_fixture.h"
 #include "render/background.h"
+#include "render/cull.h"
 #include "render/draw.h"
 #include "render/window.h"
 
@@ -185,6 +187,33 @@ TEST_F(DrawTest, ARenderFlagChangeRefreshesObjectsOncePerChangeButNotForWirefram
         EXPECT_EQ(calls, s.calls);
     }
     object->changehook = nullptr;
+}
+
+// Every box of static scenery holds an object of its own: a render-flag
+// change sorts each of them afresh, not only the first box's.
+TEST_F(DrawTest, ARenderFlagChangeRefreshesTheObjectOfEveryStaticBox) {
+    static int calls[3];
+    ZIZobjectfn hooks[3] = {[](ZIZobject*) { calls[0]++; }, [](ZIZobject*) { calls[1]++; },
+                            [](ZIZobject*) { calls[2]++; }};
+    ZIZobject* objects[3];
+    for (int i = 0; i < 3; i++) {
+        objects[i] = drawfix::make_square(1, 10, {255, 0, 0}, 3.0f * (float)i);
+        ZIZcullbox* box = _ZIZcullbox_new();
+        box->object = objects[i];
+        _ZIZcullbox_compute(box);
+    }
+    ZIZuniverse_setrendering(0x0F);
+    pass();
+    for (int i = 0; i < 3; i++) {
+        objects[i]->changehook = hooks[i];
+        calls[i] = 0;
+    }
+    ZIZuniverse_setrendering(0x07);
+    pass();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(calls[i], 1) << "box " << i;
+        objects[i]->changehook = nullptr;
+    }
 }
 
 // The flags last refreshed belong to the display: a new universe starts
@@ -503,12 +532,9 @@ std::vector<unsigned char> targa(int type, int width, int height, int depth, int
 // Written under the test's own name, so tests run side by side never share
 // a file.
 std::string write_file(const std::string& name, const std::vector<unsigned char>& bytes) {
-    const std::string path = ::testing::TempDir() +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                             name;
-    std::ofstream(path, std::ios::binary)
-        .write((const char*)bytes.data(), (std::streamsize)bytes.size());
-    return path;
+    return ScratchDir::shared().write(
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name,
+        bytes.data(), bytes.size());
 }
 
 // 2 x 2, 24 bits, bottom row first: red, green / blue, white (file order
@@ -614,7 +640,7 @@ TEST(BackgroundPicture, BadFilesAreRefused) {
         EXPECT_EQ(p.texels, nullptr);
         EXPECT_EQ(_ZIZtga_draw_background(path.c_str()), 1);
     }
-    EXPECT_EQ(_ZIZtga_draw_background((::testing::TempDir() + "no_such_picture").c_str()), 1);
+    EXPECT_EQ(_ZIZtga_draw_background(ScratchDir::shared().file("no_such_picture").c_str()), 1);
 }
 
 TEST(BackgroundPicture, EveryTruncatedPrefixFailsAndOnlyTheWholeFileReads) {

@@ -404,7 +404,10 @@ TEST_F(LightTest, AGridObjectCompilesIntoOneDisplayList) {
         EXPECT_EQ(object->displaylist, 0u);
         EXPECT_FALSE(glIsList(list));
         pass();
-        EXPECT_EQ(centre(), background()) << "a compiled object without its list draws nothing";
+        // Without its list the grid is drawn the normal way again, never
+        // left invisible for good.
+        EXPECT_EQ(object->draw, nullptr);
+        EXPECT_NE(centre(), background()) << "a compiled object without its list is drawn again";
         ZIZobject_delete(object);
         pass();
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../scratch_dir.h"
 #include "render/background.h"
 #include "render/font.h"
 #include "ziz/services.h"
@@ -49,8 +50,7 @@ Bytes tga(int type, int width, int height, int depth, int descriptor, const Byte
 
 // The scratch picture of this test program.
 const std::string& picture_path() {
-    static const std::string path =
-        ::testing::TempDir() + "kel_hostile_" + std::to_string(getpid()) + ".tga";
+    static const std::string path = ScratchDir::shared().file("hostile.tga");
     return path;
 }
 

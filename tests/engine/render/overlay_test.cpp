@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../../scratch_dir.h"
 #include "draw_fixture.h"
 #include "render/font.h"
 #include "render/overlay.h"
@@ -364,9 +365,8 @@ TEST(FontList, EntriesAreFaceNamesFollowedBySizes) {
 TEST_F(OverlayTest, FontsComeFromTheFontListWhenThereIsOne) {
     char saved[4096];
     ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-    const std::string dir = ::testing::TempDir() + "fontlist_test";
-    (void)mkdir(dir.c_str(), 0700);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const ScratchDir dir;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
     std::ofstream(ZIZ_FONT_FILE) << "Sans 12\nSerif 20\nMono 9 Leftover\n";
     _ZIZfonts_create(base);
     EXPECT_EQ(_ZIZfonts_count(), 3);
@@ -382,6 +382,40 @@ TEST_F(OverlayTest, FontsComeFromTheFontListWhenThereIsOne) {
     ASSERT_EQ(chdir(saved), 0);
     _ZIZfonts_create(base);
     EXPECT_EQ(_ZIZfonts_count(), 6);
+}
+
+// Hostile font lists: a size past the limit is refused (it took gigabytes
+// and seconds), and a list that gives no font at all, or a font.ziz that is
+// no regular file (a FIFO would stall the universe's creation), falls back
+// to the six stock fonts.
+TEST_F(OverlayTest, HostileFontListsFallBackToTheStockFonts) {
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    const ScratchDir dir;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        int fonts;
+    };
+    const Case cases[] = {
+        {"a size of 4000 among good entries", [] { std::ofstream(ZIZ_FONT_FILE) << "Big 4000\nSans 12\n"; }, 1},
+        {"the largest size taken", [] { std::ofstream(ZIZ_FONT_FILE) << "Sans 128 Sans 129\n"; }, 1},
+        {"only sizes past the limit", [] { std::ofstream(ZIZ_FONT_FILE) << "Big 4000 Huge 99999999999\n"; }, 6},
+        {"an empty list", [] { std::ofstream(ZIZ_FONT_FILE) << ""; }, 6},
+        {"words without a size", [] { std::ofstream(ZIZ_FONT_FILE) << "Sans Serif\n"; }, 6},
+        {"a FIFO", [] { ASSERT_EQ(mkfifo(ZIZ_FONT_FILE, 0600), 0); }, 6},
+        {"a directory", [] { ASSERT_EQ(mkdir(ZIZ_FONT_FILE, 0700), 0); }, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        _ZIZfonts_create(base);
+        EXPECT_EQ(_ZIZfonts_count(), c.fonts);
+        EXPECT_NE(_ZIZfonts_currentbase(), 0u);
+        std::remove(ZIZ_FONT_FILE); // file, FIFO or (empty) directory
+    }
+    ASSERT_EQ(chdir(saved), 0);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "win32/winuser.h"
 #include "ziz/settings.h"
 #include "ziz/universe.h"
+#include "ziz/object.h"
 #include "ziz/window.h"
 #include "../report_capture.h"
 
@@ -464,6 +467,178 @@ TEST_F(Windows, RecordsThatAreNotWindowsAreRefused) {
     _ZIZpair_zero(1, 2, 3, pair);
     EXPECT_EQ(pair[0], 0);
     EXPECT_EQ(pair[1], 0);
+}
+
+// Every public window and object operation, given null or a handle that
+// is no longer live (a window closed from its frame, whose record is freed;
+// a deleted object), gives its neutral value and writes nothing. A window
+// record that is not on the list (a copy) shows that nothing is written.
+TEST_F(Windows, NullAndDeadHandlesGetTheNeutralValue) {
+    ZIZwindow* closed = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(closed, nullptr);
+    ZIZwindow stray = *closed;
+    stray.next = nullptr;
+    SendMessageA(closed->hwnd, WM_CLOSE, 0, 0); // the frame's close button
+    ZIZwindow* dead = closed;                     // freed: compared, never read
+    ASSERT_FALSE(ZIZwindow_exists(dead));
+    const ZIZwindow before = stray;
+
+    struct WindowRow {
+        const char* op;
+        std::function<bool(ZIZwindow*)> neutral;
+    };
+    const WindowRow windows[] = {
+        {"exists", [](ZIZwindow* w) { return !ZIZwindow_exists(w); }},
+        {"next", [](ZIZwindow* w) { return ZIZwindow_next(w) == nullptr; }},
+        {"setprojection", [](ZIZwindow* w) { ZIZwindow_setprojection(w, ZIZ_PROJECTION_SYMMETRIC); return true; }},
+        {"getprojection", [](ZIZwindow* w) { return ZIZwindow_getprojection(w) == 0; }},
+        {"seteye", [](ZIZwindow* w) { ZIZwindow_seteye(w, 0, -1, 1, -1, 1, 0.5f, 99); return true; }},
+        {"geteye", [](ZIZwindow* w) {
+             float l = 7, r = 7, b = 7, t = 7, n = 7, f = 7;
+             ZIZwindow_geteye(w, 0, &l, &r, &b, &t, &n, &f);
+             return l == 7 && r == 7 && b == 7 && t == 7 && n == 7 && f == 7;
+         }},
+        {"setviewpoint", [](ZIZwindow* w) { ZIZwindow_setviewpoint(w, nullptr); return true; }},
+        {"getviewpoint", [](ZIZwindow* w) { return ZIZwindow_getviewpoint(w) == nullptr; }},
+        {"seteyemode", [](ZIZwindow* w) { return ZIZwindow_seteyemode(w, 1) == 0; }},
+        {"geteyemode", [](ZIZwindow* w) { return ZIZwindow_geteyemode(w) == -1; }},
+        {"sethither", [](ZIZwindow* w) { ZIZwindow_sethither(w, 3.0f); return true; }},
+        {"gethither", [](ZIZwindow* w) { return ZIZwindow_gethither(w) == 0.0f; }},
+        {"setyon", [](ZIZwindow* w) { ZIZwindow_setyon(w, 300.0f); return true; }},
+        {"getyon", [](ZIZwindow* w) { return ZIZwindow_getyon(w) == 0.0f; }},
+        {"setviewangle", [](ZIZwindow* w) { ZIZwindow_setviewangle(w, 0.3f); return true; }},
+        {"getviewangle", [](ZIZwindow* w) { return ZIZwindow_getviewangle(w) == 0.0f; }},
+        {"setposition", [](ZIZwindow* w) { ZIZwindow_setposition(w, 1, 1, 50, 50); return true; }},
+        {"getposition", [](ZIZwindow* w) {
+             int x = -7, y = -7, width = -7, height = -7;
+             ZIZwindow_getposition(w, &x, &y, &width, &height);
+             return x == -7 && y == -7 && width == -7 && height == -7;
+         }},
+        {"containspoint", [](ZIZwindow* w) { return !ZIZwindow_containspoint(w, 1, 1); }},
+        {"getid", [](ZIZwindow* w) { return ZIZwindow_getid(w) == -1; }},
+        {"gethandle", [](ZIZwindow* w) { return ZIZwindow_gethandle(w) == nullptr; }},
+        {"setbg", [](ZIZwindow* w) { ZIZwindow_setbg(w, 0xabcdef); return true; }},
+        {"setbgrgb", [](ZIZwindow* w) { ZIZwindow_setbgrgb(w, 1, 2, 3); return true; }},
+        {"setbgcolor12", [](ZIZwindow* w) { return ZIZwindow_setbgcolor12(w, 0x123) == 0u; }},
+        {"getbg", [](ZIZwindow* w) { return ZIZwindow_getbg(w) == 0u; }},
+        {"getbgrgb", [](ZIZwindow* w) {
+             unsigned char r = 9, g = 9, b = 9;
+             ZIZwindow_getbgrgb(w, &r, &g, &b);
+             return r == 0 && g == 0 && b == 0;
+         }},
+        {"getbgcolor12", [](ZIZwindow* w) { return ZIZwindow_getbgcolor12(w) == (short)0xffff; }},
+        {"setdata", [](ZIZwindow* w) { ZIZwindow_setdata(w, (void*)0x1234); return true; }},
+        {"getdata", [](ZIZwindow* w) { return ZIZwindow_getdata(w) == nullptr; }},
+        {"delete", [](ZIZwindow* w) { ZIZwindow_delete(w); return true; }},
+    };
+    for (const WindowRow& row : windows) {
+        EXPECT_TRUE(row.neutral(nullptr)) << row.op << " (null)";
+        EXPECT_TRUE(row.neutral(dead)) << row.op << " (closed)";
+        EXPECT_TRUE(row.neutral(&stray)) << row.op << " (not on the list)";
+    }
+    EXPECT_EQ(std::memcmp(&stray, &before, sizeof stray), 0) << "a record off the list was written";
+    EXPECT_EQ(universe->windows, base);
+    EXPECT_EQ(base->next, nullptr);
+
+    ZIZobject* deleted = ZIZobject_newblock(1, 1, 1, 0, 0);
+    ASSERT_NE(deleted, nullptr);
+    ZIZobject_delete(deleted);
+    ASSERT_TRUE(deleted->flags & ZIZ_OBJ_DELETED);
+    // The row says whether a deleted object is refused too (else only null).
+    struct ObjectRow {
+        const char* op;
+        bool deletedtoo;
+        std::function<bool(ZIZobject*)> neutral;
+    };
+    const float p[3] = {1, 2, 3};
+    const float q[4] = {0, 0.6f, 0, 0.8f};
+    const ObjectRow objects[] = {
+        {"next", true, [](ZIZobject* o) { return ZIZobject_next(o) == nullptr; }},
+        {"copy", true, [](ZIZobject* o) { return ZIZobject_copy(o) == nullptr; }},
+        {"copyrecord", false, [](ZIZobject* o) { return ZIZobject_copyrecord(o, 0, 1) == nullptr; }},
+        {"getradius", true, [](ZIZobject* o) { return ZIZobject_getradius(o) == 0.0f; }},
+        {"numpolys", true, [](ZIZobject* o) { return ZIZobject_numpolys(o) == 0; }},
+        {"isinuniverse", true, [](ZIZobject* o) { return ZIZobject_isinuniverse(o) == 0; }},
+        {"getaxis", true, [](ZIZobject* o) {
+             float a[3] = {7, 7, 7};
+             ZIZobject_getaxis(o, 1, a);
+             return a[0] == 0 && a[1] == 0 && a[2] == 0;
+         }},
+        {"gettask", true, [](ZIZobject* o) { return ZIZobject_gettask(o) == nullptr; }},
+        {"settask", true, [](ZIZobject* o) { ZIZobject_settask(o, nullptr); return true; }},
+        {"runtask", true, [](ZIZobject* o) { ZIZobject_runtask(o); return true; }},
+        {"cull", false, [](ZIZobject* o) { return ZIZobject_cull(o) == 0; }},
+        {"recenter", false, [](ZIZobject* o) { ZIZobject_recenter(o, 1, 1, 0); return true; }},
+        {"setposition", true, [&](ZIZobject* o) { ZIZobject_setposition(o, p); return true; }},
+        {"setorientation", true, [&](ZIZobject* o) { ZIZobject_setorientation(o, q); return true; }},
+        {"translate", true, [&](ZIZobject* o) { ZIZobject_translate(o, p, 1); return true; }},
+        {"attach", true, [](ZIZobject* o) { ZIZobject_attach(o, o); return true; }},
+        {"detachall", true, [](ZIZobject* o) { return ZIZobject_detachall(o) == 0; }},
+        {"getvisible", false, [](ZIZobject* o) { return ZIZobject_getvisible(o) == 0; }},
+        {"getshading", false, [](ZIZobject* o) { return ZIZobject_getshading(o) == 0; }},
+        {"getrenderstyle", false, [](ZIZobject* o) { return ZIZobject_getrenderstyle(o) == 0; }},
+        {"getsensorframe", false, [](ZIZobject* o) { return ZIZobject_getsensorframe(o) == 0; }},
+        {"getdata", false, [](ZIZobject* o) { return ZIZobject_getdata(o) == 0; }},
+        {"getname", false, [](ZIZobject* o) { return ZIZobject_getname(o) == nullptr; }},
+        {"getvertices", false, [](ZIZobject* o) { return ZIZobject_getvertices(o) == nullptr; }},
+        {"intersect", true, [](ZIZobject* o) { return ZIZobject_intersect(o, o) == 0; }},
+        {"beginedit", false, [](ZIZobject* o) { return ZIZobject_beginedit(o) == 0; }},
+        {"remove", true, [](ZIZobject* o) { ZIZobject_remove(o); return true; }},
+        {"delete", true, [](ZIZobject* o) { ZIZobject_delete(o); return true; }},
+    };
+    for (const ObjectRow& row : objects) {
+        EXPECT_TRUE(row.neutral(nullptr)) << row.op << " (null)";
+        if (row.deletedtoo) {
+            EXPECT_TRUE(row.neutral(deleted)) << row.op << " (deleted)";
+        }
+    }
+    EXPECT_FLOAT_EQ(deleted->pose.position[0] + deleted->pose.position[1], 0.0f)
+        << "a deleted object was moved";
+}
+
+// A window OpenGL cannot draw in is no window: a refused pixel format or
+// context makes the creation fail, leaves no system window behind (an
+// adopted one is given back to its own procedure), and neither stops the
+// universe nor quits.
+TEST_F(Windows, ARefusedPixelFormatOrContextFailsTheCreation) {
+    universe->running = 1;
+    w32_refuse_pixelformat(TRUE);
+    EXPECT_EQ(ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP), nullptr);
+    w32_refuse_pixelformat(FALSE);
+    EXPECT_EQ(_ZIZwindow_count(), 1);
+
+    // The context is made with the first window bound: stand for that
+    // moment by setting the engine's context aside.
+    const HGLRC context = _ZIZwindow_glcontext();
+    _ZIZwindow_setglcontext(nullptr);
+    w32_gl_refusecontext(TRUE);
+    EXPECT_EQ(ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP), nullptr);
+    EXPECT_EQ(_ZIZwindow_glcontext(), nullptr);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = host_proc;
+    wc.lpszClassName = "REFUSEDHOST";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND host = CreateWindowA("REFUSEDHOST", "host", WS_POPUP | WS_VISIBLE, 300, 200, 320, 240,
+                              nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(ZIZwindow_newinhwnd(host, 0), nullptr);
+    EXPECT_TRUE(IsWindow(host)) << "an adopted window stays its owner's";
+    EXPECT_EQ(GetWindowLongPtrA(host, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&host_proc));
+    EXPECT_EQ(_ZIZwindow_fromhandle(host), nullptr);
+    w32_gl_refusecontext(FALSE);
+    _ZIZwindow_setglcontext(context);
+    DestroyWindow(host);
+
+    _ZIZwindow_pumpmessages();
+    EXPECT_EQ(_ZIZwindow_count(), 1);
+    EXPECT_EQ(universe->windows, base);
+    EXPECT_EQ(universe->running, 1);
+    EXPECT_FALSE(quit_waiting());
+    // With OpenGL willing again, creation works as before.
+    ZIZwindow* w = ZIZwindow_new(0, 0, 100, 100, ZIZ_WINDOW_POPUP);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->dc, nullptr);
 }
 
 TEST_F(Windows, ButtonsThroughTheProcedureKeepTheCaptureWhileAnyIsHeld) {

@@ -3,6 +3,7 @@
  * and the application event hook seeing the open help file. */
 #include "xvtharness.h"
 
+#include "../../scratch_dir.h"
 #include "xvt/xvthelp.h"
 #include "xvt/xvtmenu.h"
 
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -131,6 +134,53 @@ TEST_F(XvtHelp, AHelpTopicOpensInTheHelpWindow) {
     EXPECT_TRUE(gone.isNull());
     EXPECT_FALSE(xvt_help_display_topic(h, 32006)) << "a closed help file";
     xvt_help_close_helpfile(h);
+}
+
+// A topic shows what the help file holds and the program's own pictures,
+// never another local file: an <img> of /dev/zero grew without end, one of
+// a FIFO hung the program. A FIFO named as the help file is refused too.
+TEST_F(XvtHelp, TopicsShowNoLocalFilesButTheProgramsOwnPictures) {
+    const ScratchDir dir;
+    std::FILE* in = std::fopen(KEL_SOURCE_DIR "/resources/pictures/1.png", "rb");
+    ASSERT_NE(in, nullptr);
+    std::string png;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        png.append(chunk, got);
+    std::fclose(in);
+    const std::string picture = dir.write("local.png", png);
+    const std::string fifo = dir.file("pipe.png");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    dir.write("pictures.hlp", "KELHELP 1\n@topic 1 Pictures\n<p>x</p>"
+                              "<img src=\"" + picture + "\"><img src=\"file://" + picture + "\">"
+                              "<img src=\"" + fifo + "\"><img src=\"/dev/zero\">"
+                              "<link rel=\"stylesheet\" href=\"" + picture + "\">"
+                              "<img src=\":/pictures/1.png\">\n");
+    xvt_file_spec s = spec_of(dir.path().c_str(), "pictures", "hlp");
+    xvt_help_file h = xvt_help_open_helpfile(&s, 0);
+    ASSERT_NE(h, nullptr) << xvthelp_last_error();
+    ASSERT_TRUE(xvt_help_display_topic(h, 1));
+    auto* browser = qobject_cast<QTextBrowser*>(xvthelp_window(h));
+    ASSERT_NE(browser, nullptr);
+    for (const QUrl& url : {QUrl::fromLocalFile(QString::fromStdString(picture)),
+                            QUrl(QString::fromStdString(picture)),
+                            QUrl::fromLocalFile(QString::fromStdString(fifo)),
+                            QUrl(QStringLiteral("/dev/zero"))}) {
+        EXPECT_FALSE(browser->loadResource(QTextDocument::ImageResource, url).isValid())
+            << url.toString().toStdString();
+        EXPECT_FALSE(browser->loadResource(QTextDocument::StyleSheetResource, url).isValid())
+            << url.toString().toStdString();
+    }
+    EXPECT_TRUE(browser->loadResource(QTextDocument::ImageResource, QUrl(":/pictures/1.png")).isValid());
+    EXPECT_TRUE(
+        browser->loadResource(QTextDocument::ImageResource, QUrl("qrc:/pictures/1.png")).isValid());
+    xvt_help_close_helpfile(h);
+
+    xvt_file_spec f = spec_of(dir.path().c_str(), "pipe.png", "");
+    EXPECT_EQ(xvt_help_open_helpfile(&f, 0), nullptr) << "a FIFO is no help file";
+    ASSERT_EQ(mkdir(dir.file("sub.hlp").c_str(), 0700), 0);
+    xvt_file_spec d = spec_of(dir.path().c_str(), "sub", "hlp");
+    EXPECT_EQ(xvt_help_open_helpfile(&d, 0), nullptr) << "nor is a directory";
 }
 
 TEST_F(XvtHelp, TheFileRecordNamesTheFile) {

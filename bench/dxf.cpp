@@ -1,0 +1,128 @@
+// Benchmarks of DXF loading at three sizes (about 10 000, 100 000 and
+// 1 000 000 3DFACEs in one R12 file): the engine's reader (scanner, parser,
+// entity builders with welding, conversion and finishing into one object)
+// and, in the same run and on the same file, Debian's assimp importer (its
+// DXF loader, with no post-processing) when the build found it. Each
+// reports the time per face, which must stay flat as the size grows; the
+// engine's time over assimp's is the ratio to watch (aim: at most 1).
+//
+// The files are generated once per size into a private temporary directory
+// and removed at exit: a grid of unit quads on the ground with colours 1..7,
+// neighbouring faces sharing corners, as a drawing of a terrain would be.
+// No universe is made: reading needs none, and the runs need no display.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "core/object.h"
+#include "formats/dxfread.h"
+#include "ziz.h"
+
+#ifdef KEL_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
+
+namespace {
+
+const std::string& bench_dir() {
+    static const std::string* dir = [] {
+        char pattern[] = "/tmp/keldxfbench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        return new std::string(pattern);
+    }();
+    return *dir;
+}
+
+std::map<long, std::string>& bench_files() {
+    static auto* files = new std::map<long, std::string>;
+    return *files;
+}
+
+void remove_files() {
+    for (const auto& f : bench_files()) std::remove(f.second.c_str());
+    rmdir(bench_dir().c_str());
+}
+
+// The file of about `faces` 3DFACEs (a square grid), written on first use.
+const std::string& dxf_file(long faces) {
+    auto found = bench_files().find(faces);
+    if (found != bench_files().end()) return found->second;
+    if (bench_files().empty()) std::atexit(remove_files);
+    const std::string path = bench_dir() + "/grid" + std::to_string(faces) + ".dxf";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    long side = 1;
+    while (side * side < faces) side++;
+    std::fprintf(f, "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n");
+    std::fprintf(f, "  0\nSECTION\n  2\nENTITIES\n");
+    for (long i = 0; i < side; i++)
+        for (long j = 0; j < side; j++) {
+            const double x = (double)i, y = (double)j, z = 0.01 * (double)((i * 7 + j * 3) % 11);
+            std::fprintf(f, "  0\n3DFACE\n  8\nGRID\n 62\n%ld\n", 1 + (i + j) % 7);
+            std::fprintf(f, " 10\n%.3f\n 20\n%.3f\n 30\n%.3f\n", x, y, z);
+            std::fprintf(f, " 11\n%.3f\n 21\n%.3f\n 31\n%.3f\n", x + 1, y, z);
+            std::fprintf(f, " 12\n%.3f\n 22\n%.3f\n 32\n%.3f\n", x + 1, y + 1, z);
+            std::fprintf(f, " 13\n%.3f\n 23\n%.3f\n 33\n%.3f\n", x, y + 1, z);
+        }
+    std::fprintf(f, "  0\nENDSEC\n  0\nEOF\n");
+    std::fclose(f);
+    return bench_files()[faces] = path;
+}
+
+void BM_DxfEngine(benchmark::State& state) {
+    const std::string& path = dxf_file(state.range(0));
+    ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
+    long polys = 0;
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        ZIZlistnode* list = ZIZdxf_readobjects(f, 1.0f, nullptr, 1, 0);
+        std::fclose(f);
+        if (list == nullptr) {
+            state.SkipWithError("the engine did not read the file");
+            break;
+        }
+        ZIZobject* o = static_cast<ZIZobject*>(list->data);
+        polys = o->polycount;
+        state.PauseTiming();
+        _ZIZobject_free(o);
+        ZIZfree(list);
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = (double)polys;
+    state.counters["per_face"] =
+        benchmark::Counter((double)polys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DxfEngine)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+#ifdef KEL_HAVE_ASSIMP
+void BM_DxfAssimp(benchmark::State& state) {
+    const std::string& path = dxf_file(state.range(0));
+    long faces = 0;
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        if (scene == nullptr) {
+            state.SkipWithError(importer.GetErrorString());
+            break;
+        }
+        faces = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; m++) faces += scene->mMeshes[m]->mNumFaces;
+        state.PauseTiming();
+        importer.FreeScene();
+        state.ResumeTiming();
+    }
+    state.counters["faces"] = (double)faces;
+    state.counters["per_face"] =
+        benchmark::Counter((double)faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DxfAssimp)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+#endif
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,178 @@
+// Benchmark of the Wavefront OBJ reader against Debian's assimp library
+// (libassimp-dev, a build dependency of the benchmarks only) on generated
+// spheres of about 10 000, 100 000 and 1 000 000 triangles: a cube of n x n
+// cells a side, two triangles a cell, pushed out onto a sphere of radius
+// 100, so no two corners lie within the engine's 0.004 tolerance and no
+// face is dropped as degenerate. The engine's figure is its full load: the
+// parse, the object builder's finish (planes, convex split, smooth
+// normals). assimp imports the same file with no post-processing.
+//
+// Each run reports the time per triangle and the peak heap per triangle
+// while one file is read (malloc and friends wrapped as in the builder
+// benchmark; assimp's operator new goes through them too). Without assimp
+// the engine's figures stand alone.
+//
+// No universe is made: the reader needs none.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#ifdef KEL_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
+
+#include "core/object.h"
+#include "formats/obj.h"
+#include "ziz.h"
+
+#include "heapcount.h"
+
+namespace {
+
+struct File {
+    std::string path;
+    double triangles = 0;
+};
+
+std::string scratch_dir() {
+    static std::string dir = [] {
+        char pattern[] = "/tmp/kel-benchXXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        return std::string(pattern);
+    }();
+    return dir;
+}
+
+std::map<int, File>& all_files() {
+    static auto* files = new std::map<int, File>;
+    return *files;
+}
+
+void remove_files() {
+    for (auto& [n, f] : all_files())
+        std::remove(f.path.c_str());
+    rmdir(scratch_dir().c_str());
+}
+
+// The sphere of n x n cells on each cube side: 12 n^2 triangles.
+const File& sphere(int n) {
+    auto it = all_files().find(n);
+    if (it != all_files().end()) return it->second;
+    if (all_files().empty()) std::atexit(remove_files);
+    File f;
+    f.path = scratch_dir() + "/sphere" + std::to_string(n) + ".obj";
+    std::FILE* out = std::fopen(f.path.c_str(), "wb");
+    if (!out) std::abort();
+    std::fprintf(out, "# sphere of radius 100\ng sphere\n");
+    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+    long base = 1;
+    for (int side = 0; side < 6; side++) {
+        float sign = side % 2 ? -1.0f : 1.0f;
+        for (int j = 0; j <= n; j++)
+            for (int i = 0; i <= n; i++) {
+                float c[3];
+                c[axes[side][0]] = -1.0f + 2.0f * (float)i / (float)n;
+                c[axes[side][1]] = -1.0f + 2.0f * (float)j / (float)n;
+                c[axes[side][2]] = sign;
+                float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                std::fprintf(out, "v %.5f %.5f %.5f\n", 100.0 * c[0] / len, 100.0 * c[1] / len, 100.0 * c[2] / len);
+            }
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i < n; i++) {
+                long a = base + j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+                std::fprintf(out, "f %ld %ld %ld\nf %ld %ld %ld\n", a, b, d, a, d, c);
+            }
+        base += (long)(n + 1) * (n + 1);
+    }
+    std::fclose(out);
+    f.triangles = 12.0 * n * n;
+    return all_files().emplace(n, f).first->second;
+}
+
+ZIZobject* load_engine(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ZIZobject* o = ZIZobj_readobjects(in, path.c_str(), 1.0f, 0, 0);
+    std::fclose(in);
+    return o;
+}
+
+void report(benchmark::State& state, double triangles, double peak) {
+    state.counters["triangles"] = triangles;
+    state.counters["time_per_triangle"] = benchmark::Counter(
+        triangles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["peak_bytes_per_triangle"] = peak / triangles;
+}
+
+void BM_ObjEngine(benchmark::State& state) {
+    const File& f = sphere(static_cast<int>(state.range(0)));
+    ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
+    g_heap = {true, 0, 0};
+    ZIZobject* o = load_engine(f.path);
+    g_heap.on = false;
+    double peak = static_cast<double>(g_heap.peak);
+    if (!o) {
+        state.SkipWithError("the file did not load");
+        return;
+    }
+    state.counters["polygons"] = o->polycount;
+    _ZIZobject_free(o);
+    for (auto _ : state) {
+        o = load_engine(f.path);
+        benchmark::DoNotOptimize(o);
+        state.PauseTiming();
+        _ZIZobject_free(o);
+        state.ResumeTiming();
+    }
+    report(state, f.triangles, peak);
+}
+
+#ifdef KEL_HAVE_ASSIMP
+void BM_ObjAssimp(benchmark::State& state) {
+    const File& f = sphere(static_cast<int>(state.range(0)));
+    double peak = 0;
+    {
+        Assimp::Importer importer;
+        g_heap = {true, 0, 0};
+        const aiScene* scene = importer.ReadFile(f.path, 0);
+        g_heap.on = false;
+        peak = static_cast<double>(g_heap.peak);
+        if (!scene) {
+            state.SkipWithError("assimp did not load the file");
+            return;
+        }
+        unsigned faces = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; m++)
+            faces += scene->mMeshes[m]->mNumFaces;
+        state.counters["polygons"] = faces;
+    }
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        benchmark::DoNotOptimize(importer.ReadFile(f.path, 0));
+        state.PauseTiming();
+        importer.FreeScene();
+        state.ResumeTiming();
+    }
+    report(state, f.triangles, peak);
+}
+#endif
+
+// 29 cells a side: 10 092 triangles; 91: 99 372; 289: 1 002 252.
+#define SIZES ->Arg(29)->Arg(91)->Arg(289)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ObjEngine) SIZES;
+#ifdef KEL_HAVE_ASSIMP
+BENCHMARK(BM_ObjAssimp) SIZES;
+#endif
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,212 @@
+/* core/pathfile.cpp: path files, the small text form of a path.
+ *
+ *   path record v.2
+ *   <number of nodes>
+ *   Posi  <x> <y> <z>           one pair of lines per node, first to last,
+ *   Orie  <x> <y> <z> <w>       numbers written with "%f"
+ *
+ * Every line ends with a line feed; the reader also takes carriage return
+ * and line feed. Blanks in the lines match any white space, as scanf's do.
+ *
+ * A path file is outside input. What the reader promises for a bad file: it
+ * never crashes, never loops beyond the file's end, and makes at most one
+ * node more than the file holds whole node lines for; it returns a path only
+ * when the header, the count and every node's two lines are whole, the
+ * numbers finite and the quaternions usable, and otherwise null with one
+ * warning (or the system's error text when the file does not open). Bytes
+ * after the last node are ignored.
+ */
+#include "core/pathfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/services.h"
+#include "core/vecmath.h"
+#include "ziz/path.h"
+#include "ziz/services.h"
+
+/* ---- Constants ---------------------------------------------------------- */
+
+/* The header line and the length of it that is compared. */
+#define PATHFILE_HEADER "path record v.2"
+#define PATHFILE_HEADER_LENGTH 15
+
+/* The first line is read into a buffer of this size (79 characters); the
+ * rest of a longer line is skipped. */
+#define PATHFILE_LINE 80
+
+/* Longest node count token read. */
+#define PATHFILE_COUNT_TOKEN 32
+
+/* ---- Helpers (prototypes) ----------------------------------------------- */
+
+static void report_system_error(const char* file);
+static bool read_header(std::FILE* stream);
+static bool read_count(std::FILE* stream, s32* count);
+static bool line_end(std::FILE* stream);
+static bool all_finite(const float* values, int count);
+static bool read_nodes(ZIZpath* path, std::FILE* stream, s32 count, const char* file);
+
+/* ---- Writing ------------------------------------------------------------ */
+
+/* Writes the file and stops the path. A write or close that fails is
+ * reported with the system's error text and gives 0: a file cut short must
+ * not pass for a saved path. */
+u8 ZIZpath_save(ZIZpath* path, const char* file) {
+    if (path == nullptr || file == nullptr) return 0;
+    std::FILE* stream = std::fopen(file, "w");
+    if (stream == nullptr) {
+        report_system_error(file);
+        return 0;
+    }
+    bool written = std::fprintf(stream, "%s\n%d\n", PATHFILE_HEADER, ZIZpath_numnodes(path)) > 0;
+    for (ZIZpathnode* node = path->first; node != nullptr && written; node = node->next)
+        written = _ZIZpathnode_write(node, stream) != 0;
+    written = std::fflush(stream) == 0 && written;
+    if (!written) report_system_error(file);
+    if (std::fclose(stream) != 0) {
+        if (written) report_system_error(file);
+        return 0;
+    }
+    if (!written) return 0;
+    path->state = ZIZ_PATH_STOPPED;
+    return 1;
+}
+
+u8 _ZIZpathnode_write(ZIZpathnode* node, std::FILE* stream) {
+    const float* p = node->position;
+    const float* q = node->orientation;
+    if (std::fprintf(stream, "Posi  %f %f %f\n", p[0], p[1], p[2]) < 0) return 0;
+    if (std::fprintf(stream, "Orie  %f %f %f %f\n", q[0], q[1], q[2], q[3]) < 0) return 0;
+    return std::ferror(stream) ? 0 : 1;
+}
+
+/* ---- Reading ------------------------------------------------------------ */
+
+ZIZpath* ZIZpath_load(const char* file, ZIZobject* marker) {
+    if (file == nullptr || marker == nullptr) return nullptr;
+    ZIZpath* path = ZIZpath_new(marker);
+    if (path == nullptr) return nullptr;
+    std::FILE* stream = std::fopen(file, "r");
+    if (stream == nullptr) {
+        report_system_error(file);
+        ZIZpath_delete(path);
+        return nullptr;
+    }
+    const u8 ok = _ZIZpathfile_read(stream, file, path);
+    std::fclose(stream);
+    if (!ok) {
+        ZIZpath_delete(path);
+        return nullptr;
+    }
+    path->state = ZIZ_PATH_STOPPED;
+    path->current = path->first;
+    return path;
+}
+
+u8 _ZIZpathfile_read(std::FILE* stream, const char* file, ZIZpath* path) {
+    s32 count = 0;
+    if (!read_header(stream)) {
+        ZIZreport_warning("File '%s' is not a path file\n", file);
+        return 0;
+    }
+    if (!read_count(stream, &count)) {
+        ZIZreport_warning("Path file '%s' has no valid node count\n", file);
+        return 0;
+    }
+    return read_nodes(path, stream, count, file) ? 1 : 0;
+}
+
+_ZIZpathread _ZIZpathnode_read(ZIZpathnode* node, std::FILE* stream) {
+    float p[3], q[4];
+    if (std::fscanf(stream, "Posi  %f %f %f", &p[0], &p[1], &p[2]) != 3 || !line_end(stream))
+        return ZIZ_PATHREAD_BADLINE;
+    if (std::fscanf(stream, "Orie  %f %f %f %f", &q[0], &q[1], &q[2], &q[3]) != 4 ||
+        !line_end(stream))
+        return ZIZ_PATHREAD_BADLINE;
+    if (!all_finite(p, 3) || !all_finite(q, 4)) return ZIZ_PATHREAD_NONFINITE;
+    if (_ZIZquat_isinvalid(q)) return ZIZ_PATHREAD_BADQUAT;
+    std::memcpy(node->position, p, sizeof p);
+    std::memcpy(node->orientation, q, sizeof q);
+    return ZIZ_PATHREAD_OK;
+}
+
+/* ---- Helpers ------------------------------------------------------------ */
+
+/* The system's error text for the file, on standard error. */
+static void report_system_error(const char* file) {
+    _ZIZreport_error("%s: %s\n", file, std::strerror(errno != 0 ? errno : EIO));
+}
+
+/* The first line must begin with the header; the rest of it, however long,
+ * is skipped. */
+static bool read_header(std::FILE* stream) {
+    char line[PATHFILE_LINE];
+    if (std::fgets(line, sizeof line, stream) == nullptr) return false;
+    if (std::strchr(line, '\n') == nullptr) {
+        int c;
+        while ((c = std::fgetc(stream)) != EOF && c != '\n') {
+        }
+    }
+    return std::strncmp(line, PATHFILE_HEADER, PATHFILE_HEADER_LENGTH) == 0;
+}
+
+/* The node count: one decimal token from 0 to INT_MAX, then any white
+ * space. A count larger than the file can hold is caught by the node
+ * reading, which stops at the first line that is not whole. */
+static bool read_count(std::FILE* stream, s32* count) {
+    char token[PATHFILE_COUNT_TOKEN];
+    if (std::fscanf(stream, " %31s", token) != 1) return false;
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(token, &end, 10);
+    if (end == token || *end != '\0' || errno != 0 || value < 0 || value > INT_MAX) return false;
+    *count = (s32)value;
+    (void)std::fscanf(stream, " ");
+    return true;
+}
+
+/* After the numbers of a line: blanks, an optional carriage return and the
+ * line feed; then any further white space (blank lines), as the reader's
+ * patterns allow. False when the line does not end there. */
+static bool line_end(std::FILE* stream) {
+    int c;
+    while ((c = std::fgetc(stream)) == ' ' || c == '\t') {
+    }
+    if (c == '\r') c = std::fgetc(stream);
+    if (c != '\n') return false;
+    (void)std::fscanf(stream, " ");
+    return true;
+}
+
+static bool all_finite(const float* values, int count) {
+    for (int i = 0; i < count; i++)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
+/* Reads count nodes into the path, each made only once the previous one was
+ * whole, and stops with a warning at the first that is not. */
+static bool read_nodes(ZIZpath* path, std::FILE* stream, s32 count, const char* file) {
+    for (s32 i = 0; i < count; i++) {
+        ZIZpathnode* node = ZIZpathnode_new(nullptr);
+        _ZIZpathread result = _ZIZpathnode_read(node, stream);
+        if (result != ZIZ_PATHREAD_OK) {
+            ZIZfree(node);
+            if (result == ZIZ_PATHREAD_NONFINITE)
+                ZIZreport_warning("Path file '%s': node %d has a number out of range\n", file, i + 1);
+            else if (result == ZIZ_PATHREAD_BADQUAT)
+                ZIZreport_warning("Path file '%s': node %d has an invalid quaternion\n", file, i + 1);
+            else
+                ZIZreport_warning("Path file '%s': node %d is not complete\n", file, i + 1);
+            return false;
+        }
+        ZIZpath_appendnode(path, node);
+    }
+    return true;
+}

@@ -1,0 +1,224 @@
+/* formats/dxfbuild.h: DXF entity building. The parser hands each entity's
+ * parse record to a builder when the entity ends; builders turn it into
+ * polygons of the current block record (corners welded into the block's
+ * shared vertices), or, for INSERT, into a reference to another block.
+ *
+ * Everything one DXF read needs lives in one `_ZIZdxfread` record that the
+ * read operation makes on its stack: the block table, the ignored-polyline
+ * counters, the solid-modeller flag, the current layer name and the fault.
+ * Nothing survives from one read to the next, so a read that stopped half
+ * way can never leak a layer, a counter or a block into the next file.
+ *
+ * Axes: DXF points (x, y, z), z up, become engine points (x, -z, y) in
+ * exactly three places: polygon corners (_ZIZdxf_add_polygon), block base
+ * points (_ZIZdxf_block_close) and insert transforms (_ZIZdxf_insert). All
+ * other arithmetic of the builders is in DXF axes.
+ *
+ * Faults: input that the builders cannot handle (an arc of too many points,
+ * a polyline of too many vertices, a polyface vertex without its flag, a
+ * face index past the mesh's points, a mesh larger than its vertices) is
+ * reported once as a warning and sets the read's fault; the parser then
+ * ends the parse and the load fails. Nothing ends the program.
+ */
+#ifndef FORMATS_DXFBUILD_H
+#define FORMATS_DXFBUILD_H
+
+#include <type_traits>
+
+#include "ziz.h"
+
+/* Longest string value kept, terminator excluded; longer values are cut. */
+#define DXF_STRING_MAX 255
+/* Longest current layer name kept, terminator excluded; longer are cut. */
+#define DXF_LAYERNAME_MAX 31
+/* Room of the shared corner buffer, and the most vertices a thick or flat
+ * polyline may have, and the most points of an ARC. */
+#define DXF_MAX_CORNERS 512
+/* Slots of a new polyline vertex buffer. */
+#define DXF_POLYLINE_SLOTS 512
+
+/* ---- Parse records (filled by the parser, read by the builders) -------- */
+
+struct _ZIZdxfline {
+    float start[3];       /* groups 10, 20, 30 */
+    float end[3];         /* groups 11, 21, 31 */
+    float elevation;      /* group 38 */
+    s32 flat;             /* 1 until a group 30 is read */
+    float thickness;      /* group 39 */
+    s32 colour;           /* group 62; negative: not built */
+    float extrusion[3];   /* groups 210, 220, 230 */
+};
+static_assert(std::is_trivial_v<_ZIZdxfline>);
+
+struct _ZIZdxfcircle {
+    float centre[3];      /* groups 10, 20, 30 */
+    float radius;         /* group 40 */
+    float start, end;     /* groups 50, 51 in degrees (ARC only) */
+    float elevation;      /* group 38 */
+    s32 flat;             /* 1 until a group 30 is read (ARC only) */
+    float thickness;      /* group 39 */
+    s32 colour;           /* group 62 */
+    float extrusion[3];   /* groups 210, 220, 230 */
+};
+static_assert(std::is_trivial_v<_ZIZdxfcircle>);
+
+/* SOLID and 3DFACE: four corners. */
+struct _ZIZdxfcorners {
+    float x[4], y[4], z[4]; /* groups 10..13, 20..23, 30..33 */
+    float elevation;
+    s32 flat;
+    float thickness;
+    s32 colour;
+    float extrusion[3];
+};
+static_assert(std::is_trivial_v<_ZIZdxfcorners>);
+
+/* An expanded (or to be expanded) bulge of a polyline vertex. */
+struct _ZIZdxfbulge {
+    float bulge;          /* group 42 */
+    float angle;          /* included angle, radians */
+    float radius;
+    float centre[2];      /* x, y */
+    s16 arcpoints;        /* points the segment became; 0 until expanded */
+};
+static_assert(std::is_trivial_v<_ZIZdxfbulge>);
+
+struct _ZIZdxfslot {
+    float x, y, z;        /* groups 10, 20, 30 */
+    _ZIZdxfbulge* bulge;  /* owned, or null */
+    s32 flags;            /* group 70 */
+    u16 face[4];          /* groups 71..74: absolute values of their low 16 bits */
+};
+static_assert(std::is_trivial_v<_ZIZdxfslot>);
+
+/* POLYLINE and TRACE. Invariant: count < room; slots holds room slots. */
+struct _ZIZdxfpolyline {
+    s32 count;            /* vertices ended */
+    float pointz;         /* group 30 of the POLYLINE itself */
+    s32 flags;            /* group 70 */
+    s32 ncount;           /* group 72 */
+    s32 mcount;           /* group 71 */
+    float startwidth;     /* group 40 */
+    float endwidth;       /* group 41 */
+    _ZIZdxfslot* slots;   /* owned vertex buffer, or null */
+    s32 room;             /* slots allocated */
+    float elevation;
+    s32 flat;
+    float thickness;
+    s32 colour;
+    float extrusion[3];
+};
+static_assert(std::is_trivial_v<_ZIZdxfpolyline>);
+
+struct _ZIZdxfinsertrec {
+    char name[DXF_STRING_MAX + 1]; /* block name, group 2 */
+    float point[3];       /* groups 10, 20, 30 */
+    float scale[3];       /* groups 41, 42, 43 */
+    float rotation;       /* group 50, degrees */
+    float elevation;
+    s32 rows;             /* group 71 */
+    s32 columns;          /* group 70 */
+    float rowspacing;     /* group 45 */
+    float colspacing;     /* group 44 */
+    s32 flat;
+    s32 colour;
+    float extrusion[3];
+};
+static_assert(std::is_trivial_v<_ZIZdxfinsertrec>);
+
+/* ---- Block records ----------------------------------------------------- */
+
+struct _ZIZdxfblock;
+struct _ZIZdxfweld;
+
+/* A reference of one block to another, made by INSERT. */
+struct _ZIZdxfinsert {
+    _ZIZdxfblock* block;  /* the inserted block, maybe a placeholder */
+    float matrix[16];     /* row vectors, engine axes, fourth row translation */
+    s32 rows, columns;
+    float rowspacing, colspacing;
+    s32 colour;
+    _ZIZdxfinsert* next;  /* newest first */
+};
+static_assert(std::is_trivial_v<_ZIZdxfinsert>);
+
+struct _ZIZdxfblock {
+    char name[DXF_STRING_MAX + 1]; /* group 2, or "world" */
+    float base[3];        /* DXF axes while open, engine axes once closed */
+    float elevation;      /* group 38 */
+    s32 flat;             /* 1 until a group 30 is read */
+    ZIZpoly* polys;       /* newest first */
+    s32 polycount;        /* length of polys */
+    ZIZvertex* vertices;  /* welded corners, newest first */
+    s32 vertexcount;      /* length of vertices */
+    _ZIZdxfinsert* inserts; /* newest first */
+    _ZIZdxfweld* weld;    /* exact-position table; only while open */
+    u8 registered;        /* 1 once in the block table */
+    u8 visiting;          /* 1 while its conversion runs: an insert cycle */
+    u8 portalsmoved;      /* 1 once its portals follow its first copy */
+};
+static_assert(std::is_trivial_v<_ZIZdxfblock>);
+
+/* ---- One read ------------------------------------------------------------ */
+
+struct _ZIZdxfread {
+    _ZIZdxfblock** blocks;  /* block table, registration order */
+    s32 blockcount;
+    s32 blockroom;
+    s32 openpolylines;      /* open 2D polylines ignored */
+    s32 polylines3d;        /* non-planar 3D polylines ignored */
+    u8 solidflag;           /* 1001 "AME_SOL" seen in the current entity */
+    char layer[DXF_LAYERNAME_MAX + 1]; /* current layer name */
+    u8 fault;               /* 1 once input the builders cannot handle was met */
+    s32 planeresult;        /* shared plane result: 0 none, 1 convex, 2 concave */
+    float planenormal[3];   /* the normal that goes with it (DXF axes) */
+};
+static_assert(std::is_trivial_v<_ZIZdxfread>);
+
+/* Starts a read: everything zero, no blocks. */
+void _ZIZdxf_read_begin(_ZIZdxfread* read);
+/* Frees every block record (polygons, vertices, inserts, weld tables) and
+ * the block table. The record can be begun again afterwards. */
+void _ZIZdxf_read_end(_ZIZdxfread* read);
+/* Reports the fault as a warning (formatted as printf) and sets the fault;
+ * only the first fault of a read is reported. */
+void _ZIZdxf_fault(_ZIZdxfread* read, const char* format, ...) __attribute__((format(printf, 2, 3)));
+/* Warns about the ignored polylines of this read and zeroes the counters. */
+void _ZIZdxf_report_ignored(_ZIZdxfread* read);
+
+/* A new, unregistered block record with an open weld table. Never null. */
+_ZIZdxfblock* _ZIZdxf_block_new();
+/* Closes the block and registers it: a registered record of the same name
+ * (a placeholder made by an earlier INSERT) receives this record's content
+ * and this record is freed; *block then designates the registered record.
+ * The base point turns to engine axes. */
+void _ZIZdxf_block_close(_ZIZdxfread* read, _ZIZdxfblock** block);
+/* The first registered block of that name (case-sensitive), or null. */
+_ZIZdxfblock* _ZIZdxf_block_find(const _ZIZdxfread* read, const char* name);
+/* Frees a block record that was never registered (a parse that stopped
+ * inside a block). Null is ignored. */
+void _ZIZdxf_block_free(_ZIZdxfblock* block);
+
+/* The builders. Each does nothing for a negative colour. */
+void _ZIZdxf_line(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfline* line);
+void _ZIZdxf_circle(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfcircle* circle);
+void Make_arc(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfcircle* arc);
+void _ZIZdxf_solid(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfcorners* solid);
+void _ZIZdxf_3dface(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfcorners* face);
+/* POLYLINE and TRACE; always frees the vertex buffer and its bulges. */
+void _ZIZdxf_polyline_end(_ZIZdxfread* read, _ZIZdxfblock* block, _ZIZdxfpolyline* polyline);
+void _ZIZdxf_insert(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfinsertrec* insert);
+/* Frees every slot's bulge record and the vertex buffer; count and room 0. */
+void _ZIZdxf_polyline_free(_ZIZdxfpolyline* polyline);
+
+/* The entity axes of the arbitrary-axis rule: rows Ax, Ay, N, (0,0,0,1) of
+ * a 4 x 4 matrix. Components of n below 1e-7 in magnitude are zeroed in
+ * place. */
+void _ZIZdxf_ocs_axes(float n[3], float out[16]);
+/* Adds one polygon of count points (DXF axes) to the block; fewer than 3
+ * distinct points add nothing. points is changed (coincident neighbours
+ * removed). */
+void _ZIZdxf_add_polygon(_ZIZdxfread* read, _ZIZdxfblock* block, s32 count, float (*points)[3],
+                         s32 colour, u8 twosided);
+
+#endif

@@ -1,0 +1,179 @@
+// The DXF scanner: pairs with and without blanks, CR LF line ends, values
+// that do not scan, skipped sections, extended data, names and keywords,
+// text that forms no pair, and the faults that end a parse.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../report_capture.h"
+#include "dxfparse.tab.hpp"
+#include "formats/dxfparse.h"
+
+namespace {
+
+struct Token {
+    int token;
+    float f;
+    int i;
+    std::string s;
+};
+
+// Every token of the text, the characters skipped and the fault flag.
+struct Scan {
+    std::vector<Token> tokens;
+    int skipped = 0;
+    bool fault = false;
+};
+
+Scan ScanAll(const std::string& text, bool nameflag = false) {
+    Scan result;
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    _ZIZdxfread read;
+    _ZIZdxf_read_begin(&read);
+    auto* parser = static_cast<_ZIZdxfparser*>(std::calloc(1, sizeof(_ZIZdxfparser)));
+    _ZIZdxf_parser_begin(parser, &read, f);
+    parser->nameflag = nameflag;
+    report_capture_stdout();
+    for (int guard = 0; guard < 1000; guard++) {
+        _ZIZdxfvalue v{0.0f, 0, ""};
+        const int t = dxf_scan(&v, parser->scanner);
+        if (t == 0) break;
+        result.tokens.push_back({t, v.f, v.i, v.s != nullptr ? v.s : ""});
+        if (t == DXT_FAULT) break;
+    }
+    report_captured_stdout();
+    result.skipped = parser->skipped;
+    result.fault = read.fault;
+    _ZIZdxf_parser_end(parser);
+    std::free(parser);
+    _ZIZdxf_read_end(&read);
+    std::fclose(f);
+    return result;
+}
+
+struct PairCase {
+    const char* id;
+    const char* text;
+    int token;      // the only token expected, or 0 for none
+    float f;        // for real groups
+    int i;          // for integer groups
+    const char* s;  // for string groups, or null
+    int skipped;
+};
+
+TEST(DxfScan, EachPairGivesItsToken) {
+    const PairCase cases[] = {
+        {"right-aligned code", "  0\nSECTION\n", DXT_SECTION, 0, 0, "SECTION", 0},
+        {"left-aligned code", "0\nSECTION\n", DXT_SECTION, 0, 0, "SECTION", 0},
+        {"CR LF line ends", "  0\r\nSECTION\r\n", DXT_SECTION, 0, 0, "SECTION", 0},
+        {"blanks after the code", "0  \nENDSEC\n", DXT_ENDSEC, 0, 0, "ENDSEC", 0},
+        {"entity in lower case", "  0\n3dface\n", DXT_FACE3D, 0, 0, "3dface", 0},
+        {"last pair without newline", "  0\nEOF", DXT_DXF_EOF, 0, 0, "EOF", 0},
+        {"real group", " 10\n1.5\n", DXT_G10, 1.5f, 0, nullptr, 0},
+        {"real group CR LF", " 10\r\n-2.25\r\n", DXT_G10, -2.25f, 0, nullptr, 0},
+        {"real with plus sign", " 21\n+3e2\n", DXT_G21, 300.0f, 0, nullptr, 0},
+        {"real group 58", " 58\n7\n", DXT_G58, 7.0f, 0, nullptr, 0},
+        {"real group 19 ignored", " 19\n7\n", DXT_IGNORED, 7.0f, 0, nullptr, 0},
+        {"integer colour", " 62\n256\n", DXT_G62, 0, 256, nullptr, 0},
+        {"integer flags", " 70\n  9\n", DXT_G70, 0, 9, nullptr, 0},
+        {"integer 69 ignored", " 69\n1\n", DXT_IGNORED, 0, 1, nullptr, 0},
+        {"extrusion", "230\n-1\n", DXT_G230, -1.0f, 0, nullptr, 0},
+        {"group 140 ignored", "140\n0.5\n", DXT_IGNORED, 0, 0, nullptr, 0},
+        {"group 175 ignored", "175\n1\n", DXT_IGNORED, 0, 0, nullptr, 0},
+        {"group 281 ignored", "281\n1\n", DXT_IGNORED, 0, 0, nullptr, 0},
+        {"layer", "  8\nWALLS\n", DXT_G8, 0, 0, "WALLS", 0},
+        {"string keeps trailing blanks", "  1\nA b \n", DXT_G1, 0, 0, "A b ", 0},
+        {"string less leading blanks", "  3\n   x\n", DXT_G3, 0, 0, "x", 0},
+        {"section name", "  2\nENTITIES\n", DXT_ENTITIES, 0, 0, "ENTITIES", 0},
+        {"other group 2 is a name", "  2\nDOOR\n", DXT_G2, 0, 0, "DOOR", 0},
+        {"mixed-case keyword name stays a name", "  2\nView\n", DXT_G2, 0, 0, "View", 0},
+        {"active viewport in any case", "  2\n*Active\n", DXT_ACTIVE, 0, 0, "*Active", 0},
+        {"solid modeller mark", "1001\nAME_SOL extra\n", DXT_AME_SOL, 0, 0, "AME_SOL", 0},
+        {"other application's data", "1001\nACAD\n", 0, 0, 0, nullptr, 0},
+        {"extended data string", "1000\nanything\n", 0, 0, 0, nullptr, 0},
+        {"extended data integer", "1071\n12\n", 0, 0, 0, nullptr, 0},
+        {"handle", "  5\n1F\n", 0, 0, 0, nullptr, 0},
+        {"subclass marker", "100\nAcDbEntity\n", 0, 0, 0, nullptr, 0},
+        {"owner handle", "330\n1F\n", 0, 0, 0, nullptr, 0},
+        {"comment", "999\nwritten by hand\n", 0, 0, 0, nullptr, 0},
+        {"tab before the code", "\t10\n1\n", DXT_G10, 1.0f, 0, nullptr, 1},
+        {"leading zero", "010\n2\n", DXT_G10, 2.0f, 0, nullptr, 1},
+        {"code 1100 is no group", "1100\nx\n", 0, 0, 0, nullptr, 1},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Scan s = ScanAll(c.text);
+        EXPECT_FALSE(s.fault);
+        EXPECT_EQ(s.skipped, c.skipped);
+        if (c.token == 0) {
+            EXPECT_TRUE(s.tokens.empty());
+            continue;
+        }
+        ASSERT_EQ(s.tokens.size(), 1u);
+        EXPECT_EQ(s.tokens[0].token, c.token);
+        if (c.s != nullptr) {
+            EXPECT_EQ(s.tokens[0].s, c.s);
+        }
+        if (c.token >= DXT_G10 && c.token <= DXT_G58) {
+            EXPECT_FLOAT_EQ(s.tokens[0].f, c.f);
+        }
+        if (c.token >= DXT_G62 && c.token <= DXT_G78) {
+            EXPECT_EQ(s.tokens[0].i, c.i);
+        }
+    }
+}
+
+TEST(DxfScan, ValueThatDoesNotScanKeepsTheCell) {
+    const Scan s = ScanAll(" 10\n2.5\n 20\n\n 30\nabc\n 62\n3\n 70\n   \n");
+    ASSERT_EQ(s.tokens.size(), 5u);
+    EXPECT_FLOAT_EQ(s.tokens[1].f, 2.5f);
+    EXPECT_FLOAT_EQ(s.tokens[2].f, 2.5f);
+    EXPECT_EQ(s.tokens[4].i, 3);
+}
+
+TEST(DxfScan, ClassesAndObjectsSectionsGiveNoToken) {
+    const std::string text =
+        "  0\nSECTION\n  2\nCLASSES\n  0\nCLASS\n  1\nX\n  0\nENDSEC\n"
+        "  0\nSECTION\n\n  2\nOBJECTS\n  0\nDICTIONARY\n  2\nHEADER\n 10\n1\n  0\nENDSEC\n\n"
+        "  0\nEOF\n";
+    const Scan s = ScanAll(text);
+    ASSERT_EQ(s.tokens.size(), 1u);
+    EXPECT_EQ(s.tokens[0].token, DXT_DXF_EOF);
+}
+
+TEST(DxfScan, NameFlagKeepsKeywordsAsNames) {
+    const Scan s = ScanAll("  2\nHEADER\n  2\n*ACTIVE\n", true);
+    ASSERT_EQ(s.tokens.size(), 2u);
+    EXPECT_EQ(s.tokens[0].token, DXT_G2);
+    EXPECT_EQ(s.tokens[1].token, DXT_G2);
+}
+
+TEST(DxfScan, FaultsEndTheScan) {
+    const struct {
+        const char* id;
+        std::string text;
+    } cases[] = {
+        {"entity of a later version", "  0\nLWPOLYLINE\n"},
+        {"real group 215", "215\n1\n"},
+        {"over-long match", "  1\n" + std::string(600, 'x') + "\n"},
+        {"over-long skipped pair", "  0\nSECTION\n  2\nOBJECTS\n  1\n" + std::string(600, 'x') + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Scan s = ScanAll(c.text);
+        ASSERT_FALSE(s.tokens.empty());
+        EXPECT_EQ(s.tokens.back().token, DXT_FAULT);
+        EXPECT_TRUE(s.fault);
+    }
+}
+
+TEST(DxfScan, StringsAreCutAtTheCell) {
+    const Scan s = ScanAll("  1\n" + std::string(400, 'y') + "\n");
+    ASSERT_EQ(s.tokens.size(), 1u);
+    EXPECT_EQ(s.tokens[0].s.size(), static_cast<size_t>(DXF_STRING_MAX));
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+/* libFuzzer target: the 3D Studio reader. Whatever the input, the read
+ * ends, every object it returns (with and without the merge) has a polygon
+ * count equal to its polygon list, and freeing them leaves nothing behind.
+ * Runs without a universe. */
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/lists.h"
+#include "core/object.h"
+#include "formats/3ds.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* f = size ? fmemopen((void*)data, size, "rb") : std::fopen("/dev/null", "rb");
+    if (!f) return 0;
+    ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
+    ZIZreport_setmode(ZIZ_REPORT_MESSAGE, 0, nullptr);
+    for (u8 merge = 0; merge < 2; merge++) {
+        std::rewind(f);
+        ZIZlistnode* list = ZIZ3ds_readobjects(f, "fuzz.3ds", 1.0f, merge, 0, 0);
+        for (ZIZlistnode* n = list; n; n = n->next) {
+            auto* o = (ZIZobject*)n->data;
+            if (!o) std::abort();
+            int count = 0;
+            for (ZIZpoly* p = o->polys; p; p = p->next)
+                count++;
+            if (count != o->polycount) std::abort();
+            _ZIZobject_free(o);
+        }
+        _ZIZlist_free(list);
+    }
+    std::fclose(f);
+    return 0;
+}
