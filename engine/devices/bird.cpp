@@ -19,6 +19,7 @@
 #include "core/services.h"
 #include "devices/serial.h"
 #include "devices/tracker.h"
+#include "ziz/sensor.h"
 #include "ziz/vecmath.h"
 
 #define BIRD_STALL_MS 500.0
@@ -38,6 +39,11 @@ struct Bird {
     float pos[3];
     float quat[4];
     int buttons;
+    /* Hemisphere tracking (the switching update only). */
+    bool hasprevious;  /* previous holds a reading */
+    float previous[3]; /* last consistent raw position */
+    float kept[3];     /* the first reading that disagreed with previous */
+    int inconsistent;  /* readings that disagreed in a row */
 };
 
 static struct {
@@ -52,8 +58,9 @@ static struct {
     float K[4];
     float Kconj[4];
     bool hemi_pending;
+    bool tracking; /* the switching update has started its bookkeeping */
     Bird bird[ZIZ_BIRD_MAX];
-} s_bird = {nullptr, false, 0, 0, 25, {0}, 0, -1.0, {0, 0, 0, 1}, {0, 0, 0, 1}, false, {}};
+} s_bird = {nullptr, false, 0, 0, 25, {0}, 0, -1.0, {0, 0, 0, 1}, {0, 0, 0, 1}, false, false, {}};
 
 static bool put(const u8* bytes, int length) {
     return _ZIZtracker_write(s_bird.port, bytes, length);
@@ -109,7 +116,7 @@ int _ZIZbird_readconfig(ZIZsensor* sensor) {
             block[i] = (u8)std::atoi(line);
     }
     std::fclose(file);
-    return _ZIZtracker_write(sensor->serial, block, sizeof block) ? 1 : -1;
+    return _ZIZtracker_write(ZIZsensor_getserial(sensor), block, sizeof block) ? 1 : -1;
 }
 
 /* ---- Records ------------------------------------------------------------ */
@@ -165,7 +172,7 @@ int _ZIZbird_readrecord(ZIZserialport* port, float position[3], float quat[4], i
 /* ---- Hemispheres -------------------------------------------------------- */
 
 static int index_of(ZIZsensor* sensor) {
-    int i = sensor != nullptr ? sensor->unit - 1 : -1;
+    int i = sensor != nullptr ? ZIZsensor_getunit(sensor) - 1 : -1;
     return i >= 0 && i < ZIZ_BIRD_MAX ? i : -1;
 }
 
@@ -199,7 +206,7 @@ bool _ZIZbird_sendhemisphere(ZIZsensor* sensor, int hemisphere) {
 /* ---- Open and close ----------------------------------------------------- */
 
 static bool first_unit(ZIZsensor* sensor) {
-    if (s_bird.port == nullptr) s_bird.port = sensor->serial;
+    if (s_bird.port == nullptr) s_bird.port = ZIZsensor_getserial(sensor);
     ZIZtime_sleep(1020);
     if (_ZIZbird_readconfig(sensor) < 0) {
         ZIZreport_warning("%s", "Could not send configuration to Bird\n");
@@ -287,35 +294,44 @@ int ZIZbird_open(ZIZsensor* sensor) {
         b.fresh = false;
     }
     s_bird.hemi_pending = false;
-    if (sensor->unit == 1 && s_bird.ert) {
+    s16 unit = ZIZsensor_getunit(sensor);
+    if (unit == 1 && s_bird.ert) {
         ZIZreport_warning("%s", "Tried to open bird address 1, which is the extended range transmitter.\n");
         return 0;
     }
-    if (sensor->unit < 1 || sensor->unit > ZIZ_BIRD_MAX) return 0;
-    if (sensor->unit != s_bird.offset + 1) {
+    if (unit < 1 || unit > ZIZ_BIRD_MAX) return 0;
+    if (unit != s_bird.offset + 1) {
         if (s_bird.port == nullptr) {
             ZIZreport_warning("Bird unit %d must be opened first.\n", s_bird.offset + 1);
             return 0;
         }
         return 1;
     }
-    if (sensor->serial == nullptr && s_bird.port == nullptr) return 0;
+    if (ZIZsensor_getserial(sensor) == nullptr && s_bird.port == nullptr) return 0;
     return first_unit(sensor) ? 1 : 0;
 }
 
 void ZIZbird_close(ZIZsensor* sensor) {
     if (sensor == nullptr) return;
-    if (s_bird.port != nullptr && sensor->serial == s_bird.port) {
+    if (s_bird.port != nullptr && ZIZsensor_getserial(sensor) == s_bird.port) {
         ZIZtime_sleep(510);
         _ZIZtracker_drain(s_bird.port, 100);
         // The port goes with its sensor.
         s_bird.port = nullptr;
     }
+    // The switching update's bookkeeping starts afresh with the next flock.
+    if (s_bird.tracking) {
+        for (Bird& b : s_bird.bird) {
+            b.hasprevious = false;
+            b.inconsistent = 0;
+        }
+        s_bird.tracking = false;
+    }
 }
 
 int ZIZbird_command(ZIZsensor* sensor, u8 byte) {
     if (sensor == nullptr || s_bird.port == nullptr) return 0;
-    const u8 bytes[3] = {(u8)(0xF0 + sensor->unit), 'A', byte};
+    const u8 bytes[3] = {(u8)(0xF0 + ZIZsensor_getunit(sensor)), 'A', byte};
     return put(bytes, 3) ? 1 : 0;
 }
 
@@ -354,8 +370,14 @@ static void take_in() {
         if (index == s_bird.count - 1) {
             if (s_bird.hemi_pending) {
                 for (int i = 0; i < ZIZ_BIRD_MAX; i++) {
-                    if (s_bird.bird[i].pending_hemi != 0) (void)send_hemisphere(i, s_bird.bird[i].pending_hemi);
-                    s_bird.bird[i].pending_hemi = 0;
+                    Bird& pending = s_bird.bird[i];
+                    if (pending.pending_hemi == 0) continue;
+                    (void)send_hemisphere(i, pending.pending_hemi);
+                    pending.pending_hemi = 0;
+                    // The next records come from the new hemisphere: the
+                    // switching update follows them afresh.
+                    pending.hasprevious = false;
+                    pending.inconsistent = 0;
                 }
                 s_bird.hemi_pending = false;
             }
@@ -364,13 +386,101 @@ static void take_in() {
     }
 }
 
-void ZIZbird_update(ZIZsensor* sensor) {
+/* ---- Hemisphere switching ---------------------------------------------- */
+
+/* The engine axis across which a hemisphere's boundary lies: forward and aft
+ * z, upper and lower y, left and right x; -1 for no hemisphere. */
+static int hemisphere_axis(int hemisphere) {
+    static const int axes[6] = {2, 2, 1, 1, 0, 0};
+    return hemisphere >= 1 && hemisphere <= 6 ? axes[hemisphere - 1] : -1;
+}
+
+bool _ZIZbird_hemispherecross(const float previous[3], const float position[3], int hemisphere) {
+    int a = hemisphere_axis(hemisphere);
+    if (a < 0 || previous == nullptr || position == nullptr) return false;
+    // A bird reports every position inside its hemisphere: once it passes
+    // the boundary plane its reading comes back mirrored through the
+    // transmitter. So a crossing is a reading that stays at the plane on
+    // the boundary axis while the other two jump across the transmitter to
+    // about the mirror image of the previous reading.
+    if (std::fabs(previous[a]) > ZIZ_BIRD_PLANE || std::fabs(position[a]) > ZIZ_BIRD_PLANE) return false;
+    float jump = 0.0f, mirror = 0.0f;
+    for (int b = 0; b < 3; b++) {
+        if (b == a) continue;
+        jump = std::fmax(jump, std::fabs(position[b] - previous[b]));
+        mirror = std::fmax(mirror, std::fabs(position[b] + previous[b]));
+    }
+    return jump >= ZIZ_BIRD_JUMP && mirror <= ZIZ_BIRD_MIRROR;
+}
+
+int _ZIZbird_fliphemisphere(const float position[3], int hemisphere) {
+    if (position == nullptr) return hemisphere;
+    float x = std::fabs(position[0]), y = std::fabs(position[1]), z = std::fabs(position[2]);
+    if (x > y && x > z) return position[0] <= 0.0f ? 5 : 6;
+    if (y >= z) return position[1] <= 0.0f ? 3 : 4;
+    return position[2] >= 0.0f ? 1 : 2;
+}
+
+/* The largest difference between two positions along any axis. */
+static float apart(const float a[3], const float b[3]) {
+    float d = 0.0f;
+    for (int k = 0; k < 3; k++) d = std::fmax(d, std::fabs(a[k] - b[k]));
+    return d;
+}
+
+/* Follows one raw reading of bird index i for the switching update; false
+ * when the reading is to be dropped: it disagrees with the previous one, or
+ * the bird is waiting for its new hemisphere. */
+static bool follow(int i, const float position[3]) {
+    Bird& b = s_bird.bird[i];
+    if (b.pending_hemi != 0) return false;
+    if (!b.hasprevious) {
+        std::memcpy(b.previous, position, sizeof b.previous);
+        b.hasprevious = true;
+        return true;
+    }
+    if (b.inconsistent == 0) {
+        if (!_ZIZbird_hemispherecross(b.previous, position, b.hemisphere)) {
+            std::memcpy(b.previous, position, sizeof b.previous);
+            return true;
+        }
+        std::memcpy(b.kept, position, sizeof b.kept);
+        b.inconsistent = 1;
+        return false;
+    }
+    if (apart(position, b.kept) >= ZIZ_BIRD_JUMP) {
+        if (apart(position, b.previous) < ZIZ_BIRD_JUMP) {
+            // The crossing was one stray record: go on from here.
+            b.inconsistent = 0;
+            std::memcpy(b.previous, position, sizeof b.previous);
+            return true;
+        }
+        std::memcpy(b.kept, position, sizeof b.kept);
+        if (++b.inconsistent % 10 == 0) ZIZreport_warning("Inconsistent data from bird sensor %d\n", i + 1);
+        return false;
+    }
+    // The readings go on from the mirrored one: the bird has passed the
+    // plane, and where it really is, is the mirror image.
+    b.inconsistent = 0;
+    const float real[3] = {-position[0], -position[1], -position[2]};
+    int hemisphere = _ZIZbird_fliphemisphere(real, b.hemisphere);
+    std::memcpy(b.previous, position, sizeof b.previous);
+    if (hemisphere == b.hemisphere) return true;
+    b.pending_hemi = hemisphere;
+    s_bird.hemi_pending = true;
+    return false;
+}
+
+/* ---- Update ------------------------------------------------------------- */
+
+static void update(ZIZsensor* sensor, bool switching) {
     int i = index_of(sensor);
     if (i < 0) return;
     if (s_bird.port == nullptr || i < s_bird.offset || i >= s_bird.count) {
         _ZIZtracker_nomotion(sensor);
         return;
     }
+    s_bird.tracking = s_bird.tracking || switching;
     take_in();
     Bird& b = s_bird.bird[i];
     if (!b.fresh) {
@@ -380,13 +490,22 @@ void ZIZbird_update(ZIZsensor* sensor) {
     b.fresh = false;
     std::memcpy(b.lastpos, b.pos, sizeof b.pos);
     std::memcpy(b.lastquat, b.quat, sizeof b.quat);
-    float o[4], d[3], pp[3], t[3], r[4];
+    ZIZsensor_setbuttons(sensor, (u32)b.buttons);
+    if (switching && !follow(i, b.pos)) {
+        _ZIZtracker_nomotion(sensor);
+        return;
+    }
+    float o[4], d[3], pp[3];
     ZIZquat_mult(b.quat, b.refconj, o);
     for (int k = 0; k < 3; k++) d[k] = b.pos[k] - b.refpos[k];
     ZIZquat_rotatevector(d, b.refconj, pp);
-    sensor->buttons = (u32)b.buttons;
-    _ZIZtracker_delta(sensor, pp, o, t, r);
-    _ZIZtracker_scale(t, sensor->sensitivity / 32767.0f, sensor->constraints);
-    _ZIZtracker_setrecord(sensor, t, r);
-    _ZIZtracker_setlast(sensor, pp, o);
+    _ZIZtracker_apply(sensor, pp, o, ZIZsensor_getsensitivity(sensor) / 32767.0f);
+}
+
+void ZIZbird_update(ZIZsensor* sensor) {
+    update(sensor, false);
+}
+
+void ZIZbird_update_hemisphere(ZIZsensor* sensor) {
+    update(sensor, true);
 }

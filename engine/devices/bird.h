@@ -15,6 +15,13 @@
 #define ZIZ_BIRD_CONFIG "bird.dat"
 #define ZIZ_BIRD_CONFIG_BYTES 36
 
+/* Hemisphere switching, in raw position units: a reading within PLANE of
+ * the boundary plane whose other components jump by JUMP or more to within
+ * MIRROR of the mirror image of the previous reading has crossed it. */
+#define ZIZ_BIRD_PLANE 700.0f
+#define ZIZ_BIRD_JUMP 3500.0f
+#define ZIZ_BIRD_MIRROR 4000.0f
+
 /* Sends the configuration block of "bird.dat" in the working directory:
  * 1 sent, 0 not sent (no file, or a malformed one, reported), -1 the port
  * took fewer than all its bytes. */
@@ -30,6 +37,14 @@ int _ZIZbird_gethemisphere(ZIZsensor* sensor);
 /* Sends the hemisphere command of the sensor's bird (1..6; others send
  * nothing); true when sent. */
 bool _ZIZbird_sendhemisphere(ZIZsensor* sensor, int hemisphere);
+
+/* True when the move from previous to position (raw engine positions) went
+ * across the boundary of the hemisphere (1..6; others never). */
+bool _ZIZbird_hemispherecross(const float previous[3], const float position[3], int hemisphere);
+/* The hemisphere of a position from its largest component: x gives 5 left
+ * (x <= 0) or 6 right, y 3 upper (y <= 0) or 4 lower, z 1 forward (z >= 0)
+ * or 2 aft; ties go to y, then z. */
+int _ZIZbird_fliphemisphere(const float position[3], int hemisphere);
 
 /* The flock's bird count and record length; 0 while no bird port is open. */
 int _ZIZbird_count();

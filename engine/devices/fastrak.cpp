@@ -17,6 +17,7 @@
 #include "core/services.h"
 #include "devices/serial.h"
 #include "devices/tracker.h"
+#include "ziz/sensor.h"
 #include "ziz/vecmath.h"
 
 #define FASTRAK_STATUS 9
@@ -50,8 +51,7 @@ int _ZIZfastrak_active() {
     return bits;
 }
 
-static int open_tracker(ZIZsensor* sensor) {
-    ZIZserialport* port = sensor->serial;
+static int open_tracker(ZIZserialport* port) {
     std::memset(&s_fastrak, 0, sizeof s_fastrak);
     send(port, "F", 1000);
     send(port, "l1\r", 1000);
@@ -128,17 +128,18 @@ static int open_tracker(ZIZsensor* sensor) {
 
 int ZIZfastrak_open(ZIZsensor* sensor) {
     if (sensor == nullptr) return 0;
-    if (sensor->serial != nullptr) return open_tracker(sensor);
+    s16 unit = ZIZsensor_getunit(sensor);
+    if (ZIZsensor_getserial(sensor) != nullptr) return open_tracker(ZIZsensor_getserial(sensor));
     if (!s_fastrak.opened) {
         ZIZreport_warning("%s", "Fastrak unit 1 must be opened first.\n");
         return 0;
     }
-    if (sensor->unit < 1 || sensor->unit > FASTRAK_UNITS) {
-        ZIZreport_warning("Fastrak does not have a unit %d\n", sensor->unit);
+    if (unit < 1 || unit > FASTRAK_UNITS) {
+        ZIZreport_warning("Fastrak does not have a unit %d\n", unit);
         return 0;
     }
-    if (!s_fastrak.active[sensor->unit - 1]) {
-        ZIZreport_warning("Fastrak does not have receiver %d\n", sensor->unit);
+    if (!s_fastrak.active[unit - 1]) {
+        ZIZreport_warning("Fastrak does not have receiver %d\n", unit);
         return 0;
     }
     return 1;
@@ -146,12 +147,12 @@ int ZIZfastrak_open(ZIZsensor* sensor) {
 
 void ZIZfastrak_close(ZIZsensor* sensor) {
     if (sensor == nullptr || !s_fastrak.opened) return;
-    int u = sensor->unit;
+    int u = ZIZsensor_getunit(sensor);
     if (u >= 1 && u <= FASTRAK_UNITS && s_fastrak.active[u - 1]) {
         s_fastrak.active[u - 1] = false;
         s_fastrak.count--;
     }
-    if (sensor->serial != nullptr && sensor->serial == s_fastrak.port) {
+    if (ZIZsensor_getserial(sensor) == s_fastrak.port) {
         if (s_fastrak.count <= 0) {
             u8 reinit = 0x19;
             (void)_ZIZtracker_write(s_fastrak.port, &reinit, 1);
@@ -175,8 +176,9 @@ static const u8* record_of(int u) {
 
 void ZIZfastrak_update(ZIZsensor* sensor) {
     if (sensor == nullptr) return;
-    int u = sensor->unit;
-    bool owner = sensor->serial != nullptr && sensor->serial == s_fastrak.port;
+    int u = ZIZsensor_getunit(sensor);
+    ZIZserialport* port = ZIZsensor_getserial(sensor);
+    bool owner = port != nullptr && port == s_fastrak.port;
     if (owner) s_fastrak.missed = false;
     if (!s_fastrak.opened || u < 1 || u > FASTRAK_UNITS || !s_fastrak.active[u - 1] ||
         (!owner && s_fastrak.missed)) {
@@ -187,7 +189,7 @@ void ZIZfastrak_update(ZIZsensor* sensor) {
     if (owner) {
         if (s_fastrak.fill >= whole) s_fastrak.fill = 0; // last frame's records are used
         int missing = whole - s_fastrak.fill;
-        u16 n = ZIZserial_read(sensor->serial, s_fastrak.buffer + s_fastrak.fill, missing, 0);
+        u16 n = ZIZserial_read(port, s_fastrak.buffer + s_fastrak.fill, missing, 0);
         if (n != ZIZ_SERIAL_NOANSWER && n <= missing) s_fastrak.fill += n;
         if (s_fastrak.fill < whole) {
             _ZIZtracker_nomotion(sensor);
@@ -195,7 +197,7 @@ void ZIZfastrak_update(ZIZsensor* sensor) {
             if (++s_fastrak.misses >= ZIZ_FASTRAK_MISSES) {
                 s_fastrak.misses = 0;
                 ZIZreport_warning("%s", "Fastrak not responding...\n");
-                send(sensor->serial, "P", 0);
+                send(port, "P", 0);
                 s_fastrak.fill = 0;
             }
             return;
@@ -211,20 +213,17 @@ void ZIZfastrak_update(ZIZsensor* sensor) {
         const float* c = s_fastrak.refpos[0];
         const float* r1 = s_fastrak.refquat[0];
         float d[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
-        float pp[3], o[4], t[3], r[4];
+        float pp[3], o[4];
         ZIZquat_rotatevector(d, r1, pp);
         ZIZquat_invmult(r1, q, o);
         o[0] = -o[0];
         o[1] = -o[1];
         o[2] = -o[2];
-        _ZIZtracker_delta(sensor, pp, o, t, r);
-        _ZIZtracker_scale(t, sensor->sensitivity, sensor->constraints);
-        _ZIZtracker_setrecord(sensor, t, r);
-        _ZIZtracker_setlast(sensor, pp, o);
+        _ZIZtracker_apply(sensor, pp, o, ZIZsensor_getsensitivity(sensor));
     } else {
         _ZIZtracker_nomotion(sensor);
     }
-    if (owner) send(sensor->serial, "P", 0);
+    if (owner) send(port, "P", 0);
 }
 
 /* ---- Filters ------------------------------------------------------------ */

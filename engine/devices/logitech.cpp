@@ -14,6 +14,7 @@
 #include "core/services.h"
 #include "devices/serial.h"
 #include "devices/tracker.h"
+#include "ziz/sensor.h"
 #include "ziz/vecmath.h"
 
 #define LOGITECH_FLAG 0x80
@@ -36,7 +37,7 @@ static Reader s_crystal = {{0}, 0, -1.0};
 static float s_crystal_first[3] = {0, 0, 0};
 
 static void request(ZIZsensor* sensor) {
-    (void)_ZIZtracker_write(sensor->serial, "*d", 2);
+    (void)_ZIZtracker_write(ZIZsensor_getserial(sensor), "*d", 2);
 }
 
 int _ZIZlogitech_value21(const u8* p) {
@@ -51,34 +52,36 @@ int _ZIZlogitech_value14(const u8* p) {
 /* ---- Reset -------------------------------------------------------------- */
 
 void _ZIZlogitech_linereset(ZIZsensor* sensor) {
-    _ZIZtracker_drain(sensor->serial, 100);
-    (void)_ZIZserial_setline_stub(sensor->serial, 0);
+    ZIZserialport* port = ZIZsensor_getserial(sensor);
+    _ZIZtracker_drain(port, 100);
+    (void)_ZIZserial_setline_stub(port, 0);
     ZIZtime_sleep(150);
-    (void)_ZIZserial_setline_stub(sensor->serial, 1);
+    (void)_ZIZserial_setline_stub(port, 1);
     ZIZtime_sleep(400);
 }
 
 bool _ZIZlogitech_reset(ZIZsensor* sensor) {
-    if (sensor == nullptr) return false;
+    ZIZserialport* port = ZIZsensor_getserial(sensor);
+    if (port == nullptr) return false;
     _ZIZlogitech_linereset(sensor);
-    (void)_ZIZtracker_write(sensor->serial, "*>", 2);
+    (void)_ZIZtracker_write(port, "*>", 2);
     ZIZtime_sleep(1000);
-    if (!ZIZserial_setbaud(sensor->serial, 19200)) {
+    if (!ZIZserial_setbaud(port, 19200)) {
         ZIZreport_warning("%s", "Couldn't set baud rate to 19200\n");
         return false;
     }
-    if (!ZIZserial_setbytesize(sensor->serial, 8)) {
+    if (!ZIZserial_setbytesize(port, 8)) {
         ZIZreport_warning("%s", "Couldn't set byte-size to 8\n");
         return false;
     }
-    _ZIZtracker_drain(sensor->serial, 100);
+    _ZIZtracker_drain(port, 100);
     ZIZtime_sleep(100);
     ZIZtime_sleep(100);
     const u8 diagnostics[2] = {0x2A, 0x05};
-    (void)_ZIZtracker_write(sensor->serial, diagnostics, 2);
+    (void)_ZIZtracker_write(port, diagnostics, 2);
     ZIZtime_sleep(500);
     u8 reply[2] = {0, 0};
-    if (ZIZserial_read(sensor->serial, reply, 2, 0) != 2) {
+    if (ZIZserial_read(port, reply, 2, 0) != 2) {
         ZIZreport_warning("%s", "Logitech device not responding.\n");
         return false;
     }
@@ -107,7 +110,7 @@ void _ZIZlogitech_decode(ZIZsensor* sensor, const u8* record, float position[3],
         if (a != 0.0f) a = 360.0f - a;
     }
     static const u8 bits[3] = {ZIZ_NO_RX, ZIZ_NO_RY, ZIZ_NO_RZ};
-    u8 constraints = sensor != nullptr ? sensor->constraints : 0;
+    u16 constraints = ZIZsensor_getconstraints(sensor);
     for (int i = 0; i < 3; i++) d[i] = (constraints & bits[i]) ? 0.0f : radians(d[i]);
     float qx[4], qz[4], qy[4], xz[4];
     ZIZeuler_toquat(-d[0], 0.0f, 0.0f, qx);
@@ -115,7 +118,7 @@ void _ZIZlogitech_decode(ZIZsensor* sensor, const u8* record, float position[3],
     ZIZeuler_toquat(0.0f, -d[2], 0.0f, qy);
     ZIZquat_mult(qx, qz, xz);
     ZIZquat_mult(xz, qy, quat);
-    if (sensor != nullptr) sensor->buttons = record[0] & 0x7f;
+    ZIZsensor_setbuttons(sensor, record[0] & 0x7f);
 }
 
 void _ZIZcrystaleyes_decode(ZIZsensor* sensor, const u8* record, float position[3], float quat[4]) {
@@ -130,11 +133,12 @@ void _ZIZcrystaleyes_decode(ZIZsensor* sensor, const u8* record, float position[
 /* ---- Open and close ----------------------------------------------------- */
 
 bool _ZIZlogitech_first(ZIZsensor* sensor, float position[3], float quat[4], int decoder) {
-    if (sensor == nullptr) return false;
+    ZIZserialport* port = ZIZsensor_getserial(sensor);
+    if (port == nullptr) return false;
     u8 record[ZIZ_LOGITECH_RECORD];
     request(sensor);
     ZIZtime_sleep(100);
-    if (ZIZserial_read(sensor->serial, record, ZIZ_LOGITECH_RECORD, 1) != ZIZ_LOGITECH_RECORD) return false;
+    if (ZIZserial_read(port, record, ZIZ_LOGITECH_RECORD, 1) != ZIZ_LOGITECH_RECORD) return false;
     // A receiver out of range is waited for, but not for ever.
     int attempts = 0;
     while (record[0] & LOGITECH_OUT_OF_RANGE) {
@@ -143,7 +147,7 @@ bool _ZIZlogitech_first(ZIZsensor* sensor, float position[3], float quat[4], int
         ZIZtime_sleep(1000);
         request(sensor);
         ZIZtime_sleep(100);
-        if (ZIZserial_read(sensor->serial, record, ZIZ_LOGITECH_RECORD, 1) != ZIZ_LOGITECH_RECORD) return false;
+        if (ZIZserial_read(port, record, ZIZ_LOGITECH_RECORD, 1) != ZIZ_LOGITECH_RECORD) return false;
     }
     if (!(record[0] & LOGITECH_FLAG)) {
         ZIZreport_warning("%s", "Logitech: Flag bit bad in first record\n");
@@ -160,13 +164,15 @@ bool _ZIZlogitech_first(ZIZsensor* sensor, float position[3], float quat[4], int
 }
 
 static void blocks(ZIZsensor* sensor, int variant) {
-    if (sensor->rawdata == nullptr) sensor->rawdata = _ZIZmem_calloc(1, LOGITECH_FIRST_BLOCK);
+    if (ZIZsensor_getrawdata(sensor) == nullptr) ZIZsensor_setrawdata(sensor, _ZIZmem_calloc(1, LOGITECH_FIRST_BLOCK));
+    // The angle convention lives in the second driver block, which has no
+    // operation of its own.
     if (sensor->rawdata2 == nullptr) sensor->rawdata2 = _ZIZmem_calloc(1, 1);
     *(u8*)sensor->rawdata2 = (u8)variant;
 }
 
 int _ZIZlogitech_open(ZIZsensor* sensor, int variant) {
-    if (sensor == nullptr || sensor->serial == nullptr) return 0;
+    if (ZIZsensor_getserial(sensor) == nullptr) return 0;
     blocks(sensor, variant);
     s_logitech.fill = 0;
     s_logitech.lastgood = -1.0;
@@ -179,13 +185,13 @@ int _ZIZlogitech_open(ZIZsensor* sensor, int variant) {
         ZIZreport_warning("%s", "Couldn't get first record from Logitech.\n");
         return 0;
     }
-    _ZIZtracker_setlast(sensor, p, q);
+    ZIZsensor_setlastrecord(sensor, p, q);
     request(sensor);
     return 1;
 }
 
 int _ZIZcrystaleyes_open(ZIZsensor* sensor, int variant) {
-    if (sensor == nullptr || sensor->serial == nullptr) return 0;
+    if (ZIZsensor_getserial(sensor) == nullptr) return 0;
     blocks(sensor, variant);
     s_crystal.fill = 0;
     s_crystal.lastgood = -1.0;
@@ -199,7 +205,7 @@ int _ZIZcrystaleyes_open(ZIZsensor* sensor, int variant) {
         return 0;
     }
     std::memcpy(s_crystal_first, p, sizeof s_crystal_first);
-    _ZIZtracker_setlast(sensor, p, q);
+    ZIZsensor_setlastrecord(sensor, p, q);
     request(sensor);
     return 1;
 }
@@ -223,7 +229,7 @@ int ZIZcrystaleyes_open_alt(ZIZsensor* sensor) {
 void ZIZlogitech_close(ZIZsensor* sensor) {
     if (sensor == nullptr) return;
     ZIZtime_sleep(100);
-    _ZIZtracker_drain(sensor->serial, ZIZ_LOGITECH_RECORD);
+    _ZIZtracker_drain(ZIZsensor_getserial(sensor), ZIZ_LOGITECH_RECORD);
 }
 
 /* ---- Update ------------------------------------------------------------- */
@@ -232,7 +238,7 @@ void ZIZlogitech_close(ZIZsensor* sensor) {
  * is noted in now. */
 static bool gather(ZIZsensor* sensor, Reader& reader, double& now) {
     int missing = ZIZ_LOGITECH_RECORD - reader.fill;
-    u16 n = ZIZserial_read(sensor->serial, reader.record + reader.fill, missing, 0);
+    u16 n = ZIZserial_read(ZIZsensor_getserial(sensor), reader.record + reader.fill, missing, 0);
     if (n != ZIZ_SERIAL_NOANSWER && n <= missing) reader.fill += n;
     now = ZIZtime_now() * 1000.0;
     if (reader.fill < ZIZ_LOGITECH_RECORD) return false;
@@ -252,9 +258,10 @@ static void missed(ZIZsensor* sensor, Reader& reader, double now, const char* wa
     }
 }
 
-static void apply(ZIZsensor* sensor, const float p[3], const float q[4], float t[3], float r[4]) {
-    _ZIZtracker_delta(sensor, p, q, t, r);
-    _ZIZtracker_scale(t, sensor->sensitivity, sensor->constraints);
+void _ZIZlogitech_apply(ZIZsensor* sensor, const float position[3], const float quat[4]) {
+    _ZIZtracker_apply(sensor, position, quat, ZIZsensor_getsensitivity(sensor));
+    // The button that suspends motion: the reading is kept, the motion is none.
+    if (ZIZsensor_getbuttons(sensor) & LOGITECH_SUSPEND) _ZIZtracker_nomotion(sensor);
 }
 
 void ZIZlogitech_update(ZIZsensor* sensor) {
@@ -270,16 +277,9 @@ void ZIZlogitech_update(ZIZsensor* sensor) {
         _ZIZtracker_nomotion(sensor);
         return;
     }
-    float p[3], q[4], t[3], r[4];
+    float p[3], q[4];
     _ZIZlogitech_decode(sensor, s_logitech.record, p, q);
-    apply(sensor, p, q, t, r);
-    if (sensor->buttons & LOGITECH_SUSPEND) {
-        t[0] = t[1] = t[2] = 0.0f;
-        r[0] = r[1] = r[2] = 0.0f;
-        r[3] = 1.0f;
-    }
-    _ZIZtracker_setrecord(sensor, t, r);
-    _ZIZtracker_setlast(sensor, p, q);
+    _ZIZlogitech_apply(sensor, p, q);
     request(sensor);
 }
 
@@ -295,23 +295,17 @@ void ZIZcrystaleyes_update(ZIZsensor* sensor) {
         _ZIZtracker_nomotion(sensor);
         return;
     }
-    float p[3], q[4], t[3], r[4];
+    float p[3], q[4];
     _ZIZcrystaleyes_decode(sensor, s_crystal.record, p, q);
     // The head's offset from where it started turns the view.
-    float ax = (p[1] - s_crystal_first[1]) * sensor->angularrate;
-    float ay = (p[0] - s_crystal_first[0]) * sensor->angularrate;
+    float rate = ZIZsensor_getangularrate(sensor);
+    float ax = (p[1] - s_crystal_first[1]) * rate;
+    float ay = (p[0] - s_crystal_first[0]) * rate;
     float turn[4], o[4];
     ZIZeuler_toquat(0.0f, -(ay * PI_F), 0.0f, turn);
     ZIZquat_mult(q, turn, o);
     ZIZeuler_toquat(ax * PI_F, 0.0f, 0.0f, turn);
     ZIZquat_mult(o, turn, q);
-    apply(sensor, p, q, t, r);
-    if (sensor->buttons & LOGITECH_SUSPEND) {
-        t[0] = t[1] = t[2] = 0.0f;
-        r[0] = r[1] = r[2] = 0.0f;
-        r[3] = 1.0f;
-    }
-    _ZIZtracker_setrecord(sensor, t, r);
-    _ZIZtracker_setlast(sensor, p, q);
+    _ZIZlogitech_apply(sensor, p, q);
     request(sensor);
 }

@@ -29,6 +29,10 @@ void _ZIZlogitech_linereset(ZIZsensor* sensor);
 bool _ZIZlogitech_first(ZIZsensor* sensor, float position[3], float quat[4], int decoder);
 void _ZIZlogitech_decode(ZIZsensor* sensor, const u8* record, float position[3], float quat[4]);
 void _ZIZcrystaleyes_decode(ZIZsensor* sensor, const u8* record, float position[3], float quat[4]);
+/* Relative motion from a decoded reading (translation times the
+ * sensitivity under the constraint bits); none while the button word holds
+ * the suspend bit (0x08). The reading becomes the last one. */
+void _ZIZlogitech_apply(ZIZsensor* sensor, const float position[3], const float quat[4]);
 int _ZIZlogitech_open(ZIZsensor* sensor, int variant);
 int _ZIZcrystaleyes_open(ZIZsensor* sensor, int variant);
 

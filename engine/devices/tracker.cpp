@@ -1,43 +1,45 @@
-/* devices/tracker.cpp: the record writing, scaling, port and frame helpers
- * the tracker drivers share. The records are written field by field, as the
- * engine's own sensor operations do, so an update always leaves a complete
- * relative record for the frame.
+/* devices/tracker.cpp: the record, scaling, port and frame helpers the
+ * tracker drivers share. Records go through the sensor's operations, so an
+ * update always leaves a complete relative record for the frame.
  */
 #include "devices/tracker.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/services.h"
+#include "ziz/sensor.h"
 #include "ziz/vecmath.h"
-
-void _ZIZtracker_setrecord(ZIZsensor* sensor, const float translation[3], const float rotation[4]) {
-    if (sensor == nullptr) return;
-    std::memcpy(sensor->translation, translation, sizeof sensor->translation);
-    std::memcpy(sensor->rotation, rotation, sizeof sensor->rotation);
-}
 
 void _ZIZtracker_nomotion(ZIZsensor* sensor) {
     static const float none[3] = {0.0f, 0.0f, 0.0f}, identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    _ZIZtracker_setrecord(sensor, none, identity);
+    ZIZsensor_setrecord(sensor, none, identity);
 }
 
-void _ZIZtracker_setlast(ZIZsensor* sensor, const float position[3], const float orientation[4]) {
-    if (sensor == nullptr) return;
-    std::memcpy(sensor->lastposition, position, sizeof sensor->lastposition);
-    std::memcpy(sensor->lastorientation, orientation, sizeof sensor->lastorientation);
-}
-
-void _ZIZtracker_delta(ZIZsensor* sensor, const float position[3], const float orientation[4], float translation[3],
-                       float rotation[4]) {
-    if (sensor == nullptr) return;
-    for (int i = 0; i < 3; i++) translation[i] = position[i] - sensor->lastposition[i];
-    ZIZquat_invmult(sensor->lastorientation, orientation, rotation);
-}
-
-void _ZIZtracker_scale(float translation[3], float factor, u8 constraints) {
+void _ZIZtracker_scale(float translation[3], float factor, u16 constraints) {
     static const u8 bits[3] = {ZIZ_NO_TX, ZIZ_NO_TY, ZIZ_NO_TZ};
     for (int i = 0; i < 3; i++) translation[i] = (constraints & bits[i]) ? 0.0f : translation[i] * factor;
+}
+
+bool _ZIZtracker_finite(const float* values, int n) {
+    for (int i = 0; i < n; i++)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
+void _ZIZtracker_apply(ZIZsensor* sensor, const float position[3], const float orientation[4], float factor) {
+    if (sensor == nullptr) return;
+    if (!_ZIZtracker_finite(position, 3) || !_ZIZtracker_finite(orientation, 4)) {
+        _ZIZtracker_nomotion(sensor);
+        return;
+    }
+    float t[3], r[4];
+    ZIZsensor_getdelta(sensor, position, orientation, t, r);
+    _ZIZtracker_scale(t, factor, ZIZsensor_getconstraints(sensor));
+    if (!_ZIZtracker_finite(t, 3)) t[0] = t[1] = t[2] = 0.0f;
+    ZIZsensor_setrecord(sensor, t, r);
+    ZIZsensor_setlastrecord(sensor, position, orientation);
 }
 
 bool _ZIZtracker_write(ZIZserialport* port, const void* data, int length) {
@@ -65,7 +67,7 @@ bool _ZIZtracker_scan(const u8* frame, int size, int count, float* out) {
     float v[12];
     int got = std::sscanf(text, "%7f%7f%7f%7f%7f%7f%7f%7f%7f%7f%7f%7f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
                           &v[6], &v[7], &v[8], &v[9], &v[10], &v[11]);
-    if (got < count) return false;
+    if (got < count || !_ZIZtracker_finite(v, count)) return false;
     std::memcpy(out, v, (size_t)count * sizeof(float));
     return true;
 }

@@ -1,8 +1,8 @@
 /* devices/tracker.h: what the tracker drivers (Polhemus, Logitech and
- * CrystalEyesVR, Fastrak, Bird) share: writing the sensor's relative and
- * absolute records, the change since the last reading, the translation
- * scale with its constraint bits, small port writes, text frames scanned
- * safely and little-endian fields.
+ * CrystalEyesVR, Fastrak, Bird) share: no motion, the translation scale
+ * with its constraint bits, a reading made relative and stored through the
+ * sensor's own operations, small port writes, text frames scanned safely
+ * and little-endian fields.
  */
 #ifndef DEVICES_TRACKER_H
 #define DEVICES_TRACKER_H
@@ -11,19 +11,19 @@
 #include "ziz/records.h"
 #include "ziz/types.h"
 
-/* The relative record: this frame's translation and rotation. */
-void _ZIZtracker_setrecord(ZIZsensor* sensor, const float translation[3], const float rotation[4]);
 /* No motion this frame: translation 0, identity rotation. */
 void _ZIZtracker_nomotion(ZIZsensor* sensor);
-/* The absolute record: the last reading. */
-void _ZIZtracker_setlast(ZIZsensor* sensor, const float position[3], const float orientation[4]);
-/* The change from the last reading to this one: position difference and
- * the rotation taking the last orientation to the new one. */
-void _ZIZtracker_delta(ZIZsensor* sensor, const float position[3], const float orientation[4], float translation[3],
-                       float rotation[4]);
 /* Each component times factor, or 0 when its bit (ZIZ_NO_TX, _TY, _TZ) is
  * set in constraints. */
-void _ZIZtracker_scale(float translation[3], float factor, u8 constraints);
+void _ZIZtracker_scale(float translation[3], float factor, u16 constraints);
+/* A new absolute reading: the change since the last one (ZIZsensor_getdelta),
+ * its translation times factor under the sensor's translation constraint
+ * bits, becomes the relative record; the reading becomes the last one. A
+ * reading that is not finite (a garbled device stream) is no motion and is
+ * not kept. */
+void _ZIZtracker_apply(ZIZsensor* sensor, const float position[3], const float orientation[4], float factor);
+/* True when all n values are finite numbers. */
+bool _ZIZtracker_finite(const float* values, int n);
 
 /* Writes length bytes (text with a negative length); true when all went. */
 bool _ZIZtracker_write(ZIZserialport* port, const void* data, int length);
@@ -35,7 +35,7 @@ void _ZIZtracker_drain(ZIZserialport* port, int count);
 /* Scans count (<= 12) numbers of 7 characters each from a text frame of
  * size bytes after its 3-byte header. The frame is copied into a
  * terminated buffer first, so the scan never runs past the bytes read.
- * True when all count numbers were read. */
+ * True when all count numbers were read and are finite. */
 bool _ZIZtracker_scan(const u8* frame, int size, int count, float* out);
 
 /* Little-endian fields. */

@@ -117,6 +117,14 @@ void ZIZisotrak_close(ZIZsensor* sensor);
 /* Takes what has arrived of the requested record; a complete one becomes
  * the relative motion and asks for the next. */
 void ZIZisotrak_update(ZIZsensor* sensor);
+/* Two receivers on one tracker, each a sensor: unit 1 (with the port)
+ * configures the tracker and takes both receivers' first readings, unit 2
+ * (no port) joins the newest tracker. Unit 1's update reads both records
+ * and moves both sensors; unit 2's does nothing. */
+int ZIZisotrak2_open(ZIZsensor* sensor);
+/* Unit 1 frees the tracker's shared state; unit 2 leaves it. */
+void ZIZisotrak2_close(ZIZsensor* sensor);
+void ZIZisotrak2_update(ZIZsensor* sensor);
 
 /* ------------------------------------------------------------------ */
 /* Logitech and CrystalEyesVR drivers (devices/logitech), 1200 7N1,   */
@@ -164,6 +172,12 @@ int ZIZbird_command(ZIZsensor* sensor, u8 byte);
 int ZIZbird_useert(ZIZserialport* port);
 /* The unit's last raw reading. */
 void ZIZbird_getlast(ZIZsensor* sensor, float position[3], float quat[4]);
+/* The update with automatic hemisphere switching: a bird whose readings
+ * show it crossed its hemisphere's boundary is switched to the hemisphere
+ * it is in (the command goes after the last bird's record); its readings
+ * give no motion until then, and disagreeing ones are dropped with a
+ * warning at every tenth. */
+void ZIZbird_update_hemisphere(ZIZsensor* sensor);
 
 /* ------------------------------------------------------------------ */
 /* Network channel (devices/net).                                     */

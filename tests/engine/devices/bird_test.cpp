@@ -112,10 +112,10 @@ TEST_F(Bird, SingleBirdWithoutConfiguration) {
     EXPECT_EQ(DeviceTime::slept(), 1020 + 700 + 200 + 700 + 700);
 }
 
-// Still failing against the emulator: under investigation.
-TEST_F(Bird, DISABLED_FlockOfTwoDispatchedByAddress) {
+TEST_F(Bird, FlockOfTwoDispatchedByAddress) {
     device.birds = 2;
-    const int a[3] = {0, 0, 0}, moved[3] = {0, 0, 64};
+    // Position words 0, 1, 2 are engine z, x, y.
+    const int a[3] = {0, 0, 0}, moved[3] = {64, 0, 0};
     device.records = {BirdDevice::record(a, 0, 1), BirdDevice::record(a, 0, 2)};
     EXPECT_EQ(open(unit1->sensor, 1), "Flock has 2 birds.\n");
     EXPECT_EQ(_ZIZbird_recordlength(), 26);
@@ -128,19 +128,20 @@ TEST_F(Bird, DISABLED_FlockOfTwoDispatchedByAddress) {
     EXPECT_EQ(open(unit2.sensor, 1), "");
     char drain[256];
     (void)ZIZserial_read(unit1->sensor->serial, drain, sizeof drain, 0);
+    device.records = {}; // from here on the test sends each round itself
     // Bird 2's record first, then bird 1's: each reaches its own unit.
     unit2.sensor->sensitivity = 32767.0f;
     device.send(BirdDevice::record(moved, 3, 2) + BirdDevice::record(a, 0, 1));
     ZIZbird_update(unit1->sensor);
     ZIZbird_update(unit2.sensor);
-    // Word 0 is engine z, after the axis change the reference frame is the first record's.
+    // Relative to the first record, whose matrix is the identity.
     EXPECT_NEAR(unit2.sensor->lastposition[2], 64.0, 1e-3);
     EXPECT_NEAR(unit2.sensor->translation[2], 64.0, 1e-3);
     EXPECT_EQ(unit2.sensor->buttons, 3u);
     EXPECT_EQ(unit1->sensor->translation[2], 0.0f);
 
     // Unit 2 never updated: unit 1 still gets its records.
-    const int far[3] = {0, 0, 128};
+    const int far[3] = {128, 0, 0};
     device.send(BirdDevice::record(far, 0, 1) + BirdDevice::record(far, 0, 2));
     ZIZbird_update(unit1->sensor);
     device.send(BirdDevice::record(moved, 0, 1) + BirdDevice::record(far, 0, 2));
@@ -183,8 +184,7 @@ TEST_F(Bird, ConfigurationFile) {
     EXPECT_EQ(device.written.substr(0, 37), block);
 }
 
-// Still failing against the emulator: under investigation.
-TEST_F(Bird, DISABLED_StallAsksAgain) {
+TEST_F(Bird, StallAsksAgain) {
     const int origin[3] = {0, 0, 0};
     device.records = {BirdDevice::record(origin, 0, 0)};
     open(unit1->sensor, 1);
@@ -194,7 +194,9 @@ TEST_F(Bird, DISABLED_StallAsksAgain) {
     device.records = {};
     device.log.clear();
     report_capture_stdout();
-    for (int i = 0; i < 300; i++) ZIZbird_update(unit1->sensor);
+    // Every update reads the clock once, and the fake clock moves one
+    // millisecond a reading: more than half a second of updates.
+    for (int i = 0; i < 600; i++) ZIZbird_update(unit1->sensor);
     EXPECT_NE(report_captured_stdout().find("Bird not responding...\n"), std::string::npos);
     DeviceTime::settle();
     ASSERT_FALSE(device.log.empty());
@@ -220,6 +222,98 @@ TEST_F(Bird, ConstraintsAndCommand) {
     ASSERT_GE(device.written.size(), 3u);
     EXPECT_EQ(device.written.substr(device.written.size() - 3), std::string("\xF1" "A\x02", 3));
     EXPECT_FALSE(_ZIZbird_sendhemisphere(unit1->sensor, 7));
+}
+
+TEST(BirdHemisphere, FlipByLargestComponent) {
+    struct Case {
+        float p[3];
+        int hemisphere;
+    } cases[] = {
+        {{-900, 10, 10}, 5}, {{900, 10, 10}, 6},   {{0, 0, 0}, 3},     {{10, -900, 10}, 3},
+        {{10, 900, 10}, 4},  {{10, 10, 900}, 1},   {{10, 10, -900}, 2}, {{900, 900, 10}, 4},
+        {{10, -900, 900}, 3}, {{-900, 10, 900}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(_ZIZbird_fliphemisphere(c.p, 1), c.hemisphere) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+}
+
+TEST(BirdHemisphere, CrossingIsAMirrorJumpAtThePlane) {
+    const float at_plane[3] = {2000, 500, 100};
+    struct Case {
+        const char* id;
+        float p[3];
+        int hemisphere;
+        bool crossed;
+    } cases[] = {
+        {"mirror image at the plane", {-2000, -500, 150}, 1, true},
+        {"an ordinary move", {2100, 450, 120}, 1, false},
+        {"off the plane on the boundary axis", {-2000, -500, 900}, 1, false},
+        {"a jump that is no mirror image", {-2000, 7000, 100}, 1, false},
+        {"off the plane of the left hemisphere", {-2000, -500, 150}, 5, false},
+        {"no hemisphere", {-2000, -500, 150}, 7, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(_ZIZbird_hemispherecross(at_plane, c.p, c.hemisphere), c.crossed) << c.id;
+}
+
+TEST_F(Bird, HemisphereCommands) {
+    const int origin[3] = {0, 0, 0};
+    device.records = {BirdDevice::record(origin, 0, 0)};
+    open(unit1->sensor, 1);
+    DeviceTime::settle();
+    const char* codes[6] = {"\x00\x00", "\x00\x01", "\x0C\x01", "\x0C\x00", "\x06\x01", "\x06\x00"};
+    for (int h = 1; h <= 6; h++) {
+        device.written.clear();
+        EXPECT_TRUE(_ZIZbird_sendhemisphere(unit1->sensor, h));
+        DeviceTime::settle();
+        EXPECT_EQ(device.written, std::string("\xF1L", 2) + std::string(codes[h - 1], 2)) << h;
+        EXPECT_EQ(_ZIZbird_gethemisphere(unit1->sensor), h);
+    }
+    device.written.clear();
+    EXPECT_FALSE(_ZIZbird_sendhemisphere(unit1->sensor, 7));
+    EXPECT_FALSE(_ZIZbird_sendhemisphere(unit1->sensor, 0));
+    DeviceTime::settle();
+    EXPECT_EQ(device.written, "");
+    // Every open starts forward again.
+    ZIZbird_close(unit1->sensor);
+    open(unit1->sensor, 1);
+    EXPECT_EQ(_ZIZbird_gethemisphere(unit1->sensor), 1);
+}
+
+TEST_F(Bird, SwitchingUpdateFollowsTheBirdAcrossThePlane) {
+    const int origin[3] = {0, 0, 0};
+    device.records = {BirdDevice::record(origin, 0, 0)};
+    open(unit1->sensor, 1);
+    DeviceTime::settle();
+    char drain[256];
+    (void)ZIZserial_read(unit1->sensor->serial, drain, sizeof drain, 0);
+    device.records = {};
+    unit1->sensor->sensitivity = 32767.0f;
+    // Position words are engine z, x, y: forward's boundary axis is word 0.
+    auto reading = [&](int z, int x, int y) {
+        const int words[3] = {z, x, y};
+        device.send(BirdDevice::record(words, 0, 0));
+        ZIZbird_update_hemisphere(unit1->sensor);
+    };
+    reading(100, 2000, 500);
+    EXPECT_NEAR(unit1->sensor->translation[0], 2000.0, 1e-2) << "an ordinary reading moves";
+    reading(150, -2000, -500); // mirrored: the bird passed the plane
+    EXPECT_EQ(unit1->sensor->translation[0], 0.0f);
+    report_capture_stdout();
+    for (int i = 0; i < 9; i++) reading(0, i % 2 ? -10000 : 10000, 0); // neither here nor there
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: Inconsistent data from bird sensor 1\n");
+    EXPECT_EQ(unit1->sensor->translation[0], 0.0f);
+    reading(150, -2000, -500);
+    reading(160, -1990, -500); // the readings go on from the mirrored one
+    EXPECT_EQ(unit1->sensor->translation[0], 0.0f);
+    EXPECT_EQ(_ZIZbird_gethemisphere(unit1->sensor), 1) << "the command waits for the last bird's record";
+    DeviceTime::settle();
+    device.written.clear();
+    reading(-150, 1990, 500);
+    DeviceTime::settle();
+    // Really at (1990, 500, -160): x is largest and positive, the right.
+    EXPECT_EQ(device.written, std::string("\xF1L\x06\x00" "B", 5));
+    EXPECT_EQ(_ZIZbird_gethemisphere(unit1->sensor), 6);
+    EXPECT_NE(unit1->sensor->translation[0], 0.0f) << "records of the new hemisphere move again";
 }
 
 } // namespace
