@@ -83,16 +83,33 @@ int _ZIZbird_recordlength() {
 
 /* ---- Configuration ------------------------------------------------------ */
 
-/* One line of at most BIRD_LINE characters into line; the rest of a longer
- * line is passed over. False at the end of the file. */
+/* One line into line (size bytes with its terminator): its first
+ * characters, the rest of a longer line passed over, up to and including
+ * the newline. Byte by byte, so a NUL inside a line cannot hide its end.
+ * False at the end of the file. */
 static bool read_line(std::FILE* file, char* line, int size) {
-    if (std::fgets(line, size, file) == nullptr) return false;
-    if (std::strchr(line, '\n') == nullptr) {
-        int c;
-        while ((c = std::fgetc(file)) != EOF && c != '\n') {
-        }
+    int c, n = 0;
+    bool any = false;
+    while ((c = std::fgetc(file)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (n < size - 1) line[n++] = (char)c;
     }
-    return true;
+    line[n] = '\0';
+    return any;
+}
+
+int _ZIZbird_parseconfig(std::FILE* file, u8 block[ZIZ_BIRD_CONFIG_BYTES]) {
+    if (file == nullptr || block == nullptr) return 0;
+    char line[BIRD_LINE + 2];
+    for (int i = 0; i <= ZIZ_BIRD_CONFIG_BYTES; i++) {
+        if (!read_line(file, line, sizeof line)) return i;
+        // The title line says nothing to the bird; each other line is one
+        // byte, the integer's low eight bits (a number out of range is
+        // taken at the nearest end rather than left undefined).
+        if (i > 0) block[i - 1] = (u8)std::strtol(line, nullptr, 10);
+    }
+    return ZIZ_BIRD_CONFIG_BYTES + 1;
 }
 
 int _ZIZbird_readconfig(ZIZsensor* sensor) {
@@ -102,20 +119,14 @@ int _ZIZbird_readconfig(ZIZsensor* sensor) {
     ZIZtime_sleep(700);
     u8 block[1 + ZIZ_BIRD_CONFIG_BYTES];
     block[0] = 'C';
-    char line[BIRD_LINE + 2];
-    for (int i = 0; i <= ZIZ_BIRD_CONFIG_BYTES; i++) {
-        if (!read_line(file, line, sizeof line)) {
-            std::fclose(file);
-            ZIZreport_warning("Incorrect Bird configuration format line %d file %s.\n", i, ZIZ_BIRD_CONFIG);
-            ZIZreport_message("%s", "Not sending configuration data to Bird.\n");
-            return 0;
-        }
-        if (i == 0)
-            ZIZreport_message("Configuring Bird from file %s\n", ZIZ_BIRD_CONFIG);
-        else
-            block[i] = (u8)std::atoi(line);
-    }
+    int lines = _ZIZbird_parseconfig(file, block + 1);
     std::fclose(file);
+    if (lines > 0) ZIZreport_message("Configuring Bird from file %s\n", ZIZ_BIRD_CONFIG);
+    if (lines <= ZIZ_BIRD_CONFIG_BYTES) {
+        ZIZreport_warning("Incorrect Bird configuration format line %d file %s.\n", lines, ZIZ_BIRD_CONFIG);
+        ZIZreport_message("%s", "Not sending configuration data to Bird.\n");
+        return 0;
+    }
     return _ZIZtracker_write(ZIZsensor_getserial(sensor), block, sizeof block) ? 1 : -1;
 }
 

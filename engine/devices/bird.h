@@ -8,6 +8,8 @@
 #ifndef DEVICES_BIRD_H
 #define DEVICES_BIRD_H
 
+#include <cstdio>
+
 #include "ziz/devices.h"
 #include "ziz/types.h"
 
@@ -22,6 +24,12 @@
 #define ZIZ_BIRD_JUMP 3500.0f
 #define ZIZ_BIRD_MIRROR 4000.0f
 
+/* Reads a configuration file: a title line, then 36 lines of one integer
+ * each (lines of at most 80 characters; the rest of a longer one is passed
+ * over), whose low bytes fill block. The number of lines read: 37 when the
+ * block is complete, fewer when the file ended early (block then partly
+ * filled). */
+int _ZIZbird_parseconfig(std::FILE* file, u8 block[ZIZ_BIRD_CONFIG_BYTES]);
 /* Sends the configuration block of "bird.dat" in the working directory:
  * 1 sent, 0 not sent (no file, or a malformed one, reported), -1 the port
  * took fewer than all its bytes. */

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -314,6 +315,61 @@ TEST_F(Bird, SwitchingUpdateFollowsTheBirdAcrossThePlane) {
     EXPECT_EQ(device.written, std::string("\xF1L\x06\x00" "B", 5));
     EXPECT_EQ(_ZIZbird_gethemisphere(unit1->sensor), 6);
     EXPECT_NE(unit1->sensor->translation[0], 0.0f) << "records of the new hemisphere move again";
+}
+
+/* A text as an open file (an empty one is the empty device). */
+std::FILE* file_of(std::string& text) {
+    return text.empty() ? std::fopen("/dev/null", "r") : fmemopen(text.data(), text.size(), "r");
+}
+
+/* The configuration reader on a file in memory. */
+int parse(std::string text, u8 block[ZIZ_BIRD_CONFIG_BYTES]) {
+    std::memset(block, 0xAA, ZIZ_BIRD_CONFIG_BYTES);
+    std::FILE* f = file_of(text);
+    int lines = _ZIZbird_parseconfig(f, block);
+    std::fclose(f);
+    return lines;
+}
+
+TEST(BirdConfiguration, HostileFiles) {
+    std::string valid = "Bird set-up\n";
+    for (int i = 1; i <= 36; i++) valid += std::to_string(i) + "\n";
+    u8 block[ZIZ_BIRD_CONFIG_BYTES];
+    ASSERT_EQ(parse(valid, block), 37);
+    for (int i = 0; i < 36; i++) EXPECT_EQ(block[i], i + 1);
+
+    // Every prefix: the lines it holds, never more; only the last line may
+    // lose its end and still count.
+    for (std::size_t cut = 0; cut < valid.size(); cut++) {
+        std::string prefix = valid.substr(0, cut);
+        int whole = 0;
+        for (char c : prefix) whole += c == '\n';
+        int expect = whole + (prefix.empty() || prefix.back() == '\n' ? 0 : 1);
+        EXPECT_EQ(parse(prefix, block), expect) << cut;
+    }
+
+    struct Case {
+        const char* id;
+        std::string text;
+        int lines;
+        int byte0; /* the first block byte, -1 unchecked */
+    } cases[] = {
+        {"trailing garbage", valid + std::string(3000, '\x01') + "\n\n", 37, 1},
+        {"a title of a thousand characters", std::string(1000, 't') + "\n" + valid.substr(12), 37, 1},
+        {"words for numbers", "t\n" + std::string("x\n") + valid.substr(valid.find("\n2\n") + 1), 37, 0},
+        {"a number past any int", "t\n99999999999999999999999\n" + valid.substr(valid.find("\n2\n") + 1), 37, 0xFF},
+        {"a negative number", "t\n-2\n" + valid.substr(valid.find("\n2\n") + 1), 37, 0xFE},
+        {"NUL bytes", std::string("t\n\0\0\n", 6) + valid.substr(valid.find("\n2\n") + 1), 37, 0},
+        {"binary noise", std::string("\x89PNG\r\n\x1a\n\0\0", 10), 3, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parse(c.text, block), c.lines) << c.id;
+        if (c.byte0 >= 0) {
+            EXPECT_EQ(block[0], c.byte0) << c.id;
+        }
+    }
+    EXPECT_EQ(parse("", block), 0);
+    EXPECT_EQ(_ZIZbird_parseconfig(nullptr, block), 0);
 }
 
 } // namespace
