@@ -111,6 +111,10 @@ void _ZIZnet_setaddresses(u32 own, u32 destination) {
     s_net.inject_destination = destination;
 }
 
+u32 _ZIZnet_destination() {
+    return s_net.destination;
+}
+
 int _ZIZnet_joingroup() {
     return 0;
 }
@@ -124,7 +128,8 @@ int _ZIZnet_leavegroup() {
 static bool local_address() {
     if (s_net.inject_own != 0) {
         s_net.own = s_net.inject_own;
-        s_net.destination = s_net.inject_destination;
+        s_net.destination = s_net.inject_destination != 0 ? s_net.inject_destination
+                                                          : (s_net.own & s_net.mask) | ~s_net.mask;
         return true;
     }
     char host[32] = {0};

@@ -41,9 +41,12 @@ bool _ZIZnet_store(u8 type, const u8* bytes, int count);
 int _ZIZnet_held();
 
 /* Replaces the host-name lookup and the broadcast address (both IPv4 in
- * host order) for the next opens; 0, 0 goes back to the lookup. Lets a
- * test keep the channel on the loopback. */
+ * host order) for the next opens; a destination of 0 is made from the own
+ * address and the mask as the lookup's would be; 0, 0 goes back to the
+ * lookup. Lets a test keep the channel on the loopback. */
 void _ZIZnet_setaddresses(u32 own, u32 destination);
+/* Where the channel sends its packets (IPv4, host order). */
+u32 _ZIZnet_destination();
 
 /* Hooks of a multicast group: nothing to join or leave; 0. */
 int _ZIZnet_joingroup();

@@ -4,6 +4,7 @@
 // station digit, misses, and the filters' range checks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "emulator.h"
 #include "../report_capture.h"
 #include "tracker_log.h"
+#include "ziz/sensor.h"
 
 namespace {
 
@@ -164,6 +166,46 @@ TEST_F(Fastrak, Filters) {
     ZIZfastrak_resetfilter_x(unit1->sensor);
     DeviceTime::settle();
     EXPECT_EQ(device.written.substr(device.written.size() - 29), "x0.500,0.100,0.200,0.300\rv,1\r");
+}
+
+TEST_F(Fastrak, RotationAxesConstraintsAndGarbledFloats) {
+    device.stations = "1000";
+    open(unit1->sensor, 1);
+    DeviceTime::settle();
+    char drain[256];
+    (void)ZIZserial_read(unit1->sensor->serial, drain, sizeof drain, 0);
+    // Turned a quarter about the tracker's z (q3): the engine's y, negated
+    // as the driver turns the reading into the engine's sense.
+    const float h = std::sqrt(0.5f);
+    const float turned[7] = {1, 2.5f, 3.5f, h, 0, 0, h};
+    unit1->sensor->constraints = ZIZ_NO_TX;
+    device.send(FastrakDevice::record(1, turned));
+    ZIZfastrak_update(unit1->sensor);
+    float rotation[4];
+    ZIZsensor_getrotation(unit1->sensor, rotation);
+    EXPECT_NEAR(rotation[0], 0.0, 1e-5);
+    EXPECT_NEAR(rotation[1], -h, 1e-5);
+    EXPECT_NEAR(rotation[2], 0.0, 1e-5);
+    EXPECT_NEAR(rotation[3], h, 1e-5);
+    // Tracker (1, 2.5, 3.5) is engine (2.5, 3.5, 1): 0.5 past the reference
+    // on x (constrained) and y.
+    EXPECT_EQ(unit1->sensor->translation[0], 0.0f);
+    EXPECT_NEAR(unit1->sensor->translation[1], 0.5, 1e-5);
+
+    // A record of NaN and infinity: no motion, the last reading kept.
+    float before[3], q[4];
+    ZIZsensor_getlastrecord(unit1->sensor, before, q);
+    const float nan = std::nanf(""), inf = INFINITY;
+    const float garbled[7] = {nan, inf, 1, nan, 0, 0, 1};
+    device.send(FastrakDevice::record(1, garbled));
+    ZIZfastrak_update(unit1->sensor);
+    float t[3], after[3];
+    ZIZsensor_gettranslation(unit1->sensor, t);
+    ZIZsensor_getlastrecord(unit1->sensor, after, q);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(t[i], 0.0f);
+        EXPECT_EQ(after[i], before[i]);
+    }
 }
 
 } // namespace

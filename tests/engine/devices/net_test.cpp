@@ -128,6 +128,17 @@ TEST_F(Net, SettersRefuseWhileOpen) {
     EXPECT_FALSE(ZIZnet_open(nullptr, 0, 0));
 }
 
+TEST_F(Net, DestinationIsTheBroadcastOfTheOwnNetwork) {
+    ZIZnet_close();
+    // Nothing is sent here: the destination is only looked at.
+    _ZIZnet_setaddresses(LOOPBACK, 0);
+    ASSERT_TRUE(ZIZnet_open("255.255.0.0", port, 0));
+    EXPECT_EQ(_ZIZnet_destination(), 0x7F00FFFFu);
+    ZIZnet_close();
+    ASSERT_TRUE(ZIZnet_open("255.255.255.0", port, 0));
+    EXPECT_EQ(_ZIZnet_destination(), 0x7F0000FFu);
+}
+
 TEST_F(Net, OneDatagramPerFrameWithItsLayout) {
     const u16 values[2] = {1, 2};
     EXPECT_TRUE(ZIZnet_send("hello", 5, 1, 0x1234));
