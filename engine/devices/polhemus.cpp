@@ -241,7 +241,11 @@ void _ZIZisotrak2_apply(ZIZsensor* sensor, const u8* values) {
 void ZIZisotrak2_update(ZIZsensor* sensor) {
     if (sensor == nullptr) return;
     ZIZpolhemuspair* pair = _ZIZisotrak2_find(sensor);
-    if (pair != nullptr && pair->unit1 != sensor) return; // unit 1 moves both receivers
+    if (ZIZsensor_getunit(sensor) != 1) {
+        // Unit 1 moves both receivers; without it unit 2 stands still.
+        if (pair == nullptr) _ZIZtracker_nomotion(sensor);
+        return;
+    }
     if (pair == nullptr) {
         ZIZreport_warning("%s", "ZIZisotrak2_update called with inappropriate sensor argument.\n");
         return;

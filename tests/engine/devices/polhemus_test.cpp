@@ -296,6 +296,14 @@ TEST_F(Polhemus2, UnitOneMovesBothReceivers) {
     DeviceTime::settle();
     ASSERT_EQ(device.log.size(), 1u);
     EXPECT_EQ(device.log[0].bytes, "P");
+
+    // Unit 1 gone: unit 2 stands still, without a word.
+    ZIZisotrak2_close(tracker->sensor);
+    second.sensor->translation[1] = 7.0f;
+    report_capture_stdout();
+    ZIZisotrak2_update(second.sensor);
+    EXPECT_EQ(report_captured_stdout(), "");
+    EXPECT_EQ(second.sensor->translation[1], 0.0f);
 }
 
 TEST_F(Polhemus2, RefusedOpensAndClosedUnits) {
