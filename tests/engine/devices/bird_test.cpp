@@ -111,6 +111,10 @@ TEST_F(Bird, SingleBirdWithoutConfiguration) {
     EXPECT_EQ(sent, (std::vector<std::string>{std::string("P\x32\x01", 3), std::string("O\x22"),
                                               std::string("P\x32\x01", 3), std::string("M\x01ZB", 4), "B"}));
     EXPECT_EQ(DeviceTime::slept(), 1020 + 700 + 200 + 700 + 700);
+    // When each reached the bird (the fake clock starts at 1000).
+    const double at[5] = {2020, 2720, 2920, 3620, 4320};
+    ASSERT_EQ(device.log.size(), 5u);
+    for (int i = 0; i < 5; i++) EXPECT_NEAR((double)device.log[i].at, at[i], 10.0) << i;
 }
 
 TEST_F(Bird, FlockOfTwoDispatchedByAddress) {

@@ -98,6 +98,10 @@ TEST_F(Fastrak, OpensWithTheReceiversItHas) {
     EXPECT_EQ(sent, (std::vector<std::string>{"F", "l1\r", "O1,2,5,6,7,1\r", "O3,2,5,6,7,1\r", "P", "O1,2,11,1\r",
                                               "O3,2,11,1\r", "P", "f", "P"}));
     EXPECT_EQ(DeviceTime::slept(), 9 * 1000);
+    // Each command a second after the one before (the fake clock starts at 1000).
+    for (std::size_t i = 0; i < device.log.size(); i++) {
+        EXPECT_NEAR((double)device.log[i].at, 1000.0 * (double)(i + 1), 10.0) << device.log[i].bytes;
+    }
 
     // Receiver 2 is not there: refused at open, not at its first update.
     EXPECT_EQ(open(unit2.sensor, 0), "ZIZ Warning: Fastrak does not have receiver 2\n");

@@ -100,6 +100,10 @@ TEST_F(Logitech, ResetSwitchesSpeedAndOpens) {
     EXPECT_EQ(sent, (std::vector<std::string>{"*>", "\x2A\x05", "*d", "*d"}));
     // Line reset 150 + 400, reset 1000, settle 100 + 100, diagnostics 500, first record 100.
     EXPECT_EQ(DeviceTime::slept(), 150 + 400 + 1000 + 200 + 500 + 100);
+    // When each reached the tracker (the fake clock starts at 1000).
+    const double at[4] = {1550, 2750, 3250, 3350};
+    ASSERT_EQ(device.log.size(), 4u);
+    for (int i = 0; i < 4; i++) EXPECT_NEAR((double)device.log[i].at, at[i], 10.0) << i;
     EXPECT_EQ(*(const u8*)tracker->sensor->rawdata2, 1);
 }
 
