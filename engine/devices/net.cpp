@@ -71,7 +71,9 @@ bool _ZIZnet_parseaddress(const char* text, u8 out[4]) {
     if (dots < 3) return false;
     char* p = copy;
     for (int i = 0; i < 4; i++) {
-        out[i] = (u8)std::atoi(p);
+        // As an integer into one byte; strtol, so that a number too long for
+        // an int is still defined (taken at the nearest end).
+        out[i] = (u8)std::strtol(p, nullptr, 10);
         char* dot = std::strchr(p, '.');
         if (i < 3) p = dot + 1;
     }

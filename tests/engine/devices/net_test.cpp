@@ -50,6 +50,11 @@ TEST(NetSettings, RangesAndMasks) {
     u8 b[4];
     ASSERT_TRUE(_ZIZnet_parseaddress("255.1.2.3", b));
     EXPECT_EQ(b[3], 3);
+    ASSERT_TRUE(_ZIZnet_parseaddress("255.0.0.9999999", b)) << "each number cut to its byte";
+    EXPECT_EQ(b[3], (u8)9999999);
+    ASSERT_TRUE(_ZIZnet_parseaddress("255.99999999999", b) == false) << "fewer than three dots";
+    ASSERT_TRUE(_ZIZnet_parseaddress("2...99999999999", b)) << "a number past any int";
+    EXPECT_EQ(b[3], (u8)99999999999LL);
 }
 
 const u32 LOOPBACK = 0x7F000001;  /* 127.0.0.1: the channel's own address */
