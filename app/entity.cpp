@@ -16,7 +16,7 @@
 #include "seam_objman.h"
 #include "seam_paths.h"
 #include "seam_project.h"
-#include "seam_select.h"
+#include "select.h"
 #include "seam_uvmap.h"
 #include "tools.h"
 
@@ -125,9 +125,9 @@ void entity_detach_children(entity_rec* e) {
     if (e == nullptr) return;
     object_unlink_hierarchy(e);
     if (e->kind == KIND_OBJECT) axis_detach_from_object(e);
-    // The set-aside marker is kept in the entity itself, and only the
-    // outermost detach takes it, so a nested detach cannot lose it.
-    if (e->detach_depth++ == 0) e->marker_aside = selection_marker_detach(e);
+    // Only the outermost detach sets the marker aside, so a nested detach
+    // cannot lose it.
+    if (e->detach_depth++ == 0) selection_marker_detach(e);
 }
 
 void entity_reattach_children(entity_rec* e) {
@@ -135,8 +135,7 @@ void entity_reattach_children(entity_rec* e) {
     object_relink_hierarchy(e);
     if (e->kind == KIND_OBJECT) axis_attach_to_object(e);
     if (e->detach_depth > 0 && --e->detach_depth == 0) {
-        selection_marker_reattach(e, e->marker_aside);
-        e->marker_aside = nullptr;
+        selection_marker_reattach(e);
     }
 }
 
@@ -478,7 +477,7 @@ void project_save(u8 plain_save) {
 void resource_save(u8 plain_save) {
     const u32 mask = KIND_OBJECT | KIND_PATH;
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
-        if (selection_contains(e) && e->op_save != nullptr) e->op_save(e, plain_save);
+        if (entity_is_selected(e) && e->op_save != nullptr) e->op_save(e, plain_save);
     if (selection_count(KIND_VPOINT | KIND_LIGHT | KIND_SENSOR | KIND_ENVIRONMENT) > 0)
         xvt_dlg_warning("Only Objects & paths can be saved using this facility");
 }

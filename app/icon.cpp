@@ -2,7 +2,7 @@
 #include "icon.h"
 
 #include "kelmora.h"
-#include "seam_select.h"
+#include "select.h"
 
 #include "xvt/xvt.h"
 
@@ -149,20 +149,23 @@ void entity_set_extents(entity_rec* e, const float wanted[3]) {
 }
 
 void selection_marker_rebuild(entity_rec* e) {
-    if (e == nullptr || !selection_contains(e)) return;
+    selection_entity* s = selection_find_by_entity(e);
+    if (s == nullptr || e->node == nullptr) return;
     ZIZobject* marker = ZIZobject_newboundingbox(e->node, 0.05f * ZIZobject_getradius(e->node));
     if (marker == nullptr) return;
     float q[4];
     ZIZobject_getorientation(e->node, q);
     ZIZobject_setaxes(marker, q);
-    ZIZobject_setcolor12(marker, selection_primary(MASK_ALL) == e ? 0xF00 : 0xFFF);
-    ZIZobject* old = selection_marker_get(e);
+    ZIZobject_setcolor12(marker, s->primary ? MARKER_PRIMARY : MARKER_SECONDARY);
+    ZIZobject* old = s->head.node;
     if (old != nullptr) {
-        ZIZobject_detach(e->node, old);
+        if (s->handle != nullptr) ZIZobject_detach(e->node, old);
         ZIZobject_delete(old);
     }
-    selection_marker_set(e, marker);
+    s->head.node = marker;
     ZIZobject_attach(e->node, marker);
+    s->handle = e->node;
+    if (!markers_on) ZIZobject_remove(marker);
 }
 
 /* The icon scales kept by Light and Path entities live in their tails, which

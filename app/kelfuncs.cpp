@@ -3,7 +3,7 @@
 #include "kelfuncs.h"
 
 #include "kelmora.h"
-#include "seam_mainwin.h"
+#include "ui/kelmain.h"
 #include "tools.h"
 #include "ui/kelrename.h"
 

@@ -6,8 +6,9 @@
 #include "icon.h"
 #include "kelfuncs.h"
 #include "seam_enviro.h"
-#include "seam_frame.h"
-#include "seam_mainwin.h"
+#include "frame.h"
+#include "menus.h"
+#include "ui/kelmain.h"
 #include "seam_paths.h"
 #include "seam_project.h"
 #include "seam_sensors.h"
@@ -413,20 +414,24 @@ bool main_loop() {
     return true;
 }
 
+bool unsaved_work_resolved() {
+    if (all_saved(MASK_SAVEABLE)) return true;
+    int answer = xvt_dlg_ask("Save", "Discard", "Cancel",
+                             "The project has been modified, would you like to save it");
+    if (answer == 1) {
+        project_file_save(nullptr, 1);
+        return all_saved(MASK_SAVEABLE);
+    }
+    if (answer == 2) {
+        universe_clear();
+        return true;
+    }
+    return false;
+}
+
 void app_quit() {
     app_message("\nexiting kelmora\n");
-    if (!all_saved(MASK_SAVEABLE)) {
-        int answer = xvt_dlg_ask("Save", "Discard", "Cancel",
-                                 "The project has been modified, would you like to save it");
-        if (answer == 1) {
-            project_file_save(nullptr, 1);
-            if (!all_saved(MASK_SAVEABLE)) return;
-        } else if (answer == 2) {
-            universe_clear();
-        } else {
-            return;
-        }
-    }
+    if (!unsaved_work_resolved()) return;
     quit_requested = 1;
 }
 

@@ -85,6 +85,9 @@ bool universe_start(long ignored, int argc, char** argv);
 bool universe_create(int argc, char** argv);
 bool main_loop();
 void app_quit();
+/* Asks about unsaved work (Save, Discard, Cancel) when there is any; true
+ * when the caller may go on. */
+bool unsaved_work_resolved();
 
 /* ---- Routines of the module that no command reaches --------------------- */
 

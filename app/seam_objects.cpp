@@ -7,3 +7,4 @@ void object_relink_hierarchy(entity_rec*) {}
 void axis_detach_from_object(entity_rec*) {}
 void axis_attach_to_object(entity_rec*) {}
 void axis_del(entity_rec*) {}
+void axis_apply_to_object(entity_rec*) {}

@@ -15,5 +15,7 @@ void axis_detach_from_object(entity_rec* e);
 void axis_attach_to_object(entity_rec* e);
 /* Deletes an Axis entity (its own delete operation). */
 void axis_del(entity_rec* axis);
+/* An Axis hands its pose to its object's pivot and axes. */
+void axis_apply_to_object(entity_rec* axis);
 
 #endif

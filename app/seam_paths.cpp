@@ -9,3 +9,6 @@ bool path_save_file(entity_rec*, const char*) {
 bool node_is_pathnode_marker(ZIZobject*) {
     return false;
 }
+void pathnode_free(entity_rec* node) {
+    entity_free(node);
+}

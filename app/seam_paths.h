@@ -14,5 +14,7 @@ void paths_unlink_object(entity_rec* object);
 bool path_save_file(entity_rec* path, const char* file);
 /* Whether node is the marker of an engine path node. */
 bool node_is_pathnode_marker(ZIZobject* node);
+/* Frees a Path_node entity (none exist without paths). */
+void pathnode_free(entity_rec* node);
 
 #endif

@@ -16,3 +16,7 @@ void command_line_apply(int argc, char** argv, bool apply) {
 
 void sensors_attach_manipulators() {}
 void sensors_set_angularrate(int) {}
+bool mouse_sensor_read(u32*, float*) {
+    return false;
+}
+void mouse_sensor_set_flying(bool) {}

@@ -13,5 +13,10 @@
 void command_line_apply(int argc, char** argv, bool apply);
 void sensors_attach_manipulators();
 void sensors_set_angularrate(int on);
+/* The mouse sensor's buttons and pointer (screen pixels) for the last
+ * update; false when there is no mouse sensor. */
+bool mouse_sensor_read(u32* buttons, float point[2]);
+/* Gives the mouse sensor the flying (true) or pointing update. */
+void mouse_sensor_set_flying(bool flying);
 
 #endif

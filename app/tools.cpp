@@ -4,7 +4,7 @@
 #include "tools.h"
 
 #include "kelmora.h"
-#include "seam_select.h"
+#include "select.h"
 #include "ui/kelconf.h"
 #include "ui/kelperc.h"
 
@@ -144,7 +144,7 @@ void dialog_title_text(const tool_window* tw, char* buf, int size) {
     } else if (n >= 2) {
         t += " - Many Selected";
     } else {
-        entity_rec* e = selection_primary(MASK_ALL);
+        entity_rec* e = selection_get_next(nullptr, MASK_ALL);
         t += std::string(" - ") + e->name + " (" + entity_kind_name((s32)e->kind) + ")";
         if (e->modified) t += "*";
     }

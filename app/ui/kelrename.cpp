@@ -5,7 +5,7 @@
 #include "entity.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
-#include "seam_select.h"
+#include "select.h"
 #include "tools.h"
 
 #include "xvt/xvt.h"
@@ -58,7 +58,7 @@ long rename_eh(xvt_win win, xvt_event* ev) {
 
 void rename_dialog_update() {
     if (tw_rename == nullptr || !tw_rename->open) return;
-    entity_rec* e = selection_primary(MASK_NAMED);
+    entity_rec* e = selection_get_primary(MASK_NAMED);
     if (e == nullptr) {
         dialog_enable_controls(false, tw_rename);
     } else {
@@ -78,7 +78,7 @@ bool rename_dialog_apply() {
     if (tw_rename == nullptr || !tw_rename->open) return false;
     char name[41] = "";
     xvt_win_get_title(xvt_win_get_ctl(tw_rename->window, RENAME_FIELD), name, sizeof name);
-    entity_rec* e = selection_primary(MASK_NAMED);
+    entity_rec* e = selection_get_primary(MASK_NAMED);
     if (e == nullptr) return false;
     if (!entity_name_is_valid(name)) {
         xvt_dlg_warning("The name '%s', is invalid. Please try again", name);

@@ -9,7 +9,7 @@
 #include "icon.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
-#include "seam_select.h"
+#include "select.h"
 #include "tools.h"
 
 #include "win32/system.h"
@@ -113,6 +113,7 @@ class UniverseTest : public RegistryTest {
         proj = &p;
     }
     void TearDown() override {
+        selection_clear();  // the markers are engine objects
         for (icon_row& r : icon_table) r.object = nullptr;
         ZIZuniverse_delete();
         proj = nullptr;

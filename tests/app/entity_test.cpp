@@ -190,7 +190,7 @@ TEST_F(Registry, NameRuleTable) {
 
 TEST_F(Registry, ResourceSaveWarnsAboutKindsItCannotSave) {
     entity_rec* l = make(KIND_LIGHT, "light1");
-    selection_add(l, nullptr);
+    selection_add(l);
     resource_save(1);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Only Objects & paths can be saved using this facility"));
 }
@@ -213,20 +213,24 @@ ZIZobject* triangle_object(float size) {
 TEST_F(Universe, NestedDetachKeepsTheSetAsideMarker) {
     entity_rec* e = make(KIND_LIGHT, "l1");
     e->node = triangle_object(1.0f);
-    ZIZobject* marker = triangle_object(0.5f);
-    ZIZobject_attach(e->node, marker);
-    selection_add(e, marker);
+    selection_add(e);
+    selection_entity* s = selection_find_by_entity(e);
+    ASSERT_NE(s, nullptr);
+    ZIZobject* marker = s->head.node;
+    ASSERT_NE(marker, nullptr);
 
     entity_detach_children(e);
     entity_detach_children(e);  // a second change inside the first
-    EXPECT_EQ(e->marker_aside, marker);
+    EXPECT_EQ(s->handle, nullptr);
     entity_reattach_children(e);
-    EXPECT_EQ(e->marker_aside, marker) << "the inner reattach must not give it back early";
+    EXPECT_EQ(s->handle, nullptr) << "the inner reattach must not give it back early";
     entity_reattach_children(e);
-    EXPECT_EQ(e->marker_aside, nullptr);
+    EXPECT_EQ(s->handle, e->node);
     EXPECT_EQ(e->detach_depth, 0);
     // Attached again: detaching it now succeeds exactly once.
     EXPECT_TRUE(ZIZobject_detach(e->node, marker));
+    EXPECT_FALSE(ZIZobject_detach(e->node, marker));
+    ZIZobject_attach(e->node, marker);
 }
 
 TEST_F(Universe, DeletingAnObjectTakesItsPolygonsAndVerticesAlong) {
@@ -237,7 +241,8 @@ TEST_F(Universe, DeletingAnObjectTakesItsPolygonsAndVerticesAlong) {
     entity_rec* p = make(KIND_POLYGON, "poly");
     p->node = obj->node;
     p->engine = poly;
-    selection_add(p, nullptr);
+    p->owner = obj;
+    selection_add(p);
     {
         StdoutCapture quiet;
         vertex_markers_make(poly, obj->node, obj);
@@ -254,7 +259,7 @@ TEST_F(Universe, DeletingAnObjectTakesItsPolygonsAndVerticesAlong) {
     EXPECT_EQ(vertices, 6);
     entity_delete_dependants(obj);
     EXPECT_EQ(entity_get_next(nullptr, KIND_VERTEX | KIND_POLYGON), nullptr);
-    EXPECT_FALSE(selection_contains(p));
+    EXPECT_FALSE(entity_is_selected(p));
     EXPECT_EQ(list_count(entity_list), 1);
 }
 

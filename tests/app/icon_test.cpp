@@ -149,11 +149,15 @@ TEST_F(Icons, StretchingToExtentsCountsAZeroExtentAsOne) {
 }
 
 TEST_F(Icons, MarkerRebuildReplacesTheSelectedEntitysMarker) {
+    auto selection_marker_get = [](entity_rec* x) -> ZIZobject* {
+        selection_entity* s = selection_find_by_entity(x);
+        return s != nullptr ? s->head.node : nullptr;
+    };
     entity_rec* e = make(KIND_OBJECT, "o");
     e->node = square(1.0f);
     selection_marker_rebuild(e);  // not selected: nothing
     EXPECT_EQ(selection_marker_get(e), nullptr);
-    selection_add(e, nullptr);
+    selection_add(e);
     selection_marker_rebuild(e);
     ZIZobject* first = selection_marker_get(e);
     ASSERT_NE(first, nullptr);

@@ -1,77 +1,12 @@
 // The program's run, in process: the task window's create event, universe
 // creation with its start-up checks, the main loop and quit.
-#include "apptest.h"
+#include "runapp.h"
 
-#include "seam_mainwin.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-
-namespace fs = std::filesystem;
+#include "menus.h"
+#include "xvt/xvtcust.h"
+#include "ui/kelmain.h"
 
 namespace {
-
-std::vector<std::string> steps;
-std::function<void(int pass)> on_loop;
-int loop_pass;
-
-void record_step(const char* step) {
-    if (std::strcmp(step, "loop") != 0) {
-        steps.push_back(step);
-        return;
-    }
-    ++loop_pass;
-    if (on_loop) on_loop(loop_pass);
-    if (loop_pass > 200) quit_requested = 1;  // a failing case never hangs
-}
-
-/* Runs kelgui's main in a start directory of its own that holds the icons
- * and the help file, with ZIZMODELS and ZIZIMAGES set unless asked not to. */
-class Run : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kelgui_run_" + std::to_string(getpid()));
-        fs::create_directories(dir_ / "world");
-        fs::create_directory_symlink(fs::path(KEL_SOURCE_DIR) / "resources/icons", dir_ / "icons");
-        fs::copy_file(fs::path(KEL_SOURCE_DIR) / "resources/help/kelgui.hlp", dir_ / "kelgui.hlp");
-        old_cwd_ = fs::current_path();
-        fs::current_path(dir_);
-        std::string world = (dir_ / "world").string();
-        setenv("ZIZMODELS", (world + ";/elsewhere").c_str(), 1);
-        setenv("ZIZIMAGES", world.c_str(), 1);
-        xvt_responder_clear();
-        xvt_responder_install();
-        w32_set_time_hooks(fast_clock, no_sleep);
-        steps.clear();
-        on_loop = nullptr;
-        loop_pass = 0;
-        kelmora_trace = record_step;
-    }
-    void TearDown() override {
-        kelmora_trace = nullptr;
-        on_loop = nullptr;
-        w32_set_time_hooks(nullptr, nullptr);
-        selection_clear();
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
-        unsetenv("ZIZMODELS");
-        unsetenv("ZIZIMAGES");
-        xvt_responder_clear();
-    }
-    std::string run(std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        StdoutCapture out;
-        EXPECT_EQ(kelmora_main((int)args.size(), argv.data()), 0);
-        std::string text = out.take();
-        // Failures inside the run were reported into the captured output.
-        if (HasFailure()) std::fputs(text.c_str(), stderr);
-        return text;
-    }
-    fs::path dir_, old_cwd_;
-};
 
 TEST_F(Run, CreateEventOrderAndBothWindowsThenExit) {
     std::string main_title;
@@ -92,7 +27,7 @@ TEST_F(Run, CreateEventOrderAndBothWindowsThenExit) {
     EXPECT_EQ(steps, (std::vector<std::string>{"help", "project", "descriptors", "main window",
                                                "universe"}));
     EXPECT_TRUE(main_open);
-    EXPECT_EQ(main_title, "Kelmora");
+    EXPECT_EQ(main_title, "Vantor Interface - Win - Untitled.kel");
     EXPECT_TRUE(had_3d_window);
     EXPECT_EQ(loop_pass, 3) << "Exit ends the loop at its next test";
     EXPECT_NE(out.find("Message: \nexiting kelmora\n"), std::string::npos);
@@ -269,6 +204,80 @@ TEST(ModelsDir, FirstDirectoryBoundedAndReported) {
     }
     unsetenv("ZIZMODELS");
     xvt_responder_clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Run, MainWindowMenuCommandsAndEditModeInARunningProgram) {
+    bool status_visible_after = true, status_back = false;
+    int abouts = 0;
+    int mode_after_release = -1;
+    std::string bar_none, bar_one, title_modified, title_saved;
+    on_loop = [&](int pass) {
+        xvt_win mw = tw_main->window;
+        xvt_event ev{};
+        if (pass == 3) {
+            ev.type = XVT_E_COMMAND;
+            ev.v.cmd.tag = M_OPT_STATUSBAR;
+            main_win_eh(mw, &ev);
+            main_state* ms = (main_state*)tw_main->state;
+            status_visible_after = ms->statusbar_shown != 0;
+            main_win_eh(mw, &ev);
+            status_back = ms->statusbar_shown != 0;
+            ev.v.cmd.tag = M_HELP_ABOUT;
+            main_win_eh(mw, &ev);
+            xvt_win first = tw_about->window;
+            main_win_eh(mw, &ev);
+            if (tw_about->open && tw_about->window == first) abouts = 1;
+            xvt_win_destroy(first);
+            // The down object button pressed again: released, mode unchanged.
+            xvt_toggle_set_state(xvt_win_get_ctl(mw, MAIN_TOGGLE_OBJECT), XVT_TOGGLE_UP);
+            ev = {};
+            ev.type = XVT_E_CONTROL;
+            ev.v.ctl.id = MAIN_TOGGLE_OBJECT;
+            ev.v.ctl.ci.v.cust.state = XVT_TOGGLE_UP;
+            main_win_eh(mw, &ev);
+            mode_after_release = edit_mode;
+            changed = 1;
+        }
+        if (pass == 4) {
+            bar_none = xvtcust_statbar_text(xvt_win_get_ctl(mw, MAIN_STATUSBAR));
+            entity_rec* env = entity_find_by_name("environment", KIND_ENVIRONMENT);
+            selection_add(env);
+            env->modified = 1;
+            changed = 1;
+        }
+        if (pass == 5) {
+            bar_one = xvtcust_statbar_text(xvt_win_get_ctl(mw, MAIN_STATUSBAR));
+            char t[128] = "";
+            xvt_win_get_title(mw, t, sizeof t);
+            title_modified = t;
+            for (entity_rec* e = entity_get_next(nullptr, MASK_ALL); e != nullptr;
+                 e = entity_get_next(e, MASK_ALL))
+                if (e->kind != KIND_GRAPHICS_WINDOW) e->modified = 0;
+            selection_clear();
+            changed = 1;
+        }
+        if (pass == 6) {
+            char t[128] = "";
+            xvt_win_get_title(mw, t, sizeof t);
+            title_saved = t;
+            ev.type = XVT_E_COMMAND;
+            ev.v.cmd.tag = M_FILE_EXIT;
+            main_win_eh(mw, &ev);
+        }
+    };
+    run({"kelgui"});
+    EXPECT_FALSE(status_visible_after);
+    EXPECT_TRUE(status_back);
+    EXPECT_EQ(abouts, 1) << "About twice gives one window";
+    EXPECT_EQ(mode_after_release, 2);
+    EXPECT_NE(bar_none.find("\tPick single\tNone"), std::string::npos) << bar_none;
+    EXPECT_NE(bar_one.find("\tEnvironment - environment "), std::string::npos) << bar_one;
+    EXPECT_EQ(title_modified, "Vantor Interface - Win - Untitled.kel*");
+    EXPECT_EQ(title_saved, "Vantor Interface - Win - Untitled.kel");
 }
 
 }  // namespace

@@ -229,12 +229,12 @@ TEST_F(Rename, OpensEmptyAndFollowsThePrimarySelection) {
     EXPECT_STREQ(title, "rename - Nothing Selected");
 
     entity_rec* l = make(KIND_LIGHT, "light1");
-    selection_add(l, nullptr);
+    selection_add(l);
     rename_dialog_update();
     EXPECT_EQ(text_of(win, 2), "light1");
     EXPECT_EQ(text_of(win, 1), "Light Name");
     entity_rec* v = make(KIND_VPOINT, "view1");
-    selection_add(v, nullptr);
+    selection_add(v);
     rename_dialog_update();
     EXPECT_EQ(text_of(win, 1), "Light Name") << "a Vpoint keeps the last label";
     EXPECT_EQ(text_of(win, 2), "view1");
@@ -243,7 +243,7 @@ TEST_F(Rename, OpensEmptyAndFollowsThePrimarySelection) {
 TEST_F(Rename, ApplyTable) {
     make(KIND_OBJECT, "box2");
     entity_rec* e = make(KIND_OBJECT, "box1");
-    selection_add(e, nullptr);
+    selection_add(e);
     struct Case {
         std::string typed;
         bool ok;
@@ -272,7 +272,7 @@ TEST_F(Rename, ApplyTable) {
 
 TEST_F(Rename, OkClosesOnlyOnSuccessAndTabSkipsTheLabel) {
     entity_rec* e = make(KIND_OBJECT, "box1");
-    selection_add(e, nullptr);
+    selection_add(e);
     type("bad name");
     xvt_event ev{};
     ev.type = XVT_E_CONTROL;

@@ -189,13 +189,15 @@ TEST_F(Descriptors, TitleSummary) {
     dialog_title_text(&tw, title, sizeof title);
     EXPECT_STREQ(title, "rename - Nothing Selected");
     entity_rec* a = make(KIND_OBJECT, "box1");
-    selection_add(a, nullptr);
+    selection_add(a);
     dialog_title_text(&tw, title, sizeof title);
     EXPECT_STREQ(title, "rename - box1 (Object)");
     a->modified = 1;
     dialog_title_text(&tw, title, sizeof title);
     EXPECT_STREQ(title, "rename - box1 (Object)*");
-    selection_add(make(KIND_LIGHT, "light1"), nullptr);
+    pick_many = 1;
+    selection_add(make(KIND_LIGHT, "light1"));
+    pick_many = 0;
     dialog_title_text(&tw, title, sizeof title);
     EXPECT_STREQ(title, "rename - Many Selected");
 }

@@ -1,0 +1,424 @@
+/* app/select.cpp: the selection; see select.h. */
+#include "select.h"
+
+#include "frame.h"
+#include "kelfuncs.h"
+#include "kelmora.h"
+#include "seam_objects.h"
+#include "seam_paths.h"
+#include "seam_polygons.h"
+#include "tools.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+u8 markers_on = 1;
+
+static selection_entity* as_sel(entity_rec* e) {
+    return (selection_entity*)e;
+}
+
+/* ---- Records ------------------------------------------------------------ */
+
+selection_entity* selection_new(void* handle, ZIZpoly* polygon, entity_rec* target,
+                                const char* name, ZIZobject* marker, u8 primary) {
+    entity_rec* e = entity_alloc(sizeof(selection_entity), KIND_SELECTION, name, "select",
+                                 __LINE__);
+    if (e == nullptr) return nullptr;
+    entity_init_common(e);
+    e->node = marker;
+    selection_entity* s = as_sel(e);
+    s->handle = handle;
+    s->polygon = polygon;
+    s->target = target;
+    s->primary = primary;
+    s->visited = 0;
+    if (!markers_on && marker != nullptr) ZIZobject_remove(marker);
+    return s;
+}
+
+void selection_free(selection_entity* s) {
+    entity_free(&s->head);
+}
+
+selection_entity* selection_find_by_entity(const entity_rec* e) {
+    if (e == nullptr) return nullptr;
+    for (entity_rec* m = entity_get_next(nullptr, KIND_SELECTION); m != nullptr;
+         m = entity_get_next(m, KIND_SELECTION))
+        if (as_sel(m)->target == e) return as_sel(m);
+    return nullptr;
+}
+
+selection_entity* selection_primary() {
+    for (entity_rec* m = entity_get_next(nullptr, KIND_SELECTION); m != nullptr;
+         m = entity_get_next(m, KIND_SELECTION))
+        if (as_sel(m)->primary) return as_sel(m);
+    return nullptr;
+}
+
+selection_entity* selection_first() {
+    return as_sel(entity_get_next(nullptr, KIND_SELECTION));
+}
+
+bool entity_is_selected(const entity_rec* e) {
+    return selection_find_by_entity(e) != nullptr;
+}
+
+int selection_count(u32 mask) {
+    int n = 0;
+    for (entity_rec* m = entity_get_next(nullptr, KIND_SELECTION); m != nullptr;
+         m = entity_get_next(m, KIND_SELECTION))
+        if ((as_sel(m)->target->kind & mask) != 0) ++n;
+    return n;
+}
+
+/* ---- Adding and removing ------------------------------------------------ */
+
+static void marker_colour(selection_entity* s, s16 rgb) {
+    if (s->head.node != nullptr) ZIZobject_setcolor12(s->head.node, rgb);
+}
+
+static ZIZobject* moveable_marker(entity_rec* e) {
+    if (e->node == nullptr) return nullptr;
+    ZIZobject* marker = ZIZobject_newboundingbox(e->node, 0.05f * ZIZobject_getradius(e->node));
+    if (marker == nullptr) return nullptr;
+    float q[4];
+    ZIZobject_getorientation(e->node, q);
+    ZIZobject_setaxes(marker, q);
+    ZIZobject_attach(e->node, marker);
+    return marker;
+}
+
+void selection_add(entity_rec* e) {
+    if (e == nullptr || (e->kind & MASK_SELECTABLE) == 0 || entity_is_selected(e)) return;
+    selection_entity* old = selection_primary();
+    if (old != nullptr) {
+        if (!pick_many) {
+            selection_remove(old->target);
+        } else {
+            old->primary = 0;
+            marker_colour(old, MARKER_SECONDARY);
+        }
+    }
+    if ((e->kind & (MASK_MOVEABLE | KIND_POLYGON)) != 0)
+        e->scale[0] = e->scale[1] = e->scale[2] = 1.0f;
+
+    selection_entity* s = nullptr;
+    if ((e->kind & MASK_MOVEABLE) != 0) {
+        s = selection_new(e->node, nullptr, e, "selection_moveable", moveable_marker(e), 1);
+    } else if (e->kind == KIND_POLYGON) {
+        ZIZobject* owner = e->owner != nullptr ? e->owner->node : nullptr;
+        if (owner == nullptr)
+            app_warning_pair("select", __LINE__, "failed to find the parent object for a polygon\n");
+        ZIZobject* marker = polygon_marker_new(e);
+        if (marker != nullptr && owner != nullptr) ZIZobject_attach(owner, marker);
+        s = selection_new(owner, (ZIZpoly*)e->engine, e, "selection_polygon", marker, 1);
+    } else if (e->kind == KIND_VERTEX) {
+        vertex_entity* v = (vertex_entity*)e;
+        s = selection_new(v->marker, v->polygon, e, "selection_vertex", v->marker, 1);
+    } else if (e->kind == KIND_SENSOR) {
+        s = selection_new(e->engine, nullptr, e, "selection_sensor", nullptr, 1);
+    } else if (e->kind == KIND_TEXTURE) {
+        s = selection_new(nullptr, nullptr, e, "selection_texture", nullptr, 1);
+    } else if (e->kind == KIND_ENVIRONMENT) {
+        s = selection_new(nullptr, nullptr, e, "selection_environment", nullptr, 1);
+    } else if (e->kind == KIND_WINDOW_ZIZ) {
+        s = selection_new(nullptr, nullptr, e, "selection_zazaza", nullptr, 1);
+    }
+    if (s == nullptr) return;
+    marker_colour(s, MARKER_PRIMARY);
+    if ((e->kind & MASK_MOVEABLE) != 0) {
+        if (e->kind == KIND_VPOINT) current_view = e;
+        follow_reset();
+    }
+}
+
+/* Promotes the newest mark when marks remain and none is primary. */
+static void promote_newest() {
+    if (selection_primary() != nullptr) return;
+    selection_entity* s = selection_first();
+    if (s == nullptr) return;
+    s->primary = 1;
+    marker_colour(s, MARKER_PRIMARY);
+    if ((s->target->kind & MASK_MOVEABLE) != 0) follow_reset();
+}
+
+void selection_remove(entity_rec* e) {
+    if (e == nullptr || (e->kind & MASK_SELECTABLE) == 0) return;
+    selection_entity* s = selection_find_by_entity(e);
+    if (s == nullptr) return;
+    ZIZobject* marker = s->head.node;
+    if ((e->kind & MASK_MOVEABLE) != 0) {
+        if (marker != nullptr) {
+            if (s->handle != nullptr) ZIZobject_detach(e->node, marker);
+            ZIZobject_delete(marker);
+        }
+        selection_free(s);
+        if (e->kind == KIND_AXIS) axis_apply_to_object(e);
+        if (e->kind == KIND_PATH_NODE) pathnode_free(e);
+    } else if (e->kind == KIND_POLYGON) {
+        if (marker != nullptr) {
+            if (s->handle != nullptr) ZIZobject_detach((ZIZobject*)s->handle, marker);
+            ZIZobject_delete(marker);
+        }
+        selection_free(s);
+        polygon_free(e);
+    } else if (e->kind == KIND_VERTEX) {
+        ZIZobject_delete(marker);
+        selection_free(s);
+        vertex_free(e);
+    } else {
+        selection_free(s);
+    }
+    promote_newest();
+}
+
+void selection_toggle(entity_rec* e) {
+    if (e == nullptr) return;
+    if (entity_is_selected(e))
+        selection_remove(e);
+    else
+        selection_add(e);
+}
+
+void selection_clear() {
+    // Every mark goes, Vertex marks too: stopping at a promoted Vertex would
+    // leave marks selected after "Deselect all".
+    for (selection_entity* s = selection_primary(); s != nullptr; s = selection_primary()) {
+        selection_entity* before = s;
+        selection_remove(s->target);
+        if (selection_find_by_entity(before->target) == before) break; /* not removable */
+    }
+    while (selection_entity* s = selection_first()) selection_free(s);
+}
+
+/* ---- Walks -------------------------------------------------------------- */
+
+entity_rec* selection_get_primary(u32 mask) {
+    selection_entity* s = selection_primary();
+    return s != nullptr && (s->target->kind & mask) != 0 ? s->target : nullptr;
+}
+
+entity_rec* selection_get_next(entity_rec* prev, u32 mask) {
+    bool found = prev == nullptr;
+    for (entity_rec* m = entity_get_next(nullptr, KIND_SELECTION); m != nullptr;
+         m = entity_get_next(m, KIND_SELECTION)) {
+        entity_rec* t = as_sel(m)->target;
+        if ((t->kind & mask) == 0) continue;
+        if (found) return t;
+        if (t == prev) found = true;
+    }
+    return nullptr;
+}
+
+entity_rec* selection_next_unvisited(void*, u32 mask) {
+    for (entity_rec* m = entity_get_next(nullptr, KIND_SELECTION); m != nullptr;
+         m = entity_get_next(m, KIND_SELECTION)) {
+        selection_entity* s = as_sel(m);
+        if ((s->target->kind & mask) != 0 && !s->visited) {
+            s->visited = 1;
+            return s->target;
+        }
+    }
+    for (entity_rec* m = entity_get_next(nullptr, KIND_SELECTION); m != nullptr;
+         m = entity_get_next(m, KIND_SELECTION))
+        if ((as_sel(m)->target->kind & mask) != 0) as_sel(m)->visited = 0;
+    return nullptr;
+}
+
+void selection_reset_visited() {
+    for (entity_rec* m = entity_get_next(nullptr, KIND_SELECTION); m != nullptr;
+         m = entity_get_next(m, KIND_SELECTION))
+        as_sel(m)->visited = 0;
+}
+
+void selection_set_colour(int red, int green, int blue) {
+    for (entity_rec* e = selection_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
+         e = selection_get_next(e, MASK_SAVEABLE))
+        if (e->op_set_colour != nullptr) {
+            e->op_set_colour(e, red, green, blue);
+            entity_set_modified(e, 1, REFRESH_MAIN);
+        }
+}
+
+void* selection_first_target() {
+    selection_entity* s = selection_primary();
+    return s != nullptr ? s->handle : nullptr;
+}
+
+void* selection_secondary(void* handle) {
+    selection_entity* p = selection_primary();
+    if (p == nullptr) return nullptr;
+    if (handle != nullptr && handle == p->handle) {
+        app_warning_pair("select", __LINE__, "primary entity has been passed to find secondary\n");
+        return nullptr;
+    }
+    bool found = handle == nullptr;
+    for (entity_rec* m = entity_get_next(nullptr, KIND_SELECTION); m != nullptr;
+         m = entity_get_next(m, KIND_SELECTION)) {
+        selection_entity* s = as_sel(m);
+        if (s->primary) continue;
+        if (found) return s->handle;
+        if (s->handle == handle) found = true;
+    }
+    return nullptr;
+}
+
+/* ---- Markers ------------------------------------------------------------ */
+
+void markers_show(bool show) {
+    markers_on = show ? 1 : 0;
+    for (entity_rec* m = entity_get_next(nullptr, KIND_SELECTION); m != nullptr;
+         m = entity_get_next(m, KIND_SELECTION)) {
+        if (m->node == nullptr) continue;
+        if (show)
+            ZIZobject_add(m->node);
+        else
+            ZIZobject_remove(m->node);
+    }
+}
+
+// Each mark keeps its own set-aside state (handle cleared), rather than one
+// slot for the whole program, so transforms of two entities in one step
+// cannot lose a marker.
+void selection_marker_detach(entity_rec* e) {
+    selection_entity* s = selection_find_by_entity(e);
+    if (s == nullptr || s->head.node == nullptr || e->node == nullptr || s->handle != e->node)
+        return;
+    ZIZobject_detach(e->node, s->head.node);
+    s->handle = nullptr;
+}
+
+void selection_marker_reattach(entity_rec* e) {
+    selection_entity* s = selection_find_by_entity(e);
+    if (s == nullptr || s->head.node == nullptr || e->node == nullptr || s->handle != nullptr ||
+        (e->kind & MASK_MOVEABLE) == 0)
+        return;
+    ZIZobject_attach(e->node, s->head.node);
+    s->handle = e->node;
+}
+
+/* ---- Confirmation loops ------------------------------------------------- */
+
+void confirm_list_text(const char* const* names, int count, char* out, int size) {
+    std::string t;
+    for (int i = 0; i < count && i < 3; ++i) t += (i == 0 ? "List: " : ",") + std::string(names[i]);
+    if (count > 3) t += ",......";
+    str_copy(out, (std::size_t)size, t.c_str());
+}
+
+namespace {
+struct loop_kind {
+    const char* format;
+    const char* buttons[4];
+    op_plain_fn entity_rec::*slot;
+    bool deletes;
+};
+const loop_kind delete_loop = {"ENTITY DELETE\n\n Delete %s : %s?\n\n%s",
+                               {"Delete", "Delete All", "Skip", "Cancel"}, &entity_rec::op_delete,
+                               true};
+const loop_kind copy_loop = {"ENTITY COPY\n\n Copy %s : %s?\n\n%s",
+                             {"Copy", "Copy All", "Skip", "Cancel"}, &entity_rec::op_copy, false};
+const loop_kind cut_loop = {"ENTITY CUT\n\n Cut %s : %s?\n\n%s",
+                            {"Cut", "Cut All", "Skip", "Cancel"}, &entity_rec::op_cut, false};
+
+/* The list text of the selected entities that follow e. */
+void following_list(entity_rec* e, char* out, int size) {
+    const char* names[4];
+    int n = 0;
+    for (entity_rec* f = selection_get_next(e, MASK_SELECTABLE); f != nullptr && n < 4;
+         f = selection_get_next(f, MASK_SELECTABLE))
+        names[n++] = f->name;
+    confirm_list_text(names, n, out, size);
+}
+
+/* Asks with the four buttons; 0 when the dialog was closed without one. */
+s32 ask(const loop_kind& k, const char* kind_name, const char* name, const char* list) {
+    char message[512];
+    std::snprintf(message, sizeof message, k.format, kind_name, name, list);
+    // The answer is reset before every question, so that a dialog closed
+    // without a button can never repeat the previous answer.
+    s32 answer = 0;
+    confirm_dialog_open(k.buttons[0], k.buttons[1], k.buttons[2], k.buttons[3], message, &answer);
+    return answer;
+}
+
+void run_loop(const loop_kind& k) {
+    if (selection_get_next(nullptr, MASK_SELECTABLE) == nullptr) return;
+    bool all = false;
+    for (entity_rec* e = selection_next_unvisited(nullptr, MASK_SELECTABLE); e != nullptr;
+         e = selection_next_unvisited(nullptr, MASK_SELECTABLE)) {
+        op_plain_fn fn = e->*k.slot;
+        if (fn == nullptr) continue;
+        if (!all) {
+            char list[256];
+            following_list(e, list, sizeof list);
+            s32 answer = ask(k, entity_kind_name((s32)e->kind), e->name, list);
+            if (answer == 4) {
+                selection_reset_visited();
+                return;
+            }
+            if (answer != 1 && answer != 2) continue;
+            if (answer == 2) all = true;
+        }
+        fn(e);
+        if (k.deletes) {
+            changed = 1;
+            entity_set_modified(nullptr, 1, REFRESH_MAIN);
+        }
+    }
+}
+}  // namespace
+
+void entity_delete_confirm() {
+    run_loop(delete_loop);
+}
+
+void entity_copy_confirm() {
+    entity_delete_by_kind(KIND_CLIPBOARD_COPY);
+    run_loop(copy_loop);
+}
+
+void entity_cut_confirm() {
+    entity_delete_by_kind(KIND_CLIPBOARD_COPY);
+    run_loop(cut_loop);
+}
+
+void entity_paste_confirm() {
+    int n = 0;
+    for (entity_rec* c = entity_get_next(nullptr, KIND_CLIPBOARD_COPY); c != nullptr;
+         c = entity_get_next(c, KIND_CLIPBOARD_COPY))
+        ++n;
+    if (n == 0) return;
+    entity_rec** copies =
+        (entity_rec**)wzmalloc(sizeof(entity_rec*) * (std::size_t)n, "select", __LINE__);
+    if (copies == nullptr) return;
+    int i = 0;
+    for (entity_rec* c = entity_get_next(nullptr, KIND_CLIPBOARD_COPY); c != nullptr && i < n;
+         c = entity_get_next(c, KIND_CLIPBOARD_COPY))
+        copies[i++] = c;
+    bool all = !verbose;
+    for (int k = 0; k < i; ++k) {
+        entity_rec* c = copies[k];
+        if (c->op_paste == nullptr) continue;
+        if (!all) {
+            const char* names[4];
+            int m = 0;
+            for (int j = k + 1; j < i && m < 4; ++j) names[m++] = copies[j]->name;
+            char list[256];
+            confirm_list_text(names, m, list, sizeof list);
+            char message[512];
+            std::snprintf(message, sizeof message, "ENTITY PASTE\n\n Paste %s : %s?\n\n%s",
+                          entity_kind_name((s32)c->base_kind), c->name, list);
+            s32 answer = 0;
+            confirm_dialog_open("Paste", "Paste All", "Skip", "Cancel", message, &answer);
+            if (answer == 4) break;
+            if (answer != 1 && answer != 2) continue;
+            if (answer == 2) all = true;
+        }
+        c->op_paste(c);
+        changed = 1;
+    }
+    wzfree(copies);
+}
