@@ -31,7 +31,6 @@
 #include "ziz/lists.h"
 #include "ziz/records.h"
 #include "ziz/services.h"
-#include "win32/system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define POOL_OFF 1
@@ -44,23 +43,18 @@
 #define POOL_OFF 0
 #endif
 
-/* Heap bytes of a block, header included. A size's first blocks are small,
- * so that a program of a few small objects wastes little; each new one then
- * takes a quarter as many bytes as that size's blocks hold already, so that the
- * unused tail of the newest block stays a fraction of what is in use, up to
- * the largest size, at which a large model's records cost a heap allocation
- * per several megabytes. */
-#define POOL_BLOCK_MIN (64 * 1024)
-#define POOL_BLOCK_MAX (8 * 1024 * 1024)
+/* Heap bytes of one block, header included: large enough that the header
+ * and the allocator's own are a trifle per record, small enough that a
+ * program of a few small objects wastes little, and below the C library's
+ * threshold for giving an allocation a mapping of its own: the blocks come
+ * from the heap proper, whose freed memory the library hands out again
+ * without asking the system for fresh pages. */
+#define POOL_BLOCK_BYTES (120 * 1024)
 
 /* Emptied blocks kept for reuse, at most this many bytes of them: a model
  * freed and loaded again, or replaced by one of like size, finds its memory
  * in place instead of taking it from the system page by page afresh. */
 #define POOL_SPARE_MAX (64 * 1024 * 1024)
-
-/* Blocks of at least this size are handed to the platform as candidates for
- * large pages (they hold at least one whole large page). */
-#define POOL_LARGEPAGE_MIN (4 * 1024 * 1024)
 
 /* Bytes of a vertex normal: three floats. */
 #define POOL_NORMAL_BYTES (3 * sizeof(float))
@@ -77,7 +71,6 @@ struct PoolBlock {
     void* freed;            /* first freed slot; each holds the next one */
     PoolBlock* prevpartial; /* neighbours on the size's list of blocks */
     PoolBlock* nextpartial; /* with freed slots */
-    std::size_t bytes;      /* heap bytes of the block, header included */
     std::uint32_t size;     /* slot size */
     std::uint32_t capacity; /* slots in the block */
     std::uint32_t bumped;   /* slots handed out fresh so far */
@@ -94,7 +87,6 @@ static_assert(std::is_trivial_v<PoolBlock>);
 struct PoolClass {
     PoolBlock* current; /* block handing out fresh slots; null before the first */
     PoolBlock* partial; /* first block with freed slots; null when none */
-    std::size_t bytes;  /* heap bytes of the size's blocks */
 };
 
 /* Invariants: blocks[0..count) are sorted by address and do not overlap;
@@ -144,31 +136,20 @@ static void update_bounds() {
 }
 
 static PoolBlock* new_block(int sizeclass) {
-    PoolClass& k = pool.classes[sizeclass];
     const std::size_t size = POOL_SIZES[sizeclass];
-    std::size_t bytes = k.bytes / 4;
-    if (bytes < POOL_BLOCK_MIN) bytes = POOL_BLOCK_MIN;
-    if (bytes > POOL_BLOCK_MAX) bytes = POOL_BLOCK_MAX;
-    bytes = bytes / 4096 * 4096;
     char* memory;
     if (pool.spare != nullptr) {
-        // A kept block serves whatever its size; its pages are in place.
-        PoolBlock* kept = pool.spare;
-        pool.spare = kept->nextpartial;
-        bytes = kept->bytes;
-        pool.sparebytes -= bytes;
-        memory = reinterpret_cast<char*>(kept);
+        memory = reinterpret_cast<char*>(pool.spare); // a kept block, its pages in place
+        pool.spare = pool.spare->nextpartial;
+        pool.sparebytes -= POOL_BLOCK_BYTES;
     } else {
-        memory = static_cast<char*>(_ZIZmem_alloc(bytes));
-        if (bytes >= POOL_LARGEPAGE_MIN) w32_advise_largepages(memory, bytes);
-        pool.bytes += bytes;
+        memory = static_cast<char*>(_ZIZmem_alloc(POOL_BLOCK_BYTES));
+        pool.bytes += POOL_BLOCK_BYTES;
     }
-    k.bytes += bytes;
     PoolBlock* block = reinterpret_cast<PoolBlock*>(memory);
     *block = PoolBlock{};
-    block->bytes = bytes;
     block->size = static_cast<std::uint32_t>(size);
-    block->capacity = static_cast<std::uint32_t>((bytes - POOL_HEADER_BYTES) / size);
+    block->capacity = static_cast<std::uint32_t>((POOL_BLOCK_BYTES - POOL_HEADER_BYTES) / size);
     block->slots = memory + POOL_HEADER_BYTES;
     block->end = block->slots + static_cast<std::size_t>(block->capacity) * size;
     block->sizeclass = static_cast<std::uint8_t>(sizeclass);
@@ -213,14 +194,13 @@ static void drop_block(PoolBlock* block) {
                  (pool.count - at - 1) * sizeof(PoolBlock*));
     pool.count--;
     update_bounds();
-    pool.classes[block->sizeclass].bytes -= block->bytes;
-    if (pool.sparebytes + block->bytes <= POOL_SPARE_MAX) {
+    if (pool.sparebytes + POOL_BLOCK_BYTES <= POOL_SPARE_MAX) {
         block->nextpartial = pool.spare;
         pool.spare = block;
-        pool.sparebytes += block->bytes;
+        pool.sparebytes += POOL_BLOCK_BYTES;
         return;
     }
-    pool.bytes -= block->bytes;
+    pool.bytes -= POOL_BLOCK_BYTES;
     std::free(block);
 }
 
@@ -228,8 +208,8 @@ void _ZIZpool_trim() {
     while (pool.spare != nullptr) {
         PoolBlock* block = pool.spare;
         pool.spare = block->nextpartial;
-        pool.sparebytes -= block->bytes;
-        pool.bytes -= block->bytes;
+        pool.sparebytes -= POOL_BLOCK_BYTES;
+        pool.bytes -= POOL_BLOCK_BYTES;
         std::free(block);
     }
 }
@@ -289,5 +269,5 @@ std::size_t _ZIZpool_records() {
 }
 
 std::size_t _ZIZpool_bytes() {
-    return pool.bytes + pool.capacity * sizeof(PoolBlock*);
+    return pool.bytes;
 }

@@ -40,8 +40,8 @@ bool _ZIZpool_release(void* block);
 /* Gives every kept empty block back to the heap. */
 void _ZIZpool_trim();
 
-/* Pooled records currently held, and heap bytes the pool's blocks take
- * (kept empty blocks and bookkeeping included). For tests and benchmarks. */
+/* Pooled records currently held, and heap bytes of the pool's blocks (kept
+ * empty ones included). For tests and benchmarks. */
 std::size_t _ZIZpool_records();
 std::size_t _ZIZpool_bytes();
 

@@ -1,7 +1,7 @@
 /* win32/system.cpp: files and system services of the Win32 subset, over
  * POSIX. Provides GetPrivateProfileStringA, FindFirstFileA, FindNextFileA,
- * FindClose, CloseHandle, GetModuleFileNameA, Sleep, the engine clock w32_clock with its
- * test hooks, and the large-page hint w32_advise_largepages. See system.h for the meanings kept.
+ * FindClose, CloseHandle, GetModuleFileNameA, Sleep, and the engine clock w32_clock with its
+ * test hooks. See system.h for the meanings kept.
  */
 #include "win32/system.h"
 
@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -320,23 +319,6 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     path[length] = '\0';
     copy_cut(buffer, size, path, (std::size_t)length);
     return (std::size_t)length >= size ? size : (DWORD)length;
-}
-
-/* The large page of the kernel's transparent huge pages on x86-64 (and on
- * arm64 with 4 KB base pages). */
-#define W32_LARGEPAGE_BYTES ((std::uintptr_t)2 << 20)
-
-void w32_advise_largepages(void* block, std::size_t size) {
-#if defined(MADV_HUGEPAGE)
-    const std::uintptr_t first = (std::uintptr_t)block;
-    const std::uintptr_t start = (first + W32_LARGEPAGE_BYTES - 1) & ~(W32_LARGEPAGE_BYTES - 1);
-    const std::uintptr_t end = (first + size) & ~(W32_LARGEPAGE_BYTES - 1);
-    // A refusal (no transparent huge pages in this kernel) changes nothing.
-    if (block != nullptr && end > start) (void)madvise((void*)start, end - start, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)size;
-#endif
 }
 
 void Sleep(DWORD milliseconds) {

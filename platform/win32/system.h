@@ -6,8 +6,7 @@
  *   GetModuleFileNameA        the program's path, from /proc/self/exe
  *   Sleep                     suspends the thread (replaceable by tests)
  *   CloseHandle               closes a file or device handle
- * the engine clock, w32_clock: monotonic milliseconds, never CPU time, and
- * w32_advise_largepages, a paging hint for large blocks of records.
+ * and the engine clock, w32_clock: monotonic milliseconds, never CPU time.
  *
  * Meanings the callers keep: profile lookups compare section and key names
  * ignoring case and accept LF and CRLF lines; a wildcard pattern "*.*" lists
@@ -18,7 +17,6 @@
 #ifndef WIN32_SYSTEM_H
 #define WIN32_SYSTEM_H
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -99,17 +97,6 @@ BOOL CloseHandle(HANDLE handle);
 /* Suspends the thread for that many milliseconds (or calls the test sleep
  * installed with w32_set_time_hooks). */
 void Sleep(DWORD milliseconds);
-
-/* ---- Memory ------------------------------------------------------------- */
-
-/* A hint that the heap block [block, block + size), which the caller holds
- * and is about to fill with many small records, is best backed by large
- * pages: a large model then takes one page fault per 2 MB instead of one per
- * 4 KB, which dominates its load time on a fresh heap. Only the whole large
- * pages inside the range are concerned; the block's contents and everything
- * around it stay as they are. Where the system offers no large pages nothing
- * happens. */
-void w32_advise_largepages(void* block, std::size_t size);
 
 /* ---- Engine clock ------------------------------------------------------- */
 
