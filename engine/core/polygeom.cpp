@@ -138,11 +138,10 @@ static bool has_straight_corner(const ZIZpoly* poly) {
     const ZIZlistnode* v = second;
     do {
         const ZIZlistnode* w = v->next != nullptr ? v->next : first;
-        float e1[3], e2[3];
+        float e1[3], e2[3], c[3];
         sub3(vpos(v), vpos(u), e1);
         sub3(vpos(w), vpos(v), e2);
-        const float c[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                            e1[0] * e2[1] - e1[1] * e2[0]};
+        ZIZvector_cross(e1, e2, c); // exactly as the fixup computes it
         const float f = dot3(poly->normal, c);
         if (f > -POLYGEOM_COLLINEAR && f < POLYGEOM_COLLINEAR) return true;
         u = v;
