@@ -53,8 +53,10 @@
 
 /* Emptied blocks kept for reuse, at most this many bytes of them: a model
  * freed and loaded again, or replaced by one of like size, finds its memory
- * in place instead of taking it from the system page by page afresh. */
-#define POOL_SPARE_MAX (64 * 1024 * 1024)
+ * in place instead of taking it from the system page by page afresh, which
+ * costs more than building the model. The limit bounds what freed models
+ * leave held; _ZIZpool_trim gives the kept blocks back at once. */
+#define POOL_SPARE_MAX (512 * 1024 * 1024)
 
 /* Bytes of a vertex normal: three floats. */
 #define POOL_NORMAL_BYTES (3 * sizeof(float))

@@ -16,7 +16,7 @@
  * of that size reuses it. A block is emptied when its last record is freed -
  * so the blocks of an object empty when the object is freed - and goes back
  * to the heap, unless it is kept for the next records made: emptied blocks
- * up to a limit of 64 MB are kept, for the memory of a model freed and
+ * up to a limit of 512 MB are kept, for the memory of a model freed and
  * loaded again to be in place.
  *
  * Built with the address sanitizer, the pool hands out plain heap blocks, so

@@ -117,7 +117,7 @@ TEST_F(PoolTest, EmptiedBlocksGoBackToTheHeap) {
     EXPECT_GT(_ZIZpool_bytes(), bytes + 200000 * sizeof(ZIZpoly));
     for (void* p : polys)
         ZIZfree(p);
-    EXPECT_LE(_ZIZpool_bytes(), bytes + 64u * 1024 * 1024 + 4096);
+    EXPECT_LE(_ZIZpool_bytes(), bytes + 512u * 1024 * 1024);
     _ZIZpool_trim();
     EXPECT_LE(_ZIZpool_bytes(), bytes);
 }
