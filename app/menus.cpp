@@ -9,12 +9,16 @@
 #include "entity.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
-#include "seam_enviro.h"
+#include "enviro.h"
+#include "maker.h"
+#include "object.h"
 #include "select.h"
 #include "tools.h"
 #include "ui/kelabout.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
+#include "ui/kelview.h"
+#include "ui/kelwin.h"
 
 #include "xvt/xvt.h"
 
@@ -54,6 +58,24 @@ void do_menu_command(xvt_win win, xvt_event* ev) {
     case M_FILE_EXIT:
         if (app_can_close()) app_quit();
         break;
+    case M_OPEN_OBJECT:
+        object_open_file();
+        break;
+    case M_NEW_BOX:
+        tool_window_open(tw_create_box, create_box_eh);
+        break;
+    case M_NEW_CONE:
+        tool_window_open(tw_create_cone, create_cone_eh);
+        break;
+    case M_NEW_CYLINDER:
+        tool_window_open(tw_create_cylinder, create_cylinder_eh);
+        break;
+    case M_NEW_HEMISPHERE:
+        tool_window_open(tw_create_hemisphere, create_hemisphere_eh);
+        break;
+    case M_NEW_SPHERE:
+        tool_window_open(tw_create_sphere, create_sphere_eh);
+        break;
     case M_EDIT_CUT:
         entity_cut_confirm();
         break;
@@ -87,6 +109,15 @@ void do_menu_command(xvt_win win, xvt_event* ev) {
             flip(win, &s->viewpoint_jump, M_OPT_VIEW_JUMP);
             if (tw_main != nullptr) tw_main->redraw = 1;
         }
+        break;
+    case M_ATTR_VIEWPOINT:
+        tool_window_open(tw_modify_view, modify_view_eh);
+        break;
+    case M_NEW_VIEWPOINT:
+        tool_window_open(tw_create_view, create_view_eh);
+        break;
+    case M_NEW_WINDOW:
+        tool_window_open(tw_winziz, create_window_eh);
         break;
     case M_TOOLS_RENAME:
         tool_window_open(tw_rename, rename_eh);

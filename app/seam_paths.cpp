@@ -12,3 +12,5 @@ bool node_is_pathnode_marker(ZIZobject*) {
 void pathnode_free(entity_rec* node) {
     entity_free(node);
 }
+
+void paths_delete_all() {}
