@@ -25,3 +25,7 @@ void universe_clear() {
         else entity_free(e);
     }
 }
+
+bool nff_check_distinct(const char*) {
+    return true;
+}
