@@ -9,6 +9,7 @@
 #include "entity.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
+#include "project.h"
 #include "seam_enviro.h"
 #include "select.h"
 #include "tools.h"
@@ -50,6 +51,15 @@ void do_menu_command(xvt_win win, xvt_event* ev) {
         environment_init();
         changed = 1;
         if (tw_main != nullptr) tw_main->redraw = 1;
+        break;
+    case M_FILE_OPEN:
+        project_open();
+        break;
+    case M_FILE_SAVE:
+        project_save(1);
+        break;
+    case M_FILE_SAVE_AS:
+        project_save(0);
         break;
     case M_FILE_EXIT:
         if (app_can_close()) app_quit();

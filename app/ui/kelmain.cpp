@@ -5,6 +5,7 @@
 #include "kelfuncs.h"
 #include "kelmora.h"
 #include "menus.h"
+#include "project.h"
 #include "seam_objman.h"
 #include "seam_sensors.h"
 #include "select.h"
@@ -111,6 +112,14 @@ void edit_mode_button(xvt_win win, long id, int state) {
 
 void toolbar_command(xvt_win bar, long button, int state) {
     switch (button) {
+    case TB_OPEN:
+        project_open();
+        main_redraw();
+        break;
+    case TB_SAVE:
+        project_file_save(nullptr, 1);
+        main_redraw();
+        break;
     case TB_CUT:
         entity_cut_confirm();
         main_redraw();
@@ -166,8 +175,8 @@ void toolbar_command(xvt_win bar, long button, int state) {
         main_redraw();
         break;
     default:
-        // Open, Save, Find and Fetch belong to the project file and the
-        // viewpoints, which this build does not have yet.
+        // Find and Fetch belong to the viewpoints, which this build does not
+        // have yet.
         break;
     }
 }
