@@ -1,6 +1,7 @@
 /* xvt/xvtmenu.cpp: menu bars over QMenuBar. See xvtmenu.h.
  *
- * Provides: xvt_menu_set_item_checked, xvt_menu_set_item_enabled;
+ * Provides: xvt_menu_set_item_checked, xvt_menu_set_item_enabled,
+ * xvt_menu_is_item_checked, xvt_menu_is_item_enabled;
  * xvtmenu_build, xvtmenu_find_action.
  *
  * Items that can carry a check mark are checkable QActions; Qt flips such an
@@ -156,4 +157,14 @@ bool xvt_menu_set_item_enabled(xvt_win win, long item_id, bool enabled) {
     if (a == nullptr) return false;
     a->setEnabled(enabled);
     return true;
+}
+
+bool xvt_menu_is_item_checked(xvt_win win, long item_id) {
+    QAction* a = xvtmenu_find_action(win, item_id);
+    return a != nullptr && a->isCheckable() && a->isChecked();
+}
+
+bool xvt_menu_is_item_enabled(xvt_win win, long item_id) {
+    QAction* a = xvtmenu_find_action(win, item_id);
+    return a != nullptr && a->isEnabled();
 }

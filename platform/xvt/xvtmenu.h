@@ -3,6 +3,7 @@
  *
  * Provides:
  *   xvt_menu_set_item_checked, xvt_menu_set_item_enabled   for the application
+ *   xvt_menu_is_item_checked, xvt_menu_is_item_enabled
  *   xvtmenu_build, xvtmenu_find_action                      (internal)
  *
  * Meanings kept for the callers: choosing an item sends the window a command
@@ -25,6 +26,11 @@ bool xvt_menu_set_item_checked(xvt_win win, long item_id, bool checked);
 
 /* Enables or greys item item_id of win's menu bar; false as above. */
 bool xvt_menu_set_item_enabled(xvt_win win, long item_id, bool enabled);
+
+/* Whether item item_id of win's menu bar carries its check mark, or can be
+ * chosen; false when win has no menu bar or no such item. */
+bool xvt_menu_is_item_checked(xvt_win win, long item_id);
+bool xvt_menu_is_item_enabled(xvt_win win, long item_id);
 
 /* ---- internal to platform/xvt ---- */
 

@@ -1,0 +1,124 @@
+// The main window of a running program: its edit-mode buttons, its option
+// switches with their check marks, and New project with unsaved work.
+#include "runapp.h"
+
+#include "menus.h"
+#include "ui/kelmain.h"
+#include "xvt/xvtcust.h"
+#include "xvt/xvtmenu.h"
+
+namespace {
+
+void command(long tag) {
+    xvt_event ev{};
+    ev.type = XVT_E_COMMAND;
+    ev.v.cmd.tag = tag;
+    main_win_eh(tw_main->window, &ev);
+}
+
+/* A press of an edit-mode button as the toolkit reports it: the state the
+ * button has after the press. */
+void press(long button) {
+    xvt_win mw = tw_main->window;
+    xvt_win b = xvt_win_get_ctl(mw, button);
+    int after = xvt_toggle_get_state(b) == XVT_TOGGLE_DOWN ? XVT_TOGGLE_UP : XVT_TOGGLE_DOWN;
+    xvt_toggle_set_state(b, after);
+    xvt_event ev{};
+    ev.type = XVT_E_CONTROL;
+    ev.v.ctl.id = button;
+    ev.v.ctl.ci.v.cust.state = after;
+    main_win_eh(mw, &ev);
+}
+
+TEST_F(Run, EditModeButtonTable) {
+    struct Row {
+        long button;
+        int mode;          // edit mode after the press
+        long down;         // the one button left down, 0 for none
+    };
+    // Object starts down (mode 2). Pressing the down button again releases
+    // it and keeps the mode.
+    const Row rows[] = {
+        {MAIN_TOGGLE_VERTEX, 0, MAIN_TOGGLE_VERTEX},
+        {MAIN_TOGGLE_POLY, 1, MAIN_TOGGLE_POLY},
+        {MAIN_TOGGLE_TEXTURE, 3, MAIN_TOGGLE_TEXTURE},
+        {MAIN_TOGGLE_TEXTURE, 3, 0},
+        {MAIN_TOGGLE_OBJECT, 2, MAIN_TOGGLE_OBJECT},
+    };
+    std::vector<std::string> failures;
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        for (const Row& r : rows) {
+            press(r.button);
+            std::string where = "button " + std::to_string(r.button);
+            if (edit_mode != r.mode) failures.push_back(where + ": mode " + std::to_string(edit_mode));
+            for (long k = MAIN_TOGGLE_TEXTURE; k <= MAIN_TOGGLE_VERTEX; ++k) {
+                bool down = xvt_toggle_get_state(xvt_win_get_ctl(tw_main->window, k)) == XVT_TOGGLE_DOWN;
+                if (down != (k == r.down))
+                    failures.push_back(where + ": button " + std::to_string(k) + (down ? " down" : " up"));
+            }
+        }
+        quit_requested = 1;
+    };
+    run({"kelgui"});
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+}
+
+TEST_F(Run, OptionSwitchesFlipTheirStateAndCheckMark) {
+    struct Row {
+        long id;
+        u8 main_state::*flag;
+    };
+    const Row rows[] = {
+        {M_OPT_STATUSBAR, &main_state::statusbar_shown},
+        {M_OPT_TOOLBAR, &main_state::toolbar_shown},
+        {M_OPT_MARKERS, &main_state::markers_shown},
+        {M_OPT_VERBOSE, &main_state::verbose_checked},
+        {M_OPT_VIEW_JUMP, &main_state::viewpoint_jump},
+    };
+    std::vector<std::string> failures;
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        main_state* ms = (main_state*)tw_main->state;
+        for (const Row& r : rows) {
+            std::string where = "item " + std::to_string(r.id);
+            u8 before = ms->*r.flag;
+            for (int flip = 1; flip <= 2; ++flip) {
+                command(r.id);
+                bool expect = flip == 1 ? !before : before != 0;
+                if ((ms->*r.flag != 0) != expect) failures.push_back(where + ": switch");
+                if (xvt_menu_is_item_checked(tw_main->window, r.id) != expect)
+                    failures.push_back(where + ": check mark");
+            }
+        }
+        quit_requested = 1;
+    };
+    run({"kelgui"});
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+}
+
+TEST_F(Run, NewProjectAsksAboutUnsavedWorkAndCancelKeepsIt) {
+    bool kept_after_cancel = false, gone_after_discard = false;
+    int asked = 0;
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        entity_rec* env = entity_find_by_name("environment", KIND_ENVIRONMENT);
+        env->modified = 1;
+        selection_add(env);
+        xvt_responder_push_button(3);  // Cancel
+        command(M_FILE_NEW);
+        kept_after_cancel = selection_first() != nullptr && env->modified;
+        xvt_responder_push_button(2);  // Discard
+        command(M_FILE_NEW);
+        gone_after_discard = selection_first() == nullptr;
+        for (const std::string& d : dialogs_of(XVT_RESP_ASK))
+            if (d.find("The project has been modified") != std::string::npos) ++asked;
+        quit_requested = 1;
+    };
+    run({"kelgui"});
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(kept_after_cancel);
+    EXPECT_TRUE(gone_after_discard);
+}
+
+}  // namespace
