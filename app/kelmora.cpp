@@ -5,7 +5,7 @@
 #include "entity.h"
 #include "icon.h"
 #include "kelfuncs.h"
-#include "seam_enviro.h"
+#include "enviro.h"
 #include "frame.h"
 #include "menus.h"
 #include "ui/kelmain.h"

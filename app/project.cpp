@@ -5,7 +5,7 @@
 #include "kelmora.h"
 #include "project_obj.h"
 #include "project_view.h"
-#include "seam_enviro.h"
+#include "enviro.h"
 #include "seam_lights.h"
 #include "seam_paths.h"
 #include "tools.h"

@@ -4,6 +4,8 @@
 
 #include "utils.h"
 
+void light_delete_all() {}
+
 void light_save_env(std::FILE* f) {
     std::fputs("// LIGHTS;\n", f);
 }

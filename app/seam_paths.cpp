@@ -15,6 +15,8 @@ void pathnode_free(entity_rec* node) {
     entity_free(node);
 }
 
+void paths_delete_all() {}
+
 void path_save_env(std::FILE* f) {
     std::fputs("// PATHS;\n", f);
 }

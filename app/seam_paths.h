@@ -20,6 +20,8 @@ bool path_save_file(entity_rec* path, const char* file);
 bool node_is_pathnode_marker(ZIZobject* node);
 /* Frees a Path_node entity (none exist without paths). */
 void pathnode_free(entity_rec* node);
+/* Deletes every Path entity (none exist without paths). */
+void paths_delete_all();
 
 /* The PATHS section of a project file and its statement reader. */
 void path_save_env(std::FILE* f);

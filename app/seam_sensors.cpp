@@ -16,6 +16,8 @@ void command_line_apply(int argc, char** argv, bool apply) {
 
 void sensors_attach_manipulators() {}
 void sensors_set_angularrate(int) {}
+void sensors_set_sensitivity() {}
+void sensors_reset() {}
 bool mouse_sensor_read(u32*, float*) {
     return false;
 }

@@ -13,6 +13,8 @@
 void command_line_apply(int argc, char** argv, bool apply);
 void sensors_attach_manipulators();
 void sensors_set_angularrate(int on);
+void sensors_set_sensitivity();
+void sensors_reset();
 /* The mouse sensor's buttons and pointer (screen pixels) for the last
  * update; false when there is no mouse sensor. */
 bool mouse_sensor_read(u32* buttons, float point[2]);

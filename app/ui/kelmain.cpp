@@ -10,6 +10,7 @@
 #include "seam_sensors.h"
 #include "select.h"
 #include "tools.h"
+#include "view.h"
 
 #include "xvt/xvt.h"
 
@@ -174,9 +175,13 @@ void toolbar_command(xvt_win bar, long button, int state) {
         sensors_set_angularrate(1);
         main_redraw();
         break;
+    case TB_FIND:
+        view_find_selected();
+        break;
+    case TB_FETCH:
+        view_fetch_selected();
+        break;
     default:
-        // Find and Fetch belong to the viewpoints, which this build does not
-        // have yet.
         break;
     }
 }
