@@ -10,6 +10,8 @@
 #include "kelfuncs.h"
 #include "kelmora.h"
 #include "enviro.h"
+#include "maker.h"
+#include "object.h"
 #include "project.h"
 #include "select.h"
 #include "tools.h"
@@ -65,6 +67,24 @@ void do_menu_command(xvt_win win, xvt_event* ev) {
         break;
     case M_FILE_EXIT:
         if (app_can_close()) app_quit();
+        break;
+    case M_OPEN_OBJECT:
+        object_open_file();
+        break;
+    case M_NEW_BOX:
+        tool_window_open(tw_create_box, create_box_eh);
+        break;
+    case M_NEW_CONE:
+        tool_window_open(tw_create_cone, create_cone_eh);
+        break;
+    case M_NEW_CYLINDER:
+        tool_window_open(tw_create_cylinder, create_cylinder_eh);
+        break;
+    case M_NEW_HEMISPHERE:
+        tool_window_open(tw_create_hemisphere, create_hemisphere_eh);
+        break;
+    case M_NEW_SPHERE:
+        tool_window_open(tw_create_sphere, create_sphere_eh);
         break;
     case M_EDIT_CUT:
         entity_cut_confirm();

@@ -1,8 +1,9 @@
 /* app/seam_objects.h
- * SEAM: stand-in for object entities, object hierarchy and axis entities.
- * One behaviour: no object has hierarchy links or an axis that the
- * application knows of, so each operation does nothing. The object,
- * hierarchy and axis modules replace it whole.
+ * SEAM: stand-in for the object hierarchy and axis entities.
+ * One behaviour: no object has hierarchy links or an axis gizmo, so the
+ * hierarchy operations do nothing, and deleting an Axis entity only frees its
+ * record (there is no gizmo to take away). The hierarchy and axis modules
+ * replace it whole.
  */
 #ifndef APP_SEAM_OBJECTS_H
 #define APP_SEAM_OBJECTS_H
@@ -11,6 +12,9 @@
 
 void object_unlink_hierarchy(entity_rec* e);
 void object_relink_hierarchy(entity_rec* e);
+/* Detach an Object entity from all its parents, or from all its children. */
+void object_detach_parents(entity_rec* e);
+void object_detach_children(entity_rec* e);
 void axis_detach_from_object(entity_rec* e);
 void axis_attach_to_object(entity_rec* e);
 /* Deletes an Axis entity (its own delete operation). */

@@ -4,3 +4,4 @@
 
 void objman_row_refresh(entity_rec*) {}
 void objman_rebuild() {}
+void object_objman_add(void*, entity_rec*) {}

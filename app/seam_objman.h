@@ -1,7 +1,7 @@
 /* app/seam_objman.h
  * SEAM: stand-in for the object manager window. One behaviour: there is no
- * object manager, so requests to refresh a row or rebuild the tree are
- * dropped. The object manager module replaces it whole.
+ * object manager, so requests to refresh a row, rebuild the tree or add an
+ * entity's rows are dropped. The object manager module replaces it whole.
  */
 #ifndef APP_SEAM_OBJMAN_H
 #define APP_SEAM_OBJMAN_H
@@ -10,5 +10,7 @@
 
 void objman_row_refresh(entity_rec* e);
 void objman_rebuild();
+/* The object-manager slot of Object entities. */
+void object_objman_add(void* parent_rows, entity_rec* e);
 
 #endif

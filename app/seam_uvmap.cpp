@@ -1,5 +1,6 @@
 /* app/seam_uvmap.cpp
- * SEAM: stand-in for uv maps; see seam_uvmap.h. */
+ * SEAM: stand-in for uv maps and Texture entities; see seam_uvmap.h. */
 #include "seam_uvmap.h"
 
 void uvmap_remove(entity_rec*) {}
+void texture_entity_sync(entity_rec*) {}

@@ -1,7 +1,8 @@
 /* app/seam_uvmap.h
  * SEAM: stand-in for texture and uv-map entities. One behaviour: no object
- * has uv maps, so removing them does nothing. The texture module replaces it
- * whole.
+ * has uv maps or a Texture entity made for it, so removing the uv maps and
+ * making an object's Texture entity do nothing. The texture module replaces
+ * it whole.
  */
 #ifndef APP_SEAM_UVMAP_H
 #define APP_SEAM_UVMAP_H
@@ -9,5 +10,7 @@
 #include "entity.h"
 
 void uvmap_remove(entity_rec* object);
+/* Makes the object's Texture entity when one of its polygons is textured. */
+void texture_entity_sync(entity_rec* object);
 
 #endif

@@ -4,7 +4,7 @@
 #include "icon.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
-#include "seam_objent.h"
+#include "object.h"
 #include "seam_objman.h"
 #include "project.h"
 #include "select.h"

@@ -1,0 +1,360 @@
+// The primitive windows: what they propose, the order and rules of their
+// checks, the engine's refusals, what their check boxes do, and the Objects
+// they make in front of the viewpoint.
+#include "../apptest.h"
+
+#include "maker.h"
+#include "object.h"
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+struct window_kind {
+    const char* label;
+    tool_window** tw;
+    xvt_handler eh;
+    long generate;
+    long in_view;
+    long gouraud; /* -1: none */
+};
+
+const window_kind BOX = {"Box", &tw_create_box, create_box_eh, 12, 13, -1};
+const window_kind CONE = {"Cone", &tw_create_cone, create_cone_eh, 12, 13, -1};
+const window_kind CYLINDER = {"Cylinder", &tw_create_cylinder, create_cylinder_eh, 13, 14, 12};
+const window_kind HEMISPHERE = {"Hemisphere", &tw_create_hemisphere, create_hemisphere_eh, 13, 14, 12};
+const window_kind SPHERE = {"Sphere", &tw_create_sphere, create_sphere_eh, 13, 14, 12};
+const window_kind* const ALL[] = {&BOX, &CONE, &CYLINDER, &HEMISPHERE, &SPHERE};
+
+class Makers : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        {
+            StdoutCapture quiet;
+            ZIZuniverse_new(0, 0);
+        }
+        tool_windows_init();
+        make(KIND_ENVIRONMENT, "environment");
+        current_view = nullptr;
+        changed = 0;
+    }
+    void TearDown() override {
+        for (const window_kind* k : ALL)
+            if ((*k->tw)->open) xvt_win_destroy((*k->tw)->window);
+        pump();
+        selection_clear();
+        ZIZuniverse_delete();
+        AppTest::TearDown();
+    }
+    xvt_win open(const window_kind& k) {
+        EXPECT_TRUE(tool_window_open(*k.tw, k.eh));
+        pump();
+        return (*k.tw)->window;
+    }
+    static std::string text(xvt_win win, long id) {
+        char buf[160] = "";
+        xvt_win_get_title(xvt_win_get_ctl(win, id), buf, sizeof buf);
+        return buf;
+    }
+    static void type(xvt_win win, long id, const std::string& t) {
+        xvt_win_set_title(xvt_win_get_ctl(win, id), t.c_str());
+    }
+    /* A click on a control, as the toolkit reports it. */
+    static void click(const window_kind& k, long id) {
+        xvt_win win = (*k.tw)->window;
+        xvt_event ev{};
+        ev.type = XVT_E_CONTROL;
+        ev.v.ctl.id = id;
+        ev.v.ctl.ci.win = xvt_win_get_ctl(win, id);
+        ev.v.ctl.ci.type = xvt_win_get_type(ev.v.ctl.ci.win);
+        k.eh(win, &ev);
+    }
+    static bool checked(xvt_win win, long id) { return xvt_ctl_is_checked(xvt_win_get_ctl(win, id)); }
+    static int objects() {
+        int n = 0;
+        for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
+             e = entity_get_next(e, KIND_OBJECT))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(Makers, EachWindowOpensWithItsProposalAndDefaults) {
+    struct Case {
+        const window_kind* k;
+        const char* title;
+        const char* name;
+        const char* fields[3];
+        const char* labels[3];
+    };
+    make(KIND_LIGHT, "sphere1");  // names are unique across the named kinds
+    for (const Case& c : std::vector<Case>{
+             {&BOX, "Box", "block1", {"10.0", "10.0", "10.0"}, {"Lx", "Ly", "Lz"}},
+             {&CONE, "Cone", "cone1", {"10.0", "10.0", "10"}, {"Height", "Radius", "Tess"}},
+             {&CYLINDER, "Cylinder", "cylinder1", {"10.0", "10.0", "10"}, {"Height", "Radius", "Tess"}},
+             {&HEMISPHERE, "Hemisphere", "hemisphere1", {"10.0", "5", "10"}, {"Radius", "Nlat", "Nlong"}},
+             {&SPHERE, "Sphere", "sphere2", {"10.0", "10", "10"}, {"Radius", "Nlat", "Nlong"}},
+         }) {
+        SCOPED_TRACE(c.title);
+        xvt_win w = open(*c.k);
+        ASSERT_NE(w, nullptr);
+        char title[64] = "";
+        xvt_win_get_title(w, title, sizeof title);
+        EXPECT_STREQ(title, c.title);
+        EXPECT_EQ(text(w, MAKER_NAME), c.name);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(text(w, MAKER_FIELD1 + i), c.fields[i]);
+        // The label of each size row sits beside its field, top to bottom.
+        for (int i = 0; i < 3; ++i) {
+            bool found = false;
+            for (long id = 1; id <= 5; ++id)
+                if (text(w, id) == c.labels[i]) {
+                    xvt_rect lr, fr;
+                    control_rect_in_window(w, xvt_win_get_ctl(w, id), &lr);
+                    control_rect_in_window(w, xvt_win_get_ctl(w, MAKER_FIELD1 + i), &fr);
+                    EXPECT_LT(std::abs(lr.top - fr.top), 8) << c.labels[i];
+                    found = true;
+                }
+            EXPECT_TRUE(found) << c.labels[i];
+        }
+        EXPECT_FALSE(checked(w, MAKER_BOTHSIDES));
+        EXPECT_FALSE(checked(w, MAKER_FASTMERGE));
+        if (c.k->gouraud != -1) {
+            EXPECT_FALSE(checked(w, c.k->gouraud));
+        }
+        EXPECT_TRUE(checked(w, c.k->in_view));
+        // Opening again raises the same window.
+        xvt_win again = open(*c.k);
+        EXPECT_EQ(again, w);
+    }
+}
+
+TEST_F(Makers, ConeWithDefaultsGivesCone1InFrontOfTheViewpoint) {
+    ZIZviewpoint* v = ZIZuniverse_getviewpoint();
+    const float vp[3] = {5, 10, -20}, dir[3] = {0, 0.6f, 0.8f};
+    ZIZviewpoint_setposition(v, vp);
+    ZIZviewpoint_setdirection(v, dir);
+    xvt_win w = open(CONE);
+    click(CONE, CONE.generate);
+
+    entity_rec* e = entity_find_by_name("cone1", KIND_OBJECT);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(ZIZobject_numpolys(e->node), 11) << "ten sides and the base";
+    EXPECT_STREQ(ZIZobject_getname(e->node), "cone1");
+    float ext[3];
+    ZIZobject_getextents(e->node, ext);
+    EXPECT_NEAR(ext[1], 10.0f, 1e-3f);
+    EXPECT_NEAR(std::max(ext[0], ext[2]), 20.0f, 1e-3f);
+    float r = ZIZobject_getradius(e->node), p[3], d[3];
+    ZIZviewpoint_getdirection(v, d);
+    ZIZobject_getposition(e->node, p);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], vp[i] + 3 * r * d[i], 1e-3f) << i;
+    EXPECT_TRUE(e->modified);
+    EXPECT_STREQ(e->file_name, "");
+    EXPECT_EQ(((object_entity*)e)->fastmerge, 0);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(text(w, MAKER_NAME), "cone2");
+    EXPECT_EQ(xvt_responder_record_count(), 0);
+}
+
+/* The window focuses the field it refused; other programs on the shared
+ * display may take the activation, so it is asked again a few times. */
+long refused_field(const window_kind& k, const std::function<void()>& generate) {
+    xvt_win win = (*k.tw)->window;
+    long got = -2;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        xvt_responder_clear();
+        xvt_win gen = xvt_win_get_ctl(win, k.generate);
+        for (int i = 0; i < 100 && xvt_win_get_focus() != gen; ++i) {
+            xvt_win_raise(win);
+            xvt_win_set_focus(gen);
+            for (int j = 0; j < 5; ++j) xvt_app_process_pending_events();
+        }
+        generate();
+        for (int j = 0; j < 5; ++j) xvt_app_process_pending_events();
+        if (!dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value")) return 0;
+        got = xvt_ctl_get_id(xvt_win_get_focus());
+        if (got >= MAKER_FIELD1 && got <= MAKER_FIELD3) return got;
+    }
+    return got;
+}
+
+TEST_F(Makers, FieldRulesInTheirCheckOrder) {
+    struct Case {
+        const window_kind* k;
+        const char* fields[3];
+        long refused; /* 0: the window accepts them */
+    };
+    const std::vector<Case> cases = {
+        // The Box window checks its fields in the order 7, 9, 8.
+        {&BOX, {"abc", "x", "x"}, 7},
+        {&BOX, {"10", "x", "x"}, 9},
+        {&BOX, {"10", "-1", "10"}, 8},
+        {&BOX, {"10", "0", "3"}, 8},
+        {&BOX, {"2.5", "1e3", "7"}, 0},
+        {&CONE, {"0", "x", "x"}, 7},
+        {&CONE, {"10", "0.0", "x"}, 8},
+        {&CONE, {"10", "10", "0.9"}, 9},
+        {&CONE, {"10", "10", "10.5"}, 0},
+        {&CYLINDER, {"10", "nan", "10"}, 8},
+        {&CYLINDER, {"10", "10", "99999999999999"}, 9},
+        {&HEMISPHERE, {"inf", "5", "10"}, 7},
+        {&HEMISPHERE, {"10", "5x", "-3"}, 9},
+        {&SPHERE, {"10", "", "10"}, 8},
+        {&SPHERE, {"1e40", "10", "10"}, 7},
+        {&SPHERE, {"4abc", "6", "8"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.k->label) + " " + c.fields[0] + "/" + c.fields[1] + "/" +
+                     c.fields[2]);
+        xvt_win w = open(*c.k);
+        for (int i = 0; i < 3; ++i) type(w, MAKER_FIELD1 + i, c.fields[i]);
+        int before = objects();
+        long got = refused_field(*c.k, [&] { click(*c.k, c.k->generate); });
+        EXPECT_EQ(got, c.refused);
+        EXPECT_EQ(objects(), before + (c.refused == 0 ? 1 : 0));
+        // The fields keep what was typed.
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(text(w, MAKER_FIELD1 + i), c.fields[i]);
+    }
+}
+
+TEST_F(Makers, NamesAreCheckedFirstAndReplacedByAProposal) {
+    make(KIND_LIGHT, "lamp1");
+    xvt_win w = open(SPHERE);
+    struct Case {
+        std::string name;
+        const char* warning;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"big ball", "This name is invalid. Please try again"},
+             {std::string(40, 'b'), "This name is invalid. Please try again"},
+             {"", "This name is invalid. Please try again"},
+             {"lamp1", "This name already exists. Please try again"},
+         }) {
+        SCOPED_TRACE(c.name);
+        xvt_responder_clear();
+        type(w, MAKER_NAME, c.name);
+        type(w, MAKER_FIELD1, "x");  // a bad number is not reached
+        click(SPHERE, SPHERE.generate);
+        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), (std::vector<std::string>{c.warning}));
+        EXPECT_EQ(objects(), 0);
+        EXPECT_EQ(text(w, MAKER_NAME), "sphere1");
+    }
+    type(w, MAKER_FIELD1, "10");
+    type(w, MAKER_NAME, std::string(39, 'b'));
+    click(SPHERE, SPHERE.generate);
+    EXPECT_NE(entity_find_by_name(std::string(39, 'b').c_str(), KIND_OBJECT), nullptr);
+}
+
+TEST_F(Makers, EngineRefusalsMakeNothing) {
+    struct Case {
+        const window_kind* k;
+        const char* fields[3];
+        int kind;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {&BOX, {"0.5", "10", "10"}, XVT_RESP_WARNING, "unable to create block \n"},
+             {&CONE, {"10", "10", "2"}, XVT_RESP_ERROR, "unable to create cone\n"},
+             {&CYLINDER, {"0.9", "10", "10"}, XVT_RESP_ERROR, "unable to create cylinder\n"},
+             {&HEMISPHERE, {"10", "5", "2"}, XVT_RESP_ERROR, "unable to create hemisphere\n"},
+             {&SPHERE, {"10", "1", "10"}, XVT_RESP_ERROR, "unable to create sphere\n"},
+         }) {
+        SCOPED_TRACE(c.message);
+        xvt_responder_clear();
+        changed = 0;
+        xvt_win w = open(*c.k);
+        for (int i = 0; i < 3; ++i) type(w, MAKER_FIELD1 + i, c.fields[i]);
+        std::string proposal = text(w, MAKER_NAME);
+        click(*c.k, c.k->generate);
+        EXPECT_TRUE(dialog_shown(c.kind, c.message));
+        if (c.kind == XVT_RESP_ERROR) {
+            std::vector<std::string> errors = dialogs_of(XVT_RESP_ERROR);
+            ASSERT_EQ(errors.size(), 2u);
+            EXPECT_EQ(errors[0].rfind("Error: in File 'maker' at Line ", 0), 0u) << errors[0];
+        }
+        EXPECT_EQ(objects(), 0);
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(text(w, MAKER_NAME), proposal);
+    }
+}
+
+bool all_two_sided(ZIZobject* o) {
+    for (ZIZpoly* p = ZIZobject_getpolys(o); p != nullptr; p = ZIZpoly_next(p))
+        if (!ZIZpoly_getbothsides(p)) return false;
+    return true;
+}
+bool none_two_sided(ZIZobject* o) {
+    for (ZIZpoly* p = ZIZobject_getpolys(o); p != nullptr; p = ZIZpoly_next(p))
+        if (ZIZpoly_getbothsides(p)) return false;
+    return true;
+}
+
+TEST_F(Makers, CheckBoxesDoWhatTheirCaptionsSay) {
+    const float far[3] = {500, 500, 500};
+    ZIZviewpoint_setposition(ZIZuniverse_getviewpoint(), far);
+    for (const window_kind* k : ALL) {
+        SCOPED_TRACE(k->label);
+        xvt_win w = open(*k);
+        // A click toggles the box itself: the toolkit leaves it alone.
+        click(*k, MAKER_BOTHSIDES);
+        EXPECT_TRUE(checked(w, MAKER_BOTHSIDES));
+        click(*k, k->in_view);
+        EXPECT_FALSE(checked(w, k->in_view));
+        std::string sided = text(w, MAKER_NAME);
+        click(*k, k->generate);
+        entity_rec* e = entity_find_by_name(sided.c_str(), KIND_OBJECT);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(all_two_sided(e->node)) << "Bothsides";
+        EXPECT_EQ(((object_entity*)e)->fastmerge, 0);
+        float p[3];
+        ZIZobject_getposition(e->node, p);
+        EXPECT_LT(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), ZIZobject_getradius(e->node))
+            << "left where the engine builds it, about the origin";
+
+        click(*k, MAKER_BOTHSIDES);
+        click(*k, MAKER_FASTMERGE);
+        std::string merged = text(w, MAKER_NAME);
+        click(*k, k->generate);
+        e = entity_find_by_name(merged.c_str(), KIND_OBJECT);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(none_two_sided(e->node)) << "Fast Merge";
+        EXPECT_EQ(((object_entity*)e)->fastmerge, 1);
+    }
+}
+
+TEST_F(Makers, SizesReachTheAxesTheirLabelsName) {
+    xvt_win w = open(BOX);
+    type(w, 7, "10.7");
+    type(w, 8, "20");
+    type(w, 9, "30");
+    click(BOX, BOX.generate);
+    entity_rec* box = entity_find_by_name("block1", KIND_OBJECT);
+    ASSERT_NE(box, nullptr);
+    float ext[3];
+    ZIZobject_getextents(box->node, ext);
+    EXPECT_NEAR(ext[0], 10.0f, 1e-3f) << "Lx, truncated to whole units";
+    EXPECT_NEAR(ext[1], 20.0f, 1e-3f) << "Ly";
+    EXPECT_NEAR(ext[2], 30.0f, 1e-3f) << "Lz";
+
+    w = open(CONE);
+    type(w, 7, "7.9");
+    type(w, 8, "7.9");
+    click(CONE, CONE.generate);
+    entity_rec* cone = entity_find_by_name("cone1", KIND_OBJECT);
+    ASSERT_NE(cone, nullptr);
+    ZIZobject_getextents(cone->node, ext);
+    EXPECT_NEAR(ext[1], 7.0f, 1e-3f) << "the height is truncated";
+    EXPECT_NEAR(std::max(ext[0], ext[2]), 15.8f, 1e-3f) << "the radius is not";
+}
+
+TEST_F(Makers, RefusedNumberMovesTheFocusToItsField) {
+    xvt_win w = open(CYLINDER);
+    xvt_win field = xvt_win_get_ctl(w, 9);
+    long got = refused_field(CYLINDER, [&] { edit_field_invalid(field); });
+    EXPECT_EQ(got, 9);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
+}
+
+}  // namespace
