@@ -11,7 +11,7 @@
 #include "ui/kelmain.h"
 #include "seam_paths.h"
 #include "project.h"
-#include "seam_sensors.h"
+#include "sensor.h"
 #include "tools.h"
 
 #include "xvt/xvt.h"
@@ -371,7 +371,7 @@ bool universe_create(int argc, char** argv) {
     command_line_apply(argc, argv, true);
     fly_pick_toggle();
     sensors_attach_manipulators();
-    sensors_set_angularrate(1);
+    sensors_set_angularrate();
 
     xvt_app_process_pending_events();
     ZIZuniverse_go1();

@@ -18,6 +18,7 @@
 #include "ui/kelabout.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
+#include "ui/kelsensor.h"
 #include "ui/kelview.h"
 #include "ui/kelwin.h"
 
@@ -131,6 +132,9 @@ void do_menu_command(xvt_win win, xvt_event* ev) {
         break;
     case M_TOOLS_RENAME:
         tool_window_open(tw_rename, rename_eh);
+        break;
+    case M_ATTR_SENSOR:
+        tool_window_open(tw_sensor_scale, sensor_scale_eh);
         break;
     case M_HELP_HELP:
         xvt_help_display_topic(help_file_get(), 32006);

@@ -7,7 +7,7 @@
 #include "menus.h"
 #include "project.h"
 #include "seam_objman.h"
-#include "seam_sensors.h"
+#include "sensor.h"
 #include "select.h"
 #include "tools.h"
 #include "view.h"
@@ -172,7 +172,8 @@ void toolbar_command(xvt_win bar, long button, int state) {
         if (follow_mode && selection_get_primary(MASK_SAVEABLE) != nullptr) follow_reset();
         break;
     case TB_SENSOR_SCALE:
-        sensors_set_angularrate(1);
+        sensors_set_angularrate();
+        sensors_set_sensitivity();
         main_redraw();
         break;
     case TB_FIND:
