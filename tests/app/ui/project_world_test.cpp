@@ -7,6 +7,8 @@
 #include "project.h"
 #include "project_obj.h"
 #include "project_view.h"
+#include "object.h"
+#include "sensor.h"
 #include "view.h"
 #include "window.h"
 
@@ -73,6 +75,7 @@ class World : public AppTest {
         xvt_responder_clear();
     }
     void TearDown() override {
+        verbose = 0;
         pump();
         selection_clear();
         for (icon_row& r : icon_table) r.object = nullptr;
@@ -237,4 +240,250 @@ TEST_F(World, ViewpointsAndWindowsSurviveSaveAndOpen) {
     pump();
     std::string second = write_text();
     EXPECT_EQ(sorted_lines(second), sorted_lines(first)) << first << "\n----\n" << second;
+}
+
+/* ---- Objects ------------------------------------------------------------ */
+
+namespace {
+
+const char* CUBE_NFF =
+    "nff\nversion 2.1\ncube\n8\n"
+    "-1 -1 -1\n1 -1 -1\n1 1 -1\n-1 1 -1\n-1 -1 1\n1 -1 1\n1 1 1\n-1 1 1\n"
+    "6\n"
+    "4 0 3 2 1 0xfff\n4 4 5 6 7 0xfff\n4 0 1 5 4 0xfff\n"
+    "4 2 3 7 6 0xfff\n4 1 2 6 5 0xfff\n4 0 4 7 3 0xfff\n";
+
+class Objects : public World {
+  protected:
+    void SetUp() override {
+        World::SetUp();
+        write_all(dir_ / "cube.nff", CUBE_NFF);
+        cube_ = (dir_ / "cube.nff").string();
+    }
+    static object_entity* object(const char* name) {
+        return (object_entity*)entity_find_by_name(name, KIND_OBJECT);
+    }
+    std::string cube_;
+};
+
+}  // namespace
+
+TEST_F(Objects, RenderingWordsAndStyles) {
+    struct Case {
+        u8 style;
+        const char* words;
+        u8 read_back;
+    };
+    const Case cases[] = {
+        {0x40, "shaded default", 0x40},
+        {0x48, "shaded default gouraud", 0x40},  // "default" replaces the style
+        {0x00, "shaded", 0x00},
+        {0x80, "wireframe", 0x80},
+        {0x0f, "shaded texture gouraud", 0x0f},
+        {0x3f, "shaded texture gouraud perspective antialias best", 0x3f},
+    };
+    for (const Case& c : cases) {
+        char words[96];
+        object_rendering_words(c.style, words, sizeof words);
+        EXPECT_STREQ(words, c.words);
+        EXPECT_EQ(object_rendering_style(words), c.read_back) << c.words;
+    }
+}
+
+TEST_F(Objects, ObjectStatements) {
+    std::string out;
+    verbose = 1;
+    const std::string c = cube_;
+    EXPECT_TRUE(read_text(std::string(HEADER) +
+                              "object load box1 " + c + " scale 1.0 fastmerge on; \n"
+                              "object position box1 1.000000 2.000000 3.000000; \n"
+                              "object orientation box1 0.000000 0.600000 0.000000 0.800000; \n"
+                              "object pivot box1 1.000000 2.000000 4.000000; \n"
+                              "object shading box1 off; \n"
+                              "object visibility box1 off; \n"
+                              "object rendering box1 wireframe; \n"
+                              "object vrml_anchor box1 http://example.org/box ; \n"
+                              "object load default_box " + c + " scale 1.0 fastmerge off; \n"
+                              "object rendering default_box shaded gouraud; \n"
+                              "object insimulation default_box off; \n"
+                              "object load grid_startup " + c + " scale 1.0 fastmerge off; \n"
+                              "object load box1 " + c + " scale 1.0 fastmerge off; \n"
+                              "object load lost " + (dir_ / "missing.nff").string() +
+                              " scale 1.0 fastmerge off; \n"
+                              "object spin box1 1; \n"
+                              "object position lost 1 2 3; \n"
+                              "object uvmap_extents box1 uv1 1 1 1; \n"
+                              "object attach box1 nosuch; \n"
+                              "end; \n",
+                          &out));
+    object_entity* box = object("box1");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->fastmerge, 1);
+    EXPECT_EQ(box->docalc, 0);
+    float v[4];
+    ZIZobject_getposition(box->head.node, v);
+    EXPECT_FLOAT_EQ(v[0], 1.0f);
+    EXPECT_FLOAT_EQ(v[2], 3.0f);
+    ZIZobject_getorientation(box->head.node, v);
+    EXPECT_NEAR(v[1], 0.6f, 1e-5);
+    ZIZobject_getpivot(box->head.node, v, 1);
+    EXPECT_NEAR(v[2], 4.0f, 1e-5);
+    EXPECT_EQ(ZIZobject_getshading(box->head.node), 0);
+    EXPECT_EQ(ZIZobject_getvisible(box->head.node), 0);
+    EXPECT_EQ(ZIZobject_getrenderstyle(box->head.node), 0x80);
+    EXPECT_STREQ(box->vrml_anchor, "http://example.org/box");
+    EXPECT_EQ(box->head.modified, 0) << "read objects are not modified";
+    EXPECT_STREQ(box->head.file_name, c.c_str());
+    object_entity* d = object("default_box");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ZIZobject_getrenderstyle(d->head.node), 0x08) << "the name is no keyword";
+    EXPECT_EQ(ZIZobject_isinuniverse(d->head.node), 0) << "out of the simulation, entity kept";
+    EXPECT_EQ(object("grid_startup"), nullptr);
+    EXPECT_NE(out.find("Message: Grid startup already exists\n\n"), std::string::npos);
+    ASSERT_NE(object("box2"), nullptr) << "a taken name gets the next free one";
+    EXPECT_NE(out.find("Message: object name 'box1' already taken, loaded as 'box2'\n"),
+              std::string::npos);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "unable to load object '" +
+                                                   (dir_ / "missing.nff").string() +
+                                                   "' while loading .kel file\n"));
+    EXPECT_NE(out.find("info: skipping unrecognised key word 'spin'\n"), std::string::npos);
+    EXPECT_NE(out.find("Message: uninitalised object 'lost' referenced in enviroment file\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("Message: uninitalised uvmap 'uv1' referenced in enviroment file\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("Message: uninitalised object 'nosuch' referenced in enviroment file\n"),
+              std::string::npos);
+}
+
+TEST_F(Objects, OlderLoadFormAndTheProjectDirectory) {
+    std::string out;
+    // A file name without directory is looked for in the project directory
+    // by the older form; its name is checked like any other.
+    EXPECT_TRUE(read_text("Kelmora Version 2.80; \n"
+                          "object load old1 cube.nff 2.0 docalc fmerge; \n"
+                          "object load new1 " + cube_ + " 1.0; \n"
+                          "object load a_name_that_is_much_too_long_for_an_entity cube.nff 1.0; \n"
+                          "end; \n",
+                          &out));
+    object_entity* old = object("old1");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->docalc, 1);
+    EXPECT_EQ(old->fastmerge, 1);
+    object_entity* plain = object("new1");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NEAR(ZIZobject_getradius(old->head.node), 2.0f * ZIZobject_getradius(plain->head.node),
+                1e-3);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING,
+                             "invalid name 'a_name_that_is_much_too_long_for_an_entity'\n"));
+}
+
+/* ---- Sensors ------------------------------------------------------------ */
+
+TEST_F(World, SensorStatements) {
+    {
+        StdoutCapture quiet;
+        sensor_arg_apply("-mvm", true);
+    }
+    ASSERT_NE(entity_get_next(nullptr, KIND_SENSOR), nullptr);
+    std::string out;
+    EXPECT_TRUE(read_text(std::string(HEADER) +
+                              "sensor new xrot_ball mvm; \n"
+                              "sensor sensitivity xrot_ball 2.500000; \n"
+                              "sensor angularrate xrot_ball 0.300000; \n"
+                              "sensor constrain xrot_ball ytrans zrot; \n"
+                              "sensor wobble xrot_ball 1; \n"
+                              "sensor sensitivity nosuch 1.0; \n"
+                              "end; \n",
+                          &out));
+    entity_rec* e = entity_find_by_name("xrot_ball", KIND_SENSOR);
+    ASSERT_NE(e, nullptr) << "the open mouse takes the statement's name";
+    int sensors = 0;
+    for (entity_rec* s = entity_get_next(nullptr, KIND_SENSOR); s != nullptr;
+         s = entity_get_next(s, KIND_SENSOR))
+        ++sensors;
+    EXPECT_EQ(sensors, 1) << "the device is not opened again";
+    ZIZsensor* s = ((sensor_entity*)e)->sensor;
+    EXPECT_FLOAT_EQ(ZIZsensor_getsensitivity(s), 2.5f);
+    EXPECT_FLOAT_EQ(ZIZsensor_getangularrate(s), 0.3f);
+    EXPECT_EQ(ZIZsensor_getconstraints(s), 0x22) << "the name's xrot does not count";
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "skipping unrecognised key word 'wobble'\n"));
+    EXPECT_NE(out.find("Message: uninitalised sensor 'nosuch' referenced in enviroment file\n"),
+              std::string::npos);
+    std::string text = write_text();
+    EXPECT_NE(text.find("// SENSORS;\nsensor new xrot_ball mvm; \n"
+                        "sensor sensitivity xrot_ball 2.500000; \n"
+                        "sensor angularrate xrot_ball 0.300000; \n"
+                        "sensor constrain xrot_ball ytrans zrot; \n\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(read_text(std::string(HEADER) + "sensor constrain xrot_ball off; end;"));
+    EXPECT_EQ(ZIZsensor_getconstraints(s), 0);
+}
+
+/* ---- A whole world ------------------------------------------------------ */
+
+TEST_F(Objects, SaveThenOpenGivesTheSameWorld) {
+    {
+        StdoutCapture quiet;
+        sensor_arg_apply("-mvm", true);
+    }
+    entity_rec* sensor = entity_get_next(nullptr, KIND_SENSOR);
+    ASSERT_NE(sensor, nullptr);
+    ZIZsensor_setsensitivity(((sensor_entity*)sensor)->sensor, 1.5f);
+    ZIZsensor_setconstraints(((sensor_entity*)sensor)->sensor, 0x09);
+    struct Obj {
+        const char* name;
+        float pos[3];
+        float q[4];
+        u8 visible, shading, style;
+        bool in_sim;
+    };
+    const Obj objs[] = {
+        {"box1", {1, 2, 3}, {0, 0.6f, 0, 0.8f}, 1, 1, 0x40, true},
+        {"cone1", {-4, 0.5f, 2}, {0.6f, 0, 0, 0.8f}, 0, 0, 0x3f, true},
+        {"ghost", {0, 0, 9}, {0, 0, 0, 1}, 1, 1, 0x80, false},
+    };
+    for (const Obj& o : objs) {
+        ZIZobject* node = object_load_scaled(cube_.c_str(), 1.0f, 0, 0);
+        ASSERT_NE(node, nullptr);
+        object_entity* e = object_new(node, cube_.c_str(), o.name, nullptr, 0, 1, 0);
+        ASSERT_NE(e, nullptr);
+        ZIZobject_setposition(node, o.pos);
+        ZIZobject_setorientation(node, o.q);
+        const float pivot[3] = {o.pos[0] + 0.5f, o.pos[1], o.pos[2]};
+        ZIZobject_setpivot(node, pivot, 1);
+        ZIZobject_setvisible(node, o.visible);
+        ZIZobject_setshading(node, o.shading);
+        ZIZobject_setrenderstyle(node, o.style);
+        if (!o.in_sim) ZIZobject_remove(node);
+    }
+    std::snprintf(object("box1")->vrml_anchor, OBJECT_ANCHOR_MAX, "http://example.org/");
+    entity_rec* v2 = view_new(ZIZviewpoint_new(), view_icon_new(), "v2");
+    const float p[3] = {4.0f, 5.0f, 6.0f};
+    ZIZviewpoint_setposition(view_viewpoint(v2), p);
+    view_icon_sync(v2);
+    ZIZobject_setcolor12(v2->node, 0x4a8);
+    ZIZobject_setcolor12(entity_find_by_name("view_startup", KIND_VPOINT)->node, 0x88c);
+    ZIZwindow* win = ZIZwindow_new(200, 200, 300, 300, 0);
+    ZIZwindow_setviewpoint(win, view_viewpoint(v2));
+    ZIZwindow_setbgcolor12(win, 0x357);
+    window_new(win, "w2", v2);
+    pump();
+
+    std::string first = write_text();
+    ASSERT_TRUE(read_text(first));
+    pump();
+    std::string second = write_text();
+    EXPECT_EQ(sorted_lines(second), sorted_lines(first)) << first << "\n----\n" << second;
+    EXPECT_NE(first.find("object visibility cone1 off; \n"), std::string::npos);
+    EXPECT_NE(first.find("object insimulation ghost off; \n"), std::string::npos);
+    EXPECT_NE(first.find("object vrml_anchor box1 http://example.org/ ; \n"), std::string::npos);
+    object_entity* box = object("box1");
+    ASSERT_NE(box, nullptr);
+    float pivot[3];
+    ZIZobject_getpivot(box->head.node, pivot, 1);
+    EXPECT_NEAR(pivot[0], 1.5f, 1e-5);
+    EXPECT_EQ(ZIZobject_isinuniverse(object("ghost")->head.node), 0);
+    EXPECT_EQ(ZIZsensor_getconstraints(((sensor_entity*)entity_get_next(nullptr, KIND_SENSOR))->sensor),
+              0x09);
 }
