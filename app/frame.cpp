@@ -8,6 +8,7 @@
 #include "seam_polygons.h"
 #include "sensor.h"
 #include "select.h"
+#include "view.h"
 
 #include "xvt/xvt.h"
 
@@ -37,10 +38,21 @@ void frame_update() {
     tool_windows_refresh();
 }
 
+/* Brings the icon of every Vpoint showing the universe's current viewpoint
+ * to that viewpoint's pose, so flying leaves no icon behind. */
+static void current_view_icons_sync() {
+    ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
+    if (vp == nullptr) return;
+    for (entity_rec* v = entity_get_next(nullptr, KIND_VPOINT); v != nullptr;
+         v = entity_get_next(v, KIND_VPOINT))
+        if (view_viewpoint(v) == vp) view_icon_sync(v);
+}
+
 void manipulator_to_selection() {
     entity_rec* e = selection_get_next(nullptr, MASK_MOVEABLE);
     if (e == nullptr || e->node == nullptr) {
         manipulator = {nullptr, {0, 0, 0}, {0, 0, 0, 1}};
+        current_view_icons_sync();
         return;
     }
     manipulator.entity = e;
@@ -55,6 +67,7 @@ void manipulator_to_selection() {
         ZIZobject_translate(m, d, 1);
         ZIZobject_setorientation(m, manipulator.orientation);
     }
+    current_view_icons_sync();
 }
 
 void manipulator_drive_selection() {

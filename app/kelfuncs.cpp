@@ -7,6 +7,7 @@
 #include "tools.h"
 #include "ui/kelrename.h"
 #include "ui/kelsensor.h"
+#include "ui/kelview.h"
 
 #include "xvt/xvt.h"
 
@@ -116,7 +117,7 @@ void tool_windows_init() {
     tw_hierarchy = tool_window_new("hierarchy", 120, none, 0, nullptr);
     tw_texture = tool_window_new("texture", 155, none, 0, nullptr);
     tw_light_set = tool_window_new("light_set", 156, none, 0, nullptr);
-    tw_modify_view = tool_window_new("modify_view", 162, none, 8, view_extra);
+    tw_modify_view = tool_window_new("modify_view", 162, view_modify_dialog_update, 8, view_extra);
     tw_rename = tool_window_new("rename", 157, rename_dialog_update, 0, nullptr);
     tw_sensor_scale = tool_window_new("sensor_scale", 158, sensor_scale_dialog_update, 4, sensor_extra);
     tw_about = tool_window_new("about_kelmora", 102, none, 1, about_extra);

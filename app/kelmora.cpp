@@ -5,12 +5,12 @@
 #include "entity.h"
 #include "icon.h"
 #include "kelfuncs.h"
-#include "seam_enviro.h"
+#include "enviro.h"
 #include "frame.h"
 #include "menus.h"
 #include "ui/kelmain.h"
 #include "seam_paths.h"
-#include "seam_project.h"
+#include "project.h"
 #include "sensor.h"
 #include "tools.h"
 
@@ -464,7 +464,7 @@ bool environment_load(const char* file, u8 verbose_on) {
     verbose = verbose_on;
     if (verbose && tw_main != nullptr && tw_main->window != nullptr)
         xvt_menu_set_item_checked(tw_main->window, 1069, true);
-    bool ok = project_file_read(file);
+    bool ok = env_file_read(file);
     icons_free();
     for (entity_rec* e = entity_get_next(nullptr, KIND_PATH | KIND_LIGHT | KIND_VPOINT); e != nullptr;
          e = entity_get_next(e, KIND_PATH | KIND_LIGHT | KIND_VPOINT)) {

@@ -9,15 +9,18 @@
 #include "entity.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
+#include "enviro.h"
 #include "maker.h"
 #include "object.h"
-#include "seam_enviro.h"
+#include "project.h"
 #include "select.h"
 #include "tools.h"
 #include "ui/kelabout.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
 #include "ui/kelsensor.h"
+#include "ui/kelview.h"
+#include "ui/kelwin.h"
 
 #include "xvt/xvt.h"
 
@@ -53,6 +56,15 @@ void do_menu_command(xvt_win win, xvt_event* ev) {
         environment_init();
         changed = 1;
         if (tw_main != nullptr) tw_main->redraw = 1;
+        break;
+    case M_FILE_OPEN:
+        project_open();
+        break;
+    case M_FILE_SAVE:
+        project_save(1);
+        break;
+    case M_FILE_SAVE_AS:
+        project_save(0);
         break;
     case M_FILE_EXIT:
         if (app_can_close()) app_quit();
@@ -108,6 +120,15 @@ void do_menu_command(xvt_win win, xvt_event* ev) {
             flip(win, &s->viewpoint_jump, M_OPT_VIEW_JUMP);
             if (tw_main != nullptr) tw_main->redraw = 1;
         }
+        break;
+    case M_ATTR_VIEWPOINT:
+        tool_window_open(tw_modify_view, modify_view_eh);
+        break;
+    case M_NEW_VIEWPOINT:
+        tool_window_open(tw_create_view, create_view_eh);
+        break;
+    case M_NEW_WINDOW:
+        tool_window_open(tw_winziz, create_window_eh);
         break;
     case M_TOOLS_RENAME:
         tool_window_open(tw_rename, rename_eh);

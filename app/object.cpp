@@ -4,7 +4,7 @@
 #include "kelfuncs.h"
 #include "kelmora.h"
 #include "icon.h"
-#include "seam_enviro.h"
+#include "enviro.h"
 #include "seam_objects.h"
 #include "seam_objman.h"
 #include "seam_uvmap.h"

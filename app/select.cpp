@@ -8,6 +8,7 @@
 #include "seam_paths.h"
 #include "seam_polygons.h"
 #include "tools.h"
+#include "view.h"
 
 #include <cstdio>
 #include <cstring>
@@ -129,7 +130,10 @@ void selection_add(entity_rec* e) {
     if (s == nullptr) return;
     marker_colour(s, MARKER_PRIMARY);
     if ((e->kind & MASK_MOVEABLE) != 0) {
-        if (e->kind == KIND_VPOINT) current_view = e;
+        if (e->kind == KIND_VPOINT) {
+            current_view = e;
+            view_jump(nullptr, e, false);
+        }
         follow_reset();
     }
 }

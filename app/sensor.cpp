@@ -5,7 +5,7 @@
 #include "frame.h"
 #include "icon.h"
 #include "kelmora.h"
-#include "seam_project.h"
+#include "project.h"
 #include "seam_trackers.h"
 #include "select.h"
 
@@ -122,7 +122,7 @@ static void project_word_read(const char* word) {
         xvt_dlg_warning("project file name too long '%s'\n", word);
         return;
     }
-    project_file_read(path);
+    env_file_read(path);
 }
 
 void command_line_apply(int argc, char** argv, bool apply) {

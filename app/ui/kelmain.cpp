@@ -5,10 +5,12 @@
 #include "kelfuncs.h"
 #include "kelmora.h"
 #include "menus.h"
+#include "project.h"
 #include "seam_objman.h"
 #include "sensor.h"
 #include "select.h"
 #include "tools.h"
+#include "view.h"
 
 #include "xvt/xvt.h"
 
@@ -111,6 +113,14 @@ void edit_mode_button(xvt_win win, long id, int state) {
 
 void toolbar_command(xvt_win bar, long button, int state) {
     switch (button) {
+    case TB_OPEN:
+        project_open();
+        main_redraw();
+        break;
+    case TB_SAVE:
+        project_file_save(nullptr, 1);
+        main_redraw();
+        break;
     case TB_CUT:
         entity_cut_confirm();
         main_redraw();
@@ -166,9 +176,13 @@ void toolbar_command(xvt_win bar, long button, int state) {
         sensors_set_sensitivity();
         main_redraw();
         break;
+    case TB_FIND:
+        view_find_selected();
+        break;
+    case TB_FETCH:
+        view_fetch_selected();
+        break;
     default:
-        // Open, Save, Find and Fetch belong to the project file and the
-        // viewpoints, which this build does not have yet.
         break;
     }
 }

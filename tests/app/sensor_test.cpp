@@ -2,7 +2,7 @@
 // scene-wide sensor settings.
 #include "apptest.h"
 
-#include "seam_enviro.h"
+#include "enviro.h"
 #include "sensor.h"
 
 #include <cstdlib>

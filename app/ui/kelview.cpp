@@ -1,0 +1,460 @@
+/* app/ui/kelview.cpp: the Create Viewpoint and Modify View windows; see
+ * kelview.h. */
+#include "ui/kelview.h"
+
+#include "kelfuncs.h"
+#include "kelmora.h"
+#include "select.h"
+#include "tools.h"
+#include "view.h"
+
+#include "xvt/xvt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+/* ---- Create Viewpoint --------------------------------------------------- */
+
+long create_view_eh(xvt_win win, xvt_event* ev) {
+    switch (ev->type) {
+    case XVT_E_CREATE:
+        dialog_place(tw_create_view, win);
+        view_create_dialog_init(win);
+        break;
+    case XVT_E_DESTROY:
+        help_assoc_forget(win);
+        dialog_save_position(tw_create_view);
+        break;
+    case XVT_E_UPDATE:
+        xvt_draw_clear(win, xvt_draw_get_back_color(win));
+        break;
+    case XVT_E_CLOSE:
+        xvt_win_destroy(win);
+        return 0;
+    case XVT_E_CHAR:
+        dialog_key_navigate(ev->v.chr.ch, tw_create_view);
+        break;
+    case XVT_E_CONTROL:
+        if (ev->v.ctl.id == CV_CREATE && view_create_dialog_create()) view_create_dialog_init(win);
+        break;
+    default:
+        break;
+    }
+    xvt_tx_process_event(win, ev);
+    return 0;
+}
+
+void view_create_dialog_init(xvt_win win) {
+    char name[ENTITY_NAME_MAX] = "viewpoint";
+    entity_name_make_unique(name, KIND_VPOINT);
+    xvt_win field = xvt_win_get_ctl(win, CV_NAME);
+    xvt_win_set_title(field, name);
+    xvt_win_show(field, true);
+}
+
+bool view_create_dialog_create() {
+    if (tw_create_view == nullptr || !tw_create_view->open) return false;
+    char name[ENTITY_NAME_MAX + 1] = "";
+    xvt_win_get_title(xvt_win_get_ctl(tw_create_view->window, CV_NAME), name, sizeof name);
+    // The name follows the rules every entity name follows.
+    if (name[0] == '\0' || !entity_name_is_valid(name)) {
+        xvt_dlg_warning("This name is invalid. Please try again");
+        return false;
+    }
+    if (!entity_name_is_unique(name, KIND_VPOINT, nullptr)) {
+        xvt_dlg_warning("This name already exists. Please try again");
+        return false;
+    }
+    ZIZviewpoint* here = ZIZuniverse_getviewpoint();
+    ZIZviewpoint* v = ZIZviewpoint_new();
+    float p[3], q[4], d[3];
+    ZIZviewpoint_getposition(here, p);
+    ZIZviewpoint_getorientation(here, q);
+    ZIZviewpoint_getdirection(here, d);
+    ZIZviewpoint_setposition(v, p);
+    ZIZviewpoint_setorientation(v, q);
+    ZIZviewpoint_setdirection(v, d);
+    entity_rec* e = view_new(v, view_icon_new(), name);
+    if (e == nullptr) {
+        ZIZviewpoint_delete(v);
+        return false;
+    }
+    entity_set_modified(e, 1, REFRESH_MAIN);
+    changed = 1;
+    return true;
+}
+
+/* ---- Modify View -------------------------------------------------------- */
+
+namespace {
+
+/* The descriptor's private state: the limits the sliders keep. */
+struct limits {
+    float convergence_max;
+    float convergence_min;
+    float parallax_max;
+    float aspect_max;
+};
+
+const float TWO_PI = 6.2831855f;
+
+limits* lim() {
+    return tw_modify_view != nullptr ? (limits*)tw_modify_view->state : nullptr;
+}
+
+xvt_win mv_win() {
+    return tw_modify_view != nullptr && tw_modify_view->open ? tw_modify_view->window : nullptr;
+}
+
+xvt_win ctl(long id) {
+    xvt_win w = mv_win();
+    return w != nullptr ? xvt_win_get_ctl(w, id) : nullptr;
+}
+
+/* The number in a field, read as at most 39 characters. */
+float field_value(long id) {
+    char text[ENTITY_NAME_MAX] = "";
+    xvt_win_get_title(ctl(id), text, sizeof text);
+    return (float)std::atof(text);
+}
+
+void field_set(long id, const char* fmt, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, fmt, value);
+    xvt_win_set_title(ctl(id), text);
+}
+
+void field_set_int(long id, int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d", value);
+    xvt_win_set_title(ctl(id), text);
+}
+
+/* Puts a slider on value and echoes its value into its field. */
+void slider_show(long bar, float value) {
+    xvt_win b = ctl(bar);
+    slider_move(slider_value_to_pos(b, value), false, b, true);
+}
+
+void convergence_steps() {
+    value_slider* s = slider_of(ctl(MV_BAR_CONVERGENCE));
+    if (s == nullptr) return;
+    slider_set_steps(ctl(MV_BAR_CONVERGENCE), (s32)(std::trunc(std::fabs(s->min)) + s->max));
+}
+
+/* Whether value lies within the bar's range; otherwise the refusal, the
+ * focus on the field and a refresh. */
+bool in_range(long bar, long field, float value) {
+    value_slider* s = slider_of(ctl(bar));
+    if (s == nullptr) return false;
+    float lo = std::fmin(s->min, s->max), hi = std::fmax(s->min, s->max);
+    if (value < lo || value > hi) {
+        edit_field_invalid(ctl(field));
+        view_modify_dialog_update();
+        return false;
+    }
+    return true;
+}
+
+template <typename F>
+void each_selected_view(F f) {
+    for (entity_rec* e = selection_get_next(nullptr, KIND_VPOINT); e != nullptr;
+         e = selection_get_next(e, KIND_VPOINT)) {
+        f(view_viewpoint(e));
+        entity_set_modified(e, 1, REFRESH_MAIN);
+    }
+}
+
+/* A typed limit, offered to the slider when its field loses the focus. */
+void limit_typed(long field) {
+    limits* l = lim();
+    if (l == nullptr) return;
+    char text[ENTITY_NAME_MAX] = "";
+    xvt_win_get_title(ctl(field), text, sizeof text);
+    float v = field == MV_CONVERGENCE_MAX || field == MV_CONVERGENCE_MIN ? (float)std::atoi(text)
+                                                                          : (float)std::atof(text);
+    long bar = field == MV_ASPECT_MAX     ? MV_BAR_ASPECT
+               : field == MV_PARALLAX_MAX ? MV_BAR_PARALLAX
+                                          : MV_BAR_CONVERGENCE;
+    bool is_max = field != MV_CONVERGENCE_MIN;
+    // slider_check_limit answers true when it refused the number.
+    if (!slider_check_limit(ctl(bar), ctl(field), is_max, v)) {
+        if (field == MV_ASPECT_MAX) l->aspect_max = v;
+        else if (field == MV_PARALLAX_MAX) l->parallax_max = v;
+        else if (field == MV_CONVERGENCE_MAX) l->convergence_max = v;
+        else l->convergence_min = v;
+    }
+    view_modify_dialog_update();
+}
+
+/* A limit button: the new limit stored, given to the slider and written
+ * back, and the slider put on the value of its value field. */
+void limit_apply(long bar, long field, long value_field, bool is_max, float v, float* store) {
+    *store = v;
+    xvt_win b = ctl(bar);
+    if (is_max) slider_set_max(b, v);
+    else slider_set_min(b, v);
+    if (bar == MV_BAR_CONVERGENCE) convergence_steps();
+    value_slider* s = slider_of(b);
+    if (s != nullptr) field_set(field, "%f", is_max ? s->max : s->min);
+    slider_move(slider_value_to_pos(b, field_value(value_field)), false, b, false);
+}
+
+const long CUSTOM_IDS[8] = {MV_ASPECT_MAX_UP,        MV_ASPECT_MAX_DOWN,      MV_PARALLAX_MAX_DOWN,
+                            MV_PARALLAX_MAX_UP,      MV_CONVERGENCE_MAX_UP,   MV_CONVERGENCE_MAX_DOWN,
+                            MV_CONVERGENCE_MIN_UP,   MV_CONVERGENCE_MIN_DOWN};
+const xvt_rect CUSTOM_RECTS[8] = {{52, 192, 64, 204},  {64, 192, 76, 204},  {64, 288, 76, 300},
+                                  {52, 288, 64, 300},  {52, 384, 64, 396},  {64, 384, 76, 396},
+                                  {184, 384, 196, 396}, {196, 384, 208, 396}};
+
+void make_limit_buttons(xvt_win win) {
+    for (int i = 0; i < 8; ++i) {
+        // Even-numbered buttons raise a limit, odd ones lower it, but for
+        // the parallax pair, whose down button comes first.
+        bool up = CUSTOM_IDS[i] == MV_ASPECT_MAX_UP || CUSTOM_IDS[i] == MV_PARALLAX_MAX_UP ||
+                  CUSTOM_IDS[i] == MV_CONVERGENCE_MAX_UP || CUSTOM_IDS[i] == MV_CONVERGENCE_MIN_UP;
+        const char* lines[] = {up ? "#13" : "#14", "STATE=push", "SCALED", "DESC=\"Limit\""};
+        xvt_cust_create(win, XVT_W_TOGGLE, CUSTOM_IDS[i], &CUSTOM_RECTS[i], lines, 4);
+    }
+}
+
+void scroll(long bar, const xvt_ctl_info& ci) {
+    xvt_win b = ctl(bar);
+    switch (ci.v.sbar.what) {
+    case XVT_SC_LINE_UP: slider_move(1, true, b, true); break;
+    case XVT_SC_LINE_DOWN: slider_move(-1, true, b, true); break;
+    case XVT_SC_PAGE_UP: slider_move(4, true, b, true); break;
+    case XVT_SC_PAGE_DOWN: slider_move(-4, true, b, true); break;
+    case XVT_SC_THUMB:
+    case XVT_SC_THUMB_TRACK: slider_move(ci.v.sbar.pos, false, b, true); break;
+    default: return;
+    }
+    if (bar == MV_BAR_ANGLE) view_modify_dialog_set_angle();
+    else if (bar == MV_BAR_ASPECT) view_modify_dialog_set_aspect();
+    else if (bar == MV_BAR_PARALLAX) view_modify_dialog_set_parallax();
+    else view_modify_dialog_set_convergence();
+}
+
+}  // namespace
+
+long modify_view_eh(xvt_win win, xvt_event* ev) {
+    switch (ev->type) {
+    case XVT_E_CREATE:
+        make_limit_buttons(win);
+        dialog_place(tw_modify_view, win);
+        view_modify_dialog_init(win);
+        break;
+    case XVT_E_DESTROY:
+        help_assoc_forget(win);
+        dialog_save_position(tw_modify_view);
+        break;
+    case XVT_E_UPDATE:
+        xvt_draw_clear(win, xvt_draw_get_back_color(win));
+        break;
+    case XVT_E_CLOSE:
+        xvt_win_destroy(win);
+        return 0;
+    case XVT_E_CHAR:
+        dialog_key_navigate(ev->v.chr.ch, tw_modify_view);
+        break;
+    case XVT_E_CONTROL: {
+        long id = ev->v.ctl.id;
+        const xvt_ctl_info& ci = ev->v.ctl.ci;
+        if (id >= MV_BAR_ANGLE && id <= MV_BAR_CONVERGENCE) {
+            scroll(id, ci);
+        } else if (id == MV_ASPECT_MAX || id == MV_PARALLAX_MAX || id == MV_CONVERGENCE_MAX ||
+                   id == MV_CONVERGENCE_MIN) {
+            if (ci.v.edit.focus_change && !ci.v.edit.active) limit_typed(id);
+        } else if (id == MV_SET) {
+            view_modify_dialog_set();
+        } else {
+            switch (id) {
+            case MV_ASPECT_MAX_UP: view_modify_dialog_aspect_max_up(); break;
+            case MV_ASPECT_MAX_DOWN: view_modify_dialog_aspect_max_down(); break;
+            case MV_PARALLAX_MAX_UP: view_modify_dialog_parallax_max_up(); break;
+            case MV_PARALLAX_MAX_DOWN: view_modify_dialog_parallax_max_down(); break;
+            case MV_CONVERGENCE_MAX_UP: view_modify_dialog_convergence_max_up(); break;
+            case MV_CONVERGENCE_MAX_DOWN: view_modify_dialog_convergence_max_down(); break;
+            case MV_CONVERGENCE_MIN_UP: view_modify_dialog_convergence_min_up(); break;
+            case MV_CONVERGENCE_MIN_DOWN: view_modify_dialog_convergence_min_down(); break;
+            default: break;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    xvt_tx_process_event(win, ev);
+    return 0;
+}
+
+void view_modify_dialog_init(xvt_win win) {
+    slider_attach(xvt_win_get_ctl(win, MV_BAR_ANGLE), MV_ANGLE, 90, 90, 0, 45, XVT_SBAR_CONTROL, 1);
+    slider_attach(xvt_win_get_ctl(win, MV_BAR_ASPECT), MV_ASPECT, 100, 100, 0, 50, XVT_SBAR_CONTROL, 1);
+    slider_attach(xvt_win_get_ctl(win, MV_BAR_PARALLAX), MV_PARALLAX, 100, 100, 0, 50,
+                  XVT_SBAR_CONTROL, 1);
+    slider_attach(xvt_win_get_ctl(win, MV_BAR_CONVERGENCE), MV_CONVERGENCE, 100, 100, 0, 50,
+                  XVT_SBAR_CONTROL, 1);
+    for (long bar = MV_BAR_ANGLE; bar <= MV_BAR_CONVERGENCE; ++bar) {
+        xvt_win b = xvt_win_get_ctl(win, bar);
+        value_slider* s = slider_of(b);
+        if (s == nullptr) continue;
+        xvt_sbar_set_range(b, s->bar_type, 0, s->steps);
+        xvt_sbar_set_pos(b, s->bar_type, s->position);
+    }
+    for (long id : {MV_ANGLE, MV_ASPECT, MV_PARALLAX, MV_CONVERGENCE, MV_CONVERGENCE_MAX,
+                    MV_ASPECT_MAX, MV_CONVERGENCE_MIN, MV_PARALLAX_MAX, MV_YON, MV_HITHER})
+        xvt_win_set_title(xvt_win_get_ctl(win, id), "0.0");
+}
+
+void view_modify_dialog_update() {
+    if (mv_win() == nullptr) return;
+    entity_rec* e = selection_get_next(nullptr, KIND_VPOINT);
+    if (e == nullptr) {
+        dialog_enable_controls(false, tw_modify_view);
+        return;
+    }
+    dialog_enable_controls(true, tw_modify_view);
+    ZIZviewpoint* v = view_viewpoint(e);
+    limits* l = lim();
+    if (l == nullptr) return;
+    if (l->aspect_max == 0 && l->parallax_max == 0 && l->convergence_max == 0 &&
+        l->convergence_min == 0) {
+        float c = (float)ZIZviewpoint_getconvergence(v);
+        l->aspect_max = 2.0f;
+        l->parallax_max = ZIZviewpoint_getparallax(v) + 5.0f;
+        l->convergence_max = c + 2;
+        l->convergence_min = c - 2;
+    }
+    slider_set_max(ctl(MV_BAR_ASPECT), l->aspect_max);
+    slider_set_max(ctl(MV_BAR_PARALLAX), l->parallax_max);
+    slider_set_max(ctl(MV_BAR_CONVERGENCE), l->convergence_max);
+    slider_set_min(ctl(MV_BAR_CONVERGENCE), l->convergence_min);
+
+    float angle = ZIZviewpoint_getviewangle(v) / TWO_PI * 360.0f;
+    slider_show(MV_BAR_ANGLE, angle);
+    field_set(MV_ANGLE, "%f", angle);
+
+    float aspect = ZIZviewpoint_getaspect(v);
+    slider_show(MV_BAR_ASPECT, aspect);
+    field_set(MV_ASPECT, "%f", aspect);
+    if (value_slider* s = slider_of(ctl(MV_BAR_ASPECT))) field_set(MV_ASPECT_MAX, "%f", s->max);
+
+    float parallax = ZIZviewpoint_getparallax(v);
+    slider_show(MV_BAR_PARALLAX, parallax);
+    field_set(MV_PARALLAX, "%f", parallax);
+    if (value_slider* s = slider_of(ctl(MV_BAR_PARALLAX))) field_set(MV_PARALLAX_MAX, "%f", s->max);
+
+    convergence_steps();
+    s16 convergence = ZIZviewpoint_getconvergence(v);
+    slider_show(MV_BAR_CONVERGENCE, convergence);
+    field_set_int(MV_CONVERGENCE, convergence);
+    if (value_slider* s = slider_of(ctl(MV_BAR_CONVERGENCE))) {
+        field_set_int(MV_CONVERGENCE_MAX, (int)s->max);
+        field_set_int(MV_CONVERGENCE_MIN, (int)s->min);
+    }
+
+    field_set(MV_HITHER, "%f", ZIZviewpoint_gethither(v));
+    float yon = ZIZviewpoint_getyon(v);
+    field_set(MV_YON, yon <= 1.0e6f ? "%f" : "%.3e", yon);
+}
+
+void view_modify_dialog_set_angle() {
+    float value = field_value(MV_ANGLE);
+    if (!in_range(MV_BAR_ANGLE, MV_ANGLE, value)) return;
+    if (value == 0.0f) value = 0.01f;
+    each_selected_view([&](ZIZviewpoint* v) { ZIZviewpoint_setviewangle(v, value / 360.0f * TWO_PI); });
+}
+
+void view_modify_dialog_set_aspect() {
+    float value = field_value(MV_ASPECT);
+    if (!in_range(MV_BAR_ASPECT, MV_ASPECT, value)) return;
+    if (value == 0.0f) value = 0.01f;
+    each_selected_view([&](ZIZviewpoint* v) {
+        ZIZviewpoint_setaspect(v, value);
+        ZIZuniverse_redraw();
+    });
+}
+
+void view_modify_dialog_set_parallax() {
+    float value = field_value(MV_PARALLAX);
+    if (!in_range(MV_BAR_PARALLAX, MV_PARALLAX, value)) return;
+    each_selected_view([&](ZIZviewpoint* v) { ZIZviewpoint_setparallax(v, value); });
+}
+
+void view_modify_dialog_set_convergence() {
+    float typed = field_value(MV_CONVERGENCE);
+    // Out of the 16-bit range the number cannot be a convergence at all.
+    if (!(typed >= -32768.0f && typed <= 32767.0f)) typed = 32767.0f;
+    s16 value = (s16)(int)typed;
+    if (!in_range(MV_BAR_CONVERGENCE, MV_CONVERGENCE, value)) return;
+    each_selected_view([&](ZIZviewpoint* v) { ZIZviewpoint_setconvergence(v, value); });
+}
+
+void view_modify_dialog_set() {
+    view_modify_dialog_set_angle();
+    view_modify_dialog_set_aspect();
+    view_modify_dialog_set_parallax();
+    view_modify_dialog_set_convergence();
+    float hither = field_value(MV_HITHER);
+    float yon = field_value(MV_YON);
+    each_selected_view([&](ZIZviewpoint* v) {
+        ZIZviewpoint_setyon(v, yon);
+        ZIZviewpoint_sethither(v, hither);
+    });
+}
+
+void view_modify_dialog_aspect_max_up() {
+    if (limits* l = lim())
+        limit_apply(MV_BAR_ASPECT, MV_ASPECT_MAX, MV_ASPECT, true, field_value(MV_ASPECT_MAX) + 0.5f,
+                    &l->aspect_max);
+}
+
+void view_modify_dialog_aspect_max_down() {
+    if (limits* l = lim())
+        limit_apply(MV_BAR_ASPECT, MV_ASPECT_MAX, MV_ASPECT, true,
+                    std::fmax(field_value(MV_ASPECT_MAX) - 0.5f, field_value(MV_ASPECT)),
+                    &l->aspect_max);
+}
+
+void view_modify_dialog_parallax_max_up() {
+    if (limits* l = lim())
+        limit_apply(MV_BAR_PARALLAX, MV_PARALLAX_MAX, MV_PARALLAX, true,
+                    field_value(MV_PARALLAX_MAX) + 0.5f, &l->parallax_max);
+}
+
+void view_modify_dialog_parallax_max_down() {
+    if (limits* l = lim())
+        limit_apply(MV_BAR_PARALLAX, MV_PARALLAX_MAX, MV_PARALLAX, true,
+                    std::fmax(field_value(MV_PARALLAX_MAX) - 0.5f, field_value(MV_PARALLAX)),
+                    &l->parallax_max);
+}
+
+void view_modify_dialog_convergence_max_up() {
+    if (limits* l = lim())
+        limit_apply(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MAX, MV_CONVERGENCE, true,
+                    field_value(MV_CONVERGENCE_MAX) + 1.0f, &l->convergence_max);
+}
+
+void view_modify_dialog_convergence_max_down() {
+    if (limits* l = lim())
+        limit_apply(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MAX, MV_CONVERGENCE, true,
+                    std::fmax(field_value(MV_CONVERGENCE_MAX) - 1.0f, field_value(MV_CONVERGENCE)),
+                    &l->convergence_max);
+}
+
+void view_modify_dialog_convergence_min_up() {
+    if (limits* l = lim())
+        limit_apply(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MIN, MV_CONVERGENCE, false,
+                    std::fmin(field_value(MV_CONVERGENCE_MIN) + 1.0f, field_value(MV_CONVERGENCE)),
+                    &l->convergence_min);
+}
+
+void view_modify_dialog_convergence_min_down() {
+    if (limits* l = lim())
+        limit_apply(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MIN, MV_CONVERGENCE, false,
+                    field_value(MV_CONVERGENCE_MIN) - 1.0f, &l->convergence_min);
+}
