@@ -6,8 +6,9 @@ resources/world/.
     python3 resources/gen/world.py --check    # fails when a file differs
 
 Only the standard library is used and the output is the same on every run.
-Units are metres; y is up and the ground lies in the x-z plane at y = 0.
-Every polygon is convex and planar, listed by 0-based vertex indices with a
+Units are metres. The models are built with y up and the ground in the x-z
+plane at y = 0; the engine's y axis points down, so y is negated as the
+files are written. Every polygon is convex and planar, listed by 0-based vertex indices with a
 12-bit colour. Each model stands on its own origin: the project file places
 it in the world.
 """
@@ -61,7 +62,7 @@ class Model:
     def text(self):
         out = ['nff', 'version 2.1', '// %s: %s; made by resources/gen/world.py' % (self.name, self.note),
                self.name, str(len(self.verts))]
-        out += ['%.4f %.4f %.4f' % v for v in self.verts]
+        out += ['%.4f %.4f %.4f' % (x, -y + 0.0, z) for (x, y, z) in self.verts]
         out.append(str(len(self.polys)))
         for idx, colour in self.polys:
             out.append('%d %s 0x%03x both' % (len(idx), ' '.join(map(str, idx)), colour))
