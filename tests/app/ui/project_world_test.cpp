@@ -160,6 +160,7 @@ TEST_F(World, ViewpointStatements) {
     ASSERT_NE(entity_find_by_name("v3", KIND_VPOINT), nullptr);
     ZIZviewpoint* vp = view_viewpoint(v2);
     EXPECT_EQ(ZIZuniverse_getviewpoint(), vp) << "on makes it current, off leaves it";
+    EXPECT_EQ(v2->modified, 0) << "what a project reads is not an unsaved change";
     EXPECT_EQ(icon_colour(v2), 0xF08);
     float p[3], q[4];
     ZIZviewpoint_getposition(vp, p);
