@@ -212,10 +212,15 @@ void view_load_env(float, const char* text) {
         }
         ZIZobject* icon = view_icon_new();
         ZIZviewpoint* vp = ZIZviewpoint_new();
-        if (view_new(vp, icon, name) == nullptr) {
+        entity_rec* made = view_new(vp, icon, name);
+        if (made == nullptr) {
             ZIZobject_delete(icon);
             ZIZviewpoint_delete(vp);
+            return;
         }
+        // What a project reads is saved as it stands: a viewpoint read
+        // from it is no unsaved change.
+        made->modified = 0;
         return;
     }
     static const char* const KEYS[] = {"window", "extents",  "colour", "position",

@@ -160,6 +160,7 @@ TEST_F(World, ViewpointStatements) {
     ASSERT_NE(entity_find_by_name("v3", KIND_VPOINT), nullptr);
     ZIZviewpoint* vp = view_viewpoint(v2);
     EXPECT_EQ(ZIZuniverse_getviewpoint(), vp) << "on makes it current, off leaves it";
+    EXPECT_EQ(v2->modified, 0) << "what a project reads is not an unsaved change";
     EXPECT_EQ(icon_colour(v2), 0xF08);
     float p[3], q[4];
     ZIZviewpoint_getposition(vp, p);
@@ -486,4 +487,44 @@ TEST_F(Objects, SaveThenOpenGivesTheSameWorld) {
     EXPECT_EQ(ZIZobject_isinuniverse(object("ghost")->head.node), 0);
     EXPECT_EQ(ZIZsensor_getconstraints(((sensor_entity*)entity_get_next(nullptr, KIND_SENSOR))->sensor),
               0x09);
+}
+
+TEST_F(Objects, HostileSweepOverEveryKind) {
+    {
+        StdoutCapture quiet;
+        sensor_arg_apply("-mvm", true);
+    }
+    const std::string valid = std::string(HEADER) +
+                              "// ENVIROMENT;\nenviro bgcolour 0x0f0; \n"
+                              "// SENSORS;\nsensor new m1 mvm; \nsensor constrain m1 xrot; \n"
+                              "// VIEWPOINTS;\nviewpoint new v2;\nviewpoint colour v2 255 0 128;\n"
+                              "// WINZIZS;\nwinziz new w2 v2;\nwinziz eye w2 right;\n"
+                              "// OBJECTS;\nobject load box1 " + cube_ +
+                              " scale 1.0 fastmerge off; \nobject position box1 1 2 3; \n"
+                              "// HIERARCHYS;\n// LIGHTS;\n// PATHS;\nend; \n";
+    const std::size_t end_at = valid.rfind("end;");
+    for (std::size_t n = 0; n < valid.size(); ++n) {
+        xvt_responder_clear();
+        EXPECT_EQ(read_text(valid.substr(0, n)), n >= end_at + 4) << "prefix of " << n;
+    }
+    EXPECT_TRUE(read_text(valid + "object load x " + cube_ + " scale 0 fastmerge; garbage \xff"));
+    EXPECT_NE(entity_find_by_name("w2", KIND_WINDOW_ZIZ), nullptr);
+    EXPECT_NE(entity_find_by_name("box1", KIND_OBJECT), nullptr);
+    EXPECT_EQ(entity_find_by_name("x", KIND_OBJECT), nullptr) << "nothing after end";
+    // Hostile numbers: huge, negative and missing values are refused or
+    // clamped, never used as they stand.
+    EXPECT_TRUE(read_text(std::string(HEADER) +
+                          "viewpoint new v2; viewpoint colour v2 99999 -7 300; "
+                          "viewpoint convergence v2 99999999999; viewpoint angle v2 nan; "
+                          "winziz new w2 v2; winziz bgcolour w2 -1 4096 16; "
+                          "object load b " + cube_ + " scale; object load c " + cube_ +
+                          " scale 1e39 fastmerge on; end;"));
+    s16 c[64];
+    entity_rec* v2 = entity_find_by_name("v2", KIND_VPOINT);
+    ASSERT_NE(v2, nullptr);
+    ASSERT_GT(ZIZobject_getcolors12(v2->node, c), 0);
+    EXPECT_EQ(c[0], 0xF0F);
+    EXPECT_EQ(ZIZwindow_getbgcolor12(window_of(entity_find_by_name("w2", KIND_WINDOW_ZIZ))), 0x0F1);
+    EXPECT_EQ(entity_find_by_name("b", KIND_OBJECT), nullptr);
+    EXPECT_EQ(entity_find_by_name("c", KIND_OBJECT), nullptr);
 }
