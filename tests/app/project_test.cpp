@@ -2,6 +2,7 @@
 // writer, Save, Save As and Open, and hostile files.
 #include "apptest.h"
 
+#include "object.h"
 #include "project.h"
 #include "project_obj.h"
 #include "project_view.h"
@@ -400,7 +401,8 @@ TEST_F(Project, FailedWriteLeavesTheGoodProjectInPlace) {
 }
 
 TEST_F(Project, PlainSaveWithAModifiedObjectIsRefused) {
-    entity_rec* o = make(KIND_OBJECT, "box1");
+    // A whole Object record: the writer reads its own fields once saving goes on.
+    entity_rec* o = entity_alloc(sizeof(object_entity), KIND_OBJECT, "box1", "test", __LINE__);
     o->modified = 1;
     proj->has_file = 1;
     std::snprintf(proj->file_name, sizeof proj->file_name, "plain.kel");
