@@ -106,8 +106,112 @@ void ZIZspacecontrol_close(ZIZsensor* sensor);
 void ZIZspacecontrol_update(ZIZsensor* sensor);
 
 /* ------------------------------------------------------------------ */
+/* Polhemus driver (devices/polhemus), 9600 8N1.                      */
+/* ------------------------------------------------------------------ */
+
+/* Aligns the tracker's frame to the receiver's pose and keeps its
+ * orientation as reference; 1 when both set-up frames arrived. */
+int ZIZisotrak_open(ZIZsensor* sensor);
+/* Reinitialises the tracker. */
+void ZIZisotrak_close(ZIZsensor* sensor);
+/* Takes what has arrived of the requested record; a complete one becomes
+ * the relative motion and asks for the next. */
+void ZIZisotrak_update(ZIZsensor* sensor);
+/* Two receivers on one tracker, each a sensor: unit 1 (with the port)
+ * configures the tracker and takes both receivers' first readings, unit 2
+ * (no port) joins the newest tracker. Unit 1's update reads both records
+ * and moves both sensors; unit 2's does nothing. */
+int ZIZisotrak2_open(ZIZsensor* sensor);
+/* Unit 1 frees the tracker's shared state; unit 2 leaves it. */
+void ZIZisotrak2_close(ZIZsensor* sensor);
+void ZIZisotrak2_update(ZIZsensor* sensor);
+
+/* ------------------------------------------------------------------ */
+/* Logitech and CrystalEyesVR drivers (devices/logitech), 1200 7N1,   */
+/* switched to 19200 8N1 by the reset.                                */
+/* ------------------------------------------------------------------ */
+
+/* Reset and first record; 1 on success, 0 with a warning. The mouse form
+ * uses the other angle convention. */
+int ZIZlogitech_open(ZIZsensor* sensor);
+int ZIZlogitech_open_mouse(ZIZsensor* sensor);
+/* Waits 100 ms and drops what is waiting (both drivers). */
+void ZIZlogitech_close(ZIZsensor* sensor);
+void ZIZlogitech_update(ZIZsensor* sensor);
+int ZIZcrystaleyes_open(ZIZsensor* sensor);
+int ZIZcrystaleyes_open_alt(ZIZsensor* sensor);
+void ZIZcrystaleyes_update(ZIZsensor* sensor);
+
+/* ------------------------------------------------------------------ */
+/* Fastrak driver (devices/fastrak), 19200 8N1; unit = receiver 1..4, */
+/* unit 1 with the port, opened first.                                */
+/* ------------------------------------------------------------------ */
+
+int ZIZfastrak_open(ZIZsensor* sensor);
+void ZIZfastrak_close(ZIZsensor* sensor);
+void ZIZfastrak_update(ZIZsensor* sensor);
+/* Filter settings on the tracker's port; 1 when the values are in range
+ * (0..1, low <= high) and the command went whole. */
+int ZIZfastrak_setfilter_v(ZIZsensor* sensor, float F, float low, float high, float factor);
+int ZIZfastrak_setfilter_x(ZIZsensor* sensor, float F, float low, float high, float factor);
+void ZIZfastrak_resetfilter_v(ZIZsensor* sensor);
+void ZIZfastrak_resetfilter_x(ZIZsensor* sensor);
+
+/* ------------------------------------------------------------------ */
+/* Bird driver (devices/bird), 9600 8N1; unit = bus address 1..14,    */
+/* the first unit with the port, opened first.                        */
+/* ------------------------------------------------------------------ */
+
+int ZIZbird_open(ZIZsensor* sensor);
+void ZIZbird_close(ZIZsensor* sensor);
+void ZIZbird_update(ZIZsensor* sensor);
+/* Sends 0xF0 + unit, 'A', byte; 1 when sent. */
+int ZIZbird_command(ZIZsensor* sensor, u8 byte);
+/* Declares an extended range transmitter at address 1 on port; only while
+ * no bird port is open. */
+int ZIZbird_useert(ZIZserialport* port);
+/* The unit's last raw reading. */
+void ZIZbird_getlast(ZIZsensor* sensor, float position[3], float quat[4]);
+/* The update with automatic hemisphere switching: a bird whose readings
+ * show it crossed its hemisphere's boundary is switched to the hemisphere
+ * it is in (the command goes after the last bird's record); its readings
+ * give no motion until then, and disagreeing ones are dropped with a
+ * warning at every tenth. */
+void ZIZbird_update_hemisphere(ZIZsensor* sensor);
+
+/* ------------------------------------------------------------------ */
 /* Network channel (devices/net).                                     */
 /* ------------------------------------------------------------------ */
+
+/* The channel is closed at start; settings change only while it is
+ * closed. Port 1233 (1024..5000), mask "255.255.255.0" (a dotted text whose
+ * first number is 255), range 1 (kept, not used). */
+
+/* Opens the channel with the settings given (null / 0 keep the present
+ * ones); true when its socket is ready. Failures are warnings. */
+bool ZIZnet_open(const char* mask, int port, int range);
+/* Closes the channel. */
+void ZIZnet_close();
+bool ZIZnet_setport(int port);
+bool ZIZnet_setgroup(const char* mask);
+bool ZIZnet_setrange(int range);
+int ZIZnet_getport();
+int ZIZnet_getrange();
+/* Queues a record of length 1..256 bytes, type 1..255 (1 bytes, 2 16-bit
+ * values, others 32-bit values, each sent in network order) and a tag;
+ * false while closed or out of range. The bytes form sends them as they
+ * are whatever the type. */
+bool ZIZnet_send(const void* data, int length, int type, int tag);
+bool ZIZnet_sendbytes(const void* data, int length, int type, int tag);
+/* The next record's type (0 none) with its tag and length, not consumed. */
+int ZIZnet_peek(int* tag, int* length);
+/* Reads the next record into buffer (capacity bytes): its type, 0 when
+ * none, -1 when it does not fit (it stays). The bytes form restores the
+ * bytes as sent. */
+int ZIZnet_read(void* buffer, int capacity, int* tag, int* length);
+int ZIZnet_readbytes(void* buffer, int capacity, int* tag, int* length);
+/* Drops the next record. */
+void ZIZnet_skip();
 
 /* The frame pass's network step: sends the records pending on the engine's
  * UDP channel and polls once. Nothing while the channel is closed. Never
