@@ -4,8 +4,8 @@
 
 #include "kelfuncs.h"
 #include "kelmora.h"
-#include "seam_lights.h"
 #include "object.h"
+#include "seam_lights.h"
 #include "seam_objman.h"
 #include "seam_paths.h"
 #include "project.h"

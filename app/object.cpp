@@ -1,10 +1,10 @@
 /* app/object.cpp: Object entities; see object.h. */
 #include "object.h"
 
+#include "enviro.h"
+#include "icon.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
-#include "icon.h"
-#include "enviro.h"
 #include "seam_objects.h"
 #include "seam_objman.h"
 #include "seam_uvmap.h"

@@ -150,7 +150,8 @@ bool in_range(long bar, long field, float value) {
     value_slider* s = slider_of(ctl(bar));
     if (s == nullptr) return false;
     float lo = std::fmin(s->min, s->max), hi = std::fmax(s->min, s->max);
-    if (value < lo || value > hi) {
+    // "nan" or "inf" typed into a field passes no range.
+    if (!std::isfinite(value) || value < lo || value > hi) {
         edit_field_invalid(ctl(field));
         view_modify_dialog_update();
         return false;
@@ -401,9 +402,11 @@ void view_modify_dialog_set() {
     view_modify_dialog_set_convergence();
     float hither = field_value(MV_HITHER);
     float yon = field_value(MV_YON);
+    // The clipping distances have no slider to bound them; only a number
+    // that is not one at all is kept out of the viewpoints.
     each_selected_view([&](ZIZviewpoint* v) {
-        ZIZviewpoint_setyon(v, yon);
-        ZIZviewpoint_sethither(v, hither);
+        if (std::isfinite(yon)) ZIZviewpoint_setyon(v, yon);
+        if (std::isfinite(hither)) ZIZviewpoint_sethither(v, hither);
     });
 }
 

@@ -448,6 +448,12 @@ TEST_F(OpenObject, RefusalsLeaveNothingBehind) {
         object_open_file();
     }
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "entitys name is not unique, Please try again\n"));
+    write(dir / "glass.nff", std::string(CRATE_NFF) + "// DISTINCT\n");
+    xvt_responder_push_file(dir.c_str(), "glass.nff");
+    object_open_file();
+    EXPECT_EQ(dialogs_of(XVT_RESP_PROMPT).size(), 2u) << "refused before any name is asked";
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "NFF token 'distinct' found:\n Unable to load objects \n "
+                                               "Format currently incompatible with Kelmora"));
     xvt_responder_push_file(dir.c_str(), "junk.nff");
     {
         StdoutCapture quiet;

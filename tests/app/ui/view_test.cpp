@@ -449,6 +449,7 @@ TEST_F(Scene, ModifyViewFieldRules) {
         {"angle above the slider", MV_ANGLE, "91", true, angle, 30 * deg},
         {"angle 0 becomes 0.01 degrees, which the engine refuses", MV_ANGLE, "0", false, angle,
          30 * deg},
+        {"angle not a number", MV_ANGLE, "nan", true, angle, 30 * deg},
         {"aspect within", MV_ASPECT, "1.5", false, aspect, 1.5f},
         {"aspect above its maximum of 2", MV_ASPECT, "2.5", true, aspect, 1.5f},
         {"aspect 0 becomes 0.01", MV_ASPECT, "0", false, aspect, 0.01f},
@@ -471,6 +472,36 @@ TEST_F(Scene, ModifyViewFieldRules) {
     }
 }
 
+TEST_F(Scene, ModifyViewSlidersSetWhatTheyShow) {
+    ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
+    xvt_win win = tw_modify_view->window;
+    ZIZviewpoint* vp = view_viewpoint(current_view);
+    ZIZviewpoint_setviewangle(vp, 40.0f * 6.2831855f / 360.0f);
+    selection_add(current_view);
+    view_modify_dialog_update();
+    struct Case {
+        int what;
+        int pos;
+        float degrees;
+    };
+    // Inverted bars: up raises the value; the thumb's position counts from
+    // the maximum.
+    for (const Case& c : {Case{XVT_SC_LINE_UP, 0, 41.0f}, Case{XVT_SC_PAGE_DOWN, 0, 37.0f},
+                          Case{XVT_SC_THUMB, 30, 60.0f}}) {
+        SCOPED_TRACE(c.what);
+        xvt_event ev{};
+        ev.type = XVT_E_CONTROL;
+        ev.v.ctl.id = MV_BAR_ANGLE;
+        ev.v.ctl.ci.win = xvt_win_get_ctl(win, MV_BAR_ANGLE);
+        ev.v.ctl.ci.v.sbar.what = c.what;
+        ev.v.ctl.ci.v.sbar.pos = c.pos;
+        modify_view_eh(win, &ev);
+        EXPECT_NEAR(ZIZviewpoint_getviewangle(vp) / 6.2831855f * 360.0f, c.degrees, 1e-3f);
+        EXPECT_NEAR(std::atof(field_text(win, MV_ANGLE).c_str()), c.degrees, 1e-3f);
+    }
+    EXPECT_TRUE(current_view->modified);
+}
+
 TEST_F(Scene, ModifyViewSetAlsoTakesTheClippingDistances) {
     ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
     xvt_win win = tw_modify_view->window;
@@ -479,6 +510,12 @@ TEST_F(Scene, ModifyViewSetAlsoTakesTheClippingDistances) {
     view_modify_dialog_update();
     field(win, MV_HITHER, "2.5");
     field(win, MV_YON, "500");
+    control(modify_view_eh, win, MV_SET);
+    EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
+    EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
+    view_modify_dialog_update();
+    field(win, MV_HITHER, "nan");
+    field(win, MV_YON, "inf");
     control(modify_view_eh, win, MV_SET);
     EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
