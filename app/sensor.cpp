@@ -349,4 +349,20 @@ bool mouse_sensor_read(u32* buttons, float point[2]) {
 
 void mouse_sensor_set_flying(bool flying) {
     ZIZsensor_setupdatefn(mouse_sensor, flying ? ZIZmouse_update : ZIZmouse_rawupdate);
+    if (flying) sensors_attach_viewpoint();
+}
+
+void sensors_attach_viewpoint() {
+    ZIZviewpoint* current = ZIZuniverse_getviewpoint();
+    for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
+         e = entity_get_next(e, KIND_SENSOR)) {
+        sensor_entity* s = (sensor_entity*)e;
+        if (!(s->use_flags & SENSOR_USE_VIEWPOINT)) continue;
+        // Off every other viewpoint, so it flies the one in view only.
+        for (entity_rec* v = entity_get_next(nullptr, KIND_VPOINT); v != nullptr;
+             v = entity_get_next(v, KIND_VPOINT))
+            if ((ZIZviewpoint*)v->engine != current)
+                ZIZviewpoint_removesensor((ZIZviewpoint*)v->engine, s->sensor);
+        ZIZviewpoint_addsensor(current, s->sensor);
+    }
 }

@@ -110,7 +110,11 @@ void sensor_objman_add(void* parent_rows, entity_rec* e);
 /* The mouse sensor's button word and pointer (screen pixels) for the last
  * update; false when there is no mouse sensor. */
 bool mouse_sensor_read(u32* buttons, float point[2]);
-/* Gives the mouse sensor the flying (true) or pointing update. */
+/* Gives the mouse sensor the flying (true) or pointing update; flying also
+ * puts the sensors that serve the viewpoint on the current viewpoint. */
 void mouse_sensor_set_flying(bool flying);
+/* Attaches every Sensor with the viewpoint flag to the current viewpoint,
+ * and takes it off the other viewpoints. */
+void sensors_attach_viewpoint();
 
 #endif

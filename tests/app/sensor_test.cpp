@@ -5,6 +5,7 @@
 #include "enviro.h"
 #include "sensor.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -300,6 +301,52 @@ TEST_F(Sensors, SceneWideDefaults) {
     sensors_set_sensitivity();
     EXPECT_FLOAT_EQ(ZIZsensor_getsensitivity(s), 0.1f * ZIZobject_getradius(box));
     selection_clear();
+}
+
+}  // namespace
+
+namespace {
+
+/* Flying puts a sensor that serves the viewpoint on the current viewpoint,
+ * so the mouse flies the view; a sensor without the flag stays off it. */
+TEST_F(Sensors, FlyingAttachesViewpointSensorsToTheCurrentViewpoint) {
+    struct Case {
+        const char* word;
+        bool moves;
+    };
+    for (const Case& c : std::vector<Case>{{"-mvm", true}, {"-mv", true}, {"-mm", false}}) {
+        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
+             e = entity_get_next(nullptr, KIND_SENSOR)) {
+            ZIZsensor_delete(((sensor_entity*)e)->sensor);
+            entity_free(e);
+        }
+        {
+            StdoutCapture quiet;
+            sensor_arg_apply(c.word, true);
+        }
+        ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
+        ASSERT_NE(vp, nullptr);
+        mouse_sensor_set_flying(true);
+        const float t[3] = {0.0f, 0.0f, 2.0f}, q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        ZIZsensor_setrecord(mouse_sensor, t, q);
+        float before[3], after[3];
+        ZIZviewpoint_getposition(vp, before);
+        ZIZviewpoint_updatesensors(vp);
+        ZIZviewpoint_getposition(vp, after);
+        const bool moved = before[0] != after[0] || before[1] != after[1] || before[2] != after[2];
+        EXPECT_EQ(moved, c.moves) << c.word;
+        mouse_sensor_set_flying(true);  // twice: still attached once
+        ZIZviewpoint_getposition(vp, before);
+        ZIZviewpoint_updatesensors(vp);
+        ZIZviewpoint_getposition(vp, after);
+        if (c.moves) {
+            EXPECT_NEAR(std::fabs(after[2] - before[2]) + std::fabs(after[0] - before[0]) +
+                            std::fabs(after[1] - before[1]),
+                        2.0f, 1e-3)
+                << c.word;
+        }
+        mouse_sensor = nullptr;
+    }
 }
 
 }  // namespace

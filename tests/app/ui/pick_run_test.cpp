@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
+#include <cmath>
+
 namespace {
 
 /* A press and release of the left button at (x, y) of the window's client
@@ -57,6 +59,47 @@ TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
     EXPECT_TRUE(selected_after_miss) << "a click on empty space leaves the selection";
     EXPECT_NE(out.find("Message: you are not pointing at an entity\n"), std::string::npos);
     EXPECT_FALSE(dialogs_of(XVT_RESP_BEEP).empty()) << "the miss beeps";
+}
+
+}  // namespace
+
+namespace {
+
+/* A button event of the window system at (x, y) of the client area. */
+void button(ZIZwindow* w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, int x, int y) {
+    QCoreApplication::postEvent(w32_window(w->hwnd),
+                                new QMouseEvent(type, QPointF(x, y), QPointF(x, y), b, held, Qt::NoModifier));
+}
+
+TEST_F(Run, MiddleClickSwitchesToFlyingAndTheLeftButtonFliesTheView) {
+    u8 mode_after_middle = 0;
+    float start[3] = {0, 0, 0}, end[3] = {0, 0, 0};
+    on_loop = [&](int pass) {
+        ZIZwindow* w = ZIZuniverse_getwindows();
+        ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
+        if (w == nullptr || vp == nullptr) {
+            quit_requested = 1;
+            return;
+        }
+        if (pass == 3) {
+            button(w, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, w->width / 2, w->height / 2);
+            button(w, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, w->width / 2, w->height / 2);
+        } else if (pass == 6) {
+            mode_after_middle = fly_mode;
+            ZIZviewpoint_getposition(vp, start);
+            // Held well above the centre: forward flight.
+            button(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, w->width / 2, w->height / 10);
+        } else if (pass == 16) {
+            button(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, w->width / 2, w->height / 10);
+            ZIZviewpoint_getposition(vp, end);
+            quit_requested = 1;
+        }
+    };
+    run({"kelgui", "-mvm"});
+    EXPECT_EQ(mode_after_middle, 1) << "the middle button switches to flying";
+    float moved = 0.0f;
+    for (int i = 0; i < 3; ++i) moved += std::fabs(end[i] - start[i]);
+    EXPECT_GT(moved, 0.0f) << "the viewpoint flew while the left button was held";
 }
 
 }  // namespace
