@@ -105,7 +105,8 @@ void written_entities_saved() {
     const u32 mask = KIND_ENVIRONMENT | KIND_SENSOR | KIND_VPOINT | KIND_WINDOW_ZIZ | KIND_OBJECT |
                      KIND_LIGHT | KIND_PATH;
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
-        e->modified = 0;
+        // An object without a model file was not written: it stays unsaved.
+        if (e->kind != KIND_OBJECT || e->file_name[0] != '\0') e->modified = 0;
 }
 
 void clear_env_and_view_flags() {
@@ -127,6 +128,7 @@ void stmt_split(const char* text, stmt_words* out) {
         const char* start = p;
         while (*p != '\0' && !is_space((unsigned char)*p)) ++p;
         std::size_t n = (std::size_t)(p - start);
+        out->cut[out->count] = n > STMT_WORD_MAX;
         if (n > STMT_WORD_MAX) {
             app_message("word cut to %d characters '%.*s'\n", STMT_WORD_MAX, STMT_WORD_MAX, start);
             n = STMT_WORD_MAX;

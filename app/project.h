@@ -38,6 +38,7 @@
 struct stmt_words {
     int count;
     char word[STMT_WORDS][STMT_WORD_MAX + 1];
+    bool cut[STMT_WORDS]; /* the word was longer and has been cut */
 };
 
 /* Splits a statement into its white-space separated words. A word longer

@@ -96,8 +96,9 @@ void read_load(float version, const char* text, const stmt_words& w) {
         app_message("Grid startup already exists\n\n");
         return;
     }
-    if (std::strlen(file) >= ENTITY_FILE_MAX) {
-        xvt_dlg_warning("unable to load object '%s' while loading .kel file\n", file);
+    // A cut file name could name another file: it is refused whole.
+    if (w.cut[3]) {
+        xvt_dlg_warning("filename too long '%s'\n", file);
         return;
     }
     ZIZobject* node = load_model(file, scale, docalc, fastmerge, old_form);
@@ -189,6 +190,13 @@ void object_save_env(std::FILE* f) {
     for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
          e = entity_get_next(e, KIND_OBJECT)) {
         object_entity* o = (object_entity*)e;
+        // An object never saved to a model file has nothing a load statement
+        // could name; writing one would leave a statement no reader takes.
+        if (e->file_name[0] == '\0') {
+            app_message("object '%s' has no model file and is not written to the project\n",
+                        e->name);
+            continue;
+        }
         float v[4];
         std::fprintf(f, "object load %s %s scale 1.0 %s; \n", e->name, e->file_name,
                      o->fastmerge ? "fastmerge on" : "fastmerge off");
@@ -220,7 +228,7 @@ void object_save_env(std::FILE* f) {
     for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
          e = entity_get_next(e, KIND_OBJECT)) {
         object_entity* o = (object_entity*)e;
-        if (o->children == nullptr) continue;
+        if (o->children == nullptr || e->file_name[0] == '\0') continue;
         for (list_node* n = list_first(o->children); n != nullptr; n = list_next(o->children, n))
             std::fprintf(f, "object attach %s %s; \n", e->name, ((entity_rec*)n->data)->name);
     }
@@ -283,9 +291,12 @@ void object_load_env(float version, const char* text) {
                         name);
             return;
         }
-        if (!str_copy(o->vrml_anchor, sizeof o->vrml_anchor, stmt_word(&w, 3)))
-            app_message("vrml anchor cut to %d characters '%s'\n", (int)sizeof o->vrml_anchor - 1,
-                        o->vrml_anchor);
+        // A cut URL would lead elsewhere: it is refused whole.
+        if (w.cut[3]) {
+            app_message("vrml anchor too long, skipped for '%s'\n", name);
+            return;
+        }
+        str_copy(o->vrml_anchor, sizeof o->vrml_anchor, stmt_word(&w, 3));
     } else {
         app_info("skipping unrecognised key word '%s'\n", key);
     }

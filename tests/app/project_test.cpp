@@ -50,6 +50,12 @@ class Project : public UniverseTest {
         fs::remove_all(dir_);
         UniverseTest::TearDown();
     }
+    /* A real Object entity on a block in the scene. */
+    entity_rec* object_made(const char* name, u8 modified) {
+        ZIZobject* node = ZIZobject_newblock(1, 1, 1, 0, 0);
+        ZIZobject_add(node);
+        return (entity_rec*)object_new(node, "box.nff", name, nullptr, 0, 0, modified);
+    }
     void environment_ready() {
         if (entity_get_next(nullptr, KIND_ENVIRONMENT) == nullptr)
             make(KIND_ENVIRONMENT, "environment");
@@ -100,8 +106,7 @@ TEST_F(Project, HeaderTable) {
     };
     for (const Case& c : cases) {
         xvt_responder_clear();
-        entity_rec* keep = make(KIND_OBJECT, "keep_me");
-        (void)keep;
+        entity_rec* keep = object_made("keep_me", 0);
         ZIZuniverse_setbgcolor(0x123);
         std::string out;
         EXPECT_EQ(read_text(c.text, &out), c.ok) << c.text;
@@ -127,7 +132,7 @@ TEST_F(Project, HeaderTable) {
         if (c.version_lines) {
             EXPECT_NE(out.find("info: Attempting to load anyway\n"), std::string::npos);
         }
-        if (keep != nullptr && !c.scene_reset) entity_free(entity_find_by_name("keep_me", KIND_OBJECT));
+        if (keep != nullptr && !c.scene_reset) object_del(keep);
         environment_ready();
     }
 }
@@ -401,9 +406,8 @@ TEST_F(Project, FailedWriteLeavesTheGoodProjectInPlace) {
 }
 
 TEST_F(Project, PlainSaveWithAModifiedObjectIsRefused) {
-    // A whole Object record: the writer reads its own fields once saving goes on.
-    entity_rec* o = entity_alloc(sizeof(object_entity), KIND_OBJECT, "box1", "test", __LINE__);
-    o->modified = 1;
+    entity_rec* o = object_made("box1", 1);
+    ASSERT_NE(o, nullptr);
     proj->has_file = 1;
     std::snprintf(proj->file_name, sizeof proj->file_name, "plain.kel");
     project_file_save(nullptr, 1);

@@ -527,4 +527,26 @@ TEST_F(Objects, HostileSweepOverEveryKind) {
     EXPECT_EQ(ZIZwindow_getbgcolor12(window_of(entity_find_by_name("w2", KIND_WINDOW_ZIZ))), 0x0F1);
     EXPECT_EQ(entity_find_by_name("b", KIND_OBJECT), nullptr);
     EXPECT_EQ(entity_find_by_name("c", KIND_OBJECT), nullptr);
+    // Over-long file names and URLs are refused whole, never cut into
+    // another name.
+    xvt_responder_clear();
+    const std::string long_file = std::string(200, 'f') + ".nff";
+    EXPECT_TRUE(read_text(std::string(HEADER) + "object load lf " + long_file +
+                          " scale 1.0 fastmerge off; object load b1 " + cube_ +
+                          " scale 1.0 fastmerge off; object vrml_anchor b1 http://" +
+                          std::string(150, 'u') + " ; end;"));
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "filename too long '" + long_file.substr(0, 127) + "'\n"));
+    EXPECT_EQ(entity_find_by_name("lf", KIND_OBJECT), nullptr);
+    ASSERT_NE(entity_find_by_name("b1", KIND_OBJECT), nullptr);
+    EXPECT_STREQ(((object_entity*)entity_find_by_name("b1", KIND_OBJECT))->vrml_anchor, "");
+}
+
+TEST_F(Objects, AnObjectWithoutModelFileIsNotWrittenAndStaysUnsaved) {
+    ZIZobject* node = object_load_scaled(cube_.c_str(), 1.0f, 0, 0);
+    ASSERT_NE(node, nullptr);
+    object_entity* made = object_new(node, "", "made1", nullptr, 0, 0, 1);
+    ASSERT_NE(made, nullptr);
+    std::string text = write_text();
+    EXPECT_EQ(text.find("made1"), std::string::npos);
+    EXPECT_EQ(made->head.modified, 1);
 }
