@@ -15,7 +15,7 @@
 #include "seam_objects.h"
 #include "seam_objman.h"
 #include "seam_paths.h"
-#include "seam_project.h"
+#include "project.h"
 #include "select.h"
 #include "seam_uvmap.h"
 #include "tools.h"

@@ -8,8 +8,8 @@
 #include "seam_lights.h"
 #include "seam_objman.h"
 #include "seam_paths.h"
-#include "seam_project.h"
-#include "seam_sensors.h"
+#include "project.h"
+#include "sensor.h"
 #include "select.h"
 #include "view.h"
 #include "window.h"
@@ -116,7 +116,7 @@ void environment_init() {
     ZIZlight_setambient(0.2f);
     ZIZuniverse_setbgcolor(0);
     selection_clear();
-    sensors_set_angularrate(1);
+    sensors_set_angularrate();
     sensors_set_sensitivity();
     sensors_reset();
     changed = 1;

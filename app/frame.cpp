@@ -6,7 +6,7 @@
 #include "kelmora.h"
 #include "seam_paths.h"
 #include "seam_polygons.h"
-#include "seam_sensors.h"
+#include "sensor.h"
 #include "select.h"
 #include "view.h"
 

@@ -6,6 +6,7 @@
 #include "ui/kelmain.h"
 #include "tools.h"
 #include "ui/kelrename.h"
+#include "ui/kelsensor.h"
 #include "ui/kelview.h"
 
 #include "xvt/xvt.h"
@@ -118,7 +119,7 @@ void tool_windows_init() {
     tw_light_set = tool_window_new("light_set", 156, none, 0, nullptr);
     tw_modify_view = tool_window_new("modify_view", 162, view_modify_dialog_update, 8, view_extra);
     tw_rename = tool_window_new("rename", 157, rename_dialog_update, 0, nullptr);
-    tw_sensor_scale = tool_window_new("sensor_scale", 158, none, 4, sensor_extra);
+    tw_sensor_scale = tool_window_new("sensor_scale", 158, sensor_scale_dialog_update, 4, sensor_extra);
     tw_about = tool_window_new("about_kelmora", 102, none, 1, about_extra);
     tw_texture_map = tool_window_new("texture_sub", 169, none, 0, nullptr);
     tw_texture_apply = tool_window_new("texture_sub", 172, none, 0, nullptr);

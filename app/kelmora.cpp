@@ -10,8 +10,8 @@
 #include "menus.h"
 #include "ui/kelmain.h"
 #include "seam_paths.h"
-#include "seam_project.h"
-#include "seam_sensors.h"
+#include "project.h"
+#include "sensor.h"
 #include "tools.h"
 
 #include "xvt/xvt.h"
@@ -371,7 +371,7 @@ bool universe_create(int argc, char** argv) {
     command_line_apply(argc, argv, true);
     fly_pick_toggle();
     sensors_attach_manipulators();
-    sensors_set_angularrate(1);
+    sensors_set_angularrate();
 
     xvt_app_process_pending_events();
     ZIZuniverse_go1();
@@ -464,7 +464,7 @@ bool environment_load(const char* file, u8 verbose_on) {
     verbose = verbose_on;
     if (verbose && tw_main != nullptr && tw_main->window != nullptr)
         xvt_menu_set_item_checked(tw_main->window, 1069, true);
-    bool ok = project_file_read(file);
+    bool ok = env_file_read(file);
     icons_free();
     for (entity_rec* e = entity_get_next(nullptr, KIND_PATH | KIND_LIGHT | KIND_VPOINT); e != nullptr;
          e = entity_get_next(e, KIND_PATH | KIND_LIGHT | KIND_VPOINT)) {

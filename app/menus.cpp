@@ -12,11 +12,13 @@
 #include "enviro.h"
 #include "maker.h"
 #include "object.h"
+#include "project.h"
 #include "select.h"
 #include "tools.h"
 #include "ui/kelabout.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
+#include "ui/kelsensor.h"
 #include "ui/kelview.h"
 #include "ui/kelwin.h"
 
@@ -54,6 +56,15 @@ void do_menu_command(xvt_win win, xvt_event* ev) {
         environment_init();
         changed = 1;
         if (tw_main != nullptr) tw_main->redraw = 1;
+        break;
+    case M_FILE_OPEN:
+        project_open();
+        break;
+    case M_FILE_SAVE:
+        project_save(1);
+        break;
+    case M_FILE_SAVE_AS:
+        project_save(0);
         break;
     case M_FILE_EXIT:
         if (app_can_close()) app_quit();
@@ -121,6 +132,9 @@ void do_menu_command(xvt_win win, xvt_event* ev) {
         break;
     case M_TOOLS_RENAME:
         tool_window_open(tw_rename, rename_eh);
+        break;
+    case M_ATTR_SENSOR:
+        tool_window_open(tw_sensor_scale, sensor_scale_eh);
         break;
     case M_HELP_HELP:
         xvt_help_display_topic(help_file_get(), 32006);

@@ -14,3 +14,4 @@ void axis_del(entity_rec* axis) {
     entity_free(axis);
 }
 void axis_apply_to_object(entity_rec*) {}
+void object_attach(ZIZobject*, ZIZobject*) {}

@@ -2,6 +2,8 @@
  * SEAM: stand-in for paths; see seam_paths.h. */
 #include "seam_paths.h"
 
+#include "utils.h"
+
 void paths_unlink_object(entity_rec*) {}
 bool path_save_file(entity_rec*, const char*) {
     return false;
@@ -14,3 +16,11 @@ void pathnode_free(entity_rec* node) {
 }
 
 void paths_delete_all() {}
+
+void path_save_env(std::FILE* f) {
+    std::fputs("// PATHS;\n", f);
+}
+
+void path_load_env(float, const char* text) {
+    app_message("path statements are not read in this version '%.60s'\n", text);
+}

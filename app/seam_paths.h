@@ -1,13 +1,17 @@
 /* app/seam_paths.h
  * SEAM: stand-in for path entities and path nodes, and for the engine's
  * paths. One behaviour: there are no paths, so nothing plays along an
- * object, no object marks a path node, and a path file cannot be written.
+ * object, no object marks a path node, a path file cannot be written, the
+ * PATHS section of a project holds only its comment statement and every
+ * path statement is skipped with a "Message: " line.
  * The path module replaces it whole.
  */
 #ifndef APP_SEAM_PATHS_H
 #define APP_SEAM_PATHS_H
 
 #include "entity.h"
+
+#include <cstdio>
 
 void paths_unlink_object(entity_rec* object);
 /* Writes a Path entity's path file; false: not written. */
@@ -18,5 +22,9 @@ bool node_is_pathnode_marker(ZIZobject* node);
 void pathnode_free(entity_rec* node);
 /* Deletes every Path entity (none exist without paths). */
 void paths_delete_all();
+
+/* The PATHS section of a project file and its statement reader. */
+void path_save_env(std::FILE* f);
+void path_load_env(float version, const char* text);
 
 #endif

@@ -4,3 +4,9 @@
 
 void uvmap_remove(entity_rec*) {}
 void texture_entity_sync(entity_rec*) {}
+entity_rec* uvmap_new(entity_rec*, ZIZobject*, int, const char*) {
+    return nullptr;
+}
+int uvmap_mapping(const entity_rec*) {
+    return -1;
+}

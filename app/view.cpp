@@ -6,7 +6,7 @@
 #include "kelmora.h"
 #include "object.h"
 #include "seam_objman.h"
-#include "seam_project.h"
+#include "project.h"
 #include "select.h"
 #include "window.h"
 

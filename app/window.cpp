@@ -2,7 +2,7 @@
 #include "window.h"
 
 #include "kelmora.h"
-#include "seam_project.h"
+#include "project.h"
 #include "view.h"
 
 #include "xvt/xvt.h"

@@ -5,8 +5,9 @@
 #include "kelfuncs.h"
 #include "kelmora.h"
 #include "menus.h"
+#include "project.h"
 #include "seam_objman.h"
-#include "seam_sensors.h"
+#include "sensor.h"
 #include "select.h"
 #include "tools.h"
 #include "view.h"
@@ -112,6 +113,14 @@ void edit_mode_button(xvt_win win, long id, int state) {
 
 void toolbar_command(xvt_win bar, long button, int state) {
     switch (button) {
+    case TB_OPEN:
+        project_open();
+        main_redraw();
+        break;
+    case TB_SAVE:
+        project_file_save(nullptr, 1);
+        main_redraw();
+        break;
     case TB_CUT:
         entity_cut_confirm();
         main_redraw();
@@ -163,7 +172,8 @@ void toolbar_command(xvt_win bar, long button, int state) {
         if (follow_mode && selection_get_primary(MASK_SAVEABLE) != nullptr) follow_reset();
         break;
     case TB_SENSOR_SCALE:
-        sensors_set_angularrate(1);
+        sensors_set_angularrate();
+        sensors_set_sensitivity();
         main_redraw();
         break;
     case TB_FIND:
@@ -173,8 +183,6 @@ void toolbar_command(xvt_win bar, long button, int state) {
         view_fetch_selected();
         break;
     default:
-        // Open and Save belong to the project file, which this build does
-        // not have yet.
         break;
     }
 }

@@ -566,6 +566,20 @@ def pic_sensor_scale():
     return c
 
 
+def pic_arrow_up():
+    """A small up arrow for the spin buttons beside a maximum field."""
+    c = Canvas(12, 7)
+    arrow_head(c, 5, 1, 'up', BLACK, 4)
+    return c
+
+
+def pic_arrow_down():
+    """A small down arrow for the spin buttons beside a maximum field."""
+    c = Canvas(12, 7)
+    arrow_head(c, 5, 5, 'down', BLACK, 4)
+    return c
+
+
 def pointer(c, x, y, fill=WHITE):
     """A small mouse pointer with its tip at (x, y)."""
     pts = [(x, y), (x, y + 9), (x + 2, y + 7), (x + 4, y + 11), (x + 5, y + 10),
@@ -748,6 +762,8 @@ PICTURES = {
     26: ('Deselect all', pic_deselect_all),
     27: ('Pick single (the pick toggle when up)', pic_pick_single),
     28: ('The program emblem (About window)', pic_emblem),
+    29: ('Raise a maximum (Sensor Scale window)', pic_arrow_up),
+    30: ('Lower a maximum (Sensor Scale window)', pic_arrow_down),
     101: ('Vertex edit mode', pic_vertex_edit),
     102: ('Polygon edit mode', pic_poly_edit),
     103: ('Object edit mode', pic_object_edit),

@@ -3,6 +3,7 @@
 #include "runapp.h"
 
 #include "menus.h"
+#include "sensor.h"
 #include "xvt/xvtcust.h"
 #include "ui/kelmain.h"
 
@@ -23,7 +24,8 @@ TEST_F(Run, CreateEventOrderAndBothWindowsThenExit) {
         ev.v.cmd.tag = M_FILE_EXIT;
         main_win_eh(tw_main->window, &ev);
     };
-    std::string out = run({"kelgui"});
+    // A sensor word, so no mouse fallback warning is due.
+    std::string out = run({"kelgui", "-mvm"});
     EXPECT_EQ(steps, (std::vector<std::string>{"help", "project", "descriptors", "main window",
                                                "universe"}));
     EXPECT_TRUE(main_open);
@@ -278,6 +280,47 @@ TEST_F(Run, MainWindowMenuCommandsAndEditModeInARunningProgram) {
     EXPECT_NE(bar_one.find("\tEnvironment - environment "), std::string::npos) << bar_one;
     EXPECT_EQ(title_modified, "Vantor Interface - Win - Untitled.kel*");
     EXPECT_EQ(title_saved, "Vantor Interface - Win - Untitled.kel");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Run, NoSensorWordStartsWithAMouseThatPicks) {
+    u8 fly_at_start = 1;
+    ZIZsensor* mouse = nullptr;
+    std::string name;
+    on_loop = [&](int) {
+        fly_at_start = fly_mode;
+        mouse = mouse_sensor;
+        entity_rec* e = entity_get_next(nullptr, KIND_SENSOR);
+        if (e != nullptr) name = e->name;
+        quit_requested = 1;
+    };
+    // The counters live as long as the process, which here runs many times.
+    for (int& c : sensor_kind_counters) c = 1;
+    run({"kelgui"});
+    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING),
+              std::vector<std::string>{"No sensors found starting with a mouse"});
+    EXPECT_EQ(name, "mouse1");
+    EXPECT_NE(mouse, nullptr);
+    EXPECT_EQ(fly_at_start, 0) << "universe creation switches the mouse to picking";
+}
+
+TEST_F(Run, DisplayAndSensorWordsOfBothPasses) {
+    int mode = 0;
+    int sensors = 0;
+    on_loop = [&](int) {
+        mode = display_mode;
+        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
+             e = entity_get_next(e, KIND_SENSOR))
+            ++sensors;
+        quit_requested = 1;
+    };
+    run({"kelgui", "-n", "-m2v", "-m2v"});
+    EXPECT_EQ(mode, 0x20);
+    EXPECT_EQ(sensors, 1);
+    EXPECT_TRUE(dialogs_of(XVT_RESP_WARNING).empty());
 }
 
 }  // namespace

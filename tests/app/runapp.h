@@ -57,6 +57,12 @@ class Run : public ::testing::Test {
         unsetenv("ZIZMODELS");
         unsetenv("ZIZIMAGES");
         xvt_responder_clear();
+        // The run's registry outlives its universe: its selection marks name
+        // engine objects that are gone. The next fixture must never walk it.
+        entity_list = nullptr;
+        tw_main = nullptr;
+        proj = nullptr;
+        current_view = nullptr;
     }
     std::string run(std::vector<std::string> args) {
         std::vector<char*> argv;

@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Builds the models of the sample world and writes them as NFF text under
+resources/world/.
+
+    python3 resources/gen/world.py            # writes the files
+    python3 resources/gen/world.py --check    # fails when a file differs
+
+Only the standard library is used and the output is the same on every run.
+Units are metres. The models are built with y up and the ground in the x-z
+plane at y = 0; the engine's y axis points down, so y is negated as the
+files are written. Every polygon is convex and planar, listed by 0-based vertex indices with a
+12-bit colour. Each model stands on its own origin: the project file places
+it in the world.
+"""
+
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, '..', 'world')
+
+
+class Model:
+    def __init__(self, name, note):
+        self.name = name
+        self.note = note
+        self.verts = []
+        self.polys = []
+
+    def vertex(self, x, y, z):
+        self.verts.append((x, y, z))
+        return len(self.verts) - 1
+
+    def poly(self, idx, colour):
+        self.polys.append((list(idx), colour))
+
+    def box(self, x0, y0, z0, x1, y1, z1, colour, top=None):
+        v = [self.vertex(x, y, z) for z in (z0, z1) for y in (y0, y1) for x in (x0, x1)]
+        faces = ((0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (0, 4, 6, 2), (1, 3, 7, 5))
+        for face in faces:
+            self.poly([v[i] for i in face], colour)
+        self.poly([v[i] for i in (2, 6, 7, 3)], top or colour)
+
+    def prism(self, n, r, y0, y1, colour, top=None, phase=0.0):
+        """An upright n-sided prism of radius r about the y axis."""
+        lo = ring(self, n, r, y0, phase)
+        hi = ring(self, n, r, y1, phase)
+        for i in range(n):
+            j = (i + 1) % n
+            self.poly([lo[i], lo[j], hi[j], hi[i]], colour)
+        self.poly(list(reversed(hi)), top or colour)
+        self.poly(lo, colour)
+
+    def cone(self, n, r, y0, y1, colour, phase=0.0):
+        base = ring(self, n, r, y0, phase)
+        apex = self.vertex(0, y1, 0)
+        for i in range(n):
+            self.poly([base[i], base[(i + 1) % n], apex], colour)
+        self.poly(base, colour)
+
+    def text(self):
+        out = ['nff', 'version 2.1', '// %s: %s; made by resources/gen/world.py' % (self.name, self.note),
+               self.name, str(len(self.verts))]
+        out += ['%.4f %.4f %.4f' % (x, -y + 0.0, z) for (x, y, z) in self.verts]
+        out.append(str(len(self.polys)))
+        for idx, colour in self.polys:
+            out.append('%d %s 0x%03x both' % (len(idx), ' '.join(map(str, idx)), colour))
+        return '\n'.join(out) + '\n'
+
+
+def ring(m, n, r, y, phase=0.0):
+    return [m.vertex(r * math.cos(phase + 2 * math.pi * i / n), y, r * math.sin(phase + 2 * math.pi * i / n))
+            for i in range(n)]
+
+
+def ground():
+    """A light sandy square, 200 m across, in tiles of two close shades so
+    that motion over it can be seen."""
+    m = Model('ground', 'the light-coloured ground')
+    n, size = 10, 20.0
+    half = n * size / 2
+    idx = {}
+    for i in range(n + 1):
+        for k in range(n + 1):
+            idx[i, k] = m.vertex(-half + i * size, 0.0, -half + k * size)
+    for i in range(n):
+        for k in range(n):
+            colour = 0xedb if (i + k) % 2 == 0 else 0xdca
+            m.poly([idx[i, k], idx[i, k + 1], idx[i + 1, k + 1], idx[i + 1, k]], colour)
+    return m
+
+
+def house():
+    """A cottage: white walls, a red gabled roof, a door and two windows."""
+    m = Model('house', 'a cottage with a gabled roof')
+    w, d, h, ridge = 4.0, 3.0, 3.0, 5.0
+    m.box(-w, 0, -d, w, h, d, 0xeee)
+    # The roof: two slopes and two gables, overhanging a little.
+    o = 0.4
+    a = m.vertex(-w - o, h - 0.2, -d - o)
+    b = m.vertex(w + o, h - 0.2, -d - o)
+    c = m.vertex(w + o, h - 0.2, d + o)
+    e = m.vertex(-w - o, h - 0.2, d + o)
+    r0 = m.vertex(-w - o, ridge, 0)
+    r1 = m.vertex(w + o, ridge, 0)
+    m.poly([a, r0, r1, b], 0xc33)
+    m.poly([e, c, r1, r0], 0xb22)
+    m.poly([a, e, r0], 0xddd)
+    m.poly([b, r1, c], 0xddd)
+    # Door and windows just in front of the wall facing -z.
+    z = -d - 0.02
+    for (x0, y0, x1, y1, col) in ((-0.6, 0.0, 0.6, 2.0, 0x632), (-3.2, 1.2, -1.8, 2.3, 0x47a),
+                                  (1.8, 1.2, 3.2, 2.3, 0x47a)):
+        p = [m.vertex(x0, y0, z), m.vertex(x0, y1, z), m.vertex(x1, y1, z), m.vertex(x1, y0, z)]
+        m.poly(p, col)
+    return m
+
+
+def tree():
+    """A fir: a brown trunk under three green cones."""
+    m = Model('tree', 'a fir tree')
+    m.prism(6, 0.3, 0.0, 1.6, 0x742)
+    for (r, y0, y1, col) in ((2.2, 1.2, 4.4, 0x262), (1.7, 3.2, 5.8, 0x373), (1.1, 4.8, 7.0, 0x484)):
+        m.cone(8, r, y0, y1, col)
+    return m
+
+
+def tower():
+    """A round stone tower with a blue cone roof."""
+    m = Model('tower', 'a round tower')
+    m.prism(12, 2.0, 0.0, 12.0, 0xaa9, 0x998)
+    m.cone(12, 2.6, 12.0, 16.0, 0x36b)
+    return m
+
+
+def pyramid():
+    """A stepped golden pyramid."""
+    m = Model('pyramid', 'a stepped pyramid')
+    for step in range(4):
+        r = 6.0 - 1.4 * step
+        m.box(-r, 1.2 * step, -r, r, 1.2 * (step + 1), r, 0xdb5 if step % 2 == 0 else 0xca4)
+    return m
+
+
+MODELS = [ground, house, tree, tower, pyramid]
+
+
+def main(argv):
+    check = '--check' in argv
+    os.makedirs(OUT, exist_ok=True)
+    stale = []
+    for make in MODELS:
+        m = make()
+        path = os.path.join(OUT, m.name + '.nff')
+        text = m.text()
+        old = None
+        if os.path.exists(path):
+            with open(path) as f:
+                old = f.read()
+        if old == text:
+            continue
+        if check:
+            stale.append(m.name + '.nff')
+            continue
+        with open(path, 'w', newline='\n') as f:
+            f.write(text)
+    if stale:
+        print('out of date: ' + ', '.join(stale), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,105 @@
+// The running program picks with the mouse: a click of the left button in
+// its real 3D window, delivered as a window-system event, selects the Object
+// under the pointer; a click on empty space selects nothing and says so.
+#include "../runapp.h"
+
+#include "maker.h"
+#include "object.h"
+#include "sensor.h"
+
+#include "win32/winqt.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace {
+
+/* A press and release of the left button at (x, y) of the window's client
+ * area, as the window system delivers them. */
+void click(ZIZwindow* w, int x, int y) {
+    for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(w32_window(w->hwnd),
+                                    new QMouseEvent(type, QPointF(x, y), QPointF(x, y), button, held,
+                                                    Qt::NoModifier));
+    }
+}
+
+TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
+    entity_rec* ball = nullptr;
+    bool picking = false, selected_after_hit = false, selected_after_miss = true;
+    std::string name;
+    int hit_pass = -1, miss_pass = -1;
+    on_loop = [&](int pass) {
+        ZIZwindow* w = ZIZuniverse_getwindows();
+        if (pass == 2) {
+            picking = fly_mode == 0;
+            object_entity* o = make_sphere(10.0f, 8, 12, 1, 0, 1, "ball1", "ball1.nff", 1);
+            ball = o != nullptr ? &o->head : nullptr;
+            if (ball == nullptr || w == nullptr) quit_requested = 1;
+        } else if (pass == 4) {
+            click(w, w->width / 2, w->height / 2);  // the ball stands in the middle
+            hit_pass = pass;
+        } else if (hit_pass > 0 && pass == hit_pass + 4) {
+            selected_after_hit = entity_is_selected(ball);
+            click(w, 3, 3);  // a corner: nothing but the background
+            miss_pass = pass;
+        } else if (miss_pass > 0 && pass == miss_pass + 4) {
+            selected_after_miss = entity_is_selected(ball);
+            quit_requested = 1;
+        }
+    };
+    std::string out = run({"kelgui", "-mvm"});
+    EXPECT_TRUE(picking) << "the program starts picking";
+    ASSERT_NE(ball, nullptr);
+    EXPECT_TRUE(selected_after_hit) << "the click on the ball selects it";
+    EXPECT_TRUE(selected_after_miss) << "a click on empty space leaves the selection";
+    EXPECT_NE(out.find("Message: you are not pointing at an entity\n"), std::string::npos);
+    EXPECT_FALSE(dialogs_of(XVT_RESP_BEEP).empty()) << "the miss beeps";
+}
+
+}  // namespace
+
+namespace {
+
+/* A button event of the window system at (x, y) of the client area. */
+void button(ZIZwindow* w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, int x, int y) {
+    QCoreApplication::postEvent(w32_window(w->hwnd),
+                                new QMouseEvent(type, QPointF(x, y), QPointF(x, y), b, held, Qt::NoModifier));
+}
+
+TEST_F(Run, MiddleClickSwitchesToFlyingAndTheLeftButtonFliesTheView) {
+    u8 mode_after_middle = 0;
+    float start[3] = {0, 0, 0}, end[3] = {0, 0, 0};
+    on_loop = [&](int pass) {
+        ZIZwindow* w = ZIZuniverse_getwindows();
+        ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
+        if (w == nullptr || vp == nullptr) {
+            quit_requested = 1;
+            return;
+        }
+        if (pass == 3) {
+            button(w, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, w->width / 2, w->height / 2);
+            button(w, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, w->width / 2, w->height / 2);
+        } else if (pass == 6) {
+            mode_after_middle = fly_mode;
+            ZIZviewpoint_getposition(vp, start);
+            // Held well above the centre: forward flight.
+            button(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, w->width / 2, w->height / 10);
+        } else if (pass == 16) {
+            button(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, w->width / 2, w->height / 10);
+            ZIZviewpoint_getposition(vp, end);
+            quit_requested = 1;
+        }
+    };
+    run({"kelgui", "-mvm"});
+    EXPECT_EQ(mode_after_middle, 1) << "the middle button switches to flying";
+    float moved = 0.0f;
+    for (int i = 0; i < 3; ++i) moved += std::fabs(end[i] - start[i]);
+    EXPECT_GT(moved, 0.0f) << "the viewpoint flew while the left button was held";
+}
+
+}  // namespace

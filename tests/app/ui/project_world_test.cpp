@@ -1,0 +1,552 @@
+// The project file over a whole world: the empty world as written, the
+// viewpoint, 3D-window, object and sensor statements, and a world saved and
+// opened again, on a real universe with its windows.
+#include "../apptest.h"
+
+#include "enviro.h"
+#include "project.h"
+#include "project_obj.h"
+#include "project_view.h"
+#include "object.h"
+#include "sensor.h"
+#include "view.h"
+#include "window.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_all(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+/* The lines of a file, sorted: a world read back writes the same lines,
+ * though each kind's entities come out in reverse order. */
+std::vector<std::string> sorted_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream ss(text);
+    std::string line;
+    while (std::getline(ss, line)) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+/* A toolkit application, a universe with its first window, the icons, the
+ * descriptors and the start-up environment; a scratch directory that is
+ * the project directory. */
+class World : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        {
+            StdoutCapture quiet;
+            ZIZuniverse_new(1, 0);
+        }
+        static project p;
+        std::memset(&p, 0, sizeof p);
+        std::snprintf(p.icons_dir, sizeof p.icons_dir, "%s/resources/icons", KEL_SOURCE_DIR);
+        dir_ = fs::temp_directory_path() / ("kel_world_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::snprintf(p.directory, sizeof p.directory, "%s", dir_.c_str());
+        std::snprintf(p.file_name, sizeof p.file_name, "Untitled.kel");
+        proj = &p;
+        const char* files[ICON_COUNT] = {"",         "light.nff",    "p_light.nff", "light.nff",
+                                         "pathicon.nff", "nodeicon.nff", "axis.nff", "polycg.nff",
+                                         "view.nff", "plane.nff",    "sphtool1.nff", "halfcyl.nff"};
+        for (int i = 0; i < ICON_COUNT; ++i) icon_table_set(i, files[i], i == 0 ? 0 : 1, 1.0f);
+        icons_load(true);
+        tool_windows_init();
+        StdoutCapture quiet;
+        environment_init();
+        xvt_responder_clear();
+    }
+    void TearDown() override {
+        verbose = 0;
+        pump();
+        selection_clear();
+        for (icon_row& r : icon_table) r.object = nullptr;
+        ZIZuniverse_delete();
+        proj = nullptr;
+        current_view = nullptr;
+        fs::remove_all(dir_);
+        AppTest::TearDown();
+    }
+    bool read_text(const std::string& text, std::string* out = nullptr) {
+        write_all(dir_ / "in.kel", text);
+        StdoutCapture cap;
+        bool ok = env_file_read((dir_ / "in.kel").c_str());
+        std::string o = cap.take();
+        if (out != nullptr) *out = o;
+        return ok;
+    }
+    std::string write_text() {
+        StdoutCapture quiet;
+        EXPECT_TRUE(env_file_write((dir_ / "out.kel").c_str()));
+        return read_all(dir_ / "out.kel");
+    }
+    static s16 icon_colour(entity_rec* e) {
+        s16 c[64];
+        return ZIZobject_numpolys(e->node) <= 64 && ZIZobject_getcolors12(e->node, c) > 0 ? c[0] : -1;
+    }
+    fs::path dir_;
+};
+
+const char* HEADER = "Kelmora Version 3.90; \n\n";
+
+}  // namespace
+
+TEST_F(World, EmptyWorldAsWritten) {
+    entity_rec* v = entity_find_by_name("view_startup", KIND_VPOINT);
+    entity_rec* w = entity_find_by_name("window_startup", KIND_WINDOW_ZIZ);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(w, nullptr);
+    // The icon model is of several colours, written as their mean and read
+    // back as one: one colour from the start writes the same each time.
+    ZIZobject_setcolor12(v->node, 0x88c);
+    const float pos[3] = {0.0f, 1.5f, -10.0f};
+    ZIZviewpoint_setposition(view_viewpoint(v), pos);
+    view_icon_sync(v);
+    const float ext[3] = {1.0f, 1.0f, 1.0f};
+    entity_set_extents(v, ext);
+    std::string text = write_text();
+    std::string golden = read_all(fs::path(KEL_SOURCE_DIR) / "tests/app/ui/fixtures/empty.kel");
+    if (std::getenv("KEL_UPDATE_GOLDEN") != nullptr)
+        write_all(fs::path(KEL_SOURCE_DIR) / "tests/app/ui/fixtures/empty.kel", text);
+    EXPECT_EQ(text, golden);
+    // Read back, the empty world writes itself again.
+    ASSERT_TRUE(read_text(text));
+    EXPECT_EQ(write_text(), text);
+}
+
+TEST_F(World, ViewpointStatements) {
+    std::string out;
+    entity_rec* startup = entity_find_by_name("view_startup", KIND_VPOINT);
+    EXPECT_TRUE(read_text(std::string(HEADER) +
+                              "viewpoint new view_startup;\n"
+                              "viewpoint new v2;\n"
+                              "viewpoint colour v2 255 0 128;\n"
+                              "viewpoint position v2 1.000000 2.000000 3.000000;\n"
+                              "viewpoint orientation v2 0.000000 0.600000 0.000000 0.800000;\n"
+                              "viewpoint angle v2 0.500000;\n"
+                              "viewpoint aspect v2 1.250000;\n"
+                              "viewpoint hither v2 0.750000;\n"
+                              "viewpoint parallax v2 0.100000;\n"
+                              "viewpoint convergence v2 12;\n"
+                              "viewpoint window v2 on;\n"
+                              "viewpoint new v3;\n"
+                              "viewpoint window v3 off;\n"
+                              "viewpoint zoom v2 2;\n"
+                              "viewpoint angle nosuch 1.0;\n"
+                              "viewpoint new environment;\n"
+                              "end;\n",
+                          &out));
+    EXPECT_EQ(entity_find_by_name("view_startup", KIND_VPOINT), startup) << "not made again";
+    entity_rec* v2 = entity_find_by_name("v2", KIND_VPOINT);
+    ASSERT_NE(v2, nullptr);
+    ASSERT_NE(entity_find_by_name("v3", KIND_VPOINT), nullptr);
+    ZIZviewpoint* vp = view_viewpoint(v2);
+    EXPECT_EQ(ZIZuniverse_getviewpoint(), vp) << "on makes it current, off leaves it";
+    EXPECT_EQ(v2->modified, 0) << "what a project reads is not an unsaved change";
+    EXPECT_EQ(icon_colour(v2), 0xF08);
+    float p[3], q[4];
+    ZIZviewpoint_getposition(vp, p);
+    EXPECT_FLOAT_EQ(p[1], 2.0f);
+    ZIZobject_getposition(v2->node, p);
+    EXPECT_FLOAT_EQ(p[2], 3.0f) << "the icon moves along";
+    ZIZviewpoint_getorientation(vp, q);
+    EXPECT_NEAR(q[1], 0.6f, 1e-5);
+    EXPECT_FLOAT_EQ(ZIZviewpoint_getviewangle(vp), 0.5f);
+    EXPECT_FLOAT_EQ(ZIZviewpoint_getaspect(vp), 1.25f);
+    EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 0.75f);
+    EXPECT_FLOAT_EQ(ZIZviewpoint_getparallax(vp), 0.1f);
+    EXPECT_EQ(ZIZviewpoint_getconvergence(vp), 12);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "skipping unrecognised key word 'zoom'\n"));
+    EXPECT_NE(out.find("Message: uninitalised viewpoint 'nosuch' referenced in enviroment file for "
+                       "angle\n"),
+              std::string::npos);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR,
+                             "The name of the viewpoint is not unique !\n Viewpoint will not be "
+                             "created\n\n"));
+}
+
+TEST_F(World, WindowStatements) {
+    std::string out;
+    EXPECT_TRUE(read_text(std::string(HEADER) +
+                              "viewpoint new v2;\n"
+                              "winziz new window_startup view_startup;\n"
+                              "winziz new w2 v2;\n"
+                              "winziz position w2 210 220 320 240;\n"
+                              "winziz eye w2 right;\n"
+                              "winziz bgcolour w2 240 0 128;\n"
+                              "winziz new w3 v3;\n"
+                              "winziz eye w3 right;\n"
+                              "winziz new w4 v2;\n"
+                              "winziz eye w4 sideways;\n"
+                              "winziz tilt w2 1;\n"
+                              "end;\n",
+                          &out));
+    int windows = 0;
+    for (entity_rec* e = entity_get_next(nullptr, KIND_WINDOW_ZIZ); e != nullptr;
+         e = entity_get_next(e, KIND_WINDOW_ZIZ))
+        ++windows;
+    EXPECT_EQ(windows, 3) << "window_startup, w2 and w4";
+    entity_rec* w2 = entity_find_by_name("w2", KIND_WINDOW_ZIZ);
+    ASSERT_NE(w2, nullptr);
+    EXPECT_EQ(((window_entity*)w2)->viewpoint, entity_find_by_name("v2", KIND_VPOINT));
+    EXPECT_EQ(ZIZwindow_geteyemode(window_of(w2)), 1);
+    EXPECT_EQ(ZIZwindow_getbgcolor12(window_of(w2)), 0xF08);
+    EXPECT_EQ(ZIZwindow_geteyemode(window_of(entity_find_by_name("w4", KIND_WINDOW_ZIZ))), 0)
+        << "any word but right is the left eye";
+    EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "Unable to find windows viewpoint v3\nWindow not created\n\n"));
+    EXPECT_NE(out.find("Message: uninitalised winziz 'w3' referenced in enviroment file for eye\n"),
+              std::string::npos);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "skipping unrecognised key word 'tilt'\n"));
+    std::string text = write_text();
+    EXPECT_NE(text.find("winziz bgcolour w2 240 0 128;\n"), std::string::npos);
+    EXPECT_NE(text.find("winziz eye w2 right;\n"), std::string::npos);
+}
+
+TEST_F(World, ViewpointsAndWindowsSurviveSaveAndOpen) {
+    entity_rec* v2 = view_new(ZIZviewpoint_new(), view_icon_new(), "v2");
+    const float p[3] = {4.0f, 5.0f, 6.0f};
+    const float q[4] = {0.0f, 0.0f, 0.6f, 0.8f};
+    ZIZviewpoint_setposition(view_viewpoint(v2), p);
+    ZIZviewpoint_setorientation(view_viewpoint(v2), q);
+    view_icon_sync(v2);
+    ZIZobject_setcolor12(v2->node, 0x4a8);
+    ZIZviewpoint_setviewangle(view_viewpoint(v2), 0.8f);
+    ZIZwindow* win = ZIZwindow_new(200, 200, 300, 300, 0);
+    ZIZwindow_setviewpoint(win, view_viewpoint(v2));
+    ZIZwindow_seteyemode(win, 1);
+    ZIZwindow_setbgcolor12(win, 0x123);
+    window_new(win, "w2", v2);
+    ZIZobject_setcolor12(entity_find_by_name("view_startup", KIND_VPOINT)->node, 0x88c);
+    pump();
+    std::string first = write_text();
+    ASSERT_TRUE(read_text(first));
+    pump();
+    std::string second = write_text();
+    EXPECT_EQ(sorted_lines(second), sorted_lines(first)) << first << "\n----\n" << second;
+}
+
+/* ---- Objects ------------------------------------------------------------ */
+
+namespace {
+
+const char* CUBE_NFF =
+    "nff\nversion 2.1\ncube\n8\n"
+    "-1 -1 -1\n1 -1 -1\n1 1 -1\n-1 1 -1\n-1 -1 1\n1 -1 1\n1 1 1\n-1 1 1\n"
+    "6\n"
+    "4 0 3 2 1 0xfff\n4 4 5 6 7 0xfff\n4 0 1 5 4 0xfff\n"
+    "4 2 3 7 6 0xfff\n4 1 2 6 5 0xfff\n4 0 4 7 3 0xfff\n";
+
+class Objects : public World {
+  protected:
+    void SetUp() override {
+        World::SetUp();
+        write_all(dir_ / "cube.nff", CUBE_NFF);
+        cube_ = (dir_ / "cube.nff").string();
+    }
+    static object_entity* object(const char* name) {
+        return (object_entity*)entity_find_by_name(name, KIND_OBJECT);
+    }
+    std::string cube_;
+};
+
+}  // namespace
+
+TEST_F(Objects, RenderingWordsAndStyles) {
+    struct Case {
+        u8 style;
+        const char* words;
+        u8 read_back;
+    };
+    const Case cases[] = {
+        {0x40, "shaded default", 0x40},
+        {0x48, "shaded default gouraud", 0x40},  // "default" replaces the style
+        {0x00, "shaded", 0x00},
+        {0x80, "wireframe", 0x80},
+        {0x0f, "shaded texture gouraud", 0x0f},
+        {0x3f, "shaded texture gouraud perspective antialias best", 0x3f},
+    };
+    for (const Case& c : cases) {
+        char words[96];
+        object_rendering_words(c.style, words, sizeof words);
+        EXPECT_STREQ(words, c.words);
+        EXPECT_EQ(object_rendering_style(words), c.read_back) << c.words;
+    }
+}
+
+TEST_F(Objects, ObjectStatements) {
+    std::string out;
+    verbose = 1;
+    const std::string c = cube_;
+    EXPECT_TRUE(read_text(std::string(HEADER) +
+                              "object load box1 " + c + " scale 1.0 fastmerge on; \n"
+                              "object position box1 1.000000 2.000000 3.000000; \n"
+                              "object orientation box1 0.000000 0.600000 0.000000 0.800000; \n"
+                              "object pivot box1 1.000000 2.000000 4.000000; \n"
+                              "object shading box1 off; \n"
+                              "object visibility box1 off; \n"
+                              "object rendering box1 wireframe; \n"
+                              "object vrml_anchor box1 http://example.org/box ; \n"
+                              "object load default_box " + c + " scale 1.0 fastmerge off; \n"
+                              "object rendering default_box shaded gouraud; \n"
+                              "object insimulation default_box off; \n"
+                              "object load grid_startup " + c + " scale 1.0 fastmerge off; \n"
+                              "object load box1 " + c + " scale 1.0 fastmerge off; \n"
+                              "object load lost " + (dir_ / "missing.nff").string() +
+                              " scale 1.0 fastmerge off; \n"
+                              "object spin box1 1; \n"
+                              "object position lost 1 2 3; \n"
+                              "object uvmap_extents box1 uv1 1 1 1; \n"
+                              "object attach box1 nosuch; \n"
+                              "end; \n",
+                          &out));
+    object_entity* box = object("box1");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->fastmerge, 1);
+    EXPECT_EQ(box->docalc, 0);
+    float v[4];
+    ZIZobject_getposition(box->head.node, v);
+    EXPECT_FLOAT_EQ(v[0], 1.0f);
+    EXPECT_FLOAT_EQ(v[2], 3.0f);
+    ZIZobject_getorientation(box->head.node, v);
+    EXPECT_NEAR(v[1], 0.6f, 1e-5);
+    ZIZobject_getpivot(box->head.node, v, 1);
+    EXPECT_NEAR(v[2], 4.0f, 1e-5);
+    EXPECT_EQ(ZIZobject_getshading(box->head.node), 0);
+    EXPECT_EQ(ZIZobject_getvisible(box->head.node), 0);
+    EXPECT_EQ(ZIZobject_getrenderstyle(box->head.node), 0x80);
+    EXPECT_STREQ(box->vrml_anchor, "http://example.org/box");
+    EXPECT_EQ(box->head.modified, 0) << "read objects are not modified";
+    EXPECT_STREQ(box->head.file_name, c.c_str());
+    object_entity* d = object("default_box");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ZIZobject_getrenderstyle(d->head.node), 0x08) << "the name is no keyword";
+    EXPECT_EQ(ZIZobject_isinuniverse(d->head.node), 0) << "out of the simulation, entity kept";
+    EXPECT_EQ(object("grid_startup"), nullptr);
+    EXPECT_NE(out.find("Message: Grid startup already exists\n\n"), std::string::npos);
+    ASSERT_NE(object("box2"), nullptr) << "a taken name gets the next free one";
+    EXPECT_NE(out.find("Message: object name 'box1' already taken, loaded as 'box2'\n"),
+              std::string::npos);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "unable to load object '" +
+                                                   (dir_ / "missing.nff").string() +
+                                                   "' while loading .kel file\n"));
+    EXPECT_NE(out.find("info: skipping unrecognised key word 'spin'\n"), std::string::npos);
+    EXPECT_NE(out.find("Message: uninitalised object 'lost' referenced in enviroment file\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("Message: uninitalised uvmap 'uv1' referenced in enviroment file\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("Message: uninitalised object 'nosuch' referenced in enviroment file\n"),
+              std::string::npos);
+}
+
+TEST_F(Objects, OlderLoadFormAndTheProjectDirectory) {
+    std::string out;
+    // A file name without directory is looked for in the project directory
+    // by the older form; its name is checked like any other.
+    EXPECT_TRUE(read_text("Kelmora Version 2.80; \n"
+                          "object load old1 cube.nff 2.0 docalc fmerge; \n"
+                          "object load new1 " + cube_ + " 1.0; \n"
+                          "object load a_name_that_is_much_too_long_for_an_entity cube.nff 1.0; \n"
+                          "end; \n",
+                          &out));
+    object_entity* old = object("old1");
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->docalc, 1);
+    EXPECT_EQ(old->fastmerge, 1);
+    object_entity* plain = object("new1");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NEAR(ZIZobject_getradius(old->head.node), 2.0f * ZIZobject_getradius(plain->head.node),
+                1e-3);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING,
+                             "invalid name 'a_name_that_is_much_too_long_for_an_entity'\n"));
+}
+
+/* ---- Sensors ------------------------------------------------------------ */
+
+TEST_F(World, SensorStatements) {
+    {
+        StdoutCapture quiet;
+        sensor_arg_apply("-mvm", true);
+    }
+    ASSERT_NE(entity_get_next(nullptr, KIND_SENSOR), nullptr);
+    std::string out;
+    EXPECT_TRUE(read_text(std::string(HEADER) +
+                              "sensor new xrot_ball mvm; \n"
+                              "sensor sensitivity xrot_ball 2.500000; \n"
+                              "sensor angularrate xrot_ball 0.300000; \n"
+                              "sensor constrain xrot_ball ytrans zrot; \n"
+                              "sensor wobble xrot_ball 1; \n"
+                              "sensor sensitivity nosuch 1.0; \n"
+                              "end; \n",
+                          &out));
+    entity_rec* e = entity_find_by_name("xrot_ball", KIND_SENSOR);
+    ASSERT_NE(e, nullptr) << "the open mouse takes the statement's name";
+    int sensors = 0;
+    for (entity_rec* s = entity_get_next(nullptr, KIND_SENSOR); s != nullptr;
+         s = entity_get_next(s, KIND_SENSOR))
+        ++sensors;
+    EXPECT_EQ(sensors, 1) << "the device is not opened again";
+    ZIZsensor* s = ((sensor_entity*)e)->sensor;
+    EXPECT_FLOAT_EQ(ZIZsensor_getsensitivity(s), 2.5f);
+    EXPECT_FLOAT_EQ(ZIZsensor_getangularrate(s), 0.3f);
+    EXPECT_EQ(ZIZsensor_getconstraints(s), 0x22) << "the name's xrot does not count";
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "skipping unrecognised key word 'wobble'\n"));
+    EXPECT_NE(out.find("Message: uninitalised sensor 'nosuch' referenced in enviroment file\n"),
+              std::string::npos);
+    std::string text = write_text();
+    EXPECT_NE(text.find("// SENSORS;\nsensor new xrot_ball mvm; \n"
+                        "sensor sensitivity xrot_ball 2.500000; \n"
+                        "sensor angularrate xrot_ball 0.300000; \n"
+                        "sensor constrain xrot_ball ytrans zrot; \n\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(read_text(std::string(HEADER) + "sensor constrain xrot_ball off; end;"));
+    EXPECT_EQ(ZIZsensor_getconstraints(s), 0);
+}
+
+/* ---- A whole world ------------------------------------------------------ */
+
+TEST_F(Objects, SaveThenOpenGivesTheSameWorld) {
+    {
+        StdoutCapture quiet;
+        sensor_arg_apply("-mvm", true);
+    }
+    entity_rec* sensor = entity_get_next(nullptr, KIND_SENSOR);
+    ASSERT_NE(sensor, nullptr);
+    ZIZsensor_setsensitivity(((sensor_entity*)sensor)->sensor, 1.5f);
+    ZIZsensor_setconstraints(((sensor_entity*)sensor)->sensor, 0x09);
+    struct Obj {
+        const char* name;
+        float pos[3];
+        float q[4];
+        u8 visible, shading, style;
+        bool in_sim;
+    };
+    const Obj objs[] = {
+        {"box1", {1, 2, 3}, {0, 0.6f, 0, 0.8f}, 1, 1, 0x40, true},
+        {"cone1", {-4, 0.5f, 2}, {0.6f, 0, 0, 0.8f}, 0, 0, 0x3f, true},
+        {"ghost", {0, 0, 9}, {0, 0, 0, 1}, 1, 1, 0x80, false},
+    };
+    for (const Obj& o : objs) {
+        ZIZobject* node = object_load_scaled(cube_.c_str(), 1.0f, 0, 0);
+        ASSERT_NE(node, nullptr);
+        object_entity* e = object_new(node, cube_.c_str(), o.name, nullptr, 0, 1, 0);
+        ASSERT_NE(e, nullptr);
+        ZIZobject_setposition(node, o.pos);
+        ZIZobject_setorientation(node, o.q);
+        const float pivot[3] = {o.pos[0] + 0.5f, o.pos[1], o.pos[2]};
+        ZIZobject_setpivot(node, pivot, 1);
+        ZIZobject_setvisible(node, o.visible);
+        ZIZobject_setshading(node, o.shading);
+        ZIZobject_setrenderstyle(node, o.style);
+        if (!o.in_sim) ZIZobject_remove(node);
+    }
+    std::snprintf(object("box1")->vrml_anchor, OBJECT_ANCHOR_MAX, "http://example.org/");
+    entity_rec* v2 = view_new(ZIZviewpoint_new(), view_icon_new(), "v2");
+    const float p[3] = {4.0f, 5.0f, 6.0f};
+    ZIZviewpoint_setposition(view_viewpoint(v2), p);
+    view_icon_sync(v2);
+    ZIZobject_setcolor12(v2->node, 0x4a8);
+    ZIZobject_setcolor12(entity_find_by_name("view_startup", KIND_VPOINT)->node, 0x88c);
+    ZIZwindow* win = ZIZwindow_new(200, 200, 300, 300, 0);
+    ZIZwindow_setviewpoint(win, view_viewpoint(v2));
+    ZIZwindow_setbgcolor12(win, 0x357);
+    window_new(win, "w2", v2);
+    pump();
+
+    std::string first = write_text();
+    ASSERT_TRUE(read_text(first));
+    pump();
+    std::string second = write_text();
+    EXPECT_EQ(sorted_lines(second), sorted_lines(first)) << first << "\n----\n" << second;
+    EXPECT_NE(first.find("object visibility cone1 off; \n"), std::string::npos);
+    EXPECT_NE(first.find("object insimulation ghost off; \n"), std::string::npos);
+    EXPECT_NE(first.find("object vrml_anchor box1 http://example.org/ ; \n"), std::string::npos);
+    object_entity* box = object("box1");
+    ASSERT_NE(box, nullptr);
+    float pivot[3];
+    ZIZobject_getpivot(box->head.node, pivot, 1);
+    EXPECT_NEAR(pivot[0], 1.5f, 1e-5);
+    EXPECT_EQ(ZIZobject_isinuniverse(object("ghost")->head.node), 0);
+    EXPECT_EQ(ZIZsensor_getconstraints(((sensor_entity*)entity_get_next(nullptr, KIND_SENSOR))->sensor),
+              0x09);
+}
+
+TEST_F(Objects, HostileSweepOverEveryKind) {
+    {
+        StdoutCapture quiet;
+        sensor_arg_apply("-mvm", true);
+    }
+    const std::string valid = std::string(HEADER) +
+                              "// ENVIROMENT;\nenviro bgcolour 0x0f0; \n"
+                              "// SENSORS;\nsensor new m1 mvm; \nsensor constrain m1 xrot; \n"
+                              "// VIEWPOINTS;\nviewpoint new v2;\nviewpoint colour v2 255 0 128;\n"
+                              "// WINZIZS;\nwinziz new w2 v2;\nwinziz eye w2 right;\n"
+                              "// OBJECTS;\nobject load box1 " + cube_ +
+                              " scale 1.0 fastmerge off; \nobject position box1 1 2 3; \n"
+                              "// HIERARCHYS;\n// LIGHTS;\n// PATHS;\nend; \n";
+    const std::size_t end_at = valid.rfind("end;");
+    for (std::size_t n = 0; n < valid.size(); ++n) {
+        xvt_responder_clear();
+        EXPECT_EQ(read_text(valid.substr(0, n)), n >= end_at + 4) << "prefix of " << n;
+    }
+    EXPECT_TRUE(read_text(valid + "object load x " + cube_ + " scale 0 fastmerge; garbage \xff"));
+    EXPECT_NE(entity_find_by_name("w2", KIND_WINDOW_ZIZ), nullptr);
+    EXPECT_NE(entity_find_by_name("box1", KIND_OBJECT), nullptr);
+    EXPECT_EQ(entity_find_by_name("x", KIND_OBJECT), nullptr) << "nothing after end";
+    // Hostile numbers: huge, negative and missing values are refused or
+    // clamped, never used as they stand.
+    EXPECT_TRUE(read_text(std::string(HEADER) +
+                          "viewpoint new v2; viewpoint colour v2 99999 -7 300; "
+                          "viewpoint convergence v2 99999999999; viewpoint angle v2 nan; "
+                          "winziz new w2 v2; winziz bgcolour w2 -1 4096 16; "
+                          "object load b " + cube_ + " scale; object load c " + cube_ +
+                          " scale 1e39 fastmerge on; end;"));
+    s16 c[64];
+    entity_rec* v2 = entity_find_by_name("v2", KIND_VPOINT);
+    ASSERT_NE(v2, nullptr);
+    ASSERT_GT(ZIZobject_getcolors12(v2->node, c), 0);
+    EXPECT_EQ(c[0], 0xF0F);
+    EXPECT_EQ(ZIZwindow_getbgcolor12(window_of(entity_find_by_name("w2", KIND_WINDOW_ZIZ))), 0x0F1);
+    EXPECT_EQ(entity_find_by_name("b", KIND_OBJECT), nullptr);
+    EXPECT_EQ(entity_find_by_name("c", KIND_OBJECT), nullptr);
+    // Over-long file names and URLs are refused whole, never cut into
+    // another name.
+    xvt_responder_clear();
+    const std::string long_file = std::string(200, 'f') + ".nff";
+    EXPECT_TRUE(read_text(std::string(HEADER) + "object load lf " + long_file +
+                          " scale 1.0 fastmerge off; object load b1 " + cube_ +
+                          " scale 1.0 fastmerge off; object vrml_anchor b1 http://" +
+                          std::string(150, 'u') + " ; end;"));
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "filename too long '" + long_file.substr(0, 127) + "'\n"));
+    EXPECT_EQ(entity_find_by_name("lf", KIND_OBJECT), nullptr);
+    ASSERT_NE(entity_find_by_name("b1", KIND_OBJECT), nullptr);
+    EXPECT_STREQ(((object_entity*)entity_find_by_name("b1", KIND_OBJECT))->vrml_anchor, "");
+}
+
+TEST_F(Objects, AnObjectWithoutModelFileIsNotWrittenAndStaysUnsaved) {
+    ZIZobject* node = object_load_scaled(cube_.c_str(), 1.0f, 0, 0);
+    ASSERT_NE(node, nullptr);
+    object_entity* made = object_new(node, "", "made1", nullptr, 0, 0, 1);
+    ASSERT_NE(made, nullptr);
+    std::string text = write_text();
+    EXPECT_EQ(text.find("made1"), std::string::npos);
+    EXPECT_EQ(made->head.modified, 1);
+}
