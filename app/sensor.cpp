@@ -6,7 +6,6 @@
 #include "icon.h"
 #include "kelmora.h"
 #include "project.h"
-#include "seam_trackers.h"
 #include "select.h"
 
 #include "xvt/xvt.h"
@@ -196,30 +195,30 @@ ZIZsensor* sensor_open_device(s32 kind, s32 port, s32 unit, s32 flags) {
     const char* name = kind >= 0 && kind < SENSOR_KIND_COUNT ? sensor_kind_names[kind] : "";
     app_info("initialising %s\n", name);
     ZIZsensor* sensor = nullptr;
-    tracker_driver t{};
     switch (kind) {
-    case SENSOR_BIRD:
-        if (tracker_driver_get(kind, &t)) {
-            // Further units share the first unit's port.
-            ZIZserialport* p = unit == 1 ? port_open(port, {9600, 'N', 8, 1}) : nullptr;
-            sensor = ZIZsensor_new(t.open, t.close, t.update, p, (s16)unit, 0);
-            tracker_bird_command(sensor, BIRD_COMMAND_STREAM);
-        }
+    case SENSOR_BIRD: {
+        // Further units share the first unit's port.
+        ZIZserialport* p = unit == 1 ? port_open(port, {9600, 'N', 8, 1}) : nullptr;
+        sensor = ZIZsensor_new(ZIZbird_open, ZIZbird_close, ZIZbird_update, p, (s16)unit, 0);
+        ZIZbird_command(sensor, BIRD_COMMAND_STREAM);
         break;
-    case SENSOR_FASTRAK:
-        if (tracker_driver_get(kind, &t)) {
-            ZIZserialport* p = unit == 1 ? port_open(port, {19200, 'N', 8, 1}) : nullptr;
-            sensor = ZIZsensor_new(t.open, t.close, t.update, p, (s16)unit, 0);
-        }
+    }
+    case SENSOR_FASTRAK: {
+        ZIZserialport* p = unit == 1 ? port_open(port, {19200, 'N', 8, 1}) : nullptr;
+        sensor = ZIZsensor_new(ZIZfastrak_open, ZIZfastrak_close, ZIZfastrak_update, p, (s16)unit, 0);
         break;
+    }
     case SENSOR_LOGITECH:
+        sensor = ZIZsensor_new(ZIZlogitech_open, ZIZlogitech_close, ZIZlogitech_update,
+                               port_open(port, {1200, 'N', 7, 1}), 1, 0);
+        break;
     case SENSOR_CRYSTALEYES:
-        if (tracker_driver_get(kind, &t))
-            sensor = ZIZsensor_new(t.open, t.close, t.update, port_open(port, {1200, 'N', 7, 1}), 1, 0);
+        sensor = ZIZsensor_new(ZIZcrystaleyes_open, ZIZlogitech_close, ZIZcrystaleyes_update,
+                               port_open(port, {1200, 'N', 7, 1}), 1, 0);
         break;
     case SENSOR_POLHEMUS:
-        if (tracker_driver_get(kind, &t))
-            sensor = ZIZsensor_new(t.open, t.close, t.update, port_open(port, {9600, 'N', 8, 1}), 1, 0);
+        sensor = ZIZsensor_new(ZIZisotrak_open, ZIZisotrak_close, ZIZisotrak_update,
+                               port_open(port, {9600, 'N', 8, 1}), 1, 0);
         break;
     case SENSOR_SPACEBALL:
         sensor = ZIZsensor_new(ZIZspaceball_open, ZIZspaceball_close, ZIZspaceball_update,
