@@ -38,7 +38,7 @@ struct Footprint {
 
 // Builds one object with counting on and frees it again.
 template <typename Make> Footprint measure(Make make) {
-    g_heap = {true, 0, 0};
+    count_start();
     ZIZobject* object = make();
     Footprint f = {static_cast<double>(g_heap.peak), static_cast<double>(g_heap.current), 0, 0};
     g_heap.on = false;

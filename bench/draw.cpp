@@ -1,18 +1,38 @@
-// Frames per second of drawing a scene of about 1 000, 10 000, 100 000 and
-// 1 000 000 triangles in the base window: through the engine's frame
-// (immediate-mode emission from the render-class tables, and the same
-// object compiled into a display list), and, in the same run on the same
-// window and OpenGL state, a minimal plain-OpenGL loop that draws the same
-// triangles from vertex arrays. Every frame is cleared, drawn and swapped,
-// and finished before the swap, so each path pays for its own rendering.
-// At the end a table gives each path's frames per second and its ratio to
-// the plain loop.
+// Frames per second of drawing a scene of about 10 000, 50 000 and 100 000
+// triangles in the base window. The scene is a grid of closed spheres, so
+// half of their faces are turned away from the eye, and every triangle has
+// its own flat normal and its own colour. Four paths draw it in the same
+// run, on the same window and OpenGL state, with back faces culled:
+//   plain_vertexarrays  a minimal OpenGL loop: one glDrawArrays over
+//                       position, normal and colour arrays;
+//   plain_displaylist   a minimal OpenGL display list of the same triangles
+//                       (colour, normal and corners per triangle), called;
+//   engine_immediate    the engine's frame, drawing from its render-class
+//                       tables;
+//   engine_displaylist  the engine's frame, the object compiled into a
+//                       display list after immediate frames;
+//   engine_displaylist_afterload
+//                       the same list compiled from a freshly built object
+//                       before any immediate frame of it, as when a world is
+//                       loaded. Its frames must cost what the other list's
+//                       cost: the heap is not given back after every frame.
+//                       Run it alone in a fresh process to see that
+//                       (--benchmark_filter=afterload); its "_grid" row
+//                       does the same with a grid of one colour and normal.
+// Every row also gives the page faults per frame ("faults"): a heap given
+// back and faulted in again every frame shows there as thousands, where a
+// kept heap shows next to none.
+// Every frame is cleared, drawn and swapped, and finished before the swap,
+// so each path pays for its own rendering. At the end a table gives the
+// frames per second and the engine's ratios to the plain paths.
 //
 // Run under a display (xvfb-run -a -s "-screen 0 1280x1024x24").
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <sys/resource.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -30,24 +50,128 @@
 
 namespace {
 
-constexpr int kSizes[] = {1000, 10000, 100000, 1000000};
+constexpr int kSizes[] = {10000, 50000, 100000};
 
-// One scene: a grid of n x n cells, two triangles each, facing the eye at
-// depth 10, as an engine object and as the plain loop's arrays.
+// Triangles of one sphere: an octahedron with each face cut 4 times into
+// four (8 x 4^4 = 2048 triangles), corners pushed out to the sphere.
+constexpr int kSubdivisions = 4;
+constexpr int kPerSphere = 8 << (2 * kSubdivisions);
+
+// One scene as an engine object and as the plain paths' arrays.
 struct Scene {
     ZIZobject* object = nullptr;
-    std::vector<float> positions; // 9 floats per triangle
-    std::vector<float> normals;   // 9 floats per triangle (flat)
+    std::vector<float> positions;       // 9 floats per triangle
+    std::vector<float> normals;         // 9 floats per triangle (flat)
+    std::vector<unsigned char> colours; // 9 bytes per triangle (flat)
     int triangles = 0;
 };
 
-std::map<int, Scene>& scenes() {
-    static std::map<int, Scene> s;
-    return s;
+using Tri = std::array<std::array<float, 3>, 3>;
+
+std::array<float, 3> unit(std::array<float, 3> p) {
+    const float l = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    return {p[0] / l, p[1] / l, p[2] / l};
 }
 
-// Builds the grid with tail pointers, so a million triangles take one pass.
+// The unit sphere's triangles, each counter-clockwise seen from outside.
+std::vector<Tri> sphere() {
+    std::vector<Tri> tris;
+    const float s[2] = {1.0f, -1.0f};
+    for (float sx : s)
+        for (float sy : s)
+            for (float sz : s) {
+                Tri t = {{{sx, 0, 0}, {0, sy, 0}, {0, 0, sz}}};
+                // Counter-clockwise from outside: (b - a) x (c - a) points out.
+                if (sx * sy * sz < 0) std::swap(t[1], t[2]);
+                tris.push_back(t);
+            }
+    for (int level = 0; level < kSubdivisions; level++) {
+        std::vector<Tri> finer;
+        for (const Tri& t : tris) {
+            std::array<float, 3> m[3];
+            for (int e = 0; e < 3; e++) {
+                const auto& a = t[(size_t)e];
+                const auto& b = t[(size_t)(e + 1) % 3];
+                m[e] = unit({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2});
+            }
+            finer.push_back({t[0], m[0], m[2]});
+            finer.push_back({m[0], t[1], m[1]});
+            finer.push_back({m[2], m[1], t[2]});
+            finer.push_back({m[0], m[1], m[2]});
+        }
+        tris.swap(finer);
+    }
+    return tris;
+}
+
+// Spheres enough for `wanted` triangles on a square grid at depth 10; every
+// triangle has its own vertices, normal and colour.
 Scene build_scene(int wanted) {
+    Scene scene;
+    const int count = (wanted + kPerSphere - 1) / kPerSphere;
+    const int columns = (int)std::ceil(std::sqrt((double)count));
+    const float half = 5.0f, z = 10.0f;
+    const float step = 2 * half / (float)columns, radius = 0.45f * step;
+    const std::vector<Tri> unitsphere = sphere();
+    ZIZobject* object = _ZIZobject_alloc();
+    ZIZvertex** vtail = &object->vertices;
+    ZIZpoly** ptail = &object->polys;
+    unsigned colour = 12345u;
+    for (int s = 0; s < count; s++) {
+        const float cx = -half + step * (0.5f + (float)(s % columns));
+        const float cy = -half + step * (0.5f + (float)(s / columns));
+        for (const Tri& t : unitsphere) {
+            ZIZpoly* poly = _ZIZpoly_alloc(object);
+            ZIZvertex* corners[3];
+            for (int k = 0; k < 3; k++) {
+                const float p[3] = {cx + radius * t[(size_t)k][0], cy + radius * t[(size_t)k][1],
+                                    z + radius * t[(size_t)k][2]};
+                corners[k] = ZIZvertex_new(p);
+                *vtail = corners[k];
+                vtail = &corners[k]->next;
+            }
+            for (int k = 2; k >= 0; k--)
+                poly->ring = _ZIZlist_newnode(poly->ring, corners[k]);
+            poly->vertexcount = 3;
+            colour = colour * 1103515245u + 12345u;
+            poly->red = (u8)(colour >> 24);
+            poly->green = (u8)(colour >> 16);
+            poly->blue = (u8)(colour >> 8);
+            (void)_ZIZpoly_computeplane(poly);
+            *ptail = poly;
+            ptail = &poly->next;
+            object->polycount++;
+            for (int k = 0; k < 3; k++) {
+                scene.positions.insert(scene.positions.end(), corners[k]->position,
+                                       corners[k]->position + 3);
+                scene.normals.insert(scene.normals.end(), poly->normal, poly->normal + 3);
+                scene.colours.insert(scene.colours.end(), {poly->red, poly->green, poly->blue});
+            }
+            scene.triangles++;
+        }
+    }
+    for (int k = 0; k < 3; k++) {
+        const float c = k == 2 ? z : 0.0f;
+        object->pose.position[k] = object->geometrypose.position[k] =
+            object->notedpose.position[k] = c;
+        object->pivot[k] = c;
+        object->halfextents[k] = k == 2 ? radius : half;
+    }
+    object->radius = half * std::sqrt(2.0f) + radius;
+    for (int i = 0; i < 8; i++) {
+        object->corners[i][0] = (i & 4) ? half : -half;
+        object->corners[i][1] = (i & 2) ? half : -half;
+        object->corners[i][2] = (i & 1) ? z + radius : z - radius;
+    }
+    scene.object = object;
+    return scene;
+}
+
+// The scene the first version of this benchmark drew: a grid of cells at
+// depth 10, two triangles each, all facing the eye, of one colour and one
+// normal. Its display list is the case where a heap given back after every
+// frame showed most.
+Scene build_grid(int wanted) {
     Scene scene;
     const int n = (int)std::lround(std::sqrt((double)wanted / 2.0));
     const float half = 5.0f, z = 10.0f;
@@ -82,11 +206,6 @@ Scene build_scene(int wanted) {
                 *ptail = poly;
                 ptail = &poly->next;
                 object->polycount++;
-                for (int k = 0; k < 3; k++) {
-                    scene.positions.insert(scene.positions.end(), tri[k]->position,
-                                           tri[k]->position + 3);
-                    scene.normals.insert(scene.normals.end(), poly->normal, poly->normal + 3);
-                }
                 scene.triangles++;
             }
         }
@@ -107,6 +226,11 @@ Scene build_scene(int wanted) {
     return scene;
 }
 
+std::map<int, Scene>& scenes() {
+    static std::map<int, Scene> s;
+    return s;
+}
+
 // The universe, made once for the whole run; rendering is finished before
 // every swap.
 bool ensure_universe() {
@@ -119,15 +243,20 @@ bool ensure_universe() {
     return ready;
 }
 
+// Takes every scene but `keep` out of the engine's scene.
+void remove_others(const ZIZobject* keep) {
+    for (auto& [n, s] : scenes()) {
+        ZIZobject* o = s.object;
+        if (o != keep && o != nullptr && !(o->flags & ZIZ_OBJ_REMOVED) && _ZIZobject_islisted(o))
+            ZIZobject_remove(o);
+    }
+}
+
 // The scene of that size alone in the engine's scene.
 Scene& show(int size) {
     if (scenes().find(size) == scenes().end()) scenes()[size] = build_scene(size);
-    for (auto& [n, s] : scenes()) {
-        ZIZobject* o = s.object;
-        if (n != size && !(o->flags & ZIZ_OBJ_REMOVED) && _ZIZobject_islisted(o))
-            ZIZobject_remove(o);
-    }
     Scene& scene = scenes()[size];
+    remove_others(scene.object);
     ZIZobject_add(scene.object);
     // The list of an earlier display-list run is gone with the change hook;
     // the object draws from its tables again.
@@ -135,7 +264,25 @@ Scene& show(int size) {
     return scene;
 }
 
-void set_counters(benchmark::State& state, int triangles) {
+// Minor page faults of the process so far.
+long faults_now() {
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults per frame since the timing loop began.
+struct FaultCount {
+    long start = faults_now();
+    double per_frame(const benchmark::State& state) const {
+        return state.iterations() > 0
+                   ? (double)(faults_now() - start) / (double)state.iterations()
+                   : 0.0;
+    }
+};
+
+void set_counters(benchmark::State& state, int triangles, const FaultCount& faults) {
+    state.counters["faults"] = faults.per_frame(state);
     state.counters["fps"] =
         benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.counters["triangles"] = triangles;
@@ -148,9 +295,10 @@ void BM_engine_immediate(benchmark::State& state) {
     }
     Scene& scene = show((int)state.range(0));
     ZIZuniverse_go1(); // builds the render-class tables, untimed
+    const FaultCount faults;
     for (auto _ : state)
         ZIZuniverse_go1();
-    set_counters(state, scene.triangles);
+    set_counters(state, scene.triangles, faults);
 }
 
 void BM_engine_displaylist(benchmark::State& state) {
@@ -159,42 +307,73 @@ void BM_engine_displaylist(benchmark::State& state) {
         return;
     }
     Scene& scene = show((int)state.range(0));
+    ZIZuniverse_go1(); // an immediate frame first
     if (!_ZIZdlist_compile(scene.object)) {
         state.SkipWithError("no display list");
         return;
     }
     ZIZuniverse_go1();
+    const FaultCount faults;
     for (auto _ : state)
         ZIZuniverse_go1();
-    set_counters(state, scene.triangles);
+    set_counters(state, scene.triangles, faults);
 }
 
-// The plain loop: the same window, projection, lighting state and
-// triangles, drawn from vertex arrays with nothing of the engine in
-// between.
-void BM_plain_vertexarrays(benchmark::State& state) {
+// A freshly built object, compiled before any immediate frame of it.
+void displaylist_afterload(benchmark::State& state, Scene (*build)(int)) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
         return;
     }
-    Scene& scene = show((int)state.range(0));
-    ZIZuniverse_go1();
-    ZIZwindow* window = ZIZuniverse_getwindows();
-    if (!ZIZgl_makecurrent(window)) {
-        state.SkipWithError("no context");
+    Scene scene = build((int)state.range(0));
+    remove_others(nullptr);
+    ZIZobject_add(scene.object);
+    if (!_ZIZdlist_compile(scene.object)) {
+        state.SkipWithError("no display list");
         return;
     }
-    float projection[16];
-    glMatrixMode(GL_PROJECTION);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    const float r = (float)((window->background >> 16) & 0xff) / 255.0f;
-    const float g = (float)((window->background >> 8) & 0xff) / 255.0f;
-    const float b = (float)(window->background & 0xff) / 255.0f;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, scene.positions.data());
-    glNormalPointer(GL_FLOAT, 0, scene.normals.data());
-    for (auto _ : state) {
+    ZIZuniverse_go1();
+    const FaultCount faults;
+    for (auto _ : state)
+        ZIZuniverse_go1();
+    set_counters(state, scene.triangles, faults);
+    ZIZobject_delete(scene.object);
+    ZIZuniverse_go1();
+}
+
+void BM_engine_displaylist_afterload(benchmark::State& state) {
+    displaylist_afterload(state, build_scene);
+}
+
+// The same with the grid of one colour and normal.
+void BM_engine_displaylist_afterload_grid(benchmark::State& state) {
+    displaylist_afterload(state, build_grid);
+}
+
+// The plain paths' frame: the same window, projection and lighting state,
+// back faces culled, nothing of the engine in between.
+struct PlainFrame {
+    ZIZwindow* window = nullptr;
+    float projection[16] = {};
+    float r = 0, g = 0, b = 0;
+
+    bool begin(benchmark::State& state) {
+        ZIZuniverse_go1();
+        window = ZIZuniverse_getwindows();
+        if (!ZIZgl_makecurrent(window)) {
+            state.SkipWithError("no context");
+            return false;
+        }
+        glMatrixMode(GL_PROJECTION);
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        r = (float)((window->background >> 16) & 0xff) / 255.0f;
+        g = (float)((window->background >> 8) & 0xff) / 255.0f;
+        b = (float)(window->background & 0xff) / 255.0f;
+        glEnable(GL_CULL_FACE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+        return true;
+    }
+    void clear() const {
         glViewport(0, 0, window->width, window->height);
         glClearColor(r, g, b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -202,14 +381,69 @@ void BM_plain_vertexarrays(benchmark::State& state) {
         glLoadMatrixf(projection);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        glColor3ub(200, 180, 40);
-        glDrawArrays(GL_TRIANGLES, 0, 3 * scene.triangles);
+    }
+    void swap() const {
         glFlush();
         SwapBuffers(window->dc);
     }
+    static void end() { glDisable(GL_CULL_FACE); }
+};
+
+void BM_plain_vertexarrays(benchmark::State& state) {
+    if (!ensure_universe()) {
+        state.SkipWithError("no universe (no display?)");
+        return;
+    }
+    Scene& scene = show((int)state.range(0));
+    PlainFrame frame;
+    if (!frame.begin(state)) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, scene.positions.data());
+    glNormalPointer(GL_FLOAT, 0, scene.normals.data());
+    glColorPointer(3, GL_UNSIGNED_BYTE, 0, scene.colours.data());
+    const FaultCount faults;
+    for (auto _ : state) {
+        frame.clear();
+        glDrawArrays(GL_TRIANGLES, 0, 3 * scene.triangles);
+        frame.swap();
+    }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
-    set_counters(state, scene.triangles);
+    glDisableClientState(GL_COLOR_ARRAY);
+    PlainFrame::end();
+    set_counters(state, scene.triangles, faults);
+}
+
+void BM_plain_displaylist(benchmark::State& state) {
+    if (!ensure_universe()) {
+        state.SkipWithError("no universe (no display?)");
+        return;
+    }
+    Scene& scene = show((int)state.range(0));
+    PlainFrame frame;
+    if (!frame.begin(state)) return;
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    for (int t = 0; t < scene.triangles; t++) {
+        glColor3ubv(&scene.colours[(size_t)t * 9]);
+        glNormal3fv(&scene.normals[(size_t)t * 9]);
+        for (int k = 0; k < 3; k++)
+            glVertex3fv(&scene.positions[(size_t)t * 9 + (size_t)k * 3]);
+    }
+    glEnd();
+    glEndList();
+    const FaultCount faults;
+    for (auto _ : state) {
+        frame.clear();
+        glCallList(list);
+        frame.swap();
+    }
+    glDeleteLists(list, 1);
+    PlainFrame::end();
+    set_counters(state, scene.triangles, faults);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -219,8 +453,11 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_plain_vertexarrays)->Apply(sizes);
+BENCHMARK(BM_plain_displaylist)->Apply(sizes);
 BENCHMARK(BM_engine_immediate)->Apply(sizes);
 BENCHMARK(BM_engine_displaylist)->Apply(sizes);
+BENCHMARK(BM_engine_displaylist_afterload)->Apply(sizes);
+BENCHMARK(BM_engine_displaylist_afterload_grid)->Apply(sizes);
 
 // Keeps each run's frames per second by path and size for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -245,14 +482,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (p == fps.end() || p->second.find(size) == p->second.end()) return 0.0;
             return p->second.at(size);
         };
-        std::printf("\n%10s %12s %14s %8s %14s %8s\n", "triangles", "plain fps", "immediate fps",
-                    "ratio", "list fps", "ratio");
+        auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        std::printf("\n%9s %9s %9s %9s %7s %9s %7s %10s %7s\n", "triangles", "plain VA", "plain DL",
+                    "immediate", "/VA", "engine DL", "/DL", "DL loaded", "/DL");
         for (int size : kSizes) {
-            const double plain = get("BM_plain_vertexarrays", size);
+            const double va = get("BM_plain_vertexarrays", size);
+            const double dl = get("BM_plain_displaylist", size);
             const double imm = get("BM_engine_immediate", size);
-            const double list = get("BM_engine_displaylist", size);
-            std::printf("%10d %12.1f %14.1f %8.2f %14.1f %8.2f\n", size, plain, imm,
-                        plain > 0 ? imm / plain : 0.0, list, plain > 0 ? list / plain : 0.0);
+            const double edl = get("BM_engine_displaylist", size);
+            const double load = get("BM_engine_displaylist_afterload", size);
+            std::printf("%9d %9.1f %9.1f %9.1f %7.2f %9.1f %7.2f %10.1f %7.2f\n", size, va, dl, imm,
+                        ratio(imm, va), edl, ratio(edl, dl), load, ratio(load, dl));
         }
     }
 

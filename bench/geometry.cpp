@@ -1,13 +1,19 @@
-// Object geometry: tidying and cutting concave polygons of 4 to 256 corners,
-// and refitting objects of 10 000 to 1 000 000 vertices to their box (plain
-// and along their principal axes). The refit must cost the same per vertex
-// at every size: the "per_vertex" counter gives seconds per vertex.
+// Object geometry: tidying and cutting concave polygons of 4 to 1024
+// corners, refitting objects of 10 000 to 1 000 000 vertices to their box
+// (plain and along their principal axes), and lookups in the engine's hash
+// table of 1 000 to 1 000 000 keys. The refit must cost the same per vertex
+// at every size: the "per_vertex" counter gives seconds per vertex. The cut
+// must grow no faster than n log n in the corners: its "per_nlogn" counter
+// (seconds per n log2 n) must not grow with n. A lookup must cost about the
+// same at every size: "per_lookup" gives seconds per lookup.
 #include <array>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "core/hashtab.h"
 #include "core/lists.h"
 #include "core/object.h"
 #include "core/objgeom.h"
@@ -97,8 +103,46 @@ void BM_MakeConvexStar(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
+    const double nlogn = corners * std::log2(static_cast<double>(corners));
+    state.counters["per_nlogn"] =
+        benchmark::Counter(nlogn * kBatch, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MakeConvexStar)->RangeMultiplier(2)->Range(4, 256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MakeConvexStar)->RangeMultiplier(2)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+
+// Lookups of present keys, in random order, in a table that was asked for
+// as many buckets as keys (the bucket table's largest count above 14 009).
+struct Keyed {
+    int key;
+    int payload;
+};
+
+void BM_HashLookup(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<Keyed> items(static_cast<size_t>(n));
+    const u16 request = n > 65535 ? 65535 : static_cast<u16>(n);
+    _ZIZhash* table =
+        _ZIZhash_new(_ZIZhash_pick_size(request), _ZIZhash_int_key, _ZIZhash_int_differ);
+    for (int i = 0; i < n; i++) {
+        items[static_cast<size_t>(i)] = {i * 7 + 3, i};
+        _ZIZhash_insert(table, &items[static_cast<size_t>(i)]);
+    }
+    constexpr int kLookups = 4096;
+    std::vector<Keyed> keys(kLookups);
+    std::mt19937 rng(11u);
+    std::uniform_int_distribution<int> pick(0, n - 1);
+    for (Keyed& k : keys)
+        k = {pick(rng) * 7 + 3, 0};
+    for (auto _ : state) {
+        for (const Keyed& k : keys)
+            benchmark::DoNotOptimize(_ZIZhash_find(table, &k));
+    }
+    state.counters["buckets"] = table->buckets;
+    state.counters["per_lookup"] = benchmark::Counter(
+        kLookups, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    _ZIZhash_delete(table, 0);
+}
+BENCHMARK(BM_HashLookup)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
 
 // A turned, stretched sheet of about n vertices in quads: a grid bent into a
 // shallow bowl, three times longer than wide, turned off every axis.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/pool.h"
+
 // ---- Heap counting ----------------------------------------------------------
 
 extern "C" {
@@ -28,6 +30,15 @@ struct HeapCount {
     std::int64_t peak;
 };
 HeapCount g_heap = {false, 0, 0};
+
+// Starts counting from zero. Blocks that the engine's record pool kept
+// empty from earlier runs would take records without the heap seeing it:
+// they are given back first, so that the pool's blocks are counted as the
+// heap hands them out.
+void count_start() {
+    _ZIZpool_trim();
+    g_heap = {true, 0, 0};
+}
 
 void count_in(void* block) {
     if (!g_heap.on || block == nullptr) return;

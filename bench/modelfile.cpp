@@ -127,7 +127,7 @@ void report(benchmark::State& state, double triangles, double peak) {
 void BM_Load(benchmark::State& state, bool binary) {
     const Files& f = files(static_cast<int>(state.range(0)));
     const std::string& path = binary ? f.bnff : f.nff;
-    g_heap = {true, 0, 0};
+    count_start();
     ZIZlistnode* list = load(path, binary);
     g_heap.on = false;
     double peak = static_cast<double>(g_heap.peak);
@@ -157,7 +157,7 @@ void BM_Save(benchmark::State& state, bool binary) {
         std::fclose(out);
         return ok;
     };
-    g_heap = {true, 0, 0};
+    count_start();
     u8 ok = save();
     g_heap.on = false;
     double peak = static_cast<double>(g_heap.peak);

@@ -116,7 +116,7 @@ void report(benchmark::State& state, double triangles, double peak) {
 void BM_ObjEngine(benchmark::State& state) {
     const File& f = sphere(static_cast<int>(state.range(0)));
     ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
-    g_heap = {true, 0, 0};
+    count_start();
     ZIZobject* o = load_engine(f.path);
     g_heap.on = false;
     double peak = static_cast<double>(g_heap.peak);
@@ -142,7 +142,7 @@ void BM_ObjAssimp(benchmark::State& state) {
     double peak = 0;
     {
         Assimp::Importer importer;
-        g_heap = {true, 0, 0};
+        count_start();
         const aiScene* scene = importer.ReadFile(f.path, 0);
         g_heap.on = false;
         peak = static_cast<double>(g_heap.peak);

@@ -28,6 +28,7 @@
 #include "core/objgeom.h"
 #include "core/poly.h"
 #include "core/polygeom.h"
+#include "core/pool.h"
 #include "core/renderer.h"
 #include "core/universe.h"
 #include "core/vertex.h"
@@ -345,7 +346,7 @@ static void smooth_normals(ZIZobject* object) {
             ZIZvertex* v = static_cast<ZIZvertex*>(node->data);
             if (!(v->flags & ZIZ_VTX_SMOOTH)) continue;
             if (v->normal == nullptr) {
-                v->normal = static_cast<float*>(_ZIZmem_alloc(3 * sizeof(float)));
+                v->normal = static_cast<float*>(_ZIZpool_alloc(3 * sizeof(float)));
                 v->normal[0] = v->normal[1] = v->normal[2] = 0.0f;
             }
             for (int a = 0; a < 3; a++)

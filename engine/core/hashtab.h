@@ -4,6 +4,10 @@
  * on delete). The caller supplies the hash function (item -> int) and the
  * compare function (key item, stored item -> 0 when they match). Items with
  * equal keys may be inserted more than once; a find gives the first match.
+ * The table starts with the requested bucket count and doubles it whenever
+ * it holds more than two items per bucket; a find answers as the table of
+ * the requested count would (see hashtab.cpp), provided the compare
+ * function matches only items of equal hash.
  */
 #ifndef CORE_HASHTAB_H
 #define CORE_HASHTAB_H
@@ -32,7 +36,8 @@ struct _ZIZhash {
 };
 static_assert(std::is_trivial_v<_ZIZhash>);
 
-/* A table of `buckets` empty slots (a request of 0 gives one slot). Use
+/* A table of `buckets` empty slots (a request of 0 gives one slot), which
+ * grows with its contents. Use
  * _ZIZhash_pick_size for a prime count. Never null. Free with
  * _ZIZhash_delete. */
 [[nodiscard]] _ZIZhash* _ZIZhash_new(u16 buckets, _ZIZhashfn hash, _ZIZhashcmp compare);

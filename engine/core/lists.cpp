@@ -7,10 +7,11 @@
  */
 #include "core/lists.h"
 
+#include "core/pool.h"
 #include "ziz/services.h"
 
 ZIZlistnode* _ZIZlist_newnode(ZIZlistnode* list, void* data) {
-    ZIZlistnode* node = static_cast<ZIZlistnode*>(_ZIZmem_alloc(sizeof(ZIZlistnode)));
+    ZIZlistnode* node = static_cast<ZIZlistnode*>(_ZIZpool_alloc(sizeof(ZIZlistnode)));
     node->data = data;
     node->next = list;
     return node;

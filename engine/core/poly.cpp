@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/lists.h"
+#include "core/pool.h"
 #include "core/portal.h"
 #include "core/renderer.h"
 #include "core/universe.h"
@@ -33,6 +34,10 @@
 
 /* Colour bytes and flag byte of a new polygon: opaque white. */
 #define POLY_WHITE 0xFF
+
+/* Corners of a ring that the plane code gathers on the stack; longer rings
+ * gather on the heap. */
+#define POLY_LOCAL_CORNERS 32
 
 /* Raw plane normal used when a ring has no area at all (every corner
  * collinear or coincident): any unit vector will do, and this is the one
@@ -84,7 +89,8 @@ void _ZIZpoly_reset() {
 /* ======================================================================== */
 
 ZIZpoly* _ZIZpoly_alloc(ZIZobject* owner) {
-    ZIZpoly* poly = static_cast<ZIZpoly*>(_ZIZmem_calloc(1, sizeof(ZIZpoly)));
+    ZIZpoly* poly = static_cast<ZIZpoly*>(_ZIZpool_alloc(sizeof(ZIZpoly)));
+    std::memset(poly, 0, sizeof *poly);
     poly->owner = owner;
     poly->flags = ZIZ_POLY_INOBJECT;
     poly->flagbyte = POLY_WHITE;
@@ -145,12 +151,23 @@ s16 ZIZpoly_computeextent(ZIZpoly* poly) {
     return _ZIZpoly_computeextent(poly, nullptr);
 }
 
+/* a x b, computed here rather than through ZIZvector_cross so that the
+ * plane code, which runs for every polygon of every object made, keeps it
+ * inline; the same products in the same order give the same floats. */
+static inline void cross3(const float a[3], const float b[3], float out[3]) {
+    const float r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                        a[0] * b[1] - a[1] * b[0]};
+    out[0] = r[0];
+    out[1] = r[1];
+    out[2] = r[2];
+}
+
 /* The corner vector at s of the corner r -> s -> t: (t - s) x (r - s). It
  * points to the side from which r, s, t run counter-clockwise. */
 static void corner_vector(const float r[3], const float s[3], const float t[3], float out[3]) {
     const float ts[3] = {t[0] - s[0], t[1] - s[1], t[2] - s[2]};
     const float rs[3] = {r[0] - s[0], r[1] - s[1], r[2] - s[2]};
-    ZIZvector_cross(ts, rs, out);
+    cross3(ts, rs, out);
 }
 
 static bool is_zero(const float v[3]) {
@@ -165,8 +182,7 @@ static float dot3(const float a[3], const float b[3]) {
  * clear). A convex outline sums its corner vectors; any other uses the fan
  * sum, twice the area vector, which stays right for concave outlines where
  * reflex corners point the other way. */
-static void compute_normal(ZIZpoly* poly, const std::vector<const float*>& p) {
-    const size_t n = p.size();
+static void compute_normal(ZIZpoly* poly, const float* const* p, size_t n) {
     float reference[3] = {0.0f, 0.0f, 0.0f};
     bool have_reference = false;
     bool convex = true;
@@ -209,19 +225,33 @@ static void compute_normal(ZIZpoly* poly, const std::vector<const float*>& p) {
 bool _ZIZpoly_computeplane(ZIZpoly* poly) {
     if (poly == nullptr || poly->ring == nullptr) return false;
     _ZIZpoly_computeextent(poly, nullptr);
-    std::vector<const float*> points;
-    for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next)
-        points.push_back(static_cast<const ZIZvertex*>(node->data)->position);
+    // Every object made runs this for each polygon: the corners of a usual
+    // polygon are gathered on the stack, only long rings take the heap.
+    const float* local[POLY_LOCAL_CORNERS];
+    std::vector<const float*> heap;
+    const float** points = local;
+    size_t n = 0;
+    for (ZIZlistnode* node = poly->ring; node != nullptr; node = node->next) {
+        const float* p = static_cast<const ZIZvertex*>(node->data)->position;
+        if (n < POLY_LOCAL_CORNERS) {
+            local[n++] = p;
+            continue;
+        }
+        if (heap.empty()) heap.assign(local, local + POLY_LOCAL_CORNERS);
+        heap.push_back(p);
+        n++;
+        points = heap.data();
+    }
 
     const bool fixed = (poly->flags & ZIZ_POLY_FIXEDNORMAL) != 0;
-    if (!fixed) compute_normal(poly, points);
+    if (!fixed) compute_normal(poly, points, n);
     std::memcpy(poly->refnormal, poly->normal, sizeof poly->refnormal);
     std::memcpy(poly->refcentroid, poly->centroid, sizeof poly->refcentroid);
     poly->plane = dot3(poly->normal, poly->centroid);
 
-    if (fixed || points.size() <= 3) return true;
-    for (const float* p : points)
-        if (std::fabs(poly->plane - dot3(poly->normal, p)) > ZIZ_TOLERANCE) return false;
+    if (fixed || n <= 3) return true;
+    for (size_t k = 0; k < n; k++)
+        if (std::fabs(poly->plane - dot3(poly->normal, points[k])) > ZIZ_TOLERANCE) return false;
     return true;
 }
 

@@ -86,6 +86,23 @@ bool _ZIZpoint_coincide(const float a[3], const float b[3]) {
  * that the ring keeps its order. */
 bool _ZIZpoly_removecoincident(ZIZpoly* poly) {
     if (poly == nullptr) return false;
+    // Nearly every polygon has no coinciding neighbours: one walk over the
+    // ring shows it, and the ring stays as it is.
+    if (poly->ring != nullptr) {
+        const ZIZlistnode* first = poly->ring;
+        int count = 1;
+        bool clean = true;
+        for (const ZIZlistnode* node = first; clean; node = node->next) {
+            const ZIZlistnode* after = node->next != nullptr ? node->next : first;
+            if (node->next != nullptr) count++;
+            if (after == node || _ZIZpoint_coincide(vpos(node), vpos(after))) clean = false;
+            if (node->next == nullptr) break;
+        }
+        if (clean && count <= INT16_MAX) {
+            poly->vertexcount = static_cast<s16>(count);
+            return count < 3;
+        }
+    }
     std::vector<ZIZlistnode*> nodes = ring_nodes(poly);
     bool changed = false;
     size_t i = 0;
@@ -109,10 +126,35 @@ bool _ZIZpoly_removecoincident(ZIZpoly* poly) {
     return nodes.size() < 3;
 }
 
+/* True when the ring has fewer than three references or some corner U -> V
+ * -> W (V running over every reference, the ring closed round) turns less
+ * than the collinear limit along the stored normal: only then has the fixup
+ * anything to do. One walk, no copy of the ring. */
+static bool has_straight_corner(const ZIZpoly* poly) {
+    const ZIZlistnode* u = poly->ring;
+    if (u == nullptr || u->next == nullptr || u->next->next == nullptr) return true;
+    const ZIZlistnode* first = u;
+    const ZIZlistnode* second = u->next;
+    const ZIZlistnode* v = second;
+    do {
+        const ZIZlistnode* w = v->next != nullptr ? v->next : first;
+        float e1[3], e2[3], c[3];
+        sub3(vpos(v), vpos(u), e1);
+        sub3(vpos(w), vpos(v), e2);
+        ZIZvector_cross(e1, e2, c); // exactly as the fixup computes it
+        const float f = dot3(poly->normal, c);
+        if (f > -POLYGEOM_COLLINEAR && f < POLYGEOM_COLLINEAR) return true;
+        u = v;
+        v = w;
+    } while (u != first);
+    return false;
+}
+
 /* The turn at V (between U -> V and V -> W) along the stored normal. Near
  * zero means V lies on the line through U and W, or doubles back on it. */
 void _ZIZpoly_fixup(ZIZpoly* poly) {
     if (poly == nullptr) return;
+    if (!has_straight_corner(poly)) return;
     std::vector<ZIZlistnode*> nodes = ring_nodes(poly);
     if (nodes.size() < 3) return;
     bool changed = false;

@@ -14,13 +14,24 @@
  * (a polygon's own half first, then the new piece), so the pieces come out
  * in the same order.
  *
+ * An outline of more than 64 corners is cut by a plane sweep instead (see
+ * "Long outlines" below), which costs n log n in its corners where the cut
+ * costs n squared or more; its pieces are as valid but not the same.
+ *
  * Every cut and every spike removal shortens the rings it touches, so the
  * work ends. This module keeps no state between calls.
  */
 #include "core/polysplit.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/lists.h"
@@ -33,6 +44,9 @@
  * test's angle comparison. */
 #define POLYSPLIT_TINY 1e-8f
 
+/* Outlines of more corners than this are cut by the sweep (see below). */
+#define POLYSPLIT_SWEEP 64
+
 typedef std::vector<ZIZlistnode*> Nodes;
 typedef std::vector<ZIZpoly*> Work;
 
@@ -42,6 +56,7 @@ static size_t first_reflex(const ZIZpoly* poly, const Nodes& nodes);
 static size_t choose_diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t r);
 static void cut(ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, Work* work);
 static void fallback(ZIZpoly* poly, Work* work);
+static bool sweep_cut(ZIZpoly* poly, Work* work);
 static bool spike(ZIZpoly* poly, Nodes& nodes, Work* work);
 static bool crossing_cut(ZIZpoly* poly, const Nodes& nodes, Work* work);
 static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, const float x[3],
@@ -139,6 +154,7 @@ static void cut_once(ZIZpoly* poly, Work* work) {
     const size_t n = nodes.size();
     const size_t r = first_reflex(poly, nodes);
     if (r == n) return;
+    if (n > POLYSPLIT_SWEEP && sweep_cut(poly, work)) return;
     const size_t chosen = choose_diagonal(poly, nodes, r);
     if (chosen == n) {
         fallback(poly, work);
@@ -482,6 +498,463 @@ static void cross_split(ZIZpoly* poly, const Nodes& nodes, size_t p, size_t s, c
     (void)_ZIZpoly_computeplane(p2);
     if (!(p2->flags & ZIZ_POLY_CONVEX)) work->push_back(p2);
     if (!(poly->flags & ZIZ_POLY_CONVEX)) work->push_back(poly);
+}
+
+/* ======================================================================== */
+/* Long outlines: the sweep                                                 */
+/* ======================================================================== */
+
+/* The cut above costs time quadratic in the corners of the outline (each
+ * diagonal is checked against every edge). An outline of more corners than
+ * POLYSPLIT_SWEEP is cut in n log n instead: flattened onto the plane of
+ * its normal, split into monotone pieces by a plane sweep, each piece cut
+ * into triangles, and the triangles joined again wherever the join stays
+ * convex (every join removes a diagonal whose two ends stay convex, so
+ * the pieces are at most four times as many as the fewest possible).
+ * The pieces are the same kind of polygons as the cut's: the same
+ * attributes, rings in the outline's direction, the corners' texture
+ * coordinates. An outline that the sweep finds not simple (crossing or
+ * touching itself, repeated corners, folds) is left to the cut and its
+ * fallback, as is a piece that is not convex by the engine's own test. */
+namespace {
+
+struct P2 {
+    double x, y;
+};
+
+double cross2(const P2& o, const P2& a, const P2& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+/* The sweep runs from top to bottom; of two corners at one height the one
+ * further left comes first (a sweep line turned by an infinitely small
+ * angle). */
+struct Sweep {
+    const std::vector<P2>* p;
+    size_t n;
+    double sy = 0.0, sx = 0.0; // the corner being handled
+
+    bool above(size_t a, size_t b) const {
+        const P2& pa = (*p)[a];
+        const P2& pb = (*p)[b];
+        return pa.y > pb.y || (pa.y == pb.y && pa.x < pb.x);
+    }
+    // Edge e runs from corner e to corner e + 1; where it meets the sweep
+    // line.
+    double x_at(size_t e) const {
+        const P2& a = (*p)[e];
+        const P2& b = (*p)[(e + 1) % n];
+        if (a.y == b.y) return std::fmin(std::fmax(sx, std::fmin(a.x, b.x)), std::fmax(a.x, b.x));
+        if (a.y == sy) return a.x;
+        if (b.y == sy) return b.x;
+        return a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y);
+    }
+    // The lower end of edge e.
+    const P2& lower(size_t e) const { return above(e, (e + 1) % n) ? (*p)[(e + 1) % n] : (*p)[e]; }
+};
+
+/* Orders the edges that the sweep line crosses from left to right; the
+ * probe (PROBE) stands for the corner being handled and sorts after every
+ * edge through it. Edges through one point are told apart by where they
+ * go below it. */
+constexpr size_t PROBE = static_cast<size_t>(-1);
+
+struct EdgeOrder {
+    const Sweep* s;
+    bool operator()(size_t e1, size_t e2) const {
+        if (e1 == e2) return false;
+        const double x1 = e1 == PROBE ? s->sx : s->x_at(e1);
+        const double x2 = e2 == PROBE ? s->sx : s->x_at(e2);
+        if (x1 != x2) return x1 < x2;
+        if (e1 == PROBE) return false;
+        if (e2 == PROBE) return true;
+        const P2 at = {x1, s->sy};
+        const double c = cross2(at, s->lower(e1), s->lower(e2));
+        if (c != 0.0) return c > 0.0;
+        return e1 < e2;
+    }
+};
+
+enum CornerKind { START, END, SPLIT, MERGE, REGULAR };
+
+/* Diagonals that cut the outline (corners 0..n-1, counter-clockwise) into
+ * monotone pieces; false when the outline is found not simple. */
+bool monotone_diagonals(const std::vector<P2>& p, std::vector<std::pair<size_t, size_t>>* out) {
+    const size_t n = p.size();
+    Sweep s{&p, n};
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; i++)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&s](size_t a, size_t b) { return s.above(a, b); });
+    for (size_t k = 1; k < n; k++) {
+        const P2& a = p[order[k - 1]];
+        const P2& b = p[order[k]];
+        if (a.x == b.x && a.y == b.y) return false; // a repeated corner
+    }
+    std::vector<CornerKind> kind(n);
+    for (size_t i = 0; i < n; i++) {
+        const size_t prev = (i + n - 1) % n, next = (i + 1) % n;
+        const double turn = cross2(p[prev], p[i], p[next]);
+        const bool prev_below = s.above(i, prev), next_below = s.above(i, next);
+        if (prev_below && next_below) {
+            if (turn == 0.0) return false; // a fold
+            kind[i] = turn > 0.0 ? START : SPLIT;
+        } else if (!prev_below && !next_below) {
+            if (turn == 0.0) return false;
+            kind[i] = turn > 0.0 ? END : MERGE;
+        } else {
+            kind[i] = REGULAR;
+        }
+    }
+    typedef std::set<size_t, EdgeOrder> Status;
+    Status status(EdgeOrder{&s});
+    std::vector<Status::iterator> where(n, status.end());
+    std::vector<size_t> helper(n, n);
+    auto insert = [&](size_t e, size_t h) {
+        auto r = status.insert(e);
+        if (!r.second) return false;
+        where[e] = r.first;
+        helper[e] = h;
+        return true;
+    };
+    auto erase = [&](size_t e) {
+        if (where[e] == status.end()) return false;
+        status.erase(where[e]);
+        where[e] = status.end();
+        return true;
+    };
+    auto left_of = [&](size_t* e) {
+        auto it = status.lower_bound(PROBE);
+        if (it == status.begin()) return false;
+        *e = *std::prev(it);
+        return true;
+    };
+    auto diagonal = [&](size_t a, size_t b) { out->push_back({a, b}); };
+    for (size_t i : order) {
+        s.sx = p[i].x;
+        s.sy = p[i].y;
+        const size_t prev = (i + n - 1) % n;
+        size_t e = n;
+        switch (kind[i]) {
+        case START:
+            if (!insert(i, i)) return false;
+            break;
+        case END:
+            if (where[prev] == status.end()) return false;
+            if (kind[helper[prev]] == MERGE) diagonal(i, helper[prev]);
+            erase(prev);
+            break;
+        case SPLIT:
+            if (!left_of(&e)) return false;
+            diagonal(i, helper[e]);
+            helper[e] = i;
+            if (!insert(i, i)) return false;
+            break;
+        case MERGE:
+            if (where[prev] == status.end()) return false;
+            if (kind[helper[prev]] == MERGE) diagonal(i, helper[prev]);
+            erase(prev);
+            if (!left_of(&e)) return false;
+            if (kind[helper[e]] == MERGE) diagonal(i, helper[e]);
+            helper[e] = i;
+            break;
+        case REGULAR:
+            if (s.above(prev, i)) {
+                // The outline runs down here: the inside is to the right.
+                if (where[prev] == status.end()) return false;
+                if (kind[helper[prev]] == MERGE) diagonal(i, helper[prev]);
+                erase(prev);
+                if (!insert(i, i)) return false;
+            } else {
+                if (!left_of(&e)) return false;
+                if (kind[helper[e]] == MERGE) diagonal(i, helper[e]);
+                helper[e] = i;
+            }
+            break;
+        }
+    }
+    return status.empty();
+}
+
+/* The faces of the outline cut by the diagonals, each counter-clockwise:
+ * from every edge the walk turns to the first edge clockwise from the way
+ * back. */
+bool monotone_faces(const std::vector<P2>& p, const std::vector<std::pair<size_t, size_t>>& diags,
+                    std::vector<std::vector<size_t>>* faces) {
+    const size_t n = p.size();
+    std::vector<std::vector<size_t>> out(n); // neighbours of each corner
+    for (size_t i = 0; i < n; i++) {
+        out[i].push_back((i + 1) % n);
+        out[i].push_back((i + n - 1) % n);
+    }
+    for (const auto& d : diags) {
+        if (d.first == d.second || d.second == (d.first + 1) % n || d.first == (d.second + 1) % n)
+            return false;
+        out[d.first].push_back(d.second);
+        out[d.second].push_back(d.first);
+    }
+    // Each corner's neighbours by angle, counter-clockwise.
+    for (size_t i = 0; i < n; i++) {
+        std::vector<size_t>& nb = out[i];
+        if (nb.size() <= 2) continue;
+        std::sort(nb.begin(), nb.end(), [&](size_t a, size_t b) {
+            return std::atan2(p[a].y - p[i].y, p[a].x - p[i].x) <
+                   std::atan2(p[b].y - p[i].y, p[b].x - p[i].x);
+        });
+    }
+    // The half-edge i -> out[i][k] is used once.
+    std::vector<std::vector<char>> used(n);
+    for (size_t i = 0; i < n; i++)
+        used[i].assign(out[i].size(), 0);
+    auto index_of = [&](size_t v, size_t w) {
+        for (size_t k = 0; k < out[v].size(); k++)
+            if (out[v][k] == w) return k;
+        return out[v].size();
+    };
+    // The faces lie left of the outline's own edges i -> i + 1; walks start
+    // on those and on the diagonals.
+    for (size_t i = 0; i < n; i++) {
+        for (size_t k = 0; k < out[i].size(); k++) {
+            if (used[i][k] || out[i][k] == (i + n - 1) % n) continue;
+            std::vector<size_t> face;
+            size_t u = i, kk = k;
+            while (!used[u][kk]) {
+                used[u][kk] = 1;
+                face.push_back(u);
+                const size_t v = out[u][kk];
+                if (face.size() > n) return false;
+                if (out[v].size() == 2) {
+                    // Only the outline's edges: go on to the next corner.
+                    const size_t w = (v + 1) % n;
+                    if (w == u) return false;
+                    kk = index_of(v, w);
+                } else {
+                    // The first neighbour clockwise from the way back.
+                    const size_t back = index_of(v, u);
+                    if (back == out[v].size()) return false;
+                    kk = (back + out[v].size() - 1) % out[v].size();
+                }
+                u = v;
+                if (kk == out[u].size()) return false;
+            }
+            if (u != i || kk != k || face.size() < 3) return false;
+            faces->push_back(face);
+        }
+    }
+    return true;
+}
+
+/* Triangles of one monotone face (corners counter-clockwise), each
+ * counter-clockwise. */
+bool triangulate_monotone(const std::vector<P2>& p, const Sweep& s, const std::vector<size_t>& face,
+                          std::vector<std::array<size_t, 3>>* tris) {
+    const size_t m = face.size();
+    if (m == 3) {
+        tris->push_back({face[0], face[1], face[2]});
+        return true;
+    }
+    size_t top = 0, bottom = 0;
+    for (size_t k = 1; k < m; k++) {
+        if (s.above(face[k], face[top])) top = k;
+        if (s.above(face[bottom], face[k])) bottom = k;
+    }
+    // Going on from the top (counter-clockwise) runs down the left chain.
+    std::vector<char> left(m, 0);
+    for (size_t k = top; k != bottom; k = (k + 1) % m)
+        left[k] = 1;
+    std::vector<size_t> order(m);
+    for (size_t k = 0; k < m; k++)
+        order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return s.above(face[a], face[b]); });
+    auto emit = [&](size_t a, size_t b, size_t c) {
+        const double area = cross2(p[face[a]], p[face[b]], p[face[c]]);
+        if (area >= 0.0)
+            tris->push_back({face[a], face[b], face[c]});
+        else
+            tris->push_back({face[a], face[c], face[b]});
+    };
+    std::vector<size_t> stack = {order[0], order[1]};
+    for (size_t j = 2; j + 1 < m; j++) {
+        const size_t u = order[j];
+        if (left[u] != left[stack.back()]) {
+            for (size_t k = 0; k + 1 < stack.size(); k++)
+                emit(u, stack[k], stack[k + 1]);
+            const size_t last = stack.back();
+            stack.assign({last, u});
+        } else {
+            size_t last = stack.back();
+            stack.pop_back();
+            while (!stack.empty()) {
+                const double c = cross2(p[face[u]], p[face[last]], p[face[stack.back()]]);
+                if (!(left[u] ? c < 0.0 : c > 0.0)) break;
+                emit(u, last, stack.back());
+                last = stack.back();
+                stack.pop_back();
+            }
+            stack.push_back(last);
+            stack.push_back(u);
+        }
+    }
+    const size_t u = order[m - 1];
+    for (size_t k = 0; k + 1 < stack.size(); k++)
+        emit(u, stack[k], stack[k + 1]);
+    return true;
+}
+
+/* Joins triangles across their shared edges wherever both ends of the
+ * edge stay convex; returns the convex pieces, counter-clockwise. */
+std::vector<std::vector<size_t>> join_convex(const std::vector<P2>& p,
+                                             const std::vector<std::array<size_t, 3>>& tris) {
+    const size_t h = tris.size() * 3;
+    std::vector<size_t> from(h), nxt(h), prv(h), twin(h, h);
+    std::vector<char> dead(h, 0);
+    std::unordered_map<std::uint64_t, size_t> edges;
+    edges.reserve(h * 2);
+    const std::uint64_t n = p.size();
+    for (size_t t = 0; t < tris.size(); t++)
+        for (size_t k = 0; k < 3; k++) {
+            const size_t e = t * 3 + k;
+            from[e] = tris[t][k];
+            nxt[e] = t * 3 + (k + 1) % 3;
+            prv[e] = t * 3 + (k + 2) % 3;
+            edges[from[e] * n + tris[t][(k + 1) % 3]] = e;
+        }
+    for (size_t e = 0; e < h; e++) {
+        auto it = edges.find(from[nxt[e]] * n + from[e]);
+        if (it != edges.end()) twin[e] = it->second;
+    }
+    for (size_t e = 0; e < h; e++) {
+        const size_t t = twin[e];
+        if (t == h || dead[e] || t < e) continue;
+        // Removing e (a -> b) and its twin t (b -> a).
+        const size_t a = from[e], b = from[t];
+        const bool convex_a = cross2(p[from[prv[e]]], p[a], p[from[nxt[nxt[t]]]]) >= 0.0;
+        const bool convex_b = cross2(p[from[prv[t]]], p[b], p[from[nxt[nxt[e]]]]) >= 0.0;
+        if (!convex_a || !convex_b) continue;
+        nxt[prv[e]] = nxt[t];
+        prv[nxt[t]] = prv[e];
+        nxt[prv[t]] = nxt[e];
+        prv[nxt[e]] = prv[t];
+        dead[e] = dead[t] = 1;
+    }
+    std::vector<std::vector<size_t>> pieces;
+    std::vector<char> seen(h, 0);
+    for (size_t e = 0; e < h; e++) {
+        if (dead[e] || seen[e]) continue;
+        std::vector<size_t> piece;
+        for (size_t f = e; !seen[f]; f = nxt[f]) {
+            seen[f] = 1;
+            piece.push_back(from[f]);
+        }
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+} // namespace
+
+/* The sweep's cut of a long outline into convex pieces (see above); false,
+ * with nothing changed, when the outline is not simple. */
+static bool sweep_cut(ZIZpoly* poly, Work* work) {
+    const Nodes nodes = ring_nodes(poly);
+    const size_t n = nodes.size();
+    // Flattened onto the plane across the normal's largest axis, turned so
+    // that the ring runs counter-clockwise.
+    const float* nrm = poly->normal;
+    int axis = 0;
+    for (int k = 1; k < 3; k++)
+        if (std::fabs(nrm[k]) > std::fabs(nrm[axis])) axis = k;
+    const int ax = (axis + 1) % 3, ay = (axis + 2) % 3;
+    const double flip = nrm[axis] < 0.0f ? -1.0 : 1.0;
+    std::vector<P2> p(n);
+    for (size_t i = 0; i < n; i++) {
+        const float* v = vpos(nodes[i]);
+        p[i] = {flip * v[ax], v[ay]};
+    }
+    double area = 0.0;
+    for (size_t i = 0; i < n; i++)
+        area += p[i].x * p[(i + 1) % n].y - p[(i + 1) % n].x * p[i].y;
+    if (!(area > 0.0)) return false;
+
+    std::vector<std::pair<size_t, size_t>> diags;
+    std::vector<std::vector<size_t>> faces;
+    if (!monotone_diagonals(p, &diags) || !monotone_faces(p, diags, &faces)) return false;
+    Sweep s{&p, n};
+    std::vector<std::array<size_t, 3>> tris;
+    for (const auto& face : faces)
+        if (!triangulate_monotone(p, s, face, &tris)) return false;
+    // The triangles must tile the outline: no more area than it has.
+    double sum = 0.0;
+    for (const auto& t : tris)
+        sum += cross2(p[t[0]], p[t[1]], p[t[2]]);
+    if (tris.size() != n - 2 || std::fabs(sum - area) > 1e-6 * area) return false;
+    const std::vector<std::vector<size_t>> pieces = join_convex(p, tris);
+
+    // Texture coordinates by ring place, taken before the rings change.
+    const bool textured = resolved(poly);
+    std::vector<float> u, v;
+    if (textured) {
+        u.assign(poly->texture->u, poly->texture->u + poly->texture->count);
+        v.assign(poly->texture->v, poly->texture->v + poly->texture->count);
+    }
+    auto at = [](const std::vector<float>& a, size_t i) { return i < a.size() ? a[i] : 0.0f; };
+    // Every reference of the ring is used by some piece: the first piece to
+    // use it takes it, later ones get new references to its vertex.
+    std::vector<char> taken(n, 0);
+    std::vector<ZIZpoly*> made;
+    for (size_t k = 0; k < pieces.size(); k++) {
+        const std::vector<size_t>& piece = pieces[k];
+        ZIZpoly* target = poly;
+        if (k > 0) {
+            target = _ZIZpoly_alloc(poly->owner);
+            push_piece(target);
+            std::memcpy(target->normal, poly->normal, sizeof target->normal);
+            target->plane = poly->plane;
+            target->flagbyte = poly->flagbyte;
+            target->red = poly->red;
+            target->green = poly->green;
+            target->blue = poly->blue;
+            target->vertexdata = poly->vertexdata;
+            target->flags = poly->flags;
+            target->id = 0;
+        }
+        Nodes ring;
+        for (size_t i : piece) {
+            if (!taken[i]) {
+                taken[i] = 1;
+                ring.push_back(nodes[i]);
+            } else {
+                ring.push_back(_ZIZlist_newnode(nullptr, nodes[i]->data));
+            }
+        }
+        relink(target, ring);
+        target->vertexcount = static_cast<s16>(ring.size());
+        made.push_back(target);
+    }
+    if (textured) {
+        ZIZpolytex* texture = poly->texture;
+        ZIZbitmap* image = texture->image;
+        const u8 shaded = texture->shaded, transparent = texture->transparent;
+        for (size_t k = 0; k < pieces.size(); k++) {
+            std::vector<float> pu, pv;
+            for (size_t i : pieces[k]) {
+                pu.push_back(at(u, i));
+                pv.push_back(at(v, i));
+            }
+            (void)_ZIZrenderer_get()->applyimage(made[k], image, pu.data(), pv.data(), shaded,
+                                                 transparent);
+        }
+    }
+    // Pieces go on the work stack in reverse, so the polygon's own comes
+    // out first, as with the cut.
+    for (size_t k = made.size(); k-- > 0;) {
+        if (_ZIZpoly_testconvex(made[k]))
+            (void)_ZIZpoly_computeplane(made[k]);
+        else
+            work->push_back(made[k]);
+    }
+    return true;
 }
 
 /* ======================================================================== */

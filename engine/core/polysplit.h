@@ -23,7 +23,9 @@ void _ZIZpoly_makeconvex(ZIZpoly* poly);
 
 /* Cuts the polygon itself (wherever it lies) at its first reflex corner and
  * goes on cutting both halves until every piece is convex; nothing when it
- * has no reflex corner. A resolved texture is shared out so that each corner
+ * has no reflex corner. An outline of more than 64 corners is cut by a
+ * plane sweep instead (n log n in its corners; other pieces, as valid),
+ * unless the sweep finds it not simple. A resolved texture is shared out so that each corner
  * keeps its coordinates. Null and ownerless polygons are ignored. */
 void _ZIZpoly_splitconcave(ZIZpoly* poly);
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/pool.h"     // _ZIZpool_release: records freed out of the pool
 #include "core/renderer.h" // the renderer table: opening and closing the display
 #include "core/universe.h"  // _ZIZuniverse_get: the display byte's home
 #include "core/viewstate.h" // _ZIZview_setdisplay: the display size
@@ -241,6 +242,9 @@ void* ZIZmalloc(std::size_t size) {
 }
 
 void ZIZfree(void* block) {
+    // Vertices, normals, list nodes and polygons may live in the record
+    // pool's blocks rather than in heap blocks of their own.
+    if (_ZIZpool_release(block)) return;
     std::free(block);
 }
 

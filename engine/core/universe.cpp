@@ -29,6 +29,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/frame.h"
 #include "core/lists.h"
@@ -117,6 +120,26 @@ static void pose_identity(ZIZpose* pose);
 
 /* ---- Creation and teardown ---------------------------------------------- */
 
+/* Frame times must not depend on what ran before. Left to itself the C
+ * library gives the top of the heap back whenever a large block at its end
+ * is freed, and the OpenGL driver frees its large per-frame buffers every
+ * frame: each frame then faults the same pages in again (a display list
+ * compiled before its object's first frame drew 30 % slower for it). The
+ * universe keeps the heap's top instead: a trim only above 512 MB free,
+ * 64 MB of padding on every growth, and blocks up to 32 MB from the heap
+ * (setting the other two turns off the library's own adaptation of that
+ * threshold, which would otherwise map and unmap each large block). */
+static void keep_heap_top() {
+#if defined(__GLIBC__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    (void)mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    (void)mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    (void)mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+#endif
+}
+
 /* Makes the one universe: banner, record, settings (defaults, then the
  * settings file), the default viewpoint as current, then the display with
  * its base window. When the display cannot be opened there is no universe:
@@ -127,6 +150,7 @@ void ZIZuniverse_new(s32 displaymode, s32 windowflags) {
         ZIZreport_warning("A universe exists already: ZIZuniverse_new ignored.\n");
         return;
     }
+    keep_heap_top();
     ZIZreport_message("%s\n", _ZIZversion_banner());
     ZIZreport_message("Copyright the Kelmora World Builder authors. All rights reserved.\n");
 

@@ -17,10 +17,13 @@
 #include <cstring>
 
 #include "core/poly.h"
+#include "core/pool.h"
 #include "ziz.h"
 
 ZIZvertex* _ZIZvertex_alloc() {
-    return static_cast<ZIZvertex*>(_ZIZmem_calloc(1, sizeof(ZIZvertex)));
+    ZIZvertex* vertex = static_cast<ZIZvertex*>(_ZIZpool_alloc(sizeof(ZIZvertex)));
+    std::memset(vertex, 0, sizeof *vertex);
+    return vertex;
 }
 
 ZIZvertex* ZIZvertex_new(const float position[3]) {
@@ -36,7 +39,7 @@ bool ZIZvertex_setnormal(ZIZvertex* vertex, const float normal[3]) {
     if (vertex == nullptr || normal == nullptr) return false;
     if (normal[0] == 0.0f && normal[1] == 0.0f && normal[2] == 0.0f) return false;
     if (vertex->normal == nullptr)
-        vertex->normal = static_cast<float*>(_ZIZmem_alloc(3 * sizeof(float)));
+        vertex->normal = static_cast<float*>(_ZIZpool_alloc(3 * sizeof(float)));
     std::memcpy(vertex->normal, normal, 3 * sizeof(float));
     return true;
 }

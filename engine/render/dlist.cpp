@@ -21,8 +21,10 @@
 
 #include <GL/gl.h>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/universe.h"
@@ -75,11 +77,13 @@ static void set_normal(float x, float y, float z);
 static void set_texturing(bool on);
 static void set_alphatest(bool on);
 static void set_lighting(bool on);
-static void group_by(s32* table, s32 count, ZIZpoly** order,
-                     bool (*same)(const ZIZpoly*, const ZIZpoly*));
-static bool same_colour(const ZIZpoly* a, const ZIZpoly* b);
-static bool same_image(const ZIZpoly* a, const ZIZpoly* b);
+static void group_by(s32* table, s32 count, ZIZpoly** order, std::uint64_t (*key)(const ZIZpoly*));
+static std::uint64_t colour_key(const ZIZpoly* p);
+static std::uint64_t image_key(const ZIZpoly* p);
 static void emit_class(ZIZobject* object, int cls, u8 compile);
+static void emit_polygon(ZIZpoly* poly, int cls, u8 compile, bool front);
+static bool batchable(int cls, s32 count);
+static bool emit_batched(ZIZobject* object, int cls);
 static bool compile_object(ZIZobject* object, GLenum mode);
 
 /* ---- Classes ------------------------------------------------------------ */
@@ -160,10 +164,10 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
         if (object->classcounts[cls] == 0) continue;
         if (!(cls & ZIZ_CLASS_SHADED))
             group_by(object->classtables[cls], object->classcounts[cls], object->polyorder,
-                     same_colour);
+                     colour_key);
         if (cls & ZIZ_CLASS_TEXTURED)
             group_by(object->classtables[cls], object->classcounts[cls], object->polyorder,
-                     same_image);
+                     image_key);
         emit_class(object, cls, compile);
     }
     _ZIZdlist_finish();
@@ -196,6 +200,13 @@ void _ZIZdlist_material(int cls, u8 compile) {
 }
 
 void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile) {
+    emit_polygon(poly, cls, compile, compile || front_facing(poly));
+}
+
+/* One polygon, its facing already known (the class walk tests it once and
+ * passes it on: a two-sided polygon seen from behind gets its normal
+ * turned). */
+static void emit_polygon(ZIZpoly* poly, int cls, u8 compile, bool front) {
     const bool textured = (cls & ZIZ_CLASS_TEXTURED) != 0 && poly->texture != nullptr &&
                           poly->texture->image != nullptr;
     if (textured && (!EMIT.hastexture || poly->texture->image->glid != EMIT.texture)) {
@@ -222,7 +233,7 @@ void _ZIZdlist_emit_vertices(ZIZpoly* poly, int cls, u8 compile) {
     if (!(cls & (ZIZ_CLASS_SHADED | ZIZ_CLASS_TEXTURED)))
         set_colour(poly->red, poly->green, poly->blue);
     if (!(cls & ZIZ_CLASS_SMOOTH)) {
-        if (!compile && !front_facing(poly))
+        if (!compile && !front)
             set_normal(-poly->normal[0], -poly->normal[1], -poly->normal[2]);
         else
             set_normal(poly->normal[0], poly->normal[1], poly->normal[2]);
@@ -391,51 +402,194 @@ static void set_lighting(bool on) {
     EMIT.lighting = on ? 1 : 0;
 }
 
-/* Each entry is followed by every later entry alike to it, moved up by
- * swapping in the order found; the walk goes on after the group. Costs one
- * pass over the rest per group, so it stays linear for objects of few
- * colours. */
-static void group_by(s32* table, s32 count, ZIZpoly** order,
-                     bool (*same)(const ZIZpoly*, const ZIZpoly*)) {
+/* Each entry is followed by every later entry alike to it (equal key),
+ * moved up by swapping in the order found; the walk goes on after the
+ * group. The number of entries of each key not yet grouped is kept, so an
+ * entry alone with its key costs no pass over the rest, and a pass stops
+ * at the last entry of its key: a class whose polygons have colours of
+ * their own is grouped in linear time, where a pass per entry would be
+ * quadratic. The order is that of the plain pass per entry. */
+static void group_by(s32* table, s32 count, ZIZpoly** order, std::uint64_t (*key)(const ZIZpoly*)) {
+    std::unordered_map<std::uint64_t, s32> left;
+    left.reserve((size_t)count);
+    for (s32 j = 0; j < count; j++)
+        left[key(order[table[j]])]++;
     s32 i = 0;
     while (i < count) {
+        const std::uint64_t k0 = key(order[table[i]]);
+        s32& remaining = left[k0];
         s32 k = i + 1;
-        for (s32 j = i + 1; j < count; j++) {
-            if (same(order[table[j]], order[table[i]])) {
+        s32 more = remaining - 1; // alike entries after i
+        for (s32 j = i + 1; j < count && more > 0; j++) {
+            if (key(order[table[j]]) == k0) {
                 const s32 t = table[j];
                 table[j] = table[k];
                 table[k] = t;
                 k++;
+                more--;
             }
         }
+        remaining -= k - i;
         i = k;
     }
 }
 
-static bool same_colour(const ZIZpoly* a, const ZIZpoly* b) {
-    return a->red == b->red && a->green == b->green && a->blue == b->blue &&
-           a->flagbyte == b->flagbyte;
+static std::uint64_t colour_key(const ZIZpoly* p) {
+    return (std::uint64_t)p->red | (std::uint64_t)p->green << 8 | (std::uint64_t)p->blue << 16 | (std::uint64_t)p->flagbyte << 24;
 }
 
-static bool same_image(const ZIZpoly* a, const ZIZpoly* b) {
-    const ZIZbitmap* ia = a->texture != nullptr ? a->texture->image : nullptr;
-    const ZIZbitmap* ib = b->texture != nullptr ? b->texture->image : nullptr;
-    if (ia == nullptr || ib == nullptr) return ia == ib;
-    return ia->glid == ib->glid;
+/* Polygons without an image are alike among themselves only. */
+static std::uint64_t image_key(const ZIZpoly* p) {
+    const ZIZbitmap* image = p->texture != nullptr ? p->texture->image : nullptr;
+    return image != nullptr ? (std::uint64_t)image->glid : (std::uint64_t)1 << 40;
 }
 
 /* One class: its state, then its polygons in table order (immediate mode
  * only those facing the eye, and two-sided ones), the open run closed at
- * the end. */
+ * the end. Each polygon's facing is tested once. */
 static void emit_class(ZIZobject* object, int cls, u8 compile) {
     _ZIZdlist_material(cls, compile);
+    if (!compile && batchable(cls, object->classcounts[cls]) && emit_batched(object, cls)) return;
     const s32* table = object->classtables[cls];
     for (s32 k = 0; k < object->classcounts[cls]; k++) {
         ZIZpoly* poly = object->polyorder[table[k]];
-        if (compile || (cls & ZIZ_CLASS_TWOSIDED) || front_facing(poly))
-            _ZIZdlist_emit_vertices(poly, cls, compile);
+        const bool front = compile || front_facing(poly);
+        if (front || (cls & ZIZ_CLASS_TWOSIDED)) emit_polygon(poly, cls, compile, front);
     }
     if (cls & (ZIZ_CLASS_TRIANGLE | ZIZ_CLASS_QUAD)) end_run();
+}
+
+/* ---- Batched emission --------------------------------------------------- */
+
+/* A class of many untextured triangles or quads is sent from vertex arrays
+ * instead of one call per vertex: the polygons that are drawn are gathered,
+ * in table order, into one array of corners (position, normal, colour),
+ * read live from the polygons and vertices as the per-vertex calls would
+ * read them, and drawn as GL_TRIANGLES or GL_QUADS in runs of at most the
+ * maximum plus one primitives, exactly the runs the per-vertex calls make.
+ * What OpenGL draws is the same: the same primitives in the same order with
+ * the same normals and colours. A smooth corner whose vertex has no normal
+ * takes the normal current before it, as it would between glBegin and
+ * glEnd. Afterwards the current colour and normal are set to the last ones
+ * sent, as the per-vertex calls would leave them. The array is kept from
+ * frame to frame and only grows. Small classes are not worth the array
+ * set-up; a class with a ring whose length is not its shape's (not made by
+ * the engine) is left to the per-vertex calls, whose runs it would upset
+ * in their own way. */
+#define DLIST_BATCH_MIN 32
+
+/* Colours go as floats made the way glColor3ub makes them (byte / 255):
+ * OpenGL's own conversion of byte arrays may round the last bit
+ * differently. */
+struct Corner {
+    float position[3];
+    float normal[3];
+    float colour[3];
+};
+
+static float colour_float(u8 c) {
+    return (float)c / 255.0f;
+}
+
+static std::vector<Corner>& batch_buffer() {
+    static std::vector<Corner> buffer;
+    return buffer;
+}
+
+static bool batchable(int cls, s32 count) {
+    return count >= DLIST_BATCH_MIN && !(cls & ZIZ_CLASS_TEXTURED) &&
+           (cls & (ZIZ_CLASS_TRIANGLE | ZIZ_CLASS_QUAD));
+}
+
+static bool emit_batched(ZIZobject* object, int cls) {
+    end_run();
+    const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
+    const s32 count = object->classcounts[cls];
+    const s32* table = object->classtables[cls];
+    const bool smooth = (cls & ZIZ_CLASS_SMOOTH) != 0;
+    const bool vertexcolours = (cls & ZIZ_CLASS_SHADED) != 0;
+    const bool twosided = (cls & ZIZ_CLASS_TWOSIDED) != 0;
+    std::vector<Corner>& buffer = batch_buffer();
+    if (buffer.size() < (size_t)count * (size_t)corners)
+        buffer.resize((size_t)count * (size_t)corners);
+    Corner* out = buffer.data();
+    // The current normal and colour as the per-vertex calls would have them.
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    bool normal_known = false;
+    u8 colour[3] = {255, 255, 255};
+    size_t n = 0;
+    for (s32 k = 0; k < count; k++) {
+        const ZIZpoly* poly = object->polyorder[table[k]];
+        const bool front = front_facing(poly);
+        if (!front && !twosided) continue;
+        if (!smooth) {
+            const float sign = front ? 1.0f : -1.0f;
+            for (int c = 0; c < 3; c++)
+                normal[c] = sign * poly->normal[c];
+            normal_known = true;
+        }
+        if (!vertexcolours) {
+            colour[0] = poly->red;
+            colour[1] = poly->green;
+            colour[2] = poly->blue;
+        }
+        int i = 0;
+        for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next, i++) {
+            if (i == corners) return false;
+            const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
+            Corner& corner = out[n + (size_t)i];
+            if (smooth) {
+                if (v->normal != nullptr) {
+                    std::memcpy(normal, v->normal, sizeof normal);
+                    normal_known = true;
+                } else if (!normal_known) {
+                    glGetFloatv(GL_CURRENT_NORMAL, normal);
+                    normal_known = true;
+                }
+            }
+            if (vertexcolours) {
+                colour[0] = v->red;
+                colour[1] = v->green;
+                colour[2] = v->blue;
+            }
+            std::memcpy(corner.position, v->position, sizeof corner.position);
+            std::memcpy(corner.normal, normal, sizeof corner.normal);
+            for (int c = 0; c < 3; c++)
+                corner.colour[c] = colour_float(colour[c]);
+        }
+        if (i != corners) return false;
+        n += (size_t)corners;
+    }
+    if (n == 0) return true;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Corner), out[0].position);
+    glNormalPointer(GL_FLOAT, sizeof(Corner), out[0].normal);
+    glColorPointer(3, GL_FLOAT, sizeof(Corner), out[0].colour);
+    const GLenum mode = corners == 3 ? GL_TRIANGLES : GL_QUADS;
+    const size_t run = ((size_t)EMIT.maxprim + 1) * (size_t)corners;
+    for (size_t first = 0; first < n; first += run) {
+        const size_t len = n - first < run ? n - first : run;
+        glDrawArrays(mode, (GLint)first, (GLsizei)len);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    // The current values after the arrays are left undefined: set the ones
+    // the last corner sent.
+    const Corner& last = out[n - 1];
+    glNormal3fv(last.normal);
+    glColor3ub(colour[0], colour[1], colour[2]);
+    EMIT.hascolour = 1;
+    std::memcpy(EMIT.colour, colour, 3);
+    if (smooth) {
+        EMIT.hasnormal = 0;
+    } else {
+        EMIT.hasnormal = 1;
+        std::memcpy(EMIT.normal, last.normal, sizeof EMIT.normal);
+    }
+    return true;
 }
 
 /* The emission with every polygon into a new list; any earlier list or

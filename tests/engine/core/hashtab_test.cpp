@@ -183,4 +183,56 @@ TEST(HashTable, FindAgreesWithAReferenceOverManyKeys) {
     _ZIZhash_delete(table, 1);
 }
 
+// A table grows with its contents and still answers as a table of the
+// requested bucket count would, duplicates and opposite keys included,
+// for items inserted before and after each growth.
+TEST(HashTable, GrowsWithItsContentsAndKeepsTheLookupOrder) {
+    struct Case {
+        const char* id;
+        u16 buckets;
+        int items;
+        int keyspan; // keys drawn from -keyspan .. keyspan
+    };
+    const Case cases[] = {
+        {"one bucket", 0, 300, 40},
+        {"101 buckets, many duplicates", 101, 5000, 700},
+        {"101 buckets, few duplicates", 101, 20000, 1000000},
+        {"14009 buckets", 14009, 100000, 200000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::mt19937 rng(7u);
+        std::uniform_int_distribution<int> keys(-c.keyspan, c.keyspan);
+        _ZIZhash* table = _ZIZhash_new(c.buckets, _ZIZhash_int_key, _ZIZhash_int_differ);
+        const int home = table->buckets;
+        std::map<int, std::vector<Item*>> reference;
+        int mismatches = 0;
+        for (int n = 0; n < c.items; n++) {
+            Item* item = static_cast<Item*>(ZIZmalloc(sizeof(Item)));
+            item->key = keys(rng);
+            item->payload = n;
+            _ZIZhash_insert(table, item);
+            reference[_ZIZhash_int_key(item) % home].push_back(item);
+            // Ask for a key now and then while the table grows.
+            if (n % 97 == 0) {
+                Item key = {keys(rng), 0};
+                mismatches +=
+                    _ZIZhash_find(table, &key) != reference_find(reference, home, key.key);
+            }
+        }
+        EXPECT_GE(table->buckets, c.items / 2) << "the buckets grew with the items";
+        for (int k = 0; k < 3000; k++) {
+            Item key = {keys(rng), 0};
+            mismatches += _ZIZhash_find(table, &key) != reference_find(reference, home, key.key);
+        }
+        for (const auto& [bucket, items] : reference)
+            for (Item* item : items) {
+                Item* found = static_cast<Item*>(_ZIZhash_find(table, item));
+                mismatches += found == nullptr || found->key != item->key;
+            }
+        EXPECT_EQ(mismatches, 0);
+        _ZIZhash_delete(table, 1);
+    }
+}
+
 } // namespace

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -550,6 +552,113 @@ TEST_F(SplitTest, LongCombIsCut) {
         pieces++;
     }
     EXPECT_GE(pieces, 251);
+}
+
+// Outlines of many corners: simple ones of every sort (sharp teeth,
+// horizontal and collinear runs, random radii, a spiral, on a tilted plane
+// and facing down) and a crossed one. Every piece is convex and faces the
+// way the outline faced, the pieces cover the outline's area without
+// overlapping (their areas add up to it), and every corner of the outline
+// is a corner of some piece.
+TEST_F(SplitTest, LongOutlinesAreCutIntoConvexPiecesThatTileThem) {
+    std::mt19937 rng(5u);
+    std::uniform_real_distribution<float> radius(2.0f, 10.0f);
+    auto random_star = [&](int corners) {
+        std::vector<std::array<float, 2>> xy;
+        for (int i = 0; i < corners; i++) {
+            const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(corners);
+            const float r = radius(rng);
+            xy.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        return Flat(xy);
+    };
+    // An L whose every side is cut into steps of one: long collinear runs.
+    auto fine_l = [](int k) {
+        std::vector<std::array<float, 2>> xy;
+        const float f = static_cast<float>(k);
+        const std::array<float, 2> corner[6] = {{0, 0}, {2 * f, 0}, {2 * f, f},
+                                                {f, f}, {f, 2 * f}, {0, 2 * f}};
+        for (int c = 0; c < 6; c++) {
+            const auto& a = corner[c];
+            const auto& b = corner[(c + 1) % 6];
+            const int steps = static_cast<int>(std::fabs(b[0] - a[0]) + std::fabs(b[1] - a[1]));
+            for (int s = 0; s < steps; s++)
+                xy.push_back({a[0] + (b[0] - a[0]) * s / steps, a[1] + (b[1] - a[1]) * s / steps});
+        }
+        return Flat(xy);
+    };
+    // A band winding out along a spiral: its inner edge back in reverse.
+    auto spiral = [](int turns, int per_turn) {
+        std::vector<std::array<float, 2>> outer, inner;
+        for (int i = 0; i <= turns * per_turn; i++) {
+            const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(per_turn);
+            const float r = 1.0f + a;
+            outer.push_back({(r + 0.5f) * std::cos(a), (r + 0.5f) * std::sin(a)});
+            inner.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        outer.insert(outer.end(), inner.rbegin(), inner.rend());
+        return Flat(outer);
+    };
+    // A figure eight of many corners: two loops crossing at the origin.
+    auto eight = [](int corners) {
+        std::vector<std::array<float, 2>> xy;
+        for (int i = 0; i < corners; i++) {
+            const float t =
+                2.0f * kPi * (static_cast<float>(i) + 0.5f) / static_cast<float>(corners);
+            xy.push_back({4.0f * std::sin(t), 2.0f * std::sin(t) * std::cos(t)});
+        }
+        return Flat(xy);
+    };
+    const TidyCase cases[] = {
+        {"comb of 40 teeth", Comb(40), -1, 0},
+        {"comb of 40 teeth facing down", Reversed(Comb(40)), -1, 0},
+        {"star of 200 points, tilted", Tilted(Star(200, 10.0f, 3.0f)), -1, 0},
+        {"random star of 300 corners", random_star(300), -1, 0},
+        {"L with collinear runs", fine_l(30), -1, 0},
+        {"spiral of three turns", spiral(3, 40), -1, 0},
+    };
+    for (const TidyCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = Object(c.ring);
+        float n0[3];
+        std::memcpy(n0, object->polys->normal, sizeof n0);
+        const float area0 = Dot(AreaVector(c.ring), n0);
+        ASSERT_GT(area0, 0.0f);
+        std::set<const void*> corners;
+        for (ZIZlistnode* node = object->polys->ring; node != nullptr; node = node->next)
+            corners.insert(node->data);
+
+        _ZIZpoly_makeconvex(object->polys);
+
+        const std::vector<ZIZpoly*> pieces = List(object->polys);
+        EXPECT_EQ(object->polycount, static_cast<s32>(pieces.size()));
+        EXPECT_LE(pieces.size(), c.ring.size() - 2);
+        float area = 0.0f;
+        std::set<const void*> used;
+        for (ZIZpoly* piece : pieces) {
+            const Ring ring = Points(piece);
+            SCOPED_TRACE(Str(ring));
+            EXPECT_EQ(piece->vertexcount, static_cast<s16>(ring.size()));
+            EXPECT_TRUE(piece->flags & ZIZ_POLY_CONVEX);
+            EXPECT_GE(MinTurn(ring, n0), -1e-3f) << "a piece is concave";
+            const float a = Dot(AreaVector(ring), n0);
+            EXPECT_GE(a, 0.0f) << "a piece faces the other way";
+            area += a;
+            for (ZIZlistnode* node = piece->ring; node != nullptr; node = node->next) {
+                EXPECT_TRUE(corners.count(node->data)) << "a corner that the outline lacks";
+                used.insert(node->data);
+            }
+        }
+        EXPECT_NEAR(area, area0, 1e-4f * area0);
+        EXPECT_EQ(used.size(), corners.size()) << "a corner of the outline is in no piece";
+    }
+
+    // The crossed outline is left to the cut and its fallback: every piece
+    // comes out convex.
+    ZIZobject* object = Object(eight(160));
+    _ZIZpoly_makeconvex(object->polys);
+    for (ZIZpoly* piece : List(object->polys))
+        EXPECT_TRUE(piece->flags & ZIZ_POLY_CONVEX) << Str(Points(piece));
 }
 
 } // namespace

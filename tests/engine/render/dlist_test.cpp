@@ -470,4 +470,95 @@ TEST_F(DlistTest, TexturedPolygonsShowTheirImage) {
     glDeleteTextures(1, &black);
 }
 
+// The raw feedback of a drawing: every value OpenGL reports, in order.
+std::vector<GLfloat> feedback(const std::function<void()>& draw) {
+    std::vector<GLfloat> buffer(1 << 20);
+    glFeedbackBuffer((GLsizei)buffer.size(), GL_3D_COLOR, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint n = glRenderMode(GL_RENDER);
+    EXPECT_GE(n, 0) << "feedback buffer overflow";
+    buffer.resize(n > 0 ? (size_t)n : 0);
+    return buffer;
+}
+
+// A class of many polygons is sent in one go; what OpenGL receives must be
+// what the same polygons send one object at a time: the same primitives in
+// the same order, with the same lit colours (so the same normals, turned
+// for two-sided polygons seen from behind) and positions, back faces left
+// out. Half the polygons face away; every one has its own colour.
+TEST_F(DlistTest, ALargeClassSendsWhatItsPolygonsSendOneByOne) {
+    front_light();
+    const struct {
+        const char* id;
+        int corners;
+        bool twosided, smooth, vertexcolours;
+    } cases[] = {
+        {"flat triangles", 3, false, false, false},
+        {"two-sided triangles", 3, true, false, false},
+        {"smooth triangles", 3, false, true, false},
+        {"two-sided smooth triangles", 3, true, true, false},
+        {"triangles with vertex colours", 3, false, false, true},
+        {"flat quads", 4, false, false, false},
+        {"two-sided quads", 4, true, false, false},
+    };
+    constexpr int kPolys = 48;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* whole = _ZIZobject_alloc();
+        std::vector<ZIZobject*> singles;
+        for (int i = 0; i < kPolys; i++) {
+            const float x = -6.0f + 0.25f * (float)i, y = (i % 3) - 1.0f;
+            const bool facing = (i % 2 == 0) != (i % 5 == 0);
+            const RGB colour = {40 + 4 * i, 250 - 3 * i, (i * 37) % 256};
+            for (ZIZobject* object : {whole, (ZIZobject*)nullptr}) {
+                if (object == nullptr) {
+                    object = _ZIZobject_alloc();
+                    singles.push_back(object);
+                }
+                std::vector<ZIZvertex*> ring;
+                const float corner[4][2] = {
+                    {-0.4f, -0.4f}, {-0.4f, 0.4f}, {0.4f, 0.4f}, {0.4f, -0.4f}};
+                for (int k = 0; k < c.corners; k++) {
+                    const int j = facing ? k : c.corners - 1 - k;
+                    ZIZvertex* v = drawfix::add_vertex(object, x + corner[j][0], y + corner[j][1],
+                                                       10.0f + 0.1f * (float)k);
+                    if (c.smooth) {
+                        const float n[3] = {0.3f * (float)(k - 1), 0.2f * (float)(i % 4) - 0.3f,
+                                            -1.0f};
+                        ZIZvertex_setnormal(v, n);
+                    }
+                    if (c.vertexcolours) {
+                        v->red = (u8)(colour[0] + 10 * k);
+                        v->green = (u8)(colour[1] - 20 * k);
+                        v->blue = (u8)(colour[2] / 2 + 30 * k);
+                    }
+                    ring.push_back(v);
+                }
+                ZIZpoly* p = drawfix::add_poly(object, ring, colour);
+                if (c.twosided) p->flags |= ZIZ_POLY_TWOSIDED;
+                if (c.smooth) p->vertexdata |= ZIZ_PVD_NORMALS;
+                if (c.vertexcolours) p->vertexdata |= ZIZ_PVD_COLOURS;
+                if (object != whole) drawfix::finish(object);
+            }
+        }
+        drawfix::finish(whole);
+        look();
+        std::vector<GLfloat> one_by_one;
+        for (ZIZobject* single : singles) {
+            const std::vector<GLfloat> part = feedback([single] { _ZIZdlist_draw(single); });
+            one_by_one.insert(one_by_one.end(), part.begin(), part.end());
+        }
+        const std::vector<GLfloat> first = feedback([whole] { _ZIZdlist_draw(whole); });
+        const std::vector<GLfloat> again = feedback([whole] { _ZIZdlist_draw(whole); });
+        EXPECT_FALSE(one_by_one.empty());
+        EXPECT_TRUE(first == one_by_one) << first.size() << " values against " << one_by_one.size();
+        EXPECT_TRUE(again == one_by_one) << "drawn from the tables";
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        _ZIZobject_free(whole);
+        for (ZIZobject* single : singles)
+            _ZIZobject_free(single);
+    }
+}
+
 } // namespace

@@ -1,0 +1,275 @@
+/* core/pool.cpp: block storage for vertices, normals, list nodes and
+ * polygons (see core/pool.h for why).
+ *
+ * Each record size has its own blocks. A block is one heap allocation: a
+ * header, then slots of that size handed out back to back. A freed slot goes
+ * on its block's chain of free slots, and a block with free slots is on its
+ * size's list of such blocks, which the next allocation of that size serves
+ * first; only when none has a free slot does the current block hand out a
+ * fresh one, and a new block is made when that one is full. So memory freed
+ * by edits is used again before the pool grows. A block whose last record
+ * goes leaves the table; it is kept for the next new block while the kept
+ * ones stay within their limit, else given back to the heap.
+ *
+ * To tell a pooled record from a heap block when it is freed, the blocks are
+ * kept in a table sorted by address; a record is looked up by binary search,
+ * after a test against the lowest and highest pooled addresses that turns
+ * away most heap blocks at once.
+ *
+ * Why this state is global: the records of every object of the one engine
+ * share the blocks, and a record is freed without saying whose it was.
+ * Everything runs on the one thread. The pool is never reset: records made
+ * before a test's reset may still be freed after it.
+ */
+#include "core/pool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "ziz/lists.h"
+#include "ziz/records.h"
+#include "ziz/services.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOL_OFF 1
+#endif
+#endif
+#ifndef POOL_OFF
+#define POOL_OFF 0
+#endif
+
+/* Heap bytes of one block, header included: large enough that the header
+ * and the allocator's own are a trifle per record, small enough that a
+ * program of a few small objects wastes little, and below the C library's
+ * threshold for giving an allocation a mapping of its own: the blocks come
+ * from the heap proper, whose freed memory the library hands out again
+ * without asking the system for fresh pages. */
+#define POOL_BLOCK_BYTES (120 * 1024)
+
+/* Emptied blocks kept for reuse, at most this many bytes of them: a model
+ * freed and loaded again, or replaced by one of like size, finds its memory
+ * in place instead of taking it from the system page by page afresh, which
+ * costs more than building the model. The limit bounds what freed models
+ * leave held; _ZIZpool_trim gives the kept blocks back at once. */
+#define POOL_SPARE_MAX (512 * 1024 * 1024)
+
+/* Bytes of a vertex normal: three floats. */
+#define POOL_NORMAL_BYTES (3 * sizeof(float))
+
+/* The pooled sizes; any other size goes to the heap. */
+static const std::size_t POOL_SIZES[] = {POOL_NORMAL_BYTES, sizeof(ZIZlistnode), sizeof(ZIZvertex),
+                                         sizeof(ZIZpoly)};
+#define POOL_CLASSES (sizeof POOL_SIZES / sizeof POOL_SIZES[0])
+
+/* A block's header, at the start of its heap allocation. */
+struct PoolBlock {
+    char* slots;            /* first slot */
+    char* end;              /* one past the last slot */
+    void* freed;            /* first freed slot; each holds the next one */
+    PoolBlock* prevpartial; /* neighbours on the size's list of blocks */
+    PoolBlock* nextpartial; /* with freed slots */
+    std::uint32_t size;     /* slot size */
+    std::uint32_t capacity; /* slots in the block */
+    std::uint32_t bumped;   /* slots handed out fresh so far */
+    std::uint32_t live;     /* slots holding a record */
+    std::uint8_t sizeclass; /* index into POOL_SIZES */
+    bool partial;           /* on the list of blocks with freed slots */
+};
+static_assert(std::is_trivial_v<PoolBlock>);
+
+/* Slots start here in a block: the header rounded up to 16 bytes, so that
+ * every slot is aligned as its record needs. */
+#define POOL_HEADER_BYTES ((sizeof(PoolBlock) + 15) / 16 * 16)
+
+struct PoolClass {
+    PoolBlock* current; /* block handing out fresh slots; null before the first */
+    PoolBlock* partial; /* first block with freed slots; null when none */
+};
+
+/* Invariants: blocks[0..count) are sorted by address and do not overlap;
+ * lowest and highest bound every slot of them (lowest > highest when there
+ * are none); a block is on its class's partial list exactly when it has
+ * freed slots; every block holds at least one record. */
+static struct {
+    PoolClass classes[POOL_CLASSES];
+    PoolBlock** blocks;
+    std::size_t count;
+    std::size_t capacity;
+    std::uintptr_t lowest;
+    std::uintptr_t highest;
+    std::size_t records;
+    std::size_t bytes;      /* heap bytes of every block, kept ones included */
+    PoolBlock* spare;       /* emptied blocks kept, chained through nextpartial */
+    std::size_t sparebytes; /* their heap bytes */
+} pool = {{}, nullptr, 0, 0, UINTPTR_MAX, 0, 0, 0, nullptr, 0};
+
+static int class_of(std::size_t size) {
+    for (std::size_t c = 0; c < POOL_CLASSES; c++)
+        if (POOL_SIZES[c] == size) return static_cast<int>(c);
+    return -1;
+}
+
+/* The index of the first block whose address is above p. */
+static std::size_t upper_index(std::uintptr_t p) {
+    std::size_t lo = 0, hi = pool.count;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (reinterpret_cast<std::uintptr_t>(pool.blocks[mid]) <= p)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+static void update_bounds() {
+    if (pool.count == 0) {
+        pool.lowest = UINTPTR_MAX;
+        pool.highest = 0;
+        return;
+    }
+    pool.lowest = reinterpret_cast<std::uintptr_t>(pool.blocks[0]->slots);
+    pool.highest = reinterpret_cast<std::uintptr_t>(pool.blocks[pool.count - 1]->end);
+}
+
+static PoolBlock* new_block(int sizeclass) {
+    const std::size_t size = POOL_SIZES[sizeclass];
+    char* memory;
+    if (pool.spare != nullptr) {
+        memory = reinterpret_cast<char*>(pool.spare); // a kept block, its pages in place
+        pool.spare = pool.spare->nextpartial;
+        pool.sparebytes -= POOL_BLOCK_BYTES;
+    } else {
+        memory = static_cast<char*>(_ZIZmem_alloc(POOL_BLOCK_BYTES));
+        pool.bytes += POOL_BLOCK_BYTES;
+    }
+    PoolBlock* block = reinterpret_cast<PoolBlock*>(memory);
+    *block = PoolBlock{};
+    block->size = static_cast<std::uint32_t>(size);
+    block->capacity = static_cast<std::uint32_t>((POOL_BLOCK_BYTES - POOL_HEADER_BYTES) / size);
+    block->slots = memory + POOL_HEADER_BYTES;
+    block->end = block->slots + static_cast<std::size_t>(block->capacity) * size;
+    block->sizeclass = static_cast<std::uint8_t>(sizeclass);
+
+    if (pool.count == pool.capacity) {
+        pool.capacity = pool.capacity == 0 ? 64 : pool.capacity * 2;
+        pool.blocks = static_cast<PoolBlock**>(
+            _ZIZmem_realloc(pool.blocks, pool.capacity * sizeof(PoolBlock*)));
+    }
+    const std::size_t at = upper_index(reinterpret_cast<std::uintptr_t>(block));
+    std::memmove(pool.blocks + at + 1, pool.blocks + at, (pool.count - at) * sizeof(PoolBlock*));
+    pool.blocks[at] = block;
+    pool.count++;
+    update_bounds();
+    return block;
+}
+
+static void unlink_partial(PoolClass& k, PoolBlock* block) {
+    if (block->prevpartial != nullptr)
+        block->prevpartial->nextpartial = block->nextpartial;
+    else
+        k.partial = block->nextpartial;
+    if (block->nextpartial != nullptr) block->nextpartial->prevpartial = block->prevpartial;
+    block->prevpartial = block->nextpartial = nullptr;
+    block->partial = false;
+}
+
+static void link_partial(PoolClass& k, PoolBlock* block) {
+    block->prevpartial = nullptr;
+    block->nextpartial = k.partial;
+    if (k.partial != nullptr) k.partial->prevpartial = block;
+    k.partial = block;
+    block->partial = true;
+}
+
+/* Takes an empty block out of the table; keeps it for the next new block
+ * while the kept blocks stay within their limit, else gives it back to the
+ * heap. */
+static void drop_block(PoolBlock* block) {
+    const std::size_t at = upper_index(reinterpret_cast<std::uintptr_t>(block)) - 1;
+    std::memmove(pool.blocks + at, pool.blocks + at + 1,
+                 (pool.count - at - 1) * sizeof(PoolBlock*));
+    pool.count--;
+    update_bounds();
+    if (pool.sparebytes + POOL_BLOCK_BYTES <= POOL_SPARE_MAX) {
+        block->nextpartial = pool.spare;
+        pool.spare = block;
+        pool.sparebytes += POOL_BLOCK_BYTES;
+        return;
+    }
+    pool.bytes -= POOL_BLOCK_BYTES;
+    std::free(block);
+}
+
+void _ZIZpool_trim() {
+    while (pool.spare != nullptr) {
+        PoolBlock* block = pool.spare;
+        pool.spare = block->nextpartial;
+        pool.sparebytes -= POOL_BLOCK_BYTES;
+        pool.bytes -= POOL_BLOCK_BYTES;
+        std::free(block);
+    }
+}
+
+void* _ZIZpool_alloc(std::size_t size) {
+    const int sizeclass = POOL_OFF ? -1 : class_of(size);
+    if (sizeclass < 0) return _ZIZmem_alloc(size);
+    PoolClass& k = pool.classes[sizeclass];
+    void* slot;
+    PoolBlock* block = k.partial;
+    if (block != nullptr) {
+        slot = block->freed;
+        std::memcpy(&block->freed, slot, sizeof block->freed);
+        if (block->freed == nullptr) unlink_partial(k, block);
+    } else {
+        block = k.current;
+        if (block == nullptr || block->bumped == block->capacity) {
+            block = new_block(sizeclass);
+            k.current = block;
+        }
+        slot = block->slots + static_cast<std::size_t>(block->bumped) * block->size;
+        block->bumped++;
+    }
+    block->live++;
+    pool.records++;
+    return slot;
+}
+
+bool _ZIZpool_release(void* record) {
+    const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(record);
+    if (p < pool.lowest || p >= pool.highest) return false;
+    const std::size_t at = upper_index(p);
+    if (at == 0) return false;
+    PoolBlock* block = pool.blocks[at - 1];
+    char* c = static_cast<char*>(record);
+    if (c < block->slots || c >= block->end) return false;
+
+    PoolClass& k = pool.classes[block->sizeclass];
+    block->live--;
+    pool.records--;
+    if (block->live == 0) {
+        // Even the block handing out fresh slots goes: a large model's
+        // blocks are large, and the next record may be one of a small one.
+        if (block->partial) unlink_partial(k, block);
+        if (block == k.current) k.current = nullptr;
+        drop_block(block);
+        return true;
+    }
+    std::memcpy(record, &block->freed, sizeof block->freed);
+    block->freed = record;
+    if (!block->partial) link_partial(k, block);
+    return true;
+}
+
+std::size_t _ZIZpool_records() {
+    return pool.records;
+}
+
+std::size_t _ZIZpool_bytes() {
+    return pool.bytes;
+}
