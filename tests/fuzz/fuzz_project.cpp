@@ -18,6 +18,13 @@
 
 #include "fuzz_file.h"
 
+/* The universe's 3D window brings up the GL driver and the font library,
+ * which keep allocations for the life of the process: leaks are not what
+ * this target looks for. */
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 static long quiet_eh(xvt_win, xvt_event*) {
     return 0;
 }
