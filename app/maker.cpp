@@ -165,17 +165,10 @@ long maker_eh(const maker_window& w, xvt_win win, xvt_event* ev) {
         dialog_init(w, win);
         break;
     case XVT_E_DESTROY:
-        help_assoc_forget(win);
-        dialog_save_position(tw);
-        return 0;
     case XVT_E_UPDATE:
-        xvt_draw_clear(win, xvt_draw_get_back_color(win));
-        break;
     case XVT_E_CLOSE:
-        xvt_win_destroy(win);
-        return 0;
     case XVT_E_CHAR:
-        dialog_key_navigate(ev->v.chr.ch, tw);
+        dialog_common_event(tw, win, ev);
         break;
     case XVT_E_CONTROL: {
         long id = ev->v.ctl.id;

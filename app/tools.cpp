@@ -79,6 +79,26 @@ void dialog_save_position(tool_window* tw) {
     tw->open = 0;
 }
 
+void dialog_common_event(tool_window* tw, xvt_win win, xvt_event* ev) {
+    switch (ev->type) {
+    case XVT_E_DESTROY:
+        help_assoc_forget(win);
+        dialog_save_position(tw);
+        break;
+    case XVT_E_UPDATE:
+        xvt_draw_clear(win, xvt_draw_get_back_color(win));
+        break;
+    case XVT_E_CLOSE:
+        xvt_win_destroy(win);
+        break;
+    case XVT_E_CHAR:
+        dialog_key_navigate(ev->v.chr.ch, tw);
+        break;
+    default:
+        break;
+    }
+}
+
 void dialogs_save_positions() {
     for (entity_rec* e = entity_get_next(nullptr, KIND_GRAPHICS_WINDOW); e != nullptr;
          e = entity_get_next(e, KIND_GRAPHICS_WINDOW)) {

@@ -19,6 +19,10 @@ void dialogs_save_positions();
 bool dialog_restore(tool_window* tw);
 void dialog_enable_controls(bool enable, tool_window* tw);
 void dialog_key_navigate(int key, tool_window* tw);
+/* The events every tool window answers alike: its destruction (its help
+ * link forgotten, its place kept), a redraw, the close box and key
+ * navigation. Other events are left alone. */
+void dialog_common_event(tool_window* tw, xvt_win win, xvt_event* ev);
 void dialog_focus_next(tool_window* tw);
 void dialog_title_update(tool_window* tw);
 /* The title dialog_title_update writes, for tests and the window code. */

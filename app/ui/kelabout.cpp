@@ -32,17 +32,10 @@ long about_kelmora_eh(xvt_win win, xvt_event* ev) {
         break;
     }
     case XVT_E_DESTROY:
-        help_assoc_forget(win);
-        dialog_save_position(tw_about);
-        break;
     case XVT_E_UPDATE:
-        xvt_draw_clear(win, xvt_draw_get_back_color(win));
-        break;
     case XVT_E_CLOSE:
-        xvt_win_destroy(win);
-        return 0;
     case XVT_E_CHAR:
-        dialog_key_navigate(ev->v.chr.ch, tw_about);
+        dialog_common_event(tw_about, win, ev);
         break;
     case XVT_E_CONTROL:
         if (ev->v.ctl.id == ABOUT_OK) {

@@ -26,17 +26,10 @@ long rename_eh(xvt_win win, xvt_event* ev) {
         xvt_win_set_focus(xvt_win_get_ctl(win, RENAME_FIELD));
         break;
     case XVT_E_DESTROY:
-        help_assoc_forget(win);
-        dialog_save_position(tw_rename);
-        break;
     case XVT_E_UPDATE:
-        xvt_draw_clear(win, xvt_draw_get_back_color(win));
-        break;
     case XVT_E_CLOSE:
-        xvt_win_destroy(win);
-        return 0;
     case XVT_E_CHAR:
-        dialog_key_navigate(ev->v.chr.ch, tw_rename);
+        dialog_common_event(tw_rename, win, ev);
         break;
     case XVT_E_CONTROL:
         if (ev->v.ctl.id == RENAME_OK) {

@@ -166,8 +166,7 @@ long sensor_scale_eh(xvt_win win, xvt_event* ev) {
         sensor_scale_dialog_init(win);
         break;
     case XVT_E_DESTROY:
-        help_assoc_forget(win);
-        dialog_save_position(tw_sensor_scale);
+        dialog_common_event(tw_sensor_scale, win, ev);
         // The sliders are made anew at the next opening.
         for (long bar_id : {SSCALE_SENS_BAR, SSCALE_RATE_BAR}) {
             xvt_win bar = xvt_win_get_ctl(win, bar_id);
@@ -178,13 +177,9 @@ long sensor_scale_eh(xvt_win win, xvt_event* ev) {
         }
         break;
     case XVT_E_CLOSE:
-        xvt_win_destroy(win);
-        return 0;
     case XVT_E_UPDATE:
-        xvt_draw_clear(win, xvt_draw_get_back_color(win));
-        break;
     case XVT_E_CHAR:
-        dialog_key_navigate(ev->v.chr.ch, tw_sensor_scale);
+        dialog_common_event(tw_sensor_scale, win, ev);
         break;
     case XVT_E_CONTROL: {
         const xvt_ctl_info& ci = ev->v.ctl.ci;

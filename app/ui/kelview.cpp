@@ -24,17 +24,10 @@ long create_view_eh(xvt_win win, xvt_event* ev) {
         view_create_dialog_init(win);
         break;
     case XVT_E_DESTROY:
-        help_assoc_forget(win);
-        dialog_save_position(tw_create_view);
-        break;
     case XVT_E_UPDATE:
-        xvt_draw_clear(win, xvt_draw_get_back_color(win));
-        break;
     case XVT_E_CLOSE:
-        xvt_win_destroy(win);
-        return 0;
     case XVT_E_CHAR:
-        dialog_key_navigate(ev->v.chr.ch, tw_create_view);
+        dialog_common_event(tw_create_view, win, ev);
         break;
     case XVT_E_CONTROL:
         if (ev->v.ctl.id == CV_CREATE && view_create_dialog_create()) view_create_dialog_init(win);
@@ -248,17 +241,10 @@ long modify_view_eh(xvt_win win, xvt_event* ev) {
         view_modify_dialog_init(win);
         break;
     case XVT_E_DESTROY:
-        help_assoc_forget(win);
-        dialog_save_position(tw_modify_view);
-        break;
     case XVT_E_UPDATE:
-        xvt_draw_clear(win, xvt_draw_get_back_color(win));
-        break;
     case XVT_E_CLOSE:
-        xvt_win_destroy(win);
-        return 0;
     case XVT_E_CHAR:
-        dialog_key_navigate(ev->v.chr.ch, tw_modify_view);
+        dialog_common_event(tw_modify_view, win, ev);
         break;
     case XVT_E_CONTROL: {
         long id = ev->v.ctl.id;
