@@ -16,21 +16,24 @@
 
 namespace {
 
+/* A button event of the window system at (x, y) of the client area. */
+void button(ZIZwindow* w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, int x, int y) {
+    QCoreApplication::postEvent(w32_window(w->hwnd),
+                                new QMouseEvent(type, QPointF(x, y), QPointF(x, y), b, held, Qt::NoModifier));
+}
+
 /* A press and release of the left button at (x, y) of the window's client
  * area, as the window system delivers them. */
 void click(ZIZwindow* w, int x, int y) {
-    for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-        QCoreApplication::postEvent(w32_window(w->hwnd),
-                                    new QMouseEvent(type, QPointF(x, y), QPointF(x, y), button, held,
-                                                    Qt::NoModifier));
-    }
+    button(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, x, y);
+    button(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, x, y);
+    button(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, x, y);
 }
 
 TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
     entity_rec* ball = nullptr;
     bool picking = false, selected_after_hit = false, selected_after_miss = true;
+    bool saved_after_miss = false;
     std::string name;
     int hit_pass = -1, miss_pass = -1;
     on_loop = [&](int pass) {
@@ -45,10 +48,14 @@ TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
             hit_pass = pass;
         } else if (hit_pass > 0 && pass == hit_pass + 4) {
             selected_after_hit = entity_is_selected(ball);
+            for (entity_rec* e = entity_get_next(nullptr, MASK_ALL); e != nullptr;
+                 e = entity_get_next(e, MASK_ALL))
+                e->modified = 0;
             click(w, 3, 3);  // a corner: nothing but the background
             miss_pass = pass;
         } else if (miss_pass > 0 && pass == miss_pass + 4) {
             selected_after_miss = entity_is_selected(ball);
+            saved_after_miss = all_saved(MASK_SAVEABLE);
             quit_requested = 1;
         }
     };
@@ -57,18 +64,9 @@ TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
     ASSERT_NE(ball, nullptr);
     EXPECT_TRUE(selected_after_hit) << "the click on the ball selects it";
     EXPECT_TRUE(selected_after_miss) << "a click on empty space leaves the selection";
+    EXPECT_TRUE(saved_after_miss) << "and leaves the project unmodified";
     EXPECT_NE(out.find("Message: you are not pointing at an entity\n"), std::string::npos);
     EXPECT_FALSE(dialogs_of(XVT_RESP_BEEP).empty()) << "the miss beeps";
-}
-
-}  // namespace
-
-namespace {
-
-/* A button event of the window system at (x, y) of the client area. */
-void button(ZIZwindow* w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held, int x, int y) {
-    QCoreApplication::postEvent(w32_window(w->hwnd),
-                                new QMouseEvent(type, QPointF(x, y), QPointF(x, y), b, held, Qt::NoModifier));
 }
 
 TEST_F(Run, MiddleClickSwitchesToFlyingAndTheLeftButtonFliesTheView) {
