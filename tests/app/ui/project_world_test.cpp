@@ -134,7 +134,6 @@ TEST_F(World, EmptyWorldAsWritten) {
 
 TEST_F(World, ViewpointStatements) {
     std::string out;
-    entity_rec* startup = entity_find_by_name("view_startup", KIND_VPOINT);
     EXPECT_TRUE(read_text(std::string(HEADER) +
                               "viewpoint new view_startup;\n"
                               "viewpoint new v2;\n"
@@ -154,7 +153,13 @@ TEST_F(World, ViewpointStatements) {
                               "viewpoint new environment;\n"
                               "end;\n",
                           &out));
-    EXPECT_EQ(entity_find_by_name("view_startup", KIND_VPOINT), startup) << "not made again";
+    // The read resets the scene, which makes the start-up viewpoint anew;
+    // the statement naming it makes no second one.
+    int startups = 0;
+    for (entity_rec* e = entity_get_next(nullptr, KIND_VPOINT); e != nullptr;
+         e = entity_get_next(e, KIND_VPOINT))
+        if (std::strcmp(e->name, "view_startup") == 0) ++startups;
+    EXPECT_EQ(startups, 1) << "not made again";
     entity_rec* v2 = entity_find_by_name("v2", KIND_VPOINT);
     ASSERT_NE(v2, nullptr);
     ASSERT_NE(entity_find_by_name("v3", KIND_VPOINT), nullptr);
