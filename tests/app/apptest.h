@@ -9,8 +9,12 @@
 #include "icon.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
+#include "object.h"
 #include "select.h"
+#include "sensor.h"
 #include "tools.h"
+#include "view.h"
+#include "window.h"
 
 #include "win32/system.h"
 #include "xvt/xvt.h"
@@ -92,8 +96,20 @@ class RegistryTest : public ::testing::Test {
         entity_list = nullptr;
         xvt_responder_clear();
     }
+    /* A bare record of a kind, as big as the kind's own record, so code that
+     * reads the kind's fields finds them zero rather than past the end. */
     entity_rec* make(u32 kind, const char* name) {
-        return entity_alloc(sizeof(entity_rec), kind, name, "test", __LINE__);
+        return entity_alloc(record_size(kind), kind, name, "test", __LINE__);
+    }
+    static std::size_t record_size(u32 kind) {
+        switch (kind) {
+        case KIND_OBJECT: return sizeof(object_entity);
+        case KIND_VPOINT: return sizeof(viewpoint_entity);
+        case KIND_SENSOR: return sizeof(sensor_entity);
+        case KIND_WINDOW_ZIZ: return sizeof(window_entity);
+        case KIND_VERTEX: return sizeof(vertex_entity);
+        default: return sizeof(entity_rec);
+        }
     }
 };
 

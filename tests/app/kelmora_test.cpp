@@ -119,7 +119,7 @@ TEST_F(Run, QuitQuestionTable) {
                 quit_requested = 1;
                 return;
             }
-            entity_rec* e = entity_alloc(sizeof(entity_rec), KIND_OBJECT, "box1", "test", __LINE__);
+            entity_rec* e = entity_alloc(sizeof(object_entity), KIND_OBJECT, "box1", "test", __LINE__);
             e->modified = c.modified;
             if (c.button != 0) xvt_responder_push_button(c.button);
             app_quit();
@@ -142,7 +142,7 @@ TEST_F(Run, QuitQuestionTable) {
 TEST_F(Run, QuitEventWithoutQueryEndsAtOnce) {
     on_loop = [](int pass) {
         if (pass != 1) return;
-        entity_rec* e = entity_alloc(sizeof(entity_rec), KIND_OBJECT, "box1", "test", __LINE__);
+        entity_rec* e = entity_alloc(sizeof(object_entity), KIND_OBJECT, "box1", "test", __LINE__);
         e->modified = 1;
         xvt_event ev{};
         ev.type = XVT_E_QUIT;

@@ -132,7 +132,7 @@ TEST_F(Scene, StartUpEnvironmentAroundTheOneWindow) {
 }
 
 TEST_F(Scene, TwoResetsInARowLeaveOneOfEachAndKeepTheSensors) {
-    entity_rec* sensor = entity_alloc(sizeof(entity_rec), KIND_SENSOR, "mouse", "test", __LINE__);
+    entity_rec* sensor = make(KIND_SENSOR, "mouse");
     entity_rec* v2 = another_view("second");
     another_window("window2", v2);
     another_view("third");
