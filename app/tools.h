@@ -21,7 +21,8 @@ void dialog_enable_controls(bool enable, tool_window* tw);
 void dialog_key_navigate(int key, tool_window* tw);
 /* The events every tool window answers alike: its destruction (its help
  * link forgotten, its place kept), a redraw, the close box and key
- * navigation. Other events are left alone. */
+ * navigation. Other events are left alone. tw is null for a window
+ * without a descriptor: nothing is kept and keys do not navigate. */
 void dialog_common_event(tool_window* tw, xvt_win win, xvt_event* ev);
 void dialog_focus_next(tool_window* tw);
 void dialog_title_update(tool_window* tw);

@@ -53,14 +53,10 @@ long about_kelmora_eh(xvt_win win, xvt_event* ev) {
 long video_mode_eh(xvt_win win, xvt_event* ev) {
     switch (ev->type) {
     case XVT_E_DESTROY:
-        help_assoc_forget(win);
-        break;
     case XVT_E_UPDATE:
-        xvt_draw_clear(win, xvt_draw_get_back_color(win));
-        break;
     case XVT_E_CLOSE:
-        xvt_win_destroy(win);
-        return 0;
+        dialog_common_event(nullptr, win, ev);
+        break;
     case XVT_E_CONTROL:
         if (ev->v.ctl.id >= 1 && ev->v.ctl.id <= 10) check_radio_in_group(win, ev->v.ctl.id, 1, 10);
         break;
@@ -74,14 +70,10 @@ long video_mode_eh(xvt_win win, xvt_event* ev) {
 long entity_name_eh(xvt_win win, xvt_event* ev) {
     switch (ev->type) {
     case XVT_E_DESTROY:
-        help_assoc_forget(win);
-        break;
     case XVT_E_UPDATE:
-        xvt_draw_clear(win, xvt_draw_get_back_color(win));
-        break;
     case XVT_E_CLOSE:
-        xvt_win_destroy(win);
-        return 0;
+        dialog_common_event(nullptr, win, ev);
+        break;
     default:
         break;
     }
