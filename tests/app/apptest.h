@@ -6,6 +6,7 @@
 #define TESTS_APP_APPTEST_H
 
 #include "entity.h"
+#include "enviro.h"
 #include "icon.h"
 #include "kelfuncs.h"
 #include "kelmora.h"
@@ -167,6 +168,42 @@ class AppTest : public RegistryTest {
             usleep(10000);
         }
         return false;
+    }
+};
+
+/* An application with a universe drawn in a 3D window, the icon models,
+ * the tool-window descriptors and the start-up environment, as the program
+ * has them after start. */
+class EnvironmentTest : public AppTest {
+  protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        {
+            StdoutCapture quiet;
+            ZIZuniverse_new(1, 0);
+        }
+        static project p;
+        std::memset(&p, 0, sizeof p);
+        std::snprintf(p.icons_dir, sizeof p.icons_dir, "%s/resources/icons", KEL_SOURCE_DIR);
+        proj = &p;
+        const char* files[ICON_COUNT] = {"",         "light.nff",    "p_light.nff", "light.nff",
+                                         "pathicon.nff", "nodeicon.nff", "axis.nff", "polycg.nff",
+                                         "view.nff", "plane.nff",    "sphtool1.nff", "halfcyl.nff"};
+        for (int i = 0; i < ICON_COUNT; ++i) icon_table_set(i, files[i], i == 0 ? 0 : 1, 1.0f);
+        icons_load(true);
+        tool_windows_init();
+        StdoutCapture quiet;
+        environment_init();
+        xvt_responder_clear();
+    }
+    void TearDown() override {
+        pump();
+        selection_clear();
+        for (icon_row& r : icon_table) r.object = nullptr;
+        ZIZuniverse_delete();
+        proj = nullptr;
+        current_view = nullptr;
+        AppTest::TearDown();
     }
 };
 

@@ -47,43 +47,19 @@ std::vector<std::string> sorted_lines(const std::string& text) {
 /* A toolkit application, a universe with its first window, the icons, the
  * descriptors and the start-up environment; a scratch directory that is
  * the project directory. */
-class World : public AppTest {
+class World : public EnvironmentTest {
   protected:
     void SetUp() override {
-        AppTest::SetUp();
-        {
-            StdoutCapture quiet;
-            ZIZuniverse_new(1, 0);
-        }
-        static project p;
-        std::memset(&p, 0, sizeof p);
-        std::snprintf(p.icons_dir, sizeof p.icons_dir, "%s/resources/icons", KEL_SOURCE_DIR);
+        EnvironmentTest::SetUp();
         dir_ = fs::temp_directory_path() / ("kel_world_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        std::snprintf(p.directory, sizeof p.directory, "%s", dir_.c_str());
-        std::snprintf(p.file_name, sizeof p.file_name, "Untitled.kel");
-        proj = &p;
-        const char* files[ICON_COUNT] = {"",         "light.nff",    "p_light.nff", "light.nff",
-                                         "pathicon.nff", "nodeicon.nff", "axis.nff", "polycg.nff",
-                                         "view.nff", "plane.nff",    "sphtool1.nff", "halfcyl.nff"};
-        for (int i = 0; i < ICON_COUNT; ++i) icon_table_set(i, files[i], i == 0 ? 0 : 1, 1.0f);
-        icons_load(true);
-        tool_windows_init();
-        StdoutCapture quiet;
-        environment_init();
-        xvt_responder_clear();
+        std::snprintf(proj->directory, sizeof proj->directory, "%s", dir_.c_str());
     }
     void TearDown() override {
         verbose = 0;
-        pump();
-        selection_clear();
-        for (icon_row& r : icon_table) r.object = nullptr;
-        ZIZuniverse_delete();
-        proj = nullptr;
-        current_view = nullptr;
+        EnvironmentTest::TearDown();
         fs::remove_all(dir_);
-        AppTest::TearDown();
     }
     bool read_text(const std::string& text, std::string* out = nullptr) {
         write_all(dir_ / "in.kel", text);

@@ -22,38 +22,12 @@ namespace {
 
 /* A toolkit application, a universe with its first window and the icons,
  * the descriptors, and the start-up environment. */
-class Scene : public AppTest {
+class Scene : public EnvironmentTest {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        {
-            StdoutCapture quiet;
-            ZIZuniverse_new(1, 0);
-        }
-        static project p;
-        std::memset(&p, 0, sizeof p);
-        std::snprintf(p.icons_dir, sizeof p.icons_dir, "%s/resources/icons", KEL_SOURCE_DIR);
-        proj = &p;
-        const char* files[ICON_COUNT] = {"",         "light.nff",    "p_light.nff", "light.nff",
-                                         "pathicon.nff", "nodeicon.nff", "axis.nff", "polycg.nff",
-                                         "view.nff", "plane.nff",    "sphtool1.nff", "halfcyl.nff"};
-        for (int i = 0; i < ICON_COUNT; ++i) icon_table_set(i, files[i], i == 0 ? 0 : 1, 1.0f);
-        icons_load(true);
-        tool_windows_init();
-        StdoutCapture quiet;
-        environment_init();
-        xvt_responder_clear();
-    }
     void TearDown() override {
         for (tool_window* tw : {tw_modify_view, tw_create_view, tw_winziz})
             if (tw != nullptr && tw->open) xvt_win_destroy(tw->window);
-        pump();
-        selection_clear();
-        for (icon_row& r : icon_table) r.object = nullptr;
-        ZIZuniverse_delete();
-        proj = nullptr;
-        current_view = nullptr;
-        AppTest::TearDown();
+        EnvironmentTest::TearDown();
     }
 
     static int count(u32 kind) {
