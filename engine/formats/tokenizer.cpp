@@ -25,16 +25,29 @@ static constexpr std::size_t TOKEN_PRINT_PIECE = 400;
 
 /* ---- Splitting ----------------------------------------------------------- */
 
+/* The separators as a table of the byte values: a line is scanned once,
+ * instead of once over the separators for every character of it, which was
+ * most of the time a large model file took to read. */
+struct _ZIZtoken_sepset {
+    bool in[256];
+};
+
+static void _ZIZtoken_makeset(_ZIZtoken_sepset* set, const char* separators) {
+    std::memset(set->in, 0, sizeof set->in);
+    for (const char* s = separators; *s; s++)
+        set->in[(unsigned char)*s] = true;
+}
+
 /* The first character of text not in the set, or null at the end. */
-static char* _ZIZtoken_skipsep(char* text, const char* separators) {
-    while (*text && std::strchr(separators, *text))
+static char* _ZIZtoken_skipsep(char* text, const _ZIZtoken_sepset* set) {
+    while (*text && set->in[(unsigned char)*text])
         text++;
     return *text ? text : nullptr;
 }
 
 /* The first character of text in the set, or null at the end. */
-static char* _ZIZtoken_findsep(char* text, const char* separators) {
-    while (*text && !std::strchr(separators, *text))
+static char* _ZIZtoken_findsep(char* text, const _ZIZtoken_sepset* set) {
+    while (*text && !set->in[(unsigned char)*text])
         text++;
     return *text ? text : nullptr;
 }
@@ -42,15 +55,15 @@ static char* _ZIZtoken_findsep(char* text, const char* separators) {
 /* One step of the split: the next token from *place (NUL written over the
  * separator that ends it), *place moved past it; null when none is left.
  * The place is the caller's, so splits may nest. */
-static char* _ZIZtoken_strtok(char** place, const char* separators) {
+static char* _ZIZtoken_strtok(char** place, const _ZIZtoken_sepset* set) {
     if (!*place)
         return nullptr;
-    char* start = _ZIZtoken_skipsep(*place, separators);
+    char* start = _ZIZtoken_skipsep(*place, set);
     if (!start) {
         *place = nullptr;
         return nullptr;
     }
-    char* end = _ZIZtoken_findsep(start, separators);
+    char* end = _ZIZtoken_findsep(start, set);
     if (end) {
         *end = '\0';
         *place = end + 1;
@@ -63,10 +76,12 @@ static char* _ZIZtoken_strtok(char** place, const char* separators) {
 int _ZIZtoken_split(char* text, char** tokens, const char* separators) {
     if (!text || !tokens || !separators)
         return 0;
+    _ZIZtoken_sepset set;
+    _ZIZtoken_makeset(&set, separators);
     char* place = text;
     int count = 0;
     char* token;
-    while (count < ZIZ_TOKEN_MAX && (token = _ZIZtoken_strtok(&place, separators)))
+    while (count < ZIZ_TOKEN_MAX && (token = _ZIZtoken_strtok(&place, &set)))
         tokens[count++] = token;
     return count;
 }
@@ -113,11 +128,14 @@ int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
         reader->at_end = 1;
         return 0;
     }
-    std::memcpy(reader->raw, buffer, sizeof buffer);
+    // Nothing reads a line past its first NUL (the split stops there, the
+    // reports print it as a string), so only that much is copied.
+    const std::size_t used = std::strlen(buffer) + 1;
+    std::memcpy(reader->raw, buffer, used);
     reader->line_count++;
     reader->cursor = 0;
     reader->token_count = 0;
-    std::memcpy(reader->line, reader->raw, sizeof reader->line);
+    std::memcpy(reader->line, reader->raw, used);
     int count = _ZIZtoken_split(reader->line, reader->tokens, reader->separators);
 
     // A comment marker cuts its token there and drops every later token.
