@@ -113,6 +113,30 @@ TEST_F(Tokenizer, OnlyBlankAndCommentLinesGiveNoToken) {
     EXPECT_EQ(_ZIZtoken_next_any(reader_), nullptr);
 }
 
+// Each line is read on its own: nothing of a longer line before it shows
+// through a short one, a NUL ends what is read of a line, and bytes above
+// 127 are never taken for separators.
+TEST_F(Tokenizer, EachLineGivesOnlyItsOwnTokens) {
+    static const char text[] = "alpha beta gamma delta\nx\n\ny\0hidden z\n\xa0\xe9 \xff\tq\n";
+    open(std::string(text, sizeof text - 1));
+    struct Line {
+        const char* raw;
+        Tokens tokens;
+    } lines[] = {{"alpha beta gamma delta\n", {"alpha", "beta", "gamma", "delta"}},
+                 {"x\n", {"x"}},
+                 {"y", {"y"}},
+                 {"\xa0\xe9 \xff\tq\n", {"\xa0\xe9", "\xff", "q"}}};
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.raw);
+        EXPECT_STREQ(reader_->raw, line.raw);
+        Tokens got;
+        while (_ZIZtoken_index(reader_) < _ZIZtoken_count(reader_))
+            got.push_back(_ZIZtoken_next(reader_));
+        EXPECT_EQ(got, line.tokens);
+        (void)_ZIZtoken_next_line(reader_);
+    }
+}
+
 TEST_F(Tokenizer, AContinuedLastLineEndsTheLogicalLineAtEndOfFile) {
     open("a \\");
     EXPECT_STREQ(_ZIZtoken_next(reader_), "a");
