@@ -65,6 +65,7 @@ static bool diagonal(const ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t 
                      bool* preferred);
 static bool end_ok(const float n[3], const float* prev, const float* e, const float* next,
                    const float* other, bool is_a, bool* preferred);
+static ZIZpoly* new_piece(ZIZpoly* poly);
 static void push_piece(ZIZpoly* piece);
 static void push_vertex(ZIZobject* owner, ZIZvertex* vertex);
 static bool resolved(const ZIZpoly* poly);
@@ -207,20 +208,10 @@ static void cut(ZIZpoly* poly, const Nodes& nodes, size_t ia, size_t ib, Work* w
         v.assign(poly->texture->v, poly->texture->v + poly->texture->count);
     }
 
-    ZIZpoly* p2 = _ZIZpoly_alloc(poly->owner);
-    push_piece(p2);
+    ZIZpoly* p2 = new_piece(poly);
     nodes[ib - 1]->next = _ZIZlist_newnode(nullptr, nodes[ib]->data);
     p2->ring = _ZIZlist_newnode(nodes[ia + 1], nodes[ia]->data);
     nodes[ia]->next = nodes[ib];
-    std::memcpy(p2->normal, poly->normal, sizeof p2->normal);
-    p2->plane = poly->plane;
-    p2->flagbyte = poly->flagbyte;
-    p2->red = poly->red;
-    p2->green = poly->green;
-    p2->blue = poly->blue;
-    p2->vertexdata = poly->vertexdata;
-    p2->flags = poly->flags;
-    p2->id = 0;
     p2->vertexcount = static_cast<s16>(ib - ia + 1);
     poly->vertexcount = static_cast<s16>(n - (ib - ia - 1));
     if (textured) share_texture(poly, p2, u, v, ia, ib, n);
@@ -906,19 +897,7 @@ static bool sweep_cut(ZIZpoly* poly, Work* work) {
     for (size_t k = 0; k < pieces.size(); k++) {
         const std::vector<size_t>& piece = pieces[k];
         ZIZpoly* target = poly;
-        if (k > 0) {
-            target = _ZIZpoly_alloc(poly->owner);
-            push_piece(target);
-            std::memcpy(target->normal, poly->normal, sizeof target->normal);
-            target->plane = poly->plane;
-            target->flagbyte = poly->flagbyte;
-            target->red = poly->red;
-            target->green = poly->green;
-            target->blue = poly->blue;
-            target->vertexdata = poly->vertexdata;
-            target->flags = poly->flags;
-            target->id = 0;
-        }
+        if (k > 0) target = new_piece(poly);
         Nodes ring;
         for (size_t i : piece) {
             if (!taken[i]) {
@@ -960,6 +939,23 @@ static bool sweep_cut(ZIZpoly* poly, Work* work) {
 /* ======================================================================== */
 /* Where pieces and vertices go                                             */
 /* ======================================================================== */
+
+/* A new piece of the polygon, pushed: no ring yet, the polygon's plane,
+ * colours, vertex data and flags, and no id of its own. */
+static ZIZpoly* new_piece(ZIZpoly* poly) {
+    ZIZpoly* piece = _ZIZpoly_alloc(poly->owner);
+    push_piece(piece);
+    std::memcpy(piece->normal, poly->normal, sizeof piece->normal);
+    piece->plane = poly->plane;
+    piece->flagbyte = poly->flagbyte;
+    piece->red = poly->red;
+    piece->green = poly->green;
+    piece->blue = poly->blue;
+    piece->vertexdata = poly->vertexdata;
+    piece->flags = poly->flags;
+    piece->id = 0;
+    return piece;
+}
 
 /* Puts a new piece at the front of the list being split into: the owner's
  * convex-piece record while it keeps its polygons whole, else the owner's
