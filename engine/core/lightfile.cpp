@@ -71,7 +71,6 @@ enum LightKind { KIND_POINT, KIND_SPOT, KIND_DIRECTED, KIND_AMBIENT };
 static void read_kind(_ZIZtoken_reader* reader, LightKind kind);
 static bool read_keyword(_ZIZtoken_reader* reader, LightKind kind, const char* token, LightValues* v,
                          bool* known);
-static bool finite_or_refused(_ZIZtoken_reader* reader, const float* values, int n, const char* label);
 static bool read_floats(_ZIZtoken_reader* reader, float* values, int n, const char* label);
 static bool ends_light(const _ZIZtoken_reader* reader, const char* token);
 static bool complete(LightKind kind, const LightValues* v);
@@ -265,13 +264,6 @@ static bool read_keyword(_ZIZtoken_reader* reader, LightKind kind, const char* t
 static bool read_floats(_ZIZtoken_reader* reader, float* values, int n, const char* label) {
     for (int i = 0; i < n; i++) {
         if (!_ZIZtoken_read_float(reader, &values[i], label)) return false;
-        if (!finite_or_refused(reader, &values[i], 1, label)) return false;
-    }
-    return true;
-}
-
-static bool finite_or_refused(_ZIZtoken_reader* reader, const float* values, int n, const char* label) {
-    for (int i = 0; i < n; i++) {
         if (!std::isfinite(values[i])) {
             (void)_ZIZtoken_error(reader, 0, nullptr);
             ZIZreport_warning("%s is not a finite number.\n", label);
