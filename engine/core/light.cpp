@@ -282,10 +282,7 @@ void ZIZlight_setambient(float intensity) {
 void ZIZlight_setambientrgb(u8 red, u8 green, u8 blue) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (universe == nullptr) return;
-    universe->ambientrgb[0] = red;
-    universe->ambientrgb[1] = green;
-    universe->ambientrgb[2] = blue;
-    renderer_setambientrgb(red, green, blue);
+    renderer_setambientrgb(red, green, blue); // stores the colour in the universe
 }
 
 void ZIZlight_attachsensor(ZIZlight* light, ZIZsensor* sensor, s16 frame) {
