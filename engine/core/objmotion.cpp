@@ -34,7 +34,6 @@ static const float OBJMOTION_IDENTITY[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
 static bool is_live(const ZIZobject* object);
 static bool usable_rotation(const float q[4]);
-static void conjugate(const float q[4], float out[4]);
 static void normalise_rotation(float q[4]);
 static bool frame_axes(const ZIZobject* object, s16 frame, float axes[4]);
 static void to_world(const ZIZobject* object, float t[3], float q[4], s16 frame);
@@ -171,7 +170,7 @@ void ZIZobject_rotatepoint(ZIZobject* object, const float q[4], const float c[3]
 void ZIZobject_resetorientation(ZIZobject* object) {
     if (!is_live(object)) return;
     float back[4];
-    conjugate(object->pose.orientation, back);
+    _ZIZquat_conjugate(object->pose.orientation, back);
     float pivot[3] = {object->pivot[0], object->pivot[1], object->pivot[2]};
     ZIZobject_rotatepoint(object, back, pivot, ZIZ_FRAME_WORLD);
 }
@@ -251,7 +250,7 @@ void ZIZobject_sethandle(ZIZobject* object, const float p[3], s16 frame) {
     for (int i = 0; i < 3; i++)
         k[i] = gp[i] - so[i];
     float back[4];
-    conjugate(object->pose.orientation, back);
+    _ZIZquat_conjugate(object->pose.orientation, back);
     if (frame == ZIZ_FRAME_WORLD) {
         float rel[3];
         for (int i = 0; i < 3; i++)
@@ -342,7 +341,7 @@ void ZIZobject_world2local(ZIZobject* object, const float p[3], float out[3]) {
     float rel[3], back[4];
     for (int i = 0; i < 3; i++)
         rel[i] = p[i] - object->pose.position[i];
-    conjugate(object->pose.orientation, back);
+    _ZIZquat_conjugate(object->pose.orientation, back);
     ZIZquat_rotatevector(rel, back, out);
 }
 
@@ -522,13 +521,6 @@ static bool usable_rotation(const float q[4]) {
     return q[0] != 0.0f || q[1] != 0.0f || q[2] != 0.0f || std::fabs(q[3]) >= ZIZ_TOLERANCE;
 }
 
-static void conjugate(const float q[4], float out[4]) {
-    out[0] = -q[0];
-    out[1] = -q[1];
-    out[2] = -q[2];
-    out[3] = q[3];
-}
-
 /* Scales q to unit length when it is off by 0.004 or more; a rotation
  * already of unit length is kept exactly as given. */
 static void normalise_rotation(float q[4]) {
@@ -589,7 +581,7 @@ static void refit_box(ZIZobject* object, const float q[4]) {
     for (int i = 0; i < 3; i++)
         c[i] = object->geometrypose.position[i] -
                (object->handleset ? object->storedhandleoffset[i] : 0.0f);
-    conjugate(object->geometrypose.orientation, back);
+    _ZIZquat_conjugate(object->geometrypose.orientation, back);
     float lo[3] = {1.0e38f, 1.0e38f, 1.0e38f};
     float hi[3] = {-1.0e38f, -1.0e38f, -1.0e38f};
     for (const ZIZvertex* v = object->vertices; v; v = v->next) {
@@ -664,11 +656,11 @@ static void sensor_motion_own(ZIZobject* object, const ZIZsensor* sensor) {
         a[i] = sensor->lastorientation[i];
     if (sensor->refflag) {
         float rback[4];
-        conjugate(sensor->refquat, rback);
+        _ZIZquat_conjugate(sensor->refquat, rback);
         ZIZquat_mult(sensor->refquat, a, tmp);
         ZIZquat_mult(tmp, rback, a);
     }
-    conjugate(a, back);
+    _ZIZquat_conjugate(a, back);
     float q1[4], qw[4];
     ZIZquat_mult(a, sensor->rotation, tmp);
     ZIZquat_mult(tmp, back, q1);

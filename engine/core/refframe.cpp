@@ -22,10 +22,10 @@
 #include "ziz/vecmath.h"
 #include "ziz/viewpoint.h"
 #include "core/universe.h"
+#include "core/vecmath.h"
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
-static void conjugate(const float q[4], float out[4]);
 static bool object_live(const ZIZobject* object);
 static bool axis_turn(s16 axis, float angle, const ZIZpose* frame, float out[4]);
 
@@ -52,7 +52,7 @@ void _ZIZframe_from_parent_point(const float p[3], const ZIZpose* frame, float o
     float d[3], conj[4];
     for (int i = 0; i < 3; i++)
         d[i] = p[i] - frame->position[i];
-    conjugate(frame->orientation, conj);
+    _ZIZquat_conjugate(frame->orientation, conj);
     ZIZquat_rotatevector(d, conj, out);
 }
 
@@ -74,7 +74,7 @@ void _ZIZframe_from_parent_orient(const float q[4], const ZIZpose* frame, float 
         return;
     }
     float conj[4];
-    conjugate(frame->orientation, conj);
+    _ZIZquat_conjugate(frame->orientation, conj);
     ZIZquat_mult(q, conj, out);
 }
 
@@ -105,7 +105,7 @@ void _ZIZframe_from_parent_pose(const ZIZpose* pose, const ZIZpose* frame, ZIZpo
 /* A turn about F's axes as a world turn: conj(F.q) (x) r (x) F.q. */
 void _ZIZframe_rotation_to_parent(const float r[4], const float fq[4], float out[4]) {
     float conj[4], tmp[4];
-    conjugate(fq, conj);
+    _ZIZquat_conjugate(fq, conj);
     ZIZquat_mult(conj, r, tmp);
     ZIZquat_mult(tmp, fq, out);
 }
@@ -333,7 +333,7 @@ void ZIZviewpoint_getdirectioninframe(ZIZviewpoint* viewpoint, float out[3], con
     }
     float world[3], conj[4];
     ZIZviewpoint_getdirection(viewpoint, world);
-    conjugate(frame->orientation, conj);
+    _ZIZquat_conjugate(frame->orientation, conj);
     ZIZquat_rotatevector(world, conj, out);
 }
 
@@ -375,7 +375,7 @@ void ZIZlight_getdirectioninframe(ZIZlight* light, float out[3], const ZIZpose* 
     }
     float world[3], conj[4];
     ZIZlight_getdirection(light, world);
-    conjugate(frame->orientation, conj);
+    _ZIZquat_conjugate(frame->orientation, conj);
     ZIZquat_rotatevector(world, conj, out);
 }
 
@@ -394,13 +394,6 @@ void ZIZlight_setdirectioninframe(ZIZlight* light, const float direction[3], con
 }
 
 /* ---- Helpers ------------------------------------------------------------ */
-
-static void conjugate(const float q[4], float out[4]) {
-    out[0] = -q[0];
-    out[1] = -q[1];
-    out[2] = -q[2];
-    out[3] = q[3];
-}
 
 static bool object_live(const ZIZobject* object) {
     return object != nullptr && !(object->flags & ZIZ_OBJ_DELETED);

@@ -231,6 +231,13 @@ void ZIZquat_tomatrix(const float q[4], float out[9]) {
     out[8] = 1.0f - 2.0f * x * x - 2.0f * y * y;
 }
 
+void _ZIZquat_conjugate(const float q[4], float out[4]) {
+    out[0] = -q[0];
+    out[1] = -q[1];
+    out[2] = -q[2];
+    out[3] = q[3];
+}
+
 u8 _ZIZquat_isinvalid(const float q[4]) {
     if (!q) return 1;
     for (int i = 0; i < 4; i++) {

@@ -23,6 +23,10 @@ float _ZIZfabsf(float x);
  * into 0..pi/2. A |v.y| a rounding above 1 counts as 1. */
 float _ZIZangle_to_yaxis(const float v[3]);
 
+/* out = conj(q) = (-x, -y, -z, w): the inverse turn of a unit q. May
+ * alias q. */
+void _ZIZquat_conjugate(const float q[4], float out[4]);
+
 /* One component (axis 0, 1 or 2) of v rotated by q; 0.0 for any other axis. */
 float _ZIZquat_rotatecomponent(const float v[3], const float q[4], s16 axis);
 

@@ -43,7 +43,6 @@
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
-static void quat_conjugate(const float q[4], float out[4]);
 static void unit_quat(const float q[4], float out[4]);
 static void axis_quat(s16 axis, float angle, float out[4]);
 static u8 own_axes(s16 frame);
@@ -181,11 +180,11 @@ void ZIZviewpoint_updatesensors(ZIZviewpoint* viewpoint) {
         float a[4], conj[4], tmp[4];
         std::memcpy(a, sensor->lastorientation, sizeof a);
         if (sensor->refflag) {
-            quat_conjugate(sensor->refquat, conj);
+            _ZIZquat_conjugate(sensor->refquat, conj);
             ZIZquat_mult(sensor->refquat, a, tmp);
             ZIZquat_mult(tmp, conj, a);
         }
-        quat_conjugate(a, conj);
+        _ZIZquat_conjugate(a, conj);
         float r[4];
         ZIZquat_mult(a, sensor->rotation, tmp);
         ZIZquat_mult(tmp, conj, r);
@@ -364,7 +363,7 @@ void ZIZviewpoint_world2local(ZIZviewpoint* viewpoint, const float point[3], flo
     float d[3], conj[4];
     for (int i = 0; i < 3; i++)
         d[i] = point[i] - viewpoint->position[i];
-    quat_conjugate(viewpoint->orientation, conj);
+    _ZIZquat_conjugate(viewpoint->orientation, conj);
     ZIZquat_rotatevector(d, conj, out);
 }
 
@@ -650,13 +649,6 @@ static void unit_quat(const float q[4], float out[4]) {
     const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     for (int i = 0; i < 4; i++)
         out[i] = length == 1.0f ? q[i] : q[i] / length;
-}
-
-static void quat_conjugate(const float q[4], float out[4]) {
-    out[0] = -q[0];
-    out[1] = -q[1];
-    out[2] = -q[2];
-    out[3] = q[3];
 }
 
 /* The turn by angle about unit axis 0, 1 or 2: sin(-angle/2) on the axis,
