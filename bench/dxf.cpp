@@ -16,11 +16,12 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "core/object.h"
 #include "formats/dxfread.h"
 #include "ziz.h"
+
+#include "scratch.h"
 
 #ifdef KEL_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -29,31 +30,16 @@
 
 namespace {
 
-const std::string& bench_dir() {
-    static const std::string* dir = [] {
-        char pattern[] = "/tmp/keldxfbench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        return new std::string(pattern);
-    }();
-    return *dir;
-}
-
 std::map<long, std::string>& bench_files() {
     static auto* files = new std::map<long, std::string>;
     return *files;
-}
-
-void remove_files() {
-    for (const auto& f : bench_files()) std::remove(f.second.c_str());
-    rmdir(bench_dir().c_str());
 }
 
 // The file of about `faces` 3DFACEs (a square grid), written on first use.
 const std::string& dxf_file(long faces) {
     auto found = bench_files().find(faces);
     if (found != bench_files().end()) return found->second;
-    if (bench_files().empty()) std::atexit(remove_files);
-    const std::string path = bench_dir() + "/grid" + std::to_string(faces) + ".dxf";
+    const std::string path = scratch_dir() + "/grid" + std::to_string(faces) + ".dxf";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) std::abort();
     long side = 1;

@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -32,6 +31,7 @@
 #include "ziz.h"
 
 #include "heapcount.h"
+#include "scratch.h"
 
 namespace {
 
@@ -42,33 +42,15 @@ struct Files {
     double triangles = 0;
 };
 
-std::string scratch_dir() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/kel-benchXXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        return std::string(pattern);
-    }();
-    return dir;
-}
-
 std::map<int, Files>& all_files() {
     static auto* files = new std::map<int, Files>;
     return *files;
-}
-
-void remove_files() {
-    for (auto& [n, f] : all_files()) {
-        std::remove(f.nff.c_str());
-        std::remove(f.bnff.c_str());
-    }
-    rmdir(scratch_dir().c_str());
 }
 
 // A grid of n x n cells, two triangles each, over a bumpy height field.
 const Files& files(int n) {
     auto it = all_files().find(n);
     if (it != all_files().end()) return it->second;
-    if (all_files().empty()) std::atexit(remove_files);
     Files f;
     f.nff = scratch_dir() + "/grid" + std::to_string(n) + ".nff";
     f.bnff = scratch_dir() + "/grid" + std::to_string(n) + ".bnff";

@@ -16,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -36,6 +35,7 @@
 #include "ziz.h"
 
 #include "heapcount.h"
+#include "scratch.h"
 
 namespace {
 
@@ -44,31 +44,15 @@ struct File {
     double triangles = 0;
 };
 
-std::string scratch_dir() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/kel-benchXXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        return std::string(pattern);
-    }();
-    return dir;
-}
-
 std::map<int, File>& all_files() {
     static auto* files = new std::map<int, File>;
     return *files;
-}
-
-void remove_files() {
-    for (auto& [n, f] : all_files())
-        std::remove(f.path.c_str());
-    rmdir(scratch_dir().c_str());
 }
 
 // The sphere of n x n cells on each cube side: 12 n^2 triangles.
 const File& sphere(int n) {
     auto it = all_files().find(n);
     if (it != all_files().end()) return it->second;
-    if (all_files().empty()) std::atexit(remove_files);
     File f;
     f.path = scratch_dir() + "/sphere" + std::to_string(n) + ".obj";
     std::FILE* out = std::fopen(f.path.c_str(), "wb");

@@ -10,7 +10,6 @@
 // both raw and repeat packets, as painted textures do.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,8 @@
 
 #include "render/targa.h"
 #include "ziz/services.h"
+
+#include "scratch.h"
 
 #ifdef KEL_HAVE_STB
 #define STB_IMAGE_IMPLEMENTATION
@@ -33,17 +34,6 @@ namespace {
 const int kSizes[] = {256, 1024, 4096};
 
 // ---- Pictures ---------------------------------------------------------------
-
-// The scratch directory, made once, removed with its files at exit.
-const std::string& scratch() {
-    static const std::string* dir = [] {
-        char pattern[] = "/tmp/kelbench-tga-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        std::atexit([] { std::filesystem::remove_all(scratch()); });
-        return new std::string(pattern);
-    }();
-    return *dir;
-}
 
 // Pixel (x, y) of the picture, blue green red: a gradient, flat in bands.
 void pixel(int x, int y, int size, unsigned char out[3]) {
@@ -61,7 +51,7 @@ void pixel(int x, int y, int size, unsigned char out[3]) {
 // Writes the picture (type 2, or type 10 run-length encoded) and returns
 // its path.
 std::string make_picture(int size, bool rle) {
-    const std::string path = scratch() + "/" + std::to_string(size) + (rle ? "_rle" : "") + ".tga";
+    const std::string path = scratch_dir() + "/" + std::to_string(size) + (rle ? "_rle" : "") + ".tga";
     if (std::filesystem::exists(path)) return path;
     std::vector<unsigned char> b = {0, 0, (unsigned char)(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                     (unsigned char)(size & 0xFF), (unsigned char)(size >> 8),
