@@ -103,22 +103,16 @@ ZIZlight* _ZIZlight_new(const float position[3], float direction[3], float inten
 
 ZIZlight* ZIZlight_newdirected(float direction[3], float intensity) {
     if (direction == nullptr) return nullptr;
-    ZIZlight* light = _ZIZlight_new(nullptr, direction, intensity, ZIZ_LIGHT_DIRECTED);
-    renderer_lighton(light);
-    return light;
+    return _ZIZlight_new(nullptr, direction, intensity, ZIZ_LIGHT_DIRECTED);
 }
 
 ZIZlight* ZIZlight_newdirectedold(const float position[3], float direction[3], float intensity) {
     if (direction == nullptr) return nullptr;
-    ZIZlight* light = _ZIZlight_new(position, direction, intensity, ZIZ_LIGHT_DIRECTED);
-    renderer_lighton(light);
-    return light;
+    return _ZIZlight_new(position, direction, intensity, ZIZ_LIGHT_DIRECTED);
 }
 
 ZIZlight* ZIZlight_newpoint(const float position[3], float intensity) {
-    ZIZlight* light = _ZIZlight_new(position, nullptr, intensity, ZIZ_LIGHT_POINT);
-    renderer_lighton(light);
-    return light;
+    return _ZIZlight_new(position, nullptr, intensity, ZIZ_LIGHT_POINT);
 }
 
 ZIZlight* ZIZlight_newspot(const float position[3], float direction[3], float intensity, float exponent,
@@ -136,7 +130,7 @@ ZIZlight* ZIZlight_newspot(const float position[3], float direction[3], float in
     if (light == nullptr) return nullptr;
     light->spotexponent = exponent;
     light->spotangle = angle;
-    renderer_lighton(light);
+    renderer_lighton(light); // the cone, set after the light went on
     return light;
 }
 
