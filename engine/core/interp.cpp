@@ -48,6 +48,8 @@ static ZIZpath* interp_quads(ZIZpath* path, s32 n,
 static float linear_blend(float t, float a, float b, float, float);
 static float hermite_blend(float t, float a, float b, float, float);
 static void segment_two(ZIZpathnode* a, ZIZpathnode* b, ZIZpath* target, s32 n, blend4 blend);
+static void segment_four(const float p0[3], const float p1[3], const float p2[3], const float p3[3],
+                         ZIZpathnode* a, ZIZpathnode* b, ZIZpath* target, s32 n, blend4 blend);
 
 /* ---- The whole path ----------------------------------------------------- */
 
@@ -112,28 +114,14 @@ void _ZIZpath_segment_bezier(ZIZpathnode* p, ZIZpathnode* a, ZIZpathnode* b, ZIZ
         c1[k] = (a->position[k] + (b->position[k] + (2.0f * a->position[k] - p->position[k])) / 2.0f) / 2.0f;
         c2[k] = (b->position[k] + (a->position[k] + (2.0f * b->position[k] - q->position[k])) / 2.0f) / 2.0f;
     }
-    const float s = 1.0f / (float)n;
-    float t = 0.0f;
-    for (s32 i = 0; i < n; i++, t += s) {
-        float at[3];
-        for (int k = 0; k < 3; k++)
-            at[k] = _ZIZbezier(t, a->position[k], c1[k], c2[k], b->position[k]);
-        append_at(target, at, a, b, t);
-    }
+    segment_four(a->position, c1, c2, b->position, a, b, target, n, _ZIZbezier);
 }
 
 void _ZIZpath_segment_bspline(ZIZpathnode* p, ZIZpathnode* a, ZIZpathnode* b, ZIZpathnode* q,
                               ZIZpath* target, s32 n) {
     if (p == nullptr || a == nullptr || b == nullptr || q == nullptr || target == nullptr || n < 1)
         return;
-    const float s = 1.0f / (float)n;
-    float t = 0.0f;
-    for (s32 i = 0; i < n; i++, t += s) {
-        float at[3];
-        for (int k = 0; k < 3; k++)
-            at[k] = _ZIZbspline(t, p->position[k], a->position[k], b->position[k], q->position[k]);
-        append_at(target, at, a, b, t);
-    }
+    segment_four(p->position, a->position, b->position, q->position, a, b, target, n, _ZIZbspline);
 }
 
 /* ---- Blends ------------------------------------------------------------- */
@@ -214,6 +202,20 @@ static void segment_two(ZIZpathnode* a, ZIZpathnode* b, ZIZpath* target, s32 n, 
         float at[3];
         for (int k = 0; k < 3; k++)
             at[k] = blend(t, a->position[k], b->position[k], 0.0f, 0.0f);
+        append_at(target, at, a, b, t);
+    }
+}
+
+/* n nodes at t = 0, s, 2s, ... of the curve that blends the four points,
+ * turning from a's orientation to b's. */
+static void segment_four(const float p0[3], const float p1[3], const float p2[3], const float p3[3],
+                         ZIZpathnode* a, ZIZpathnode* b, ZIZpath* target, s32 n, blend4 blend) {
+    const float s = 1.0f / (float)n;
+    float t = 0.0f;
+    for (s32 i = 0; i < n; i++, t += s) {
+        float at[3];
+        for (int k = 0; k < 3; k++)
+            at[k] = blend(t, p0[k], p1[k], p2[k], p3[k]);
         append_at(target, at, a, b, t);
     }
 }
