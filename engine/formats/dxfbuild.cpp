@@ -722,9 +722,11 @@ static s32 _ZIZdxf_bulge(_ZIZdxfpolyline* pl, s32 i) {
         s->y = centre[1] + r * std::sin(a);
         s->z = z;
     }
+    // Every slot the move read from is now an arc point (cleared) or a moved
+    // slot, so no bulge is held twice and the slots past the new count are
+    // the untouched empty ones; nothing past the count needs clearing, and
+    // clearing k - 1 more would run past the buffer near its end.
     pl->count += k - 1;
-    // Slots past the count must never hold a stale bulge reference.
-    std::memset(&pl->slots[pl->count], 0, (size_t)(k - 1) * sizeof(_ZIZdxfslot));
     b = pl->slots[i].bulge;
     b->angle = theta;
     b->radius = r;
