@@ -657,8 +657,7 @@ void _ZIZdxf_polyline_free(_ZIZdxfpolyline* pl) {
     pl->room = 0;
 }
 
-/* Doubles the buffer until it has more than need slots; new slots zero. */
-static void polyline_grow(_ZIZdxfpolyline* pl, s32 need) {
+void _ZIZdxf_polyline_grow(_ZIZdxfpolyline* pl, s32 need) {
     s32 room = pl->room < 1 ? 1 : pl->room;
     while (room <= need)
         room *= 2;
@@ -711,7 +710,7 @@ static s32 _ZIZdxf_bulge(_ZIZdxfpolyline* pl, s32 i) {
         a0 = std::atan2(p[1] - centre[1], p[0] - centre[0]);
     s32 k = (s32)(std::fabs(theta) * 12.0f / (2.0f * PI));
     if (k < DXF_CIRCLE_POINTS) k = DXF_CIRCLE_POINTS;
-    polyline_grow(pl, pl->count + k);
+    _ZIZdxf_polyline_grow(pl, pl->count + k);
     const float z = pl->slots[i].z;
     std::memmove(&pl->slots[i + k], &pl->slots[i + 1], (size_t)(pl->count - i - 1) * sizeof(_ZIZdxfslot));
     for (s32 m = 0; m < k; m++) {
