@@ -228,10 +228,7 @@ static bool first_unit(ZIZsensor* sensor) {
     ZIZeuler_toquat(0.0f, PI_F / 2, 0.0f, ky);
     ZIZeuler_toquat(PI_F / 2, 0.0f, 0.0f, kx);
     ZIZquat_mult(ky, kx, s_bird.K);
-    s_bird.Kconj[0] = -s_bird.K[0];
-    s_bird.Kconj[1] = -s_bird.K[1];
-    s_bird.Kconj[2] = -s_bird.K[2];
-    s_bird.Kconj[3] = s_bird.K[3];
+    _ZIZtracker_conjugate(s_bird.K, s_bird.Kconj);
 
     const u8 autoconfig1[3] = {'P', 0x32, 1};
     (void)put(autoconfig1, 3);
@@ -288,10 +285,7 @@ static bool first_unit(ZIZsensor* sensor) {
         Bird& b = s_bird.bird[s_bird.length == 26 ? index : a];
         std::memcpy(b.refpos, p, sizeof p);
         std::memcpy(b.refquat, q, sizeof q);
-        b.refconj[0] = -q[0];
-        b.refconj[1] = -q[1];
-        b.refconj[2] = -q[2];
-        b.refconj[3] = q[3];
+        _ZIZtracker_conjugate(q, b.refconj);
     }
     (void)put((const u8*)"B", 1);
     return true;

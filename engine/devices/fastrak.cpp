@@ -188,9 +188,7 @@ void ZIZfastrak_update(ZIZsensor* sensor) {
     int whole = s_fastrak.count * ZIZ_FASTRAK_RECORD;
     if (owner) {
         if (s_fastrak.fill >= whole) s_fastrak.fill = 0; // last frame's records are used
-        int missing = whole - s_fastrak.fill;
-        u16 n = ZIZserial_read(port, s_fastrak.buffer + s_fastrak.fill, missing, 0);
-        if (n != ZIZ_SERIAL_NOANSWER && n <= missing) s_fastrak.fill += n;
+        s_fastrak.fill = _ZIZtracker_gather(port, s_fastrak.buffer, s_fastrak.fill, whole);
         if (s_fastrak.fill < whole) {
             _ZIZtracker_nomotion(sensor);
             s_fastrak.missed = true;
@@ -216,9 +214,7 @@ void ZIZfastrak_update(ZIZsensor* sensor) {
         float pp[3], o[4];
         ZIZquat_rotatevector(d, r1, pp);
         ZIZquat_invmult(r1, q, o);
-        o[0] = -o[0];
-        o[1] = -o[1];
-        o[2] = -o[2];
+        _ZIZtracker_conjugate(o, o);
         _ZIZtracker_apply(sensor, pp, o, ZIZsensor_getsensitivity(sensor));
     } else {
         _ZIZtracker_nomotion(sensor);

@@ -237,9 +237,8 @@ void ZIZlogitech_close(ZIZsensor* sensor) {
 /* Gathers the record; true when complete (fill count back to 0). The clock
  * is noted in now. */
 static bool gather(ZIZsensor* sensor, Reader& reader, double& now) {
-    int missing = ZIZ_LOGITECH_RECORD - reader.fill;
-    u16 n = ZIZserial_read(ZIZsensor_getserial(sensor), reader.record + reader.fill, missing, 0);
-    if (n != ZIZ_SERIAL_NOANSWER && n <= missing) reader.fill += n;
+    ZIZserialport* port = ZIZsensor_getserial(sensor);
+    reader.fill = _ZIZtracker_gather(port, reader.record, reader.fill, ZIZ_LOGITECH_RECORD);
     now = ZIZtime_now() * 1000.0;
     if (reader.fill < ZIZ_LOGITECH_RECORD) return false;
     reader.fill = 0;

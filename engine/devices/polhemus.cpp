@@ -124,9 +124,8 @@ void ZIZisotrak_close(ZIZsensor* sensor) {
 void ZIZisotrak_update(ZIZsensor* sensor) {
     ZIZserialport* port = ZIZsensor_getserial(sensor);
     if (port == nullptr) return;
-    int missing = ZIZ_POLHEMUS_RECORD - s_isotrak.fill;
-    u16 n = ZIZserial_read(port, s_isotrak.record + s_isotrak.fill, missing, 0);
-    if (n != ZIZ_SERIAL_NOANSWER && n <= missing) s_isotrak.fill += n;
+    s_isotrak.fill =
+        _ZIZtracker_gather(port, s_isotrak.record, s_isotrak.fill, ZIZ_POLHEMUS_RECORD);
 
     if (s_isotrak.fill < ZIZ_POLHEMUS_RECORD) {
         _ZIZtracker_nomotion(sensor);
@@ -143,9 +142,7 @@ void ZIZisotrak_update(ZIZsensor* sensor) {
     float p[3], q[4], r[4];
     _ZIZpolhemus_decode(s_isotrak.record + 3, p, q);
     ZIZquat_invmult(s_isotrak.reference, q, r);
-    r[0] = -r[0];
-    r[1] = -r[1];
-    r[2] = -r[2];
+    _ZIZtracker_conjugate(r, r);
     _ZIZtracker_apply(sensor, p, r, ZIZsensor_getsensitivity(sensor));
     letter(port, 'P', 0);
 }
@@ -163,13 +160,6 @@ static ZIZpolhemuspair* pair_on_port(ZIZserialport* port) {
     for (ZIZpolhemuspair* pair = s_pairs; pair != nullptr; pair = pair->next)
         if (ZIZsensor_getserial(pair->unit1) == port) return pair;
     return nullptr;
-}
-
-static void conjugate(const float q[4], float out[4]) {
-    out[0] = -q[0];
-    out[1] = -q[1];
-    out[2] = -q[2];
-    out[3] = q[3];
 }
 
 bool _ZIZisotrak2_first(ZIZserialport* port, ZIZpolhemuspair* pair) {
@@ -221,7 +211,7 @@ int ZIZisotrak2_open(ZIZsensor* sensor) {
         ZIZsensor* units[2] = {pair->unit1, pair->unit2};
         for (int k = 0; k < 2; k++) {
             float c[4];
-            conjugate(pair->refquat[k], c);
+            _ZIZtracker_conjugate(pair->refquat[k], c);
             ZIZsensor_setlastrecord(units[k], pair->refpos[k], c);
         }
         letter(ZIZsensor_getserial(pair->unit1), 'P', 0);
@@ -234,7 +224,7 @@ void _ZIZisotrak2_apply(ZIZsensor* sensor, const u8* values) {
     if (sensor == nullptr || values == nullptr) return;
     float p[3], q[4], r[4];
     _ZIZpolhemus_decode(values, p, q);
-    conjugate(q, r);
+    _ZIZtracker_conjugate(q, r);
     _ZIZtracker_apply(sensor, p, r, ZIZsensor_getsensitivity(sensor));
 }
 
@@ -251,9 +241,7 @@ void ZIZisotrak2_update(ZIZsensor* sensor) {
         return;
     }
     ZIZserialport* port = ZIZsensor_getserial(sensor);
-    int missing = ZIZ_POLHEMUS_PAIR - pair->fill;
-    u16 n = ZIZserial_read(port, pair->area + pair->fill, missing, 0);
-    if (n != ZIZ_SERIAL_NOANSWER && n <= missing) pair->fill = (u16)(pair->fill + n);
+    pair->fill = (u16)_ZIZtracker_gather(port, pair->area, pair->fill, ZIZ_POLHEMUS_PAIR);
     if (pair->fill < ZIZ_POLHEMUS_PAIR) {
         _ZIZtracker_nomotion(pair->unit1);
         _ZIZtracker_nomotion(pair->unit2);

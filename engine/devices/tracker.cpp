@@ -28,6 +28,13 @@ bool _ZIZtracker_finite(const float* values, int n) {
     return true;
 }
 
+void _ZIZtracker_conjugate(const float q[4], float out[4]) {
+    out[0] = -q[0];
+    out[1] = -q[1];
+    out[2] = -q[2];
+    out[3] = q[3];
+}
+
 void _ZIZtracker_apply(ZIZsensor* sensor, const float position[3], const float orientation[4], float factor) {
     if (sensor == nullptr) return;
     if (!_ZIZtracker_finite(position, 3) || !_ZIZtracker_finite(orientation, 4)) {
@@ -56,6 +63,12 @@ void _ZIZtracker_drain(ZIZserialport* port, int count) {
     u8 scratch[256];
     if (count > (int)sizeof scratch) count = (int)sizeof scratch;
     (void)ZIZserial_read(port, scratch, count, 0);
+}
+
+int _ZIZtracker_gather(ZIZserialport* port, u8* buffer, int fill, int whole) {
+    int missing = whole - fill;
+    u16 n = ZIZserial_read(port, buffer + fill, missing, 0);
+    return n != ZIZ_SERIAL_NOANSWER && n <= missing ? fill + n : fill;
 }
 
 bool _ZIZtracker_scan(const u8* frame, int size, int count, float* out) {

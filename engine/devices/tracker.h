@@ -24,6 +24,8 @@ void _ZIZtracker_scale(float translation[3], float factor, u16 constraints);
 void _ZIZtracker_apply(ZIZsensor* sensor, const float position[3], const float orientation[4], float factor);
 /* True when all n values are finite numbers. */
 bool _ZIZtracker_finite(const float* values, int n);
+/* out = conj(q) = (-x, -y, -z, w); out may be q. */
+void _ZIZtracker_conjugate(const float q[4], float out[4]);
 
 /* Writes length bytes (text with a negative length); true when all went. */
 bool _ZIZtracker_write(ZIZserialport* port, const void* data, int length);
@@ -31,6 +33,10 @@ bool _ZIZtracker_write(ZIZserialport* port, const void* data, int length);
 bool _ZIZtracker_putc(ZIZserialport* port, u8 byte);
 /* Reads and drops up to count (<= 256) bytes waiting, without waiting. */
 void _ZIZtracker_drain(ZIZserialport* port, int count);
+/* Reads, without waiting, what has arrived of a record of whole bytes of
+ * which buffer already holds fill; the new fill. A failed read, or a port
+ * that answers more than was asked, adds nothing. */
+int _ZIZtracker_gather(ZIZserialport* port, u8* buffer, int fill, int whole);
 
 /* Scans count (<= 12) numbers of 7 characters each from a text frame of
  * size bytes after its 3-byte header. The frame is copied into a

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "core/lists.h"
-#include "core/merge.h"
 #include "core/object.h"
 #include "core/universe.h"
 #include "core/builder.h"
 #include "core/vertex.h"
+#include "formats/modelfile.h"
 
 /* Result codes of the chunk reader. */
 static constexpr int TDS_OK = 0;
@@ -536,7 +536,6 @@ ZIZlistnode* ZIZ3ds_readobjects(std::FILE* stream, const char* file, float scale
         return nullptr;
     }
     ZIZlistnode *list = nullptr, *tail = nullptr;
-    int count = 0;
     for (std::size_t i = r.meshes.size(); i-- > 0;) {
         ZIZobject* object = _ZIZ3ds_convertmesh(&r, &r.meshes[i], scale);
         if (!object) continue;
@@ -544,23 +543,10 @@ ZIZlistnode* ZIZ3ds_readobjects(std::FILE* stream, const char* file, float scale
         if (tail) tail->next = node;
         else list = node;
         tail = node;
-        count++;
     }
     if (!list) {
         ZIZreport_warning("File '%s' has no readable objects\n", file);
         return nullptr;
     }
-    if (count > 1 && merge) (void)_ZIZobject_mergelist(list, principal);
-    ZIZlistnode** link = &list;
-    while (*link) {
-        ZIZlistnode* node = *link;
-        if (_ZIZobject_finish((ZIZobject*)node->data, principal)) {
-            link = &node->next;
-        } else {
-            *link = node->next;
-            node->next = nullptr;
-            _ZIZlist_free(node);
-        }
-    }
-    return list;
+    return _ZIZmodel_finishlist(list, merge, principal);
 }

@@ -26,11 +26,11 @@
 
 #include "core/builder.h"
 #include "core/lists.h"
-#include "core/merge.h"
 #include "core/object.h"
 #include "core/poly.h"
 #include "core/portal.h"
 #include "core/universe.h"
+#include "formats/modelfile.h"
 #include "formats/nff.h"
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 
@@ -422,31 +422,17 @@ ZIZlistnode* ZIZbnff_readobjects(std::FILE* stream, const char* file, ZIZpose* v
     *view = ZIZpose{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
     _ZIZbnff_readheader(in, view);
     ZIZlistnode* list = nullptr;
-    int count = 0;
     while (!in->short_read) {
         ZIZobject* object = _ZIZbnff_readobject(in, scale);
         if (!object) break;
         list = _ZIZlist_newnode(list, object);
-        count++;
     }
     ZIZfree(in);
     if (!list) {
         ZIZreport_warning("File '%s' has no objects\n", file);
         return nullptr;
     }
-    if (count > 1 && merge) (void)_ZIZobject_mergelist(list, principal);
-    ZIZlistnode** link = &list;
-    while (*link) {
-        ZIZlistnode* node = *link;
-        if (_ZIZobject_finish((ZIZobject*)node->data, principal)) {
-            link = &node->next;
-        } else {
-            *link = node->next;
-            node->next = nullptr;
-            _ZIZlist_free(node);
-        }
-    }
-    return list;
+    return _ZIZmodel_finishlist(list, merge, principal);
 }
 
 /* ======================================================================== */

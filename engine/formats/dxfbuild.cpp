@@ -657,8 +657,7 @@ void _ZIZdxf_polyline_free(_ZIZdxfpolyline* pl) {
     pl->room = 0;
 }
 
-/* Doubles the buffer until it has more than need slots; new slots zero. */
-static void polyline_grow(_ZIZdxfpolyline* pl, s32 need) {
+void _ZIZdxf_polyline_grow(_ZIZdxfpolyline* pl, s32 need) {
     s32 room = pl->room < 1 ? 1 : pl->room;
     while (room <= need)
         room *= 2;
@@ -711,7 +710,7 @@ static s32 _ZIZdxf_bulge(_ZIZdxfpolyline* pl, s32 i) {
         a0 = std::atan2(p[1] - centre[1], p[0] - centre[0]);
     s32 k = (s32)(std::fabs(theta) * 12.0f / (2.0f * PI));
     if (k < DXF_CIRCLE_POINTS) k = DXF_CIRCLE_POINTS;
-    polyline_grow(pl, pl->count + k);
+    _ZIZdxf_polyline_grow(pl, pl->count + k);
     const float z = pl->slots[i].z;
     std::memmove(&pl->slots[i + k], &pl->slots[i + 1], (size_t)(pl->count - i - 1) * sizeof(_ZIZdxfslot));
     for (s32 m = 0; m < k; m++) {
@@ -722,9 +721,11 @@ static s32 _ZIZdxf_bulge(_ZIZdxfpolyline* pl, s32 i) {
         s->y = centre[1] + r * std::sin(a);
         s->z = z;
     }
+    // Every slot the move read from is now an arc point (cleared) or a moved
+    // slot, so no bulge is held twice and the slots past the new count are
+    // the untouched empty ones; nothing past the count needs clearing, and
+    // clearing k - 1 more would run past the buffer near its end.
     pl->count += k - 1;
-    // Slots past the count must never hold a stale bulge reference.
-    std::memset(&pl->slots[pl->count], 0, (size_t)(k - 1) * sizeof(_ZIZdxfslot));
     b = pl->slots[i].bulge;
     b->angle = theta;
     b->radius = r;

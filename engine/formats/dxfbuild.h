@@ -210,6 +210,9 @@ void _ZIZdxf_polyline_end(_ZIZdxfread* read, _ZIZdxfblock* block, _ZIZdxfpolylin
 void _ZIZdxf_insert(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfinsertrec* insert);
 /* Frees every slot's bulge record and the vertex buffer; count and room 0. */
 void _ZIZdxf_polyline_free(_ZIZdxfpolyline* polyline);
+/* Doubles the vertex buffer until it has more than need slots; new slots
+ * are zero. */
+void _ZIZdxf_polyline_grow(_ZIZdxfpolyline* polyline, s32 need);
 
 /* The entity axes of the arbitrary-axis rule: rows Ax, Ay, N, (0,0,0,1) of
  * a 4 x 4 matrix. Components of n below 1e-7 in magnitude are zeroed in

@@ -683,12 +683,7 @@ static void end_vertex(_ZIZdxfparser* P) {
     if (!P->inpolyline) return;
     _ZIZdxfpolyline* pl = &P->polyline;
     pl->count++;
-    if (pl->count >= pl->room) {
-        const s32 room = pl->room * 2;
-        pl->slots = static_cast<_ZIZdxfslot*>(_ZIZmem_realloc(pl->slots, (size_t)room * sizeof(_ZIZdxfslot)));
-        std::memset(pl->slots + pl->room, 0, (size_t)(room - pl->room) * sizeof(_ZIZdxfslot));
-        pl->room = room;
-    }
+    _ZIZdxf_polyline_grow(pl, pl->count); // the next vertex's slot
     P->currentslot = pl->count;
 }
 

@@ -183,6 +183,22 @@ std::FILE* _ZIZmodel_open(const char* name, const char* mode) {
     return name ? open_name(name, mode) : nullptr;
 }
 
+ZIZlistnode* _ZIZmodel_finishlist(ZIZlistnode* list, bool merge, u8 principal) {
+    if (list && list->next && merge) (void)_ZIZobject_mergelist(list, principal);
+    ZIZlistnode** link = &list;
+    while (*link) {
+        ZIZlistnode* node = *link;
+        if (_ZIZobject_finish((ZIZobject*)node->data, principal)) {
+            link = &node->next;
+        } else {
+            *link = node->next;
+            node->next = nullptr;
+            _ZIZlist_free(node);
+        }
+    }
+    return list;
+}
+
 s16 ZIZfile_type(const char* path) {
     if (!path) return ZIZ_FILE_NONE;
     std::FILE* f = open_name(path, "r");

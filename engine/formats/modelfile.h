@@ -41,6 +41,12 @@ const _ZIZmodelformat* _ZIZmodelformat_get(s16 type);
  * component by component. Directories do not open. Null when not found. */
 std::FILE* _ZIZmodel_open(const char* name, const char* mode);
 
+/* The end of a reader of several objects: with merge set and more than one
+ * object, all are merged into the first; then every object is finished
+ * (post-load set-up), and one the finish refuses, already freed, leaves the
+ * list. The list that is left, null when none is. */
+ZIZlistnode* _ZIZmodel_finishlist(ZIZlistnode* list, bool merge, u8 principal);
+
 /* Makes the object that ZIZuniverse_adoptpolys is adopting a new
  * static-scenery record: a fresh object takes over its vertices and
  * polygons, the record's bounds are computed and the polygons tidied; the

@@ -33,12 +33,12 @@
 
 #include "core/builder.h"
 #include "core/lists.h"
-#include "core/merge.h"
 #include "core/object.h"
 #include "core/poly.h"
 #include "core/portal.h"
 #include "core/universe.h"
 #include "core/vertex.h"
+#include "formats/modelfile.h"
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 
 /* The version the writers put in the header. */
@@ -552,7 +552,6 @@ ZIZlistnode* ZIZnff_readobjects(std::FILE* stream, const char* file, ZIZpose* vi
     }
     ZIZlistnode* list = nullptr;
     ZIZlistnode* tail = nullptr;
-    int count = 0;
     for (;;) {
         bool end = false;
         ZIZobject* object = _ZIZnff_readobject(r, scale, version, &end);
@@ -561,27 +560,13 @@ ZIZlistnode* ZIZnff_readobjects(std::FILE* stream, const char* file, ZIZpose* vi
         if (tail) tail->next = node;
         else list = node;
         tail = node;
-        count++;
     }
     _ZIZtoken_close(r);
     if (!list) {
         ZIZreport_warning("File '%s' has no readable objects\n", file);
         return nullptr;
     }
-    if (count > 1 && !distinct && merge) (void)_ZIZobject_mergelist(list, principal);
-    // Finish every object; one the finish refuses is already freed.
-    ZIZlistnode** link = &list;
-    while (*link) {
-        ZIZlistnode* node = *link;
-        if (_ZIZobject_finish((ZIZobject*)node->data, principal)) {
-            link = &node->next;
-        } else {
-            *link = node->next;
-            node->next = nullptr;
-            _ZIZlist_free(node);
-        }
-    }
-    return list;
+    return _ZIZmodel_finishlist(list, merge && !distinct, principal);
 }
 
 /* ======================================================================== */

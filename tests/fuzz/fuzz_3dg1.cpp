@@ -3,20 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/object.h"
 #include "formats/3dg1.h"
+#include "fuzz_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* f = size ? fmemopen((void*)data, size, "rb") : std::fopen("/dev/null", "rb");
     if (!f) return 0;
     ZIZobject* o = ZIZ3dg1_readobjects(f, 1.0f, 0);
-    if (o) {
-        int count = 0;
-        for (ZIZpoly* p = o->polys; p; p = p->next)
-            count++;
-        if (count != o->polycount) std::abort();
-        _ZIZobject_free(o);
-    }
+    if (o) fuzz_check_object(o);
     std::fclose(f);
     return 0;
 }

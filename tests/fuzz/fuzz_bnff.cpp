@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/lists.h"
-#include "core/object.h"
 #include "formats/bnff.h"
+#include "fuzz_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* f = size ? fmemopen((void*)data, size, "rb") : std::fopen("/dev/null", "rb");
@@ -19,16 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (u8 merge = 0; merge < 2; merge++) {
         std::rewind(f);
         ZIZlistnode* list = ZIZbnff_readobjects(f, "fuzz.bnff", &view, 1.0f, merge, 0, 0);
-        for (ZIZlistnode* n = list; n; n = n->next) {
-            auto* o = (ZIZobject*)n->data;
-            if (!o) std::abort();
-            int count = 0;
-            for (ZIZpoly* p = o->polys; p; p = p->next)
-                count++;
-            if (count != o->polycount) std::abort();
-            _ZIZobject_free(o);
-        }
-        _ZIZlist_free(list);
+        fuzz_check_list(list);
     }
     std::fclose(f);
     return 0;

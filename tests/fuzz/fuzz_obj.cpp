@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "core/builder.h"
-#include "core/object.h"
 #include "formats/obj.h"
+#include "fuzz_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* f = size ? fmemopen((void*)data, size, "rb") : std::fopen("/dev/null", "rb");
@@ -17,13 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZIZreport_setmode(ZIZ_REPORT_MESSAGE, 0, nullptr);
     ZIZobject* o = ZIZobj_readobjects(f, "fuzz.obj", 1.0f, 0, 0);
     if (_ZIZbuilder_current()) std::abort();
-    if (o) {
-        int count = 0;
-        for (ZIZpoly* p = o->polys; p; p = p->next)
-            count++;
-        if (count != o->polycount) std::abort();
-        _ZIZobject_free(o);
-    }
+    if (o) fuzz_check_object(o);
     std::fclose(f);
     return 0;
 }

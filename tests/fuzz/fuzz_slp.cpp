@@ -5,9 +5,8 @@
 #include <cstdlib>
 
 #include "core/builder.h"
-#include "core/lists.h"
-#include "core/object.h"
 #include "formats/slp.h"
+#include "fuzz_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* f = size ? fmemopen((void*)data, size, "rb") : std::fopen("/dev/null", "rb");
@@ -16,16 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZIZreport_setmode(ZIZ_REPORT_MESSAGE, 0, nullptr);
     ZIZlistnode* list = _ZIZslp_read_objects(f, "fuzz.slp", 1.0f, 1, 0, 0);
     if (_ZIZbuilder_current()) std::abort();
-    for (ZIZlistnode* n = list; n; n = n->next) {
-        auto* o = (ZIZobject*)n->data;
-        if (!o) std::abort();
-        int count = 0;
-        for (ZIZpoly* p = o->polys; p; p = p->next)
-            count++;
-        if (count != o->polycount) std::abort();
-        _ZIZobject_free(o);
-    }
-    _ZIZlist_free(list);
+    fuzz_check_list(list);
     std::fclose(f);
     return 0;
 }

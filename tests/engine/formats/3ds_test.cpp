@@ -11,20 +11,6 @@
 
 namespace {
 
-std::string b8(int v) {
-    return std::string(1, (char)v);
-}
-std::string b16(int v) {
-    return b8(v & 0xff) + b8((v >> 8) & 0xff);
-}
-std::string b32(long v) {
-    return b16((int)(v & 0xffff)) + b16((int)((v >> 16) & 0xffff));
-}
-std::string bf(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return b32(u);
-}
 std::string chunk(int id, const std::string& data) {
     return b16(id) + b32((long)data.size() + 6) + data;
 }

@@ -12,21 +12,6 @@
 
 namespace {
 
-// Little builders of binary NFF bytes.
-std::string b8(int v) {
-    return std::string(1, (char)v);
-}
-std::string b16(int v) {
-    return b8(v & 0xff) + b8((v >> 8) & 0xff);
-}
-std::string b32(long v) {
-    return b16((int)(v & 0xffff)) + b16((int)((v >> 16) & 0xffff));
-}
-std::string bf(float f) {
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return b32(u);
-}
 std::string bstr(const std::string& s) {
     return b8((int)s.size()) + s;
 }

@@ -92,6 +92,22 @@ TEST_F(DxfBuildTest, EntitiesMakeTheirPolygons) {
     }
 }
 
+// A bulge expanded near the end of the vertex buffer: the arc's points
+// fill it almost to its room, and the expansion must write only within it.
+TEST_F(DxfBuildTest, BulgeNearTheBufferEndStaysWithinIt) {
+    const int n = 499;
+    std::string ring;
+    for (int i = 0; i < n; i++) {
+        const double a = 2.0 * M_PI * i / n;
+        ring += Vertex(10 * std::cos(a), 10 * std::sin(a), i == 0 ? 0.5 : 0);
+    }
+    std::string out;
+    ZIZobject* o = ReadOne(Entities(Polyline(1, ring)), &out);
+    ASSERT_NE(o, nullptr) << out;
+    EXPECT_EQ(o->polycount, 1);
+    EXPECT_EQ(CountVertices(o), n + 11);
+}
+
 TEST_F(DxfBuildTest, NothingBuiltGivesNoObject) {
     const struct {
         const char* id;

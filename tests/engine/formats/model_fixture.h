@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,5 +140,21 @@ class ModelTest : public ::testing::Test {
     std::string dir;
     std::string said;
 };
+
+// Little-endian bytes of the binary model files.
+inline std::string b8(int v) {
+    return std::string(1, (char)v);
+}
+inline std::string b16(int v) {
+    return b8(v & 0xff) + b8((v >> 8) & 0xff);
+}
+inline std::string b32(long v) {
+    return b16((int)(v & 0xffff)) + b16((int)((v >> 16) & 0xffff));
+}
+inline std::string bf(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return b32(u);
+}
 
 #endif
