@@ -315,13 +315,18 @@ bool env_file_write(const char* path) {
     return true;
 }
 
-void env_rendering_words(u8 mode, char* out, int size) {
+std::string rendering_quality_words(u8 mode) {
     std::string words;
     if (mode & 0x07) words += "texture ";
     if (mode & 0x08) words += "gouraud ";
     if (mode & 0x20) words += "perspective ";
     if (mode & 0x10) words += "antialias ";
     if ((mode & 0x3f) == 0x3f) words += "best ";
+    return words;
+}
+
+void env_rendering_words(u8 mode, char* out, int size) {
+    std::string words = rendering_quality_words(mode);
     words += (mode & 0x80) ? "wireframe " : "shaded ";
     words.pop_back();
     str_copy(out, (std::size_t)size, words.c_str());

@@ -24,6 +24,7 @@
 #include "entity.h"
 
 #include <cstdio>
+#include <string>
 
 /* Longest statement before its ';'; longer ones are skipped. */
 #define STMT_MAX 1023
@@ -88,5 +89,9 @@ void env_load_env(float version, const char* text);
 void env_rendering_words(u8 mode, char* out, int size);
 /* The rendering mode a statement's keywords ask for. */
 u8 env_rendering_mode(const char* text);
+/* The quality words of a rendering mode or an object's render style
+ * ("texture", "gouraud", "perspective", "antialias", "best"), those its bits
+ * ask for, each followed by a blank; "" for none. */
+std::string rendering_quality_words(u8 mode);
 
 #endif

@@ -162,27 +162,15 @@ void read_uvmap_pose(const char* text, const stmt_words& w, int kind) {
 void object_rendering_words(u8 style, char* out, int size) {
     std::string words = (style & 0x80) ? "wireframe " : "shaded ";
     if (style & 0x40) words += "default ";
-    if (style & 0x07) words += "texture ";
-    if (style & 0x08) words += "gouraud ";
-    if (style & 0x20) words += "perspective ";
-    if (style & 0x10) words += "antialias ";
-    if ((style & 0x3f) == 0x3f) words += "best ";
+    words += rendering_quality_words(style);
     words.pop_back();
     str_copy(out, (std::size_t)size, words.c_str());
 }
 
 u8 object_rendering_style(const char* text) {
-    // Keywords add their bits: "best" read back with the words it is
-    // written with asks for what it asked for, not for their sum.
-    u8 style = 0;
-    if (str_contains(text, "wireframe")) style = 0x80;
-    if (str_contains(text, "gouraud")) style |= 0x08;
-    if (str_contains(text, "texture")) style |= 0x07;
-    if (str_contains(text, "perspective")) style |= 0x20;
-    if (str_contains(text, "antialias")) style |= 0x10;
-    if (str_contains(text, "best")) style |= 0x3f;
-    if (str_contains(text, "default")) style = 0x40;
-    return style;
+    // The keywords are the universe's, and "default" (as the universe)
+    // replaces whatever the others asked for.
+    return str_contains(text, "default") ? 0x40 : env_rendering_mode(text);
 }
 
 void object_save_env(std::FILE* f) {
