@@ -60,6 +60,13 @@ const char* stmt_rest(const char* text, int n);
  * malformed number or word. */
 void stmt_refuse(const char* text);
 
+/* The base name of a path: what follows its last '/' or '\'. */
+const char* path_base_name(const char* path);
+/* The file of path's base name in the project directory: where a project
+ * or model file moved with its project is looked for when its path as
+ * written does not open. */
+std::string project_dir_file(const char* path);
+
 /* ---- Commands ----------------------------------------------------------- */
 
 /* Saves the project: plain_save 1 is Save (refused while an Object or Path

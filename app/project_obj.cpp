@@ -63,12 +63,8 @@ void write_uvmaps(std::FILE* f, entity_rec* object) {
 ZIZobject* load_model(const char* file, float scale, u8 docalc, u8 fastmerge, bool old_form) {
     ZIZobject* node = object_load_scaled(file, scale, docalc, fastmerge);
     if (node != nullptr) return node;
-    const char* base = file;
-    for (const char* p = file; *p != '\0'; ++p)
-        if (*p == '/' || *p == '\\') base = p + 1;
-    if (base == file && !old_form) return nullptr;
-    std::string second = std::string(proj != nullptr ? proj->directory : "") + "/" + base;
-    return object_load_scaled(second.c_str(), scale, docalc, fastmerge);
+    if (path_base_name(file) == file && !old_form) return nullptr;
+    return object_load_scaled(project_dir_file(file).c_str(), scale, docalc, fastmerge);
 }
 
 void read_load(float version, const char* text, const stmt_words& w) {
