@@ -276,7 +276,7 @@ void window_save_env(std::FILE* f) {
     std::fputs("// WINZIZS;\n", f);
     for (entity_rec* e = entity_get_next(nullptr, KIND_WINDOW_ZIZ); e != nullptr;
          e = entity_get_next(e, KIND_WINDOW_ZIZ)) {
-                app_message("Writing data for %s\n\n\n", e->name);
+        app_message("Writing data for %s\n\n\n", e->name);
         app_message("window ptr is %p \n\n\n", (void*)window_of(e));
         const entity_rec* v = ((window_entity*)e)->viewpoint;
         std::fprintf(f, "winziz new %s %s;\n", e->name, v != nullptr ? v->name : "");
