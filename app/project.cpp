@@ -182,6 +182,24 @@ bool stmt_hex(const stmt_words* w, int i, unsigned* out) {
     return true;
 }
 
+bool stmt_floats(const stmt_words* w, int first, int count, float* out, const char* text) {
+    for (int i = 0; i < count; ++i)
+        if (!stmt_float(w, first + i, &out[i])) {
+            stmt_refuse(text);
+            return false;
+        }
+    return true;
+}
+
+bool stmt_ints(const stmt_words* w, int first, int count, int* out, const char* text) {
+    for (int i = 0; i < count; ++i)
+        if (!stmt_int(w, first + i, &out[i])) {
+            stmt_refuse(text);
+            return false;
+        }
+    return true;
+}
+
 const char* stmt_rest(const char* text, int n) {
     const char* p = text;
     for (int i = 0; i < n; ++i) {

@@ -54,6 +54,11 @@ bool stmt_float(const stmt_words* w, int i, float* out);
 bool stmt_int(const stmt_words* w, int i, int* out);
 /* Word i as a hexadecimal integer, "0x" allowed; false as stmt_int. */
 bool stmt_hex(const stmt_words* w, int i, unsigned* out);
+/* Words first to first+count-1 as reals (stmt_float) or integers (stmt_int)
+ * into out; false, with the statement's refusal (stmt_refuse), when one is
+ * missing or no number. */
+bool stmt_floats(const stmt_words* w, int first, int count, float* out, const char* text);
+bool stmt_ints(const stmt_words* w, int first, int count, int* out, const char* text);
 /* The text after the first n words of a statement ("" when it has fewer). */
 const char* stmt_rest(const char* text, int n);
 /* The "Message: " line of a statement a reader refuses for a missing or

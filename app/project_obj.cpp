@@ -138,9 +138,7 @@ void read_uvmap_type(const char* text, const stmt_words& w) {
 void read_uvmap_pose(const char* text, const stmt_words& w, int kind) {
     const char* uv_name = stmt_word(&w, 3);
     float v[4];
-    int n = kind == 2 ? 4 : 3;
-    for (int i = 0; i < n; ++i)
-        if (!stmt_float(&w, 4 + i, &v[i])) return stmt_refuse(text);
+    if (!stmt_floats(&w, 4, kind == 2 ? 4 : 3, v, text)) return;
     entity_rec* u = entity_find_by_name(uv_name, KIND_UVMAP);
     if (u == nullptr) {
         app_message("uninitalised uvmap '%s' referenced in enviroment file\n", uv_name);
@@ -235,9 +233,7 @@ void object_load_env(float version, const char* text) {
     if (std::strcmp(key, "position") == 0 || std::strcmp(key, "pivot") == 0 ||
         std::strcmp(key, "orientation") == 0) {
         float v[4];
-        int n = key[0] == 'o' ? 4 : 3;
-        for (int i = 0; i < n; ++i)
-            if (!stmt_float(&w, 3 + i, &v[i])) return stmt_refuse(text);
+        if (!stmt_floats(&w, 3, key[0] == 'o' ? 4 : 3, v, text)) return;
         object_entity* o = object_named(name);
         if (o == nullptr) return object_missing(name);
         if (key[0] == 'o') ZIZobject_setorientation(o->head.node, v);
