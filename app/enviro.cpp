@@ -157,7 +157,6 @@ void environment_init() {
 entity_rec* environment_new(const char* name) {
     entity_rec* e = entity_alloc(sizeof(entity_rec), KIND_ENVIRONMENT, name, "enviro", __LINE__);
     if (e == nullptr) return nullptr;
-    entity_init_common(e);
     e->op_set_colour = env_set_ambient_colour;
     e->op_get_colour = env_get_ambient_colour;
     e->op_save = project_file_save;
