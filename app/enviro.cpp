@@ -77,11 +77,8 @@ static bool environment_check_and_repair() {
         app_error_pair("enviro", __LINE__, "There are too many ZIZ windows\n\n");
         for (ZIZwindow* w = ZIZwindow_next(first); w != nullptr; w = ZIZwindow_next(first)) {
             window_entity* we = window_entity_of(w);
-            if (we != nullptr) {
-                entity_delete_dependants(&we->head);
-                entity_unlink_free(&we->head);
-            }
-            ZIZwindow_delete(w);
+            if (we != nullptr) window_entity_drop(&we->head);
+            else ZIZwindow_delete(w);
         }
     }
     int left = count_of(KIND_VPOINT | KIND_WINDOW_ZIZ);
