@@ -72,6 +72,25 @@ void read_load(float version, const char* text, const stmt_words& w) {
     char name[ENTITY_NAME_MAX + 8];
     const char* given = stmt_word(&w, 2);
     const char* file = stmt_word(&w, 3);
+    bool file_cut = w.cut[3];
+    // A model file whose path holds blanks (a directory such as "My Worlds")
+    // spans several words. The writer puts exactly four words after the
+    // file, "scale", the scale, "fastmerge" and on or off, so the file is
+    // the text from the fourth word up to those.
+    int extra = 0;
+    if (!old_form && w.count > 8 && w.count < STMT_WORDS && !file_cut &&
+        std::strcmp(stmt_word(&w, w.count - 4), "scale") == 0)
+        extra = w.count - 8;
+    char spanned[STMT_WORD_MAX + 1];
+    if (extra > 0) {
+        const char* from = stmt_rest(text, 4) - std::strlen(file);
+        std::size_t n = (std::size_t)(stmt_rest(text, 4 + extra) - from);
+        file_cut = n > STMT_WORD_MAX;
+        if (file_cut) n = STMT_WORD_MAX;
+        std::memcpy(spanned, from, n);
+        spanned[n] = '\0';
+        file = spanned;
+    }
     float scale = 1.0f;
     u8 docalc = 0, fastmerge = 0;
     if (old_form) {
@@ -79,8 +98,8 @@ void read_load(float version, const char* text, const stmt_words& w) {
         docalc = str_contains(text, "docalc") ? 1 : 0;
         fastmerge = str_contains(text, "fmerge") ? 1 : 0;
     } else {
-        if (w.count < 6 || !stmt_float(&w, 5, &scale)) return stmt_refuse(text);
-        fastmerge = str_contains(stmt_word(&w, 7), "on") ? 1 : 0;
+        if (w.count < 6 || !stmt_float(&w, 5 + extra, &scale)) return stmt_refuse(text);
+        fastmerge = str_contains(stmt_word(&w, 7 + extra), "on") ? 1 : 0;
     }
     // Every version's name must be a valid entity name: an older file's
     // name lands in the same 39-character field.
@@ -93,7 +112,7 @@ void read_load(float version, const char* text, const stmt_words& w) {
         return;
     }
     // A cut file name could name another file: it is refused whole.
-    if (w.cut[3]) {
+    if (file_cut) {
         xvt_dlg_warning("filename too long '%s'\n", file);
         return;
     }
