@@ -77,11 +77,8 @@ static bool environment_check_and_repair() {
         app_error_pair("enviro", __LINE__, "There are too many ZIZ windows\n\n");
         for (ZIZwindow* w = ZIZwindow_next(first); w != nullptr; w = ZIZwindow_next(first)) {
             window_entity* we = window_entity_of(w);
-            if (we != nullptr) {
-                entity_delete_dependants(&we->head);
-                entity_unlink_free(&we->head);
-            }
-            ZIZwindow_delete(w);
+            if (we != nullptr) window_entity_drop(&we->head);
+            else ZIZwindow_delete(w);
         }
     }
     int left = count_of(KIND_VPOINT | KIND_WINDOW_ZIZ);
@@ -157,7 +154,6 @@ void environment_init() {
 entity_rec* environment_new(const char* name) {
     entity_rec* e = entity_alloc(sizeof(entity_rec), KIND_ENVIRONMENT, name, "enviro", __LINE__);
     if (e == nullptr) return nullptr;
-    entity_init_common(e);
     e->op_set_colour = env_set_ambient_colour;
     e->op_get_colour = env_get_ambient_colour;
     e->op_save = project_file_save;

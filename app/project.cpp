@@ -52,14 +52,6 @@ bool is_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\0';
 }
 
-/* The base name of a path: what follows its last '\' or '/'. */
-const char* base_name(const char* path) {
-    const char* base = path;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (*p == '/' || *p == '\\') base = p + 1;
-    return base;
-}
-
 /* A path as this platform opens it: '\' (written on Windows) is '/'. */
 std::string native_path(const char* path) {
     std::string p(path);
@@ -116,6 +108,19 @@ void clear_env_and_view_flags() {
 }
 
 }  // namespace
+
+/* ---- Paths -------------------------------------------------------------- */
+
+const char* path_base_name(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    return base;
+}
+
+std::string project_dir_file(const char* path) {
+    return std::string(proj != nullptr ? proj->directory : "") + "/" + path_base_name(path);
+}
 
 /* ---- Statement words ---------------------------------------------------- */
 
@@ -174,6 +179,24 @@ bool stmt_hex(const stmt_words* w, int i, unsigned* out) {
     unsigned long v = std::strtoul(s, &end, 16);
     if (end == s || errno == ERANGE || v > UINT_MAX) return false;
     *out = (unsigned)v;
+    return true;
+}
+
+bool stmt_floats(const stmt_words* w, int first, int count, float* out, const char* text) {
+    for (int i = 0; i < count; ++i)
+        if (!stmt_float(w, first + i, &out[i])) {
+            stmt_refuse(text);
+            return false;
+        }
+    return true;
+}
+
+bool stmt_ints(const stmt_words* w, int first, int count, int* out, const char* text) {
+    for (int i = 0; i < count; ++i)
+        if (!stmt_int(w, first + i, &out[i])) {
+            stmt_refuse(text);
+            return false;
+        }
     return true;
 }
 
@@ -315,13 +338,18 @@ bool env_file_write(const char* path) {
     return true;
 }
 
-void env_rendering_words(u8 mode, char* out, int size) {
+std::string rendering_quality_words(u8 mode) {
     std::string words;
     if (mode & 0x07) words += "texture ";
     if (mode & 0x08) words += "gouraud ";
     if (mode & 0x20) words += "perspective ";
     if (mode & 0x10) words += "antialias ";
     if ((mode & 0x3f) == 0x3f) words += "best ";
+    return words;
+}
+
+void env_rendering_words(u8 mode, char* out, int size) {
+    std::string words = rendering_quality_words(mode);
     words += (mode & 0x80) ? "wireframe " : "shaded ";
     words.pop_back();
     str_copy(out, (std::size_t)size, words.c_str());
@@ -406,8 +434,7 @@ bool env_file_read(const char* path) {
     std::FILE* f = std::fopen(opened.c_str(), "rb");
     if (f == nullptr) {
         app_info("unable to open the file '%s'\n", path);
-        std::string second =
-            std::string(proj != nullptr ? proj->directory : "") + "/" + base_name(path);
+        std::string second = project_dir_file(path);
         app_info("\n\nProj path filename '%s'\n\n", second.c_str());
         opened = native_path(second.c_str());
         f = std::fopen(opened.c_str(), "rb");
@@ -466,7 +493,7 @@ bool env_file_read(const char* path) {
     // in the project directory, when the path given was not there): later
     // statements name their model files relative to it.
     const char* where = opened.c_str();
-    const char* base = base_name(where);
+    const char* base = path_base_name(where);
     if (base != where && proj != nullptr) {
         std::size_t len = (std::size_t)(base - where - 1);
         if (len == 0) len = 1;  // a file in the root directory

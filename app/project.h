@@ -24,6 +24,7 @@
 #include "entity.h"
 
 #include <cstdio>
+#include <string>
 
 /* Longest statement before its ';'; longer ones are skipped. */
 #define STMT_MAX 1023
@@ -53,11 +54,23 @@ bool stmt_float(const stmt_words* w, int i, float* out);
 bool stmt_int(const stmt_words* w, int i, int* out);
 /* Word i as a hexadecimal integer, "0x" allowed; false as stmt_int. */
 bool stmt_hex(const stmt_words* w, int i, unsigned* out);
+/* Words first to first+count-1 as reals (stmt_float) or integers (stmt_int)
+ * into out; false, with the statement's refusal (stmt_refuse), when one is
+ * missing or no number. */
+bool stmt_floats(const stmt_words* w, int first, int count, float* out, const char* text);
+bool stmt_ints(const stmt_words* w, int first, int count, int* out, const char* text);
 /* The text after the first n words of a statement ("" when it has fewer). */
 const char* stmt_rest(const char* text, int n);
 /* The "Message: " line of a statement a reader refuses for a missing or
  * malformed number or word. */
 void stmt_refuse(const char* text);
+
+/* The base name of a path: what follows its last '/' or '\'. */
+const char* path_base_name(const char* path);
+/* The file of path's base name in the project directory: where a project
+ * or model file moved with its project is looked for when its path as
+ * written does not open. */
+std::string project_dir_file(const char* path);
 
 /* ---- Commands ----------------------------------------------------------- */
 
@@ -88,5 +101,9 @@ void env_load_env(float version, const char* text);
 void env_rendering_words(u8 mode, char* out, int size);
 /* The rendering mode a statement's keywords ask for. */
 u8 env_rendering_mode(const char* text);
+/* The quality words of a rendering mode or an object's render style
+ * ("texture", "gouraud", "perspective", "antialias", "best"), those its bits
+ * ask for, each followed by a blank; "" for none. */
+std::string rendering_quality_words(u8 mode);
 
 #endif

@@ -63,12 +63,8 @@ void write_uvmaps(std::FILE* f, entity_rec* object) {
 ZIZobject* load_model(const char* file, float scale, u8 docalc, u8 fastmerge, bool old_form) {
     ZIZobject* node = object_load_scaled(file, scale, docalc, fastmerge);
     if (node != nullptr) return node;
-    const char* base = file;
-    for (const char* p = file; *p != '\0'; ++p)
-        if (*p == '/' || *p == '\\') base = p + 1;
-    if (base == file && !old_form) return nullptr;
-    std::string second = std::string(proj != nullptr ? proj->directory : "") + "/" + base;
-    return object_load_scaled(second.c_str(), scale, docalc, fastmerge);
+    if (path_base_name(file) == file && !old_form) return nullptr;
+    return object_load_scaled(project_dir_file(file).c_str(), scale, docalc, fastmerge);
 }
 
 void read_load(float version, const char* text, const stmt_words& w) {
@@ -76,6 +72,25 @@ void read_load(float version, const char* text, const stmt_words& w) {
     char name[ENTITY_NAME_MAX + 8];
     const char* given = stmt_word(&w, 2);
     const char* file = stmt_word(&w, 3);
+    bool file_cut = w.cut[3];
+    // A model file whose path holds blanks (a directory such as "My Worlds")
+    // spans several words. The writer puts exactly four words after the
+    // file, "scale", the scale, "fastmerge" and on or off, so the file is
+    // the text from the fourth word up to those.
+    int extra = 0;
+    if (!old_form && w.count > 8 && w.count < STMT_WORDS && !file_cut &&
+        std::strcmp(stmt_word(&w, w.count - 4), "scale") == 0)
+        extra = w.count - 8;
+    char spanned[STMT_WORD_MAX + 1];
+    if (extra > 0) {
+        const char* from = stmt_rest(text, 4) - std::strlen(file);
+        std::size_t n = (std::size_t)(stmt_rest(text, 4 + extra) - from);
+        file_cut = n > STMT_WORD_MAX;
+        if (file_cut) n = STMT_WORD_MAX;
+        std::memcpy(spanned, from, n);
+        spanned[n] = '\0';
+        file = spanned;
+    }
     float scale = 1.0f;
     u8 docalc = 0, fastmerge = 0;
     if (old_form) {
@@ -83,8 +98,8 @@ void read_load(float version, const char* text, const stmt_words& w) {
         docalc = str_contains(text, "docalc") ? 1 : 0;
         fastmerge = str_contains(text, "fmerge") ? 1 : 0;
     } else {
-        if (w.count < 6 || !stmt_float(&w, 5, &scale)) return stmt_refuse(text);
-        fastmerge = str_contains(stmt_word(&w, 7), "on") ? 1 : 0;
+        if (w.count < 6 || !stmt_float(&w, 5 + extra, &scale)) return stmt_refuse(text);
+        fastmerge = str_contains(stmt_word(&w, 7 + extra), "on") ? 1 : 0;
     }
     // Every version's name must be a valid entity name: an older file's
     // name lands in the same 39-character field.
@@ -97,7 +112,7 @@ void read_load(float version, const char* text, const stmt_words& w) {
         return;
     }
     // A cut file name could name another file: it is refused whole.
-    if (w.cut[3]) {
+    if (file_cut) {
         xvt_dlg_warning("filename too long '%s'\n", file);
         return;
     }
@@ -142,9 +157,7 @@ void read_uvmap_type(const char* text, const stmt_words& w) {
 void read_uvmap_pose(const char* text, const stmt_words& w, int kind) {
     const char* uv_name = stmt_word(&w, 3);
     float v[4];
-    int n = kind == 2 ? 4 : 3;
-    for (int i = 0; i < n; ++i)
-        if (!stmt_float(&w, 4 + i, &v[i])) return stmt_refuse(text);
+    if (!stmt_floats(&w, 4, kind == 2 ? 4 : 3, v, text)) return;
     entity_rec* u = entity_find_by_name(uv_name, KIND_UVMAP);
     if (u == nullptr) {
         app_message("uninitalised uvmap '%s' referenced in enviroment file\n", uv_name);
@@ -162,27 +175,15 @@ void read_uvmap_pose(const char* text, const stmt_words& w, int kind) {
 void object_rendering_words(u8 style, char* out, int size) {
     std::string words = (style & 0x80) ? "wireframe " : "shaded ";
     if (style & 0x40) words += "default ";
-    if (style & 0x07) words += "texture ";
-    if (style & 0x08) words += "gouraud ";
-    if (style & 0x20) words += "perspective ";
-    if (style & 0x10) words += "antialias ";
-    if ((style & 0x3f) == 0x3f) words += "best ";
+    words += rendering_quality_words(style);
     words.pop_back();
     str_copy(out, (std::size_t)size, words.c_str());
 }
 
 u8 object_rendering_style(const char* text) {
-    // Keywords add their bits: "best" read back with the words it is
-    // written with asks for what it asked for, not for their sum.
-    u8 style = 0;
-    if (str_contains(text, "wireframe")) style = 0x80;
-    if (str_contains(text, "gouraud")) style |= 0x08;
-    if (str_contains(text, "texture")) style |= 0x07;
-    if (str_contains(text, "perspective")) style |= 0x20;
-    if (str_contains(text, "antialias")) style |= 0x10;
-    if (str_contains(text, "best")) style |= 0x3f;
-    if (str_contains(text, "default")) style = 0x40;
-    return style;
+    // The keywords are the universe's, and "default" (as the universe)
+    // replaces whatever the others asked for.
+    return str_contains(text, "default") ? 0x40 : env_rendering_mode(text);
 }
 
 void object_save_env(std::FILE* f) {
@@ -251,9 +252,7 @@ void object_load_env(float version, const char* text) {
     if (std::strcmp(key, "position") == 0 || std::strcmp(key, "pivot") == 0 ||
         std::strcmp(key, "orientation") == 0) {
         float v[4];
-        int n = key[0] == 'o' ? 4 : 3;
-        for (int i = 0; i < n; ++i)
-            if (!stmt_float(&w, 3 + i, &v[i])) return stmt_refuse(text);
+        if (!stmt_floats(&w, 3, key[0] == 'o' ? 4 : 3, v, text)) return;
         object_entity* o = object_named(name);
         if (o == nullptr) return object_missing(name);
         if (key[0] == 'o') ZIZobject_setorientation(o->head.node, v);

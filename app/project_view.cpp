@@ -31,26 +31,6 @@ int component(int v) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-/* Reads count reals from word first on; false (with its message) when one
- * is missing. */
-bool read_floats(const stmt_words& w, int first, int count, float* out, const char* text) {
-    for (int i = 0; i < count; ++i)
-        if (!stmt_float(&w, first + i, &out[i])) {
-            stmt_refuse(text);
-            return false;
-        }
-    return true;
-}
-
-bool read_ints(const stmt_words& w, int first, int count, int* out, const char* text) {
-    for (int i = 0; i < count; ++i)
-        if (!stmt_int(&w, first + i, &out[i])) {
-            stmt_refuse(text);
-            return false;
-        }
-    return true;
-}
-
 /* ---- Sensors ---- */
 
 void sensor_named_missing(const char* name) {
@@ -131,7 +111,7 @@ void sensor_load_env(float, const char* text) {
     if (std::strcmp(key, "new") == 0) return read_sensor_new(text, w);
     if (std::strcmp(key, "sensitivity") == 0 || std::strcmp(key, "angularrate") == 0) {
         float v;
-        if (!read_floats(w, 3, 1, &v, text)) return;
+        if (!stmt_floats(&w, 3, 1, &v, text)) return;
         entity_rec* e = entity_find_by_name(name, KIND_SENSOR);
         if (e == nullptr) return sensor_named_missing(name);
         ZIZsensor* s = ((sensor_entity*)e)->sensor;
@@ -243,26 +223,26 @@ void view_load_env(float, const char* text) {
     if (std::strcmp(key, "window") == 0) {
         if (std::strcmp(stmt_word(&w, 3), "on") == 0) ZIZuniverse_setviewpoint(vp);
     } else if (std::strcmp(key, "extents") == 0) {
-        if (read_floats(w, 3, 3, v, text)) entity_set_extents(e, v);
+        if (stmt_floats(&w, 3, 3, v, text)) entity_set_extents(e, v);
     } else if (std::strcmp(key, "colour") == 0) {
         int c[3];
-        if (read_ints(w, 3, 3, c, text)) ZIZobject_setcolor12(e->node, colour12_from_rgb(c[0], c[1], c[2]));
+        if (stmt_ints(&w, 3, 3, c, text)) ZIZobject_setcolor12(e->node, colour12_from_rgb(c[0], c[1], c[2]));
     } else if (std::strcmp(key, "position") == 0) {
-        if (!read_floats(w, 3, 3, v, text)) return;
+        if (!stmt_floats(&w, 3, 3, v, text)) return;
         ZIZviewpoint_setposition(vp, v);
         ZIZobject_setposition(e->node, v);
     } else if (std::strcmp(key, "orientation") == 0) {
-        if (!read_floats(w, 3, 4, v, text)) return;
+        if (!stmt_floats(&w, 3, 4, v, text)) return;
         ZIZviewpoint_setorientation(vp, v);
         ZIZobject_setorientation(e->node, v);
     } else if (std::strcmp(key, "direction") == 0) {
-        if (read_floats(w, 3, 3, v, text)) ZIZviewpoint_setdirection(vp, v);
+        if (stmt_floats(&w, 3, 3, v, text)) ZIZviewpoint_setdirection(vp, v);
     } else if (std::strcmp(key, "convergence") == 0) {
         int c;
-        if (read_ints(w, 3, 1, &c, text))
+        if (stmt_ints(&w, 3, 1, &c, text))
             ZIZviewpoint_setconvergence(vp, (s16)(c < -32768 ? -32768 : c > 32767 ? 32767 : c));
     } else {
-        if (!read_floats(w, 3, 1, v, text)) return;
+        if (!stmt_floats(&w, 3, 1, v, text)) return;
         if (key[1] == 'n') ZIZviewpoint_setviewangle(vp, v[0]);
         else if (key[1] == 's') ZIZviewpoint_setaspect(vp, v[0]);
         else if (key[0] == 'h') ZIZviewpoint_sethither(vp, v[0]);
@@ -276,7 +256,7 @@ void window_save_env(std::FILE* f) {
     std::fputs("// WINZIZS;\n", f);
     for (entity_rec* e = entity_get_next(nullptr, KIND_WINDOW_ZIZ); e != nullptr;
          e = entity_get_next(e, KIND_WINDOW_ZIZ)) {
-                app_message("Writing data for %s\n\n\n", e->name);
+        app_message("Writing data for %s\n\n\n", e->name);
         app_message("window ptr is %p \n\n\n", (void*)window_of(e));
         const entity_rec* v = ((window_entity*)e)->viewpoint;
         std::fprintf(f, "winziz new %s %s;\n", e->name, v != nullptr ? v->name : "");
@@ -336,12 +316,12 @@ void window_load_env(float, const char* text) {
     }
     if (what[0] == 'p') {
         int p[4];
-        if (read_ints(w, 3, 4, p, text)) ZIZwindow_setposition(window_of(we), p[0], p[1], p[2], p[3]);
+        if (stmt_ints(&w, 3, 4, p, text)) ZIZwindow_setposition(window_of(we), p[0], p[1], p[2], p[3]);
     } else if (what[0] == 'e') {
         ZIZwindow_seteyemode(window_of(we), std::strcmp(stmt_word(&w, 3), "right") == 0 ? 1 : 0);
     } else {
         int c[3];
-        if (read_ints(w, 3, 3, c, text))
+        if (stmt_ints(&w, 3, 3, c, text))
             ZIZwindow_setbgcolor12(window_of(we), colour12_from_rgb(c[0], c[1], c[2]));
     }
 }

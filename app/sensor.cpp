@@ -25,21 +25,16 @@ static const int BIRD_COMMAND_STREAM = 2;
 
 /* ---- Device arguments --------------------------------------------------- */
 
+/* The kind letter of each device kind in a device argument; 0 for a kind
+ * no argument can name. */
+static const char KIND_LETTERS[SENSOR_KIND_COUNT] = {0,   'a', 'b', 'f', 'g', 0,   0,  'l',
+                                                     'p', 's', 'm', 'v', 0,   'x', 'j'};
+
 static s32 kind_of_letter(char c) {
-    switch (c) {
-    case 'a': return SENSOR_BIRD;
-    case 'b': return SENSOR_BOOM;
-    case 'f': return SENSOR_FASTRAK;
-    case 'g': return SENSOR_GEOBALL;
-    case 'j': return SENSOR_JOYSTICK;
-    case 'l': return SENSOR_LOGITECH;
-    case 'm': return SENSOR_MOUSE;
-    case 'p': return SENSOR_POLHEMUS;
-    case 's': return SENSOR_SPACEBALL;
-    case 'v': return SENSOR_CRYSTALEYES;
-    case 'x': return SENSOR_SPACECONTROL;
-    default: return SENSOR_NONE;
-    }
+    if (c == '\0') return SENSOR_NONE;
+    for (s32 k = 0; k < SENSOR_KIND_COUNT; ++k)
+        if (KIND_LETTERS[k] == c) return k;
+    return SENSOR_NONE;
 }
 
 void sensor_arg_parse(const char* word, s32* kind, s32* port, s32* unit, s32* flags) {
@@ -92,22 +87,16 @@ void sensor_arg_string(const entity_rec* e, char* out, int size) {
     out[0] = '\0';
     if (e == nullptr || e->kind != KIND_SENSOR) return;
     const sensor_entity* s = (const sensor_entity*)e;
-    static const char letters[SENSOR_KIND_COUNT] = {0,   'a', 'b', 'f', 'g', 0,   0,  'l',
-                                                    'p', 's', 'm', 'v', 0,   'x', 'j'};
     const s32 k = s->device_kind;
-    if (k < 0 || k >= SENSOR_KIND_COUNT || letters[k] == 0) return;
+    if (k < 0 || k >= SENSOR_KIND_COUNT || KIND_LETTERS[k] == 0) return;
     char text[SENSOR_ARG_MAX + 24];
     int n;
     if (k == SENSOR_MOUSE) n = std::snprintf(text, sizeof text, "m");
-    else n = std::snprintf(text, sizeof text, "%c%d", letters[k], (int)s->port + 1);
+    else n = std::snprintf(text, sizeof text, "%c%d", KIND_LETTERS[k], (int)s->port + 1);
     if (k == SENSOR_BIRD && s->unit > 1) n += std::snprintf(text + n, sizeof text - (std::size_t)n, "%d", (int)s->unit);
     else if (k == SENSOR_FASTRAK) n += std::snprintf(text + n, sizeof text - (std::size_t)n, "%d", (int)s->unit);
-    if (s->use_flags == (SENSOR_USE_VIEWPOINT | SENSOR_USE_MANIPULATOR)) {
-        std::snprintf(text + n, sizeof text - (std::size_t)n, "vm");
-    } else {
-        if (s->use_flags & SENSOR_USE_VIEWPOINT) n += std::snprintf(text + n, sizeof text - (std::size_t)n, "v");
-        if (s->use_flags & SENSOR_USE_MANIPULATOR) std::snprintf(text + n, sizeof text - (std::size_t)n, "m");
-    }
+    if (s->use_flags & SENSOR_USE_VIEWPOINT) n += std::snprintf(text + n, sizeof text - (std::size_t)n, "v");
+    if (s->use_flags & SENSOR_USE_MANIPULATOR) std::snprintf(text + n, sizeof text - (std::size_t)n, "m");
     str_copy(out, (std::size_t)size, text);
 }
 
@@ -299,14 +288,13 @@ void sensors_attach_manipulators() {
 }
 
 void sensors_set_sensitivity() {
+    entity_rec* object = selection_get_primary(KIND_OBJECT);
+    const float radius = object != nullptr && object->node != nullptr
+                             ? ZIZobject_getradius(object->node)
+                             : ZIZuniverse_getradius();
     for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-         e = entity_get_next(e, KIND_SENSOR)) {
-        entity_rec* object = selection_get_primary(KIND_OBJECT);
-        const float radius = object != nullptr && object->node != nullptr
-                                 ? ZIZobject_getradius(object->node)
-                                 : ZIZuniverse_getradius();
+         e = entity_get_next(e, KIND_SENSOR))
         ZIZsensor_setsensitivity(((sensor_entity*)e)->sensor, 0.1f * radius);
-    }
 }
 
 void sensors_set_angularrate() {

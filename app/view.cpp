@@ -29,7 +29,6 @@ entity_rec* view_new(ZIZviewpoint* viewpoint, ZIZobject* icon, const char* name)
     entity_rec* e = entity_alloc(sizeof(viewpoint_entity), KIND_VPOINT, name, "view", __LINE__);
     if (e == nullptr) return nullptr;
     e->node = icon;
-    entity_init_common(e);
     e->op_delete = view_del;
     e->op_set_colour = view_set_colour;
     e->op_translate = view_translate;

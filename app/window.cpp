@@ -21,7 +21,6 @@ entity_rec* window_new(ZIZwindow* window, const char* name, entity_rec* vpoint) 
     // The window carries its entity, so a window closed from its frame (and
     // freed by the engine) is never taken for a later one at its address.
     ZIZwindow_setdata(window, e);
-    entity_init_common(e);
     e->op_delete = window_del;
     e->op_set_colour = window_set_bgcolour;
     e->op_get_colour = window_get_bgcolour;

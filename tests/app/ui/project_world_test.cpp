@@ -522,6 +522,29 @@ TEST_F(Objects, HostileSweepOverEveryKind) {
     EXPECT_STREQ(((object_entity*)entity_find_by_name("b1", KIND_OBJECT))->vrml_anchor, "");
 }
 
+TEST_F(Objects, AModelFileWhosePathHoldsBlanksReadsBack) {
+    const fs::path spaced = dir_ / "My  Worlds" / "a cube.nff";
+    fs::create_directories(spaced.parent_path());
+    write_all(spaced, CUBE_NFF);
+    ZIZobject* node = object_load_scaled(spaced.c_str(), 1.0f, 0, 0);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(object_new(node, spaced.c_str(), "spaced1", nullptr, 0, 1, 0), nullptr);
+    const std::string text = write_text();
+    EXPECT_NE(text.find("object load spaced1 " + spaced.string() + " scale 1.0 fastmerge on; \n"),
+              std::string::npos);
+    ASSERT_TRUE(read_text(text));
+    ASSERT_NE(object("spaced1"), nullptr);
+    EXPECT_EQ(std::string(object("spaced1")->head.file_name), spaced.string());
+    EXPECT_EQ(object("spaced1")->fastmerge, 1);
+    // A path longer than a word may be is refused whole, blanks or not.
+    const std::string long_file = std::string(100, 'f') + " " + std::string(100, 'g');
+    xvt_responder_clear();
+    EXPECT_TRUE(read_text(std::string(HEADER) + "object load lf " + long_file +
+                          " scale 1.0 fastmerge off; end;"));
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "filename too long '" + long_file.substr(0, 127) + "'\n"));
+    EXPECT_EQ(object("lf"), nullptr);
+}
+
 TEST_F(Objects, AnObjectWithoutModelFileIsNotWrittenAndStaysUnsaved) {
     ZIZobject* node = object_load_scaled(cube_.c_str(), 1.0f, 0, 0);
     ASSERT_NE(node, nullptr);
