@@ -190,9 +190,11 @@ void selection_clear() {
     // Every mark goes, Vertex marks too: stopping at a promoted Vertex would
     // leave marks selected after "Deselect all".
     for (selection_entity* s = selection_primary(); s != nullptr; s = selection_primary()) {
-        selection_entity* before = s;
-        selection_remove(s->target);
-        if (selection_find_by_entity(before->target) == before) break; /* not removable */
+        // The target is read before the removal frees the mark; afterwards
+        // only pointer values are compared, never the freed records.
+        entity_rec* target = s->target;
+        selection_remove(target);
+        if (selection_find_by_entity(target) == s) break; /* not removable */
     }
     while (selection_entity* s = selection_first()) selection_free(s);
 }
