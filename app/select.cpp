@@ -80,14 +80,19 @@ static void marker_colour(selection_entity* s, s16 rgb) {
     if (s->head.node != nullptr) ZIZobject_setcolor12(s->head.node, rgb);
 }
 
-static ZIZobject* moveable_marker(entity_rec* e) {
-    if (e->node == nullptr) return nullptr;
+ZIZobject* selection_marker_new(entity_rec* e) {
+    if (e == nullptr || e->node == nullptr) return nullptr;
     ZIZobject* marker = ZIZobject_newboundingbox(e->node, 0.05f * ZIZobject_getradius(e->node));
     if (marker == nullptr) return nullptr;
     float q[4];
     ZIZobject_getorientation(e->node, q);
     ZIZobject_setaxes(marker, q);
-    ZIZobject_attach(e->node, marker);
+    return marker;
+}
+
+static ZIZobject* moveable_marker(entity_rec* e) {
+    ZIZobject* marker = selection_marker_new(e);
+    if (marker != nullptr) ZIZobject_attach(e->node, marker);
     return marker;
 }
 
