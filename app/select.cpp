@@ -333,6 +333,9 @@ const loop_kind copy_loop = {"ENTITY COPY\n\n Copy %s : %s?\n\n%s",
                              {"Copy", "Copy All", "Skip", "Cancel"}, &entity_rec::op_copy, false};
 const loop_kind cut_loop = {"ENTITY CUT\n\n Cut %s : %s?\n\n%s",
                             {"Cut", "Cut All", "Skip", "Cancel"}, &entity_rec::op_cut, false};
+const loop_kind paste_loop = {"ENTITY PASTE\n\n Paste %s : %s?\n\n%s",
+                              {"Paste", "Paste All", "Skip", "Cancel"}, &entity_rec::op_paste,
+                              false};
 
 /* The list text of the selected entities that follow e. */
 void following_list(entity_rec* e, char* out, int size) {
@@ -419,11 +422,7 @@ void entity_paste_confirm() {
             for (int j = k + 1; j < i && m < 4; ++j) names[m++] = copies[j]->name;
             char list[256];
             confirm_list_text(names, m, list, sizeof list);
-            char message[512];
-            std::snprintf(message, sizeof message, "ENTITY PASTE\n\n Paste %s : %s?\n\n%s",
-                          entity_kind_name((s32)c->base_kind), c->name, list);
-            s32 answer = 0;
-            confirm_dialog_open("Paste", "Paste All", "Skip", "Cancel", message, &answer);
+            s32 answer = ask(paste_loop, entity_kind_name((s32)c->base_kind), c->name, list);
             if (answer == 4) break;
             if (answer != 1 && answer != 2) continue;
             if (answer == 2) all = true;
