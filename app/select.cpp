@@ -27,7 +27,6 @@ selection_entity* selection_new(void* handle, ZIZpoly* polygon, entity_rec* targ
     entity_rec* e = entity_alloc(sizeof(selection_entity), KIND_SELECTION, name, "select",
                                  __LINE__);
     if (e == nullptr) return nullptr;
-    entity_init_common(e);
     e->node = marker;
     selection_entity* s = as_sel(e);
     s->handle = handle;
