@@ -113,18 +113,6 @@ void max_field_left(long max_id, long bar_id, bool sensitivity) {
     sensor_scale_dialog_update();
 }
 
-void scroll(xvt_win bar, const xvt_ctl_info& ci) {
-    switch (ci.v.sbar.what) {
-    case XVT_SC_LINE_UP: slider_move(1, true, bar, true); break;
-    case XVT_SC_LINE_DOWN: slider_move(-1, true, bar, true); break;
-    case XVT_SC_PAGE_UP: slider_move(4, true, bar, true); break;
-    case XVT_SC_PAGE_DOWN: slider_move(-4, true, bar, true); break;
-    case XVT_SC_THUMB:
-    case XVT_SC_THUMB_TRACK: slider_move(ci.v.sbar.pos, false, bar, true); break;
-    default: return;
-    }
-}
-
 /* One Set step: a value field tested against its slider's limits. */
 bool set_value_ok(long value_id, long bar_id, float* v) {
     value_slider* s = slider_of(ctl(bar_id));
@@ -190,11 +178,11 @@ long sensor_scale_eh(xvt_win win, xvt_event* ev) {
             sensor_scale_dialog_constraints();
             break;
         case SSCALE_SENS_BAR:
-            scroll(ci.win, ci);
+            slider_scroll(ci.win, ci);
             sensor_scale_dialog_sensitivity();
             break;
         case SSCALE_RATE_BAR:
-            scroll(ci.win, ci);
+            slider_scroll(ci.win, ci);
             sensor_scale_dialog_angularrate();
             break;
         case SSCALE_SENS_MAX:
