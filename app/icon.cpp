@@ -150,12 +150,9 @@ void entity_set_extents(entity_rec* e, const float wanted[3]) {
 
 void selection_marker_rebuild(entity_rec* e) {
     selection_entity* s = selection_find_by_entity(e);
-    if (s == nullptr || e->node == nullptr) return;
-    ZIZobject* marker = ZIZobject_newboundingbox(e->node, 0.05f * ZIZobject_getradius(e->node));
+    if (s == nullptr) return;
+    ZIZobject* marker = selection_marker_new(e);
     if (marker == nullptr) return;
-    float q[4];
-    ZIZobject_getorientation(e->node, q);
-    ZIZobject_setaxes(marker, q);
     ZIZobject_setcolor12(marker, s->primary ? MARKER_PRIMARY : MARKER_SECONDARY);
     ZIZobject* old = s->head.node;
     if (old != nullptr) {

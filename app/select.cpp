@@ -27,7 +27,6 @@ selection_entity* selection_new(void* handle, ZIZpoly* polygon, entity_rec* targ
     entity_rec* e = entity_alloc(sizeof(selection_entity), KIND_SELECTION, name, "select",
                                  __LINE__);
     if (e == nullptr) return nullptr;
-    entity_init_common(e);
     e->node = marker;
     selection_entity* s = as_sel(e);
     s->handle = handle;
@@ -80,14 +79,19 @@ static void marker_colour(selection_entity* s, s16 rgb) {
     if (s->head.node != nullptr) ZIZobject_setcolor12(s->head.node, rgb);
 }
 
-static ZIZobject* moveable_marker(entity_rec* e) {
-    if (e->node == nullptr) return nullptr;
+ZIZobject* selection_marker_new(entity_rec* e) {
+    if (e == nullptr || e->node == nullptr) return nullptr;
     ZIZobject* marker = ZIZobject_newboundingbox(e->node, 0.05f * ZIZobject_getradius(e->node));
     if (marker == nullptr) return nullptr;
     float q[4];
     ZIZobject_getorientation(e->node, q);
     ZIZobject_setaxes(marker, q);
-    ZIZobject_attach(e->node, marker);
+    return marker;
+}
+
+static ZIZobject* moveable_marker(entity_rec* e) {
+    ZIZobject* marker = selection_marker_new(e);
+    if (marker != nullptr) ZIZobject_attach(e->node, marker);
     return marker;
 }
 
@@ -190,9 +194,11 @@ void selection_clear() {
     // Every mark goes, Vertex marks too: stopping at a promoted Vertex would
     // leave marks selected after "Deselect all".
     for (selection_entity* s = selection_primary(); s != nullptr; s = selection_primary()) {
-        selection_entity* before = s;
-        selection_remove(s->target);
-        if (selection_find_by_entity(before->target) == before) break; /* not removable */
+        // The target is read before the removal frees the mark; afterwards
+        // only pointer values are compared, never the freed records.
+        entity_rec* target = s->target;
+        selection_remove(target);
+        if (selection_find_by_entity(target) == s) break; /* not removable */
     }
     while (selection_entity* s = selection_first()) selection_free(s);
 }
@@ -326,6 +332,9 @@ const loop_kind copy_loop = {"ENTITY COPY\n\n Copy %s : %s?\n\n%s",
                              {"Copy", "Copy All", "Skip", "Cancel"}, &entity_rec::op_copy, false};
 const loop_kind cut_loop = {"ENTITY CUT\n\n Cut %s : %s?\n\n%s",
                             {"Cut", "Cut All", "Skip", "Cancel"}, &entity_rec::op_cut, false};
+const loop_kind paste_loop = {"ENTITY PASTE\n\n Paste %s : %s?\n\n%s",
+                              {"Paste", "Paste All", "Skip", "Cancel"}, &entity_rec::op_paste,
+                              false};
 
 /* The list text of the selected entities that follow e. */
 void following_list(entity_rec* e, char* out, int size) {
@@ -412,11 +421,7 @@ void entity_paste_confirm() {
             for (int j = k + 1; j < i && m < 4; ++j) names[m++] = copies[j]->name;
             char list[256];
             confirm_list_text(names, m, list, sizeof list);
-            char message[512];
-            std::snprintf(message, sizeof message, "ENTITY PASTE\n\n Paste %s : %s?\n\n%s",
-                          entity_kind_name((s32)c->base_kind), c->name, list);
-            s32 answer = 0;
-            confirm_dialog_open("Paste", "Paste All", "Skip", "Cancel", message, &answer);
+            s32 answer = ask(paste_loop, entity_kind_name((s32)c->base_kind), c->name, list);
             if (answer == 4) break;
             if (answer != 1 && answer != 2) continue;
             if (answer == 2) all = true;

@@ -55,6 +55,9 @@ void* selection_secondary(void* handle);
 
 /* ---- Markers ------------------------------------------------------------ */
 
+/* The marker box of a moveable entity: its node's bounding box, turned
+ * with the node, not yet attached; null when e has no node. */
+ZIZobject* selection_marker_new(entity_rec* e);
 void markers_show(bool show);
 /* Whether new markers go into the scene (the Markers option). */
 extern u8 markers_on;

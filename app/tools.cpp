@@ -220,6 +220,18 @@ void slider_move(s32 amount, bool relative, xvt_win bar, bool show) {
     xvt_sbar_set_pos(bar, s->bar_type, s->inverted ? s->position : s->steps - s->position);
 }
 
+bool slider_scroll(xvt_win bar, const xvt_ctl_info& ci) {
+    switch (ci.v.sbar.what) {
+    case XVT_SC_LINE_UP: slider_move(1, true, bar, true); return true;
+    case XVT_SC_LINE_DOWN: slider_move(-1, true, bar, true); return true;
+    case XVT_SC_PAGE_UP: slider_move(4, true, bar, true); return true;
+    case XVT_SC_PAGE_DOWN: slider_move(-4, true, bar, true); return true;
+    case XVT_SC_THUMB:
+    case XVT_SC_THUMB_TRACK: slider_move(ci.v.sbar.pos, false, bar, true); return true;
+    default: return false;
+    }
+}
+
 void slider_set_max(xvt_win bar, float max) {
     if (value_slider* s = slider_of(bar)) s->max = max;
 }

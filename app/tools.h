@@ -47,6 +47,10 @@ bool slider_attach(xvt_win bar, s32 edit_id, s32 steps, s32 max, s32 min, s32 po
                    s32 bar_type, u8 inverted);
 value_slider* slider_of(xvt_win bar);
 void slider_move(s32 amount, bool relative, xvt_win bar, bool show);
+/* Moves a slider by one scroll-bar action on it (a line is one step, a
+ * page four, the thumb goes where it was put) and echoes the value; false
+ * for an action that moves nothing. */
+bool slider_scroll(xvt_win bar, const xvt_ctl_info& ci);
 void slider_set_max(xvt_win bar, float max);
 void slider_set_min(xvt_win bar, float min);
 void slider_set_pos(xvt_win bar, s32 position);

@@ -225,13 +225,11 @@ long main_win_eh(xvt_win win, xvt_event* ev) {
         break;
     }
     case XVT_E_DESTROY:
-        help_assoc_forget(win);
-        dialog_save_position(tw_main);
-        break;
     case XVT_E_UPDATE:
-        xvt_draw_clear(win, xvt_draw_get_back_color(win));
+        dialog_common_event(tw_main, win, ev);
         break;
     case XVT_E_CLOSE:
+        // Closing the main window asks to quit the program.
         if (app_can_close()) app_quit();
         break;
     case XVT_E_COMMAND:

@@ -73,6 +73,29 @@ void mark(sensor_entity* s) {
     entity_set_modified(&s->head, 1, REFRESH_MAIN);
 }
 
+/* A slider maximum kept in every selected Sensor. */
+void store_max(bool sensitivity, float m) {
+    each_selected([&](sensor_entity* e) {
+        if (sensitivity) e->sensitivity_max = m;
+        else e->angularrate_max = m;
+    });
+}
+
+/* A value given to every selected Sensor, which becomes modified. */
+void apply_sensitivity(float v) {
+    each_selected([&](sensor_entity* e) {
+        ZIZsensor_setsensitivity(e->sensor, v);
+        mark(e);
+    });
+}
+
+void apply_angularrate(float v) {
+    each_selected([&](sensor_entity* e) {
+        ZIZsensor_setangularrate(e->sensor, v);
+        mark(e);
+    });
+}
+
 void arrow_make(xvt_win win, long id, const char* picture, s16 left, s16 top) {
     const char* lines[] = {picture, "STATE=PUSH"};
     xvt_rect r = {top, left, (s16)(top + 11), (s16)(left + 18)};
@@ -88,10 +111,7 @@ void max_step(long value_id, long max_id, long bar_id, float step, bool sensitiv
     const float value = field_value(value_id);
     float m = field_value(max_id) + step;
     if (step < 0.0f && m < value) m = value;
-    each_selected([&](sensor_entity* e) {
-        if (sensitivity) e->sensitivity_max = m;
-        else e->angularrate_max = m;
-    });
+    store_max(sensitivity, m);
     slider_set_max(bar, m);
     field_show(max_id, s->max);
     slider_move(slider_value_to_pos(bar, value), false, bar, false);
@@ -105,24 +125,9 @@ void max_field_left(long max_id, long bar_id, bool sensitivity) {
     if (!field_number(max_id, &m)) {
         edit_field_invalid(ctl(max_id));
     } else if (!slider_check_limit(bar, ctl(max_id), true, m)) {
-        each_selected([&](sensor_entity* e) {
-            if (sensitivity) e->sensitivity_max = m;
-            else e->angularrate_max = m;
-        });
+        store_max(sensitivity, m);
     }
     sensor_scale_dialog_update();
-}
-
-void scroll(xvt_win bar, const xvt_ctl_info& ci) {
-    switch (ci.v.sbar.what) {
-    case XVT_SC_LINE_UP: slider_move(1, true, bar, true); break;
-    case XVT_SC_LINE_DOWN: slider_move(-1, true, bar, true); break;
-    case XVT_SC_PAGE_UP: slider_move(4, true, bar, true); break;
-    case XVT_SC_PAGE_DOWN: slider_move(-4, true, bar, true); break;
-    case XVT_SC_THUMB:
-    case XVT_SC_THUMB_TRACK: slider_move(ci.v.sbar.pos, false, bar, true); break;
-    default: return;
-    }
 }
 
 /* One Set step: a value field tested against its slider's limits. */
@@ -190,11 +195,11 @@ long sensor_scale_eh(xvt_win win, xvt_event* ev) {
             sensor_scale_dialog_constraints();
             break;
         case SSCALE_SENS_BAR:
-            scroll(ci.win, ci);
+            slider_scroll(ci.win, ci);
             sensor_scale_dialog_sensitivity();
             break;
         case SSCALE_RATE_BAR:
-            scroll(ci.win, ci);
+            slider_scroll(ci.win, ci);
             sensor_scale_dialog_angularrate();
             break;
         case SSCALE_SENS_MAX:
@@ -274,19 +279,11 @@ void sensor_scale_dialog_update() {
 }
 
 void sensor_scale_dialog_sensitivity() {
-    const float v = field_value(SSCALE_SENS);
-    each_selected([&](sensor_entity* s) {
-        ZIZsensor_setsensitivity(s->sensor, v);
-        mark(s);
-    });
+    apply_sensitivity(field_value(SSCALE_SENS));
 }
 
 void sensor_scale_dialog_angularrate() {
-    const float v = field_value(SSCALE_RATE);
-    each_selected([&](sensor_entity* s) {
-        ZIZsensor_setangularrate(s->sensor, v);
-        mark(s);
-    });
+    apply_angularrate(field_value(SSCALE_RATE));
 }
 
 void sensor_scale_dialog_constraints() {
@@ -317,16 +314,10 @@ void sensor_scale_dialog_set() {
     if (window() == nullptr) return;
     float s = 0.0f, a = 0.0f;
     if (!set_value_ok(SSCALE_SENS, SSCALE_SENS_BAR, &s)) return;
-    each_selected([&](sensor_entity* e) {
-        ZIZsensor_setsensitivity(e->sensor, s);
-        mark(e);
-    });
+    apply_sensitivity(s);
     if (!set_max_ok(SSCALE_SENS_MAX, SSCALE_SENS_BAR, s)) return;
     if (!set_value_ok(SSCALE_RATE, SSCALE_RATE_BAR, &a)) return;
-    each_selected([&](sensor_entity* e) {
-        ZIZsensor_setangularrate(e->sensor, a);
-        mark(e);
-    });
+    apply_angularrate(a);
     if (!set_max_ok(SSCALE_RATE_MAX, SSCALE_RATE_BAR, a)) return;
     sensor_scale_dialog_update();
 }

@@ -215,16 +215,7 @@ void make_limit_buttons(xvt_win win) {
 }
 
 void scroll(long bar, const xvt_ctl_info& ci) {
-    xvt_win b = ctl(bar);
-    switch (ci.v.sbar.what) {
-    case XVT_SC_LINE_UP: slider_move(1, true, b, true); break;
-    case XVT_SC_LINE_DOWN: slider_move(-1, true, b, true); break;
-    case XVT_SC_PAGE_UP: slider_move(4, true, b, true); break;
-    case XVT_SC_PAGE_DOWN: slider_move(-4, true, b, true); break;
-    case XVT_SC_THUMB:
-    case XVT_SC_THUMB_TRACK: slider_move(ci.v.sbar.pos, false, b, true); break;
-    default: return;
-    }
+    if (!slider_scroll(ctl(bar), ci)) return;
     if (bar == MV_BAR_ANGLE) view_modify_dialog_set_angle();
     else if (bar == MV_BAR_ASPECT) view_modify_dialog_set_aspect();
     else if (bar == MV_BAR_PARALLAX) view_modify_dialog_set_parallax();
