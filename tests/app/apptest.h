@@ -25,6 +25,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +61,20 @@ class StdoutCapture {
     int saved_ = -1;
     std::string text_;
 };
+
+/* A whole file as bytes ("" when it cannot be read), and a file written
+ * with exactly the given bytes. */
+inline std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void write_all(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
 
 /* Texts of every responder record of a kind, oldest first. */
 inline std::vector<std::string> dialogs_of(int kind) {

@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -635,7 +634,7 @@ TEST(DistinctCheck, RefusesTheTokenInAnyCaseAndUnreadableFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::path f = dir / "m.nff";
-        std::ofstream(f, std::ios::binary) << c.text;
+        write_all(f, c.text);
         xvt_responder_clear();
         EXPECT_EQ(nff_check_distinct(f.string().c_str()), c.allowed);
         EXPECT_EQ(dialog_shown(XVT_RESP_WARNING, "NFF token 'distinct' found:\n Unable to load objects \n "
