@@ -90,6 +90,14 @@ inline bool dialog_shown(int kind, const std::string& text) {
     return false;
 }
 
+/* How many registry entities match the kind mask. */
+inline int count_of(u32 mask) {
+    int n = 0;
+    for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
+        ++n;
+    return n;
+}
+
 /* A clock that moves one second each time it is read, so busy waits on the
  * engine clock end at once. */
 inline std::int64_t fast_clock_ms = 0;

@@ -312,9 +312,7 @@ TEST_F(Run, DisplayAndSensorWordsOfBothPasses) {
     int sensors = 0;
     on_loop = [&](int) {
         mode = display_mode;
-        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-             e = entity_get_next(e, KIND_SENSOR))
-            ++sensors;
+        sensors += count_of(KIND_SENSOR);
         quit_requested = 1;
     };
     run({"kelgui", "-n", "-m2v", "-m2v"});

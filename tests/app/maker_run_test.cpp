@@ -59,9 +59,7 @@ TEST_F(Run, ConeMadeThroughItsWindowShowsInThe3DWindow) {
             char buf[64] = "";
             xvt_win_get_title(xvt_win_get_ctl(tw_create_cone->window, 6), buf, sizeof buf);
             proposal_after = buf;
-            for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
-                 e = entity_get_next(e, KIND_OBJECT))
-                ++objects_made;
+            objects_made += count_of(KIND_OBJECT);
         }
         if (pass == 8) {
             after = last_frame;

@@ -37,13 +37,6 @@ bool in_removed_list(ZIZobject* node) {
     return false;
 }
 
-int count_of(u32 kind) {
-    int n = 0;
-    for (entity_rec* e = entity_get_next(nullptr, kind); e != nullptr; e = entity_get_next(e, kind))
-        ++n;
-    return n;
-}
-
 void expect_near3(const float a[3], const float b[3], const char* what) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-3f) << what << " [" << i << "]";
 }

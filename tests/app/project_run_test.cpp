@@ -20,13 +20,6 @@ std::string title() {
     return buf;
 }
 
-int count(u32 kind) {
-    int n = 0;
-    for (entity_rec* e = entity_get_next(nullptr, kind); e != nullptr; e = entity_get_next(e, kind))
-        ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST_F(Run, StartsOnTheSampleWorldNamedOnTheCommandLineThenSavesAndOpens) {
@@ -37,9 +30,9 @@ TEST_F(Run, StartsOnTheSampleWorldNamedOnTheCommandLineThenSavesAndOpens) {
     std::string title_at_start, title_after_open;
     on_loop = [&](int pass) {
         if (pass == 2) {
-            objects = count(KIND_OBJECT);
-            viewpoints = count(KIND_VPOINT);
-            sensors = count(KIND_SENSOR);
+            objects = count_of(KIND_OBJECT);
+            viewpoints = count_of(KIND_VPOINT);
+            sensors = count_of(KIND_SENSOR);
             overview = entity_find_by_name("overview", KIND_VPOINT) != nullptr;
             dialogs_at_start = xvt_responder_record_count();
             for (int i = 0; i < xvt_responder_record_count(); ++i)
@@ -59,9 +52,9 @@ TEST_F(Run, StartsOnTheSampleWorldNamedOnTheCommandLineThenSavesAndOpens) {
             menu(M_FILE_OPEN);
         } else if (pass == 6) {
             title_after_open = title();
-            EXPECT_EQ(count(KIND_OBJECT), objects);
+            EXPECT_EQ(count_of(KIND_OBJECT), objects);
             EXPECT_NE(entity_find_by_name("overview", KIND_VPOINT), nullptr);
-            EXPECT_EQ(count(KIND_ENVIRONMENT), 1);
+            EXPECT_EQ(count_of(KIND_ENVIRONMENT), 1);
             for (int i = 0; i < xvt_responder_record_count(); ++i)
                 if (xvt_responder_record(i)->kind != XVT_RESP_FILE_OPEN)
                     ADD_FAILURE() << "dialog at open: " << xvt_responder_record(i)->text;

@@ -30,13 +30,6 @@ class Sensors : public UniverseTest {
         mouse_sensor = nullptr;
         UniverseTest::TearDown();
     }
-    static int sensor_count() {
-        int n = 0;
-        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-             e = entity_get_next(e, KIND_SENSOR))
-            ++n;
-        return n;
-    }
     static int engine_sensor_count() {
         int n = 0;
         for (ZIZsensor* s = ZIZuniverse_getsensors(); s != nullptr; s = ZIZsensor_next(s)) ++n;
@@ -152,7 +145,7 @@ TEST_F(Sensors, SameWordTwiceOpensOneDevice) {
     sensor_arg_apply("-mvm", true);
     sensor_arg_apply("-m1", true);  // the same kind, port and unit in another spelling
     std::string text = out.take();
-    EXPECT_EQ(sensor_count(), 1);
+    EXPECT_EQ(count_of(KIND_SENSOR), 1);
     EXPECT_EQ(engine_sensor_count(), 1);
     entity_rec* e = entity_find_by_name("mouse1", KIND_SENSOR);
     ASSERT_NE(e, nullptr);
@@ -174,7 +167,7 @@ TEST_F(Sensors, SameWordTwiceOpensOneDevice) {
     }
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING,
                              "sensor already initalised 'mouse' (skipping initalisation)\n"));
-    EXPECT_EQ(sensor_count(), 1);
+    EXPECT_EQ(count_of(KIND_SENSOR), 1);
 }
 
 TEST_F(Sensors, NoSensorWordFallsBackToAMouseWithItsWarning) {
@@ -185,7 +178,7 @@ TEST_F(Sensors, NoSensorWordFallsBackToAMouseWithItsWarning) {
         command_line_apply(2, argv, false);
     }
     EXPECT_EQ(display_mode, 4);
-    EXPECT_EQ(sensor_count(), 0);
+    EXPECT_EQ(count_of(KIND_SENSOR), 0);
     EXPECT_TRUE(dialogs_of(XVT_RESP_WARNING).empty()) << "the first pass opens nothing";
     {
         StdoutCapture quiet;
@@ -261,7 +254,7 @@ TEST_F(Sensors, CommandLinePassesTable) {
             command_line_apply((int)argv.size(), argv.data(), c.apply);
         }
         EXPECT_EQ(display_mode, c.display_mode) << c.words[0];
-        EXPECT_EQ(sensor_count(), c.sensors) << c.words[0];
+        EXPECT_EQ(count_of(KIND_SENSOR), c.sensors) << c.words[0];
         EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), c.warnings) << c.words[0];
     }
 }
@@ -272,7 +265,7 @@ TEST_F(Sensors, SerialDeviceThatDoesNotAnswerLeavesNoEntity) {
         sensor_arg_apply("-s1v", true);
         sensor_arg_apply("-x2m", true);
     }
-    EXPECT_EQ(sensor_count(), 0);
+    EXPECT_EQ(count_of(KIND_SENSOR), 0);
     EXPECT_EQ(engine_sensor_count(), 0);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "problem opening sensor: 'spaceball'\n"));
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "problem opening sensor: 'spacecontrol'\n"));
@@ -287,7 +280,7 @@ TEST_F(Sensors, MouseViewpointOnlyFliesAndClearingKeepsSensors) {
     }
     EXPECT_EQ(fly_mode, 1);
     universe_clear();
-    EXPECT_EQ(sensor_count(), 1);
+    EXPECT_EQ(count_of(KIND_SENSOR), 1);
 }
 
 TEST_F(Sensors, SceneWideDefaults) {

@@ -72,13 +72,6 @@ class Makers : public AppTest {
         k.eh(win, &ev);
     }
     static bool checked(xvt_win win, long id) { return xvt_ctl_is_checked(xvt_win_get_ctl(win, id)); }
-    static int objects() {
-        int n = 0;
-        for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
-             e = entity_get_next(e, KIND_OBJECT))
-            ++n;
-        return n;
-    }
 };
 
 TEST_F(Makers, EachWindowOpensWithItsProposalAndDefaults) {
@@ -210,10 +203,10 @@ TEST_F(Makers, FieldRulesInTheirCheckOrder) {
                      c.fields[2]);
         xvt_win w = open(*c.k);
         for (int i = 0; i < 3; ++i) type(w, MAKER_FIELD1 + i, c.fields[i]);
-        int before = objects();
+        int before = count_of(KIND_OBJECT);
         long got = refused_field(*c.k, [&] { click(*c.k, c.k->generate); });
         EXPECT_EQ(got, c.refused);
-        EXPECT_EQ(objects(), before + (c.refused == 0 ? 1 : 0));
+        EXPECT_EQ(count_of(KIND_OBJECT), before + (c.refused == 0 ? 1 : 0));
         // The fields keep what was typed.
         for (int i = 0; i < 3; ++i) EXPECT_EQ(text(w, MAKER_FIELD1 + i), c.fields[i]);
     }
@@ -238,7 +231,7 @@ TEST_F(Makers, NamesAreCheckedFirstAndReplacedByAProposal) {
         type(w, MAKER_FIELD1, "x");  // a bad number is not reached
         click(SPHERE, SPHERE.generate);
         EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), (std::vector<std::string>{c.warning}));
-        EXPECT_EQ(objects(), 0);
+        EXPECT_EQ(count_of(KIND_OBJECT), 0);
         EXPECT_EQ(text(w, MAKER_NAME), "sphere1");
     }
     type(w, MAKER_FIELD1, "10");
@@ -274,7 +267,7 @@ TEST_F(Makers, EngineRefusalsMakeNothing) {
             ASSERT_EQ(errors.size(), 2u);
             EXPECT_EQ(errors[0].rfind("Error: in File 'maker' at Line ", 0), 0u) << errors[0];
         }
-        EXPECT_EQ(objects(), 0);
+        EXPECT_EQ(count_of(KIND_OBJECT), 0);
         EXPECT_FALSE(changed);
         EXPECT_EQ(text(w, MAKER_NAME), proposal);
     }

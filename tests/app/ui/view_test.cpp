@@ -29,12 +29,6 @@ class Scene : public EnvironmentTest {
         EnvironmentTest::TearDown();
     }
 
-    static int count(u32 kind) {
-        int n = 0;
-        for (entity_rec* e = entity_get_next(nullptr, kind); e != nullptr; e = entity_get_next(e, kind))
-            ++n;
-        return n;
-    }
     static int engine_windows() {
         int n = 0;
         for (ZIZwindow* w = ZIZuniverse_getwindows(); w != nullptr; w = ZIZwindow_next(w)) ++n;
@@ -117,9 +111,9 @@ TEST_F(Scene, TwoResetsInARowLeaveOneOfEachAndKeepTheSensors) {
         EXPECT_TRUE(universe_clear());
         environment_init();
         quiet.take();
-        EXPECT_EQ(count(KIND_ENVIRONMENT), 1);
-        EXPECT_EQ(count(KIND_VPOINT), 1);
-        EXPECT_EQ(count(KIND_WINDOW_ZIZ), 1);
+        EXPECT_EQ(count_of(KIND_ENVIRONMENT), 1);
+        EXPECT_EQ(count_of(KIND_VPOINT), 1);
+        EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 1);
         EXPECT_NE(entity_find_by_name("view_startup", KIND_VPOINT), nullptr);
         EXPECT_NE(entity_find_by_name("window_startup", KIND_WINDOW_ZIZ), nullptr);
         EXPECT_EQ(engine_windows(), 1);
@@ -162,9 +156,9 @@ TEST_F(Scene, LeftoverEntitiesAtStartUpAreReportedAndCleared) {
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "There are too many ZIZ windows\n\n"));
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "There is viewpoint or a window on the data list (3)\n\n"));
     EXPECT_EQ(engine_windows(), 1);
-    EXPECT_EQ(count(KIND_VPOINT), 1);
-    EXPECT_EQ(count(KIND_WINDOW_ZIZ), 1);
-    EXPECT_EQ(count(KIND_ENVIRONMENT), 1);
+    EXPECT_EQ(count_of(KIND_VPOINT), 1);
+    EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 1);
+    EXPECT_EQ(count_of(KIND_ENVIRONMENT), 1);
     EXPECT_NE(current_view, nullptr);
 }
 
@@ -216,21 +210,21 @@ TEST_F(Scene, ViewpointDeleteProtections) {
         if (c.window_shows_new)
             view_jump(entity_find_by_name("window_startup", KIND_WINDOW_ZIZ), v2, true);
         if (c.second_window) another_window("window2", v2);
-        int views = count(KIND_VPOINT);
+        int views = count_of(KIND_VPOINT);
         entity_rec* victim = entity_find_by_name(c.victim, KIND_VPOINT);
         ASSERT_NE(victim, nullptr);
         victim->op_delete(victim);
         if (c.warning != nullptr) {
             EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, c.warning));
-            EXPECT_EQ(count(KIND_VPOINT), views);
+            EXPECT_EQ(count_of(KIND_VPOINT), views);
         } else {
             EXPECT_EQ(xvt_responder_record_count(), 0);
-            EXPECT_EQ(count(KIND_VPOINT), views - 1);
+            EXPECT_EQ(count_of(KIND_VPOINT), views - 1);
             EXPECT_EQ(entity_find_by_name(c.victim, KIND_VPOINT), nullptr);
             EXPECT_EQ(current_view, entity_find_by_name("view_startup", KIND_VPOINT));
         }
         EXPECT_EQ(engine_windows(), c.windows_after);
-        EXPECT_EQ(count(KIND_WINDOW_ZIZ), c.windows_after);
+        EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), c.windows_after);
     }
 }
 
@@ -359,12 +353,12 @@ TEST_F(Scene, CreateViewpointNameRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         xvt_responder_clear();
-        int before = count(KIND_VPOINT);
+        int before = count_of(KIND_VPOINT);
         field(win, CV_NAME, c.name.c_str());
         control(create_view_eh, win, CV_CREATE);
         if (c.warning != nullptr) {
             EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, c.warning));
-            EXPECT_EQ(count(KIND_VPOINT), before);
+            EXPECT_EQ(count_of(KIND_VPOINT), before);
             EXPECT_EQ(field_text(win, CV_NAME), c.name) << "the typed name stays to be mended";
         } else {
             EXPECT_EQ(xvt_responder_record_count(), 0);
@@ -565,13 +559,13 @@ TEST_F(Scene, CreateWindowShowsTheNewestViewpointAndANinthIsRefused) {
     EXPECT_EQ(ZIZwindow_geteyemode(window_of(w2)), 1);
 
     while (engine_windows() < 8) control(create_window_eh, win, CW_CREATE);
-    EXPECT_EQ(count(KIND_WINDOW_ZIZ), 8);
+    EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 8);
     xvt_responder_clear();
     StdoutCapture out;
     control(create_window_eh, win, CW_CREATE);
     out.take();
     EXPECT_EQ(engine_windows(), 8);
-    EXPECT_EQ(count(KIND_WINDOW_ZIZ), 8);
+    EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 8);
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "winziz has not been entered into the linked list\n"));
 }
 
