@@ -90,6 +90,24 @@ inline bool dialog_shown(int kind, const std::string& text) {
     return false;
 }
 
+/* The text of a window's control. */
+inline std::string text_of(xvt_win w, long id) {
+    char buf[256] = "";
+    xvt_win_get_title(xvt_win_get_ctl(w, id), buf, sizeof buf);
+    return buf;
+}
+
+/* A click on a window's control, handed to its handler as the toolkit
+ * reports it. */
+inline void click_control(xvt_handler eh, xvt_win win, long id) {
+    xvt_event ev{};
+    ev.type = XVT_E_CONTROL;
+    ev.v.ctl.id = id;
+    ev.v.ctl.ci.win = xvt_win_get_ctl(win, id);
+    ev.v.ctl.ci.type = xvt_win_get_type(ev.v.ctl.ci.win);
+    eh(win, &ev);
+}
+
 /* How many registry entities match the kind mask. */
 inline int count_of(u32 mask) {
     int n = 0;
