@@ -30,6 +30,15 @@ class Sensors : public UniverseTest {
         mouse_sensor = nullptr;
         UniverseTest::TearDown();
     }
+    /* Every Sensor entity and its engine sensor gone, and no mouse. */
+    static void remove_sensors() {
+        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
+             e = entity_get_next(nullptr, KIND_SENSOR)) {
+            ZIZsensor_delete(((sensor_entity*)e)->sensor);
+            entity_free(e);
+        }
+        mouse_sensor = nullptr;
+    }
     static int engine_sensor_count() {
         int n = 0;
         for (ZIZsensor* s = ZIZuniverse_getsensors(); s != nullptr; s = ZIZsensor_next(s)) ++n;
@@ -236,13 +245,7 @@ TEST_F(Sensors, CommandLinePassesTable) {
                "found an unrecognised sensor in argument '-f1'\n",
                "No sensors found starting with a mouse"}},
          }) {
-        // Every case starts without sensors.
-        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-             e = entity_get_next(nullptr, KIND_SENSOR)) {
-            ZIZsensor_delete(((sensor_entity*)e)->sensor);
-            entity_free(e);
-        }
-        mouse_sensor = nullptr;
+        remove_sensors();  // every case starts without sensors
         display_mode = 1;
         xvt_responder_clear();
         std::vector<std::string> words = {"kelgui"};
@@ -319,11 +322,7 @@ TEST_F(Sensors, FlyingAttachesViewpointSensorsToTheCurrentViewpoint) {
         bool moves;
     };
     for (const Case& c : std::vector<Case>{{"-mvm", true}, {"-mv", true}, {"-mm", false}}) {
-        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-             e = entity_get_next(nullptr, KIND_SENSOR)) {
-            ZIZsensor_delete(((sensor_entity*)e)->sensor);
-            entity_free(e);
-        }
+        remove_sensors();
         {
             StdoutCapture quiet;
             sensor_arg_apply(c.word, true);
