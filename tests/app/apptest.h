@@ -25,6 +25,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +62,20 @@ class StdoutCapture {
     std::string text_;
 };
 
+/* A whole file as bytes ("" when it cannot be read), and a file written
+ * with exactly the given bytes. */
+inline std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void write_all(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
 /* Texts of every responder record of a kind, oldest first. */
 inline std::vector<std::string> dialogs_of(int kind) {
     std::vector<std::string> out;
@@ -71,6 +88,32 @@ inline bool dialog_shown(int kind, const std::string& text) {
     for (const std::string& s : dialogs_of(kind))
         if (s == text) return true;
     return false;
+}
+
+/* The text of a window's control. */
+inline std::string text_of(xvt_win w, long id) {
+    char buf[256] = "";
+    xvt_win_get_title(xvt_win_get_ctl(w, id), buf, sizeof buf);
+    return buf;
+}
+
+/* A click on a window's control, handed to its handler as the toolkit
+ * reports it. */
+inline void click_control(xvt_handler eh, xvt_win win, long id) {
+    xvt_event ev{};
+    ev.type = XVT_E_CONTROL;
+    ev.v.ctl.id = id;
+    ev.v.ctl.ci.win = xvt_win_get_ctl(win, id);
+    ev.v.ctl.ci.type = xvt_win_get_type(ev.v.ctl.ci.win);
+    eh(win, &ev);
+}
+
+/* How many registry entities match the kind mask. */
+inline int count_of(u32 mask) {
+    int n = 0;
+    for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
+        ++n;
+    return n;
 }
 
 /* A clock that moves one second each time it is read, so busy waits on the

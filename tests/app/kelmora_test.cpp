@@ -10,26 +10,21 @@
 namespace {
 
 TEST_F(Run, CreateEventOrderAndBothWindowsThenExit) {
-    std::string main_title;
+    std::string title;
     bool had_3d_window = false, main_open = false;
     on_loop = [&](int pass) {
         if (pass != 3) return;
         main_open = tw_main != nullptr && tw_main->open;
-        char buf[64] = "";
-        xvt_win_get_title(tw_main->window, buf, sizeof buf);
-        main_title = buf;
+        title = main_title();
         had_3d_window = ZIZuniverse_getwindows() != nullptr;
-        xvt_event ev{};
-        ev.type = XVT_E_COMMAND;
-        ev.v.cmd.tag = M_FILE_EXIT;
-        main_win_eh(tw_main->window, &ev);
+        menu_command(M_FILE_EXIT);
     };
     // A sensor word, so no mouse fallback warning is due.
     std::string out = run({"kelgui", "-mvm"});
     EXPECT_EQ(steps, (std::vector<std::string>{"help", "project", "descriptors", "main window",
                                                "universe"}));
     EXPECT_TRUE(main_open);
-    EXPECT_EQ(main_title, "Vantor Interface - Win - Untitled.kel");
+    EXPECT_EQ(title, "Vantor Interface - Win - Untitled.kel");
     EXPECT_TRUE(had_3d_window);
     EXPECT_EQ(loop_pass, 3) << "Exit ends the loop at its next test";
     EXPECT_NE(out.find("Message: \nexiting kelmora\n"), std::string::npos);
@@ -219,24 +214,20 @@ TEST_F(Run, MainWindowMenuCommandsAndEditModeInARunningProgram) {
     std::string bar_none, bar_one, title_modified, title_saved;
     on_loop = [&](int pass) {
         xvt_win mw = tw_main->window;
-        xvt_event ev{};
         if (pass == 3) {
-            ev.type = XVT_E_COMMAND;
-            ev.v.cmd.tag = M_OPT_STATUSBAR;
-            main_win_eh(mw, &ev);
+            menu_command(M_OPT_STATUSBAR);
             main_state* ms = (main_state*)tw_main->state;
             status_visible_after = ms->statusbar_shown != 0;
-            main_win_eh(mw, &ev);
+            menu_command(M_OPT_STATUSBAR);
             status_back = ms->statusbar_shown != 0;
-            ev.v.cmd.tag = M_HELP_ABOUT;
-            main_win_eh(mw, &ev);
+            menu_command(M_HELP_ABOUT);
             xvt_win first = tw_about->window;
-            main_win_eh(mw, &ev);
+            menu_command(M_HELP_ABOUT);
             if (tw_about->open && tw_about->window == first) abouts = 1;
             xvt_win_destroy(first);
             // The down object button pressed again: released, mode unchanged.
             xvt_toggle_set_state(xvt_win_get_ctl(mw, MAIN_TOGGLE_OBJECT), XVT_TOGGLE_UP);
-            ev = {};
+            xvt_event ev{};
             ev.type = XVT_E_CONTROL;
             ev.v.ctl.id = MAIN_TOGGLE_OBJECT;
             ev.v.ctl.ci.v.cust.state = XVT_TOGGLE_UP;
@@ -253,9 +244,7 @@ TEST_F(Run, MainWindowMenuCommandsAndEditModeInARunningProgram) {
         }
         if (pass == 5) {
             bar_one = xvtcust_statbar_text(xvt_win_get_ctl(mw, MAIN_STATUSBAR));
-            char t[128] = "";
-            xvt_win_get_title(mw, t, sizeof t);
-            title_modified = t;
+            title_modified = main_title();
             for (entity_rec* e = entity_get_next(nullptr, MASK_ALL); e != nullptr;
                  e = entity_get_next(e, MASK_ALL))
                 if (e->kind != KIND_GRAPHICS_WINDOW) e->modified = 0;
@@ -263,12 +252,8 @@ TEST_F(Run, MainWindowMenuCommandsAndEditModeInARunningProgram) {
             changed = 1;
         }
         if (pass == 6) {
-            char t[128] = "";
-            xvt_win_get_title(mw, t, sizeof t);
-            title_saved = t;
-            ev.type = XVT_E_COMMAND;
-            ev.v.cmd.tag = M_FILE_EXIT;
-            main_win_eh(mw, &ev);
+            title_saved = main_title();
+            menu_command(M_FILE_EXIT);
         }
     };
     run({"kelgui"});
@@ -312,9 +297,7 @@ TEST_F(Run, DisplayAndSensorWordsOfBothPasses) {
     int sensors = 0;
     on_loop = [&](int) {
         mode = display_mode;
-        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-             e = entity_get_next(e, KIND_SENSOR))
-            ++sensors;
+        sensors += count_of(KIND_SENSOR);
         quit_requested = 1;
     };
     run({"kelgui", "-n", "-m2v", "-m2v"});

@@ -9,13 +9,6 @@
 
 namespace {
 
-void command(long tag) {
-    xvt_event ev{};
-    ev.type = XVT_E_COMMAND;
-    ev.v.cmd.tag = tag;
-    main_win_eh(tw_main->window, &ev);
-}
-
 /* A press of an edit-mode button as the toolkit reports it: the state the
  * button has after the press. */
 void press(long button) {
@@ -84,7 +77,7 @@ TEST_F(Run, OptionSwitchesFlipTheirStateAndCheckMark) {
             std::string where = "item " + std::to_string(r.id);
             u8 before = ms->*r.flag;
             for (int flip = 1; flip <= 2; ++flip) {
-                command(r.id);
+                menu_command(r.id);
                 bool expect = flip == 1 ? !before : before != 0;
                 if ((ms->*r.flag != 0) != expect) failures.push_back(where + ": switch");
                 if (xvt_menu_is_item_checked(tw_main->window, r.id) != expect)
@@ -106,10 +99,10 @@ TEST_F(Run, NewProjectAsksAboutUnsavedWorkAndCancelKeepsIt) {
         env->modified = 1;
         selection_add(env);
         xvt_responder_push_button(3);  // Cancel
-        command(M_FILE_NEW);
+        menu_command(M_FILE_NEW);
         kept_after_cancel = selection_first() != nullptr && env->modified;
         xvt_responder_push_button(2);  // Discard
-        command(M_FILE_NEW);
+        menu_command(M_FILE_NEW);
         gone_after_discard = selection_first() == nullptr;
         for (const std::string& d : dialogs_of(XVT_RESP_ASK))
             if (d.find("The project has been modified") != std::string::npos) ++asked;

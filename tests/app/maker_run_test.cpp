@@ -41,35 +41,21 @@ TEST_F(Run, ConeMadeThroughItsWindowShowsInThe3DWindow) {
     std::string proposal_after;
     int objects_made = 0;
     on_loop = [&](int pass) {
-        xvt_event ev{};
         if (pass == 3) {
             w32_preswap_hook = read_frame;
-            ev.type = XVT_E_COMMAND;
-            ev.v.cmd.tag = M_NEW_CONE;
-            main_win_eh(tw_main->window, &ev);
+            menu_command(M_NEW_CONE);
         }
         if (pass == 5) {
             before = last_frame;
             ASSERT_TRUE(tw_create_cone->open);
-            ev.type = XVT_E_CONTROL;
-            ev.v.ctl.id = 12;  // Generate
-            ev.v.ctl.ci.win = xvt_win_get_ctl(tw_create_cone->window, 12);
-            ev.v.ctl.ci.type = XVT_W_BUTTON;
-            create_cone_eh(tw_create_cone->window, &ev);
-            char buf[64] = "";
-            xvt_win_get_title(xvt_win_get_ctl(tw_create_cone->window, 6), buf, sizeof buf);
-            proposal_after = buf;
-            for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
-                 e = entity_get_next(e, KIND_OBJECT))
-                ++objects_made;
+            click_control(create_cone_eh, tw_create_cone->window, 12);  // Generate
+            proposal_after = text_of(tw_create_cone->window, 6);
+            objects_made += count_of(KIND_OBJECT);
         }
         if (pass == 8) {
             after = last_frame;
             w32_preswap_hook = nullptr;
-            ev = {};
-            ev.type = XVT_E_COMMAND;
-            ev.v.cmd.tag = M_FILE_EXIT;
-            main_win_eh(tw_main->window, &ev);
+            menu_command(M_FILE_EXIT);
         }
     };
     xvt_responder_push_button(2);  // Discard the new cone at the exit question

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -36,13 +35,6 @@ bool in_removed_list(ZIZobject* node) {
     for (ZIZobject* o = ZIZuniverse_getremovedobjects(); o != nullptr; o = ZIZobject_nextremoved(o))
         if (o == node) return true;
     return false;
-}
-
-int count_of(u32 kind) {
-    int n = 0;
-    for (entity_rec* e = entity_get_next(nullptr, kind); e != nullptr; e = entity_get_next(e, kind))
-        ++n;
-    return n;
 }
 
 void expect_near3(const float a[3], const float b[3], const char* what) {
@@ -378,7 +370,6 @@ class OpenObject : public Objects {
         fs::remove_all(dir);
         Objects::TearDown();
     }
-    void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
     fs::path dir;
 };
 
@@ -387,7 +378,7 @@ const char* const CRATE_NFF =
 const char* const WEDGE_OBJ = "o Wedge\nv 0 0 0\nv 2 0 0\nv 0 2 0\nf 1 2 3\n";
 
 TEST_F(OpenObject, LoadsNamesAndRemembersWhereItWas) {
-    write(dir / "more" / "BOX.NFF", CRATE_NFF);
+    write_all(dir / "more" / "BOX.NFF", CRATE_NFF);
     xvt_responder_push_file((dir / "more").c_str(), "BOX.NFF");
     xvt_responder_push_text("crate1");
     {
@@ -413,7 +404,7 @@ TEST_F(OpenObject, LoadsNamesAndRemembersWhereItWas) {
 }
 
 TEST_F(OpenObject, OtherFormatsComeThroughTheEngine) {
-    write(dir / "wedge.obj", WEDGE_OBJ);
+    write_all(dir / "wedge.obj", WEDGE_OBJ);
     xvt_responder_push_file(dir.c_str(), "wedge.obj");
     xvt_responder_push_text("wedge1");
     {
@@ -427,8 +418,8 @@ TEST_F(OpenObject, OtherFormatsComeThroughTheEngine) {
 }
 
 TEST_F(OpenObject, RefusalsLeaveNothingBehind) {
-    write(dir / "crate.nff", CRATE_NFF);
-    write(dir / "junk.nff", "this is no model\n");
+    write_all(dir / "crate.nff", CRATE_NFF);
+    write_all(dir / "junk.nff", "this is no model\n");
     int objects_before = 0;
     for (ZIZobject* o = ZIZuniverse_getobjects(); o != nullptr; o = ZIZobject_next(o)) ++objects_before;
 
@@ -448,7 +439,7 @@ TEST_F(OpenObject, RefusalsLeaveNothingBehind) {
         object_open_file();
     }
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "entitys name is not unique, Please try again\n"));
-    write(dir / "glass.nff", std::string(CRATE_NFF) + "// DISTINCT\n");
+    write_all(dir / "glass.nff", std::string(CRATE_NFF) + "// DISTINCT\n");
     xvt_responder_push_file(dir.c_str(), "glass.nff");
     object_open_file();
     EXPECT_EQ(dialogs_of(XVT_RESP_PROMPT).size(), 2u) << "refused before any name is asked";

@@ -5,30 +5,6 @@
 #include "menus.h"
 #include "ui/kelmain.h"
 
-namespace {
-
-void menu(long tag) {
-    xvt_event ev{};
-    ev.type = XVT_E_COMMAND;
-    ev.v.cmd.tag = tag;
-    main_win_eh(tw_main->window, &ev);
-}
-
-std::string title() {
-    char buf[128] = "";
-    xvt_win_get_title(tw_main->window, buf, sizeof buf);
-    return buf;
-}
-
-int count(u32 kind) {
-    int n = 0;
-    for (entity_rec* e = entity_get_next(nullptr, kind); e != nullptr; e = entity_get_next(e, kind))
-        ++n;
-    return n;
-}
-
-}  // namespace
-
 TEST_F(Run, StartsOnTheSampleWorldNamedOnTheCommandLineThenSavesAndOpens) {
     for (const auto& f : fs::directory_iterator(fs::path(KEL_SOURCE_DIR) / "resources/world"))
         fs::copy_file(f.path(), dir_ / "world" / f.path().filename());
@@ -37,35 +13,35 @@ TEST_F(Run, StartsOnTheSampleWorldNamedOnTheCommandLineThenSavesAndOpens) {
     std::string title_at_start, title_after_open;
     on_loop = [&](int pass) {
         if (pass == 2) {
-            objects = count(KIND_OBJECT);
-            viewpoints = count(KIND_VPOINT);
-            sensors = count(KIND_SENSOR);
+            objects = count_of(KIND_OBJECT);
+            viewpoints = count_of(KIND_VPOINT);
+            sensors = count_of(KIND_SENSOR);
             overview = entity_find_by_name("overview", KIND_VPOINT) != nullptr;
             dialogs_at_start = xvt_responder_record_count();
             for (int i = 0; i < xvt_responder_record_count(); ++i)
                 ADD_FAILURE() << "dialog at start: " << xvt_responder_record(i)->text;
-            title_at_start = title();
+            title_at_start = main_title();
             for (entity_rec* e = entity_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
                  e = entity_get_next(e, MASK_SAVEABLE))
                 EXPECT_EQ(e->modified, 0) << e->name;
             // Save: every object to its own file, then the project, which has
             // no file yet and so asks for one.
             xvt_responder_push_file(dir_.c_str(), "copy.kel");
-            menu(M_FILE_SAVE);
+            menu_command(M_FILE_SAVE);
             saved = fs::exists(dir_ / "copy.kel");
         } else if (pass == 4) {
             xvt_responder_clear();
             xvt_responder_push_file(dir_.c_str(), "copy.kel");
-            menu(M_FILE_OPEN);
+            menu_command(M_FILE_OPEN);
         } else if (pass == 6) {
-            title_after_open = title();
-            EXPECT_EQ(count(KIND_OBJECT), objects);
+            title_after_open = main_title();
+            EXPECT_EQ(count_of(KIND_OBJECT), objects);
             EXPECT_NE(entity_find_by_name("overview", KIND_VPOINT), nullptr);
-            EXPECT_EQ(count(KIND_ENVIRONMENT), 1);
+            EXPECT_EQ(count_of(KIND_ENVIRONMENT), 1);
             for (int i = 0; i < xvt_responder_record_count(); ++i)
                 if (xvt_responder_record(i)->kind != XVT_RESP_FILE_OPEN)
                     ADD_FAILURE() << "dialog at open: " << xvt_responder_record(i)->text;
-            menu(M_FILE_EXIT);
+            menu_command(M_FILE_EXIT);
         }
     };
     run({"kelgui", "sample.kel"});

@@ -6,6 +6,8 @@
 
 #include "apptest.h"
 
+#include "ui/kelmain.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -24,6 +26,21 @@ inline void record_step(const char* step) {
     ++loop_pass;
     if (on_loop) on_loop(loop_pass);
     if (loop_pass > 200) quit_requested = 1;  // a failing case never hangs
+}
+
+/* A menu command chosen in the running program's main window. */
+inline void menu_command(long tag) {
+    xvt_event ev{};
+    ev.type = XVT_E_COMMAND;
+    ev.v.cmd.tag = tag;
+    main_win_eh(tw_main->window, &ev);
+}
+
+/* The running program's main-window title. */
+inline std::string main_title() {
+    char buf[128] = "";
+    xvt_win_get_title(tw_main->window, buf, sizeof buf);
+    return buf;
 }
 
 /* Runs kelgui's main in a start directory of its own that holds the icons

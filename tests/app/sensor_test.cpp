@@ -30,12 +30,14 @@ class Sensors : public UniverseTest {
         mouse_sensor = nullptr;
         UniverseTest::TearDown();
     }
-    static int sensor_count() {
-        int n = 0;
+    /* Every Sensor entity and its engine sensor gone, and no mouse. */
+    static void remove_sensors() {
         for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-             e = entity_get_next(e, KIND_SENSOR))
-            ++n;
-        return n;
+             e = entity_get_next(nullptr, KIND_SENSOR)) {
+            ZIZsensor_delete(((sensor_entity*)e)->sensor);
+            entity_free(e);
+        }
+        mouse_sensor = nullptr;
     }
     static int engine_sensor_count() {
         int n = 0;
@@ -152,7 +154,7 @@ TEST_F(Sensors, SameWordTwiceOpensOneDevice) {
     sensor_arg_apply("-mvm", true);
     sensor_arg_apply("-m1", true);  // the same kind, port and unit in another spelling
     std::string text = out.take();
-    EXPECT_EQ(sensor_count(), 1);
+    EXPECT_EQ(count_of(KIND_SENSOR), 1);
     EXPECT_EQ(engine_sensor_count(), 1);
     entity_rec* e = entity_find_by_name("mouse1", KIND_SENSOR);
     ASSERT_NE(e, nullptr);
@@ -174,7 +176,7 @@ TEST_F(Sensors, SameWordTwiceOpensOneDevice) {
     }
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING,
                              "sensor already initalised 'mouse' (skipping initalisation)\n"));
-    EXPECT_EQ(sensor_count(), 1);
+    EXPECT_EQ(count_of(KIND_SENSOR), 1);
 }
 
 TEST_F(Sensors, NoSensorWordFallsBackToAMouseWithItsWarning) {
@@ -185,7 +187,7 @@ TEST_F(Sensors, NoSensorWordFallsBackToAMouseWithItsWarning) {
         command_line_apply(2, argv, false);
     }
     EXPECT_EQ(display_mode, 4);
-    EXPECT_EQ(sensor_count(), 0);
+    EXPECT_EQ(count_of(KIND_SENSOR), 0);
     EXPECT_TRUE(dialogs_of(XVT_RESP_WARNING).empty()) << "the first pass opens nothing";
     {
         StdoutCapture quiet;
@@ -243,13 +245,7 @@ TEST_F(Sensors, CommandLinePassesTable) {
                "found an unrecognised sensor in argument '-f1'\n",
                "No sensors found starting with a mouse"}},
          }) {
-        // Every case starts without sensors.
-        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-             e = entity_get_next(nullptr, KIND_SENSOR)) {
-            ZIZsensor_delete(((sensor_entity*)e)->sensor);
-            entity_free(e);
-        }
-        mouse_sensor = nullptr;
+        remove_sensors();  // every case starts without sensors
         display_mode = 1;
         xvt_responder_clear();
         std::vector<std::string> words = {"kelgui"};
@@ -261,7 +257,7 @@ TEST_F(Sensors, CommandLinePassesTable) {
             command_line_apply((int)argv.size(), argv.data(), c.apply);
         }
         EXPECT_EQ(display_mode, c.display_mode) << c.words[0];
-        EXPECT_EQ(sensor_count(), c.sensors) << c.words[0];
+        EXPECT_EQ(count_of(KIND_SENSOR), c.sensors) << c.words[0];
         EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), c.warnings) << c.words[0];
     }
 }
@@ -272,7 +268,7 @@ TEST_F(Sensors, SerialDeviceThatDoesNotAnswerLeavesNoEntity) {
         sensor_arg_apply("-s1v", true);
         sensor_arg_apply("-x2m", true);
     }
-    EXPECT_EQ(sensor_count(), 0);
+    EXPECT_EQ(count_of(KIND_SENSOR), 0);
     EXPECT_EQ(engine_sensor_count(), 0);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "problem opening sensor: 'spaceball'\n"));
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "problem opening sensor: 'spacecontrol'\n"));
@@ -287,7 +283,7 @@ TEST_F(Sensors, MouseViewpointOnlyFliesAndClearingKeepsSensors) {
     }
     EXPECT_EQ(fly_mode, 1);
     universe_clear();
-    EXPECT_EQ(sensor_count(), 1);
+    EXPECT_EQ(count_of(KIND_SENSOR), 1);
 }
 
 TEST_F(Sensors, SceneWideDefaults) {
@@ -326,11 +322,7 @@ TEST_F(Sensors, FlyingAttachesViewpointSensorsToTheCurrentViewpoint) {
         bool moves;
     };
     for (const Case& c : std::vector<Case>{{"-mvm", true}, {"-mv", true}, {"-mm", false}}) {
-        for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-             e = entity_get_next(nullptr, KIND_SENSOR)) {
-            ZIZsensor_delete(((sensor_entity*)e)->sensor);
-            entity_free(e);
-        }
+        remove_sensors();
         {
             StdoutCapture quiet;
             sensor_arg_apply(c.word, true);

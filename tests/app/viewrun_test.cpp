@@ -32,29 +32,16 @@ TEST_F(Run, ANewViewpointAndANewWindowThroughTheirWindowsThenTheWindowShows) {
     int startup_windows = -1;
     bool startup_ok = false;
     on_loop = [&](int pass) {
-        xvt_win mw = tw_main->window;
-        xvt_event ev{};
         if (pass == 3) {
             startup_ok = current_view == entity_find_by_name("view_startup", KIND_VPOINT) &&
                          entity_find_by_name("window_startup", KIND_WINDOW_ZIZ) != nullptr &&
                          entity_find_by_name("environment", KIND_ENVIRONMENT) != nullptr;
             startup_windows = ZIZwindow_next(ZIZuniverse_getwindows()) == nullptr ? 1 : 2;
-            ev.type = XVT_E_COMMAND;
-            ev.v.cmd.tag = M_NEW_VIEWPOINT;
-            main_win_eh(mw, &ev);
-            ev = {};
-            ev.type = XVT_E_CONTROL;
-            ev.v.ctl.id = CV_CREATE;
-            if (tw_create_view->open) create_view_eh(tw_create_view->window, &ev);
+            menu_command(M_NEW_VIEWPOINT);
+            if (tw_create_view->open) click_control(create_view_eh, tw_create_view->window, CV_CREATE);
             made_view = entity_find_by_name("viewpoint1", KIND_VPOINT);
-            ev = {};
-            ev.type = XVT_E_COMMAND;
-            ev.v.cmd.tag = M_NEW_WINDOW;
-            main_win_eh(mw, &ev);
-            ev = {};
-            ev.type = XVT_E_CONTROL;
-            ev.v.ctl.id = CW_CREATE;
-            if (tw_winziz->open) create_window_eh(tw_winziz->window, &ev);
+            menu_command(M_NEW_WINDOW);
+            if (tw_winziz->open) click_control(create_window_eh, tw_winziz->window, CW_CREATE);
             made_window = entity_find_by_name("window1", KIND_WINDOW_ZIZ);
             // The colour tool's slot: the new window's background.
             if (made_window != nullptr) made_window->op_set_colour(made_window, 255, 0, 0);
@@ -63,9 +50,7 @@ TEST_F(Run, ANewViewpointAndANewWindowThroughTheirWindowsThenTheWindowShows) {
         }
         if (pass == 8) {
             w32_preswap_hook = nullptr;
-            ev.type = XVT_E_COMMAND;
-            ev.v.cmd.tag = M_FILE_EXIT;
-            main_win_eh(mw, &ev);
+            menu_command(M_FILE_EXIT);
         }
     };
     xvt_responder_push_button(2);  // Discard at exit: the new entities are unsaved

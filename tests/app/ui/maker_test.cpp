@@ -53,32 +53,12 @@ class Makers : public AppTest {
         pump();
         return (*k.tw)->window;
     }
-    static std::string text(xvt_win win, long id) {
-        char buf[160] = "";
-        xvt_win_get_title(xvt_win_get_ctl(win, id), buf, sizeof buf);
-        return buf;
-    }
     static void type(xvt_win win, long id, const std::string& t) {
         xvt_win_set_title(xvt_win_get_ctl(win, id), t.c_str());
     }
-    /* A click on a control, as the toolkit reports it. */
-    static void click(const window_kind& k, long id) {
-        xvt_win win = (*k.tw)->window;
-        xvt_event ev{};
-        ev.type = XVT_E_CONTROL;
-        ev.v.ctl.id = id;
-        ev.v.ctl.ci.win = xvt_win_get_ctl(win, id);
-        ev.v.ctl.ci.type = xvt_win_get_type(ev.v.ctl.ci.win);
-        k.eh(win, &ev);
-    }
+    /* A click on a control of k's window. */
+    static void click(const window_kind& k, long id) { click_control(k.eh, (*k.tw)->window, id); }
     static bool checked(xvt_win win, long id) { return xvt_ctl_is_checked(xvt_win_get_ctl(win, id)); }
-    static int objects() {
-        int n = 0;
-        for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
-             e = entity_get_next(e, KIND_OBJECT))
-            ++n;
-        return n;
-    }
 };
 
 TEST_F(Makers, EachWindowOpensWithItsProposalAndDefaults) {
@@ -103,13 +83,13 @@ TEST_F(Makers, EachWindowOpensWithItsProposalAndDefaults) {
         char title[64] = "";
         xvt_win_get_title(w, title, sizeof title);
         EXPECT_STREQ(title, c.title);
-        EXPECT_EQ(text(w, MAKER_NAME), c.name);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(text(w, MAKER_FIELD1 + i), c.fields[i]);
+        EXPECT_EQ(text_of(w, MAKER_NAME), c.name);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(text_of(w, MAKER_FIELD1 + i), c.fields[i]);
         // The label of each size row sits beside its field, top to bottom.
         for (int i = 0; i < 3; ++i) {
             bool found = false;
             for (long id = 1; id <= 5; ++id)
-                if (text(w, id) == c.labels[i]) {
+                if (text_of(w, id) == c.labels[i]) {
                     xvt_rect lr, fr;
                     control_rect_in_window(w, xvt_win_get_ctl(w, id), &lr);
                     control_rect_in_window(w, xvt_win_get_ctl(w, MAKER_FIELD1 + i), &fr);
@@ -154,7 +134,7 @@ TEST_F(Makers, ConeWithDefaultsGivesCone1InFrontOfTheViewpoint) {
     EXPECT_STREQ(e->file_name, "");
     EXPECT_EQ(((object_entity*)e)->fastmerge, 0);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(text(w, MAKER_NAME), "cone2");
+    EXPECT_EQ(text_of(w, MAKER_NAME), "cone2");
     EXPECT_EQ(xvt_responder_record_count(), 0);
 }
 
@@ -210,12 +190,12 @@ TEST_F(Makers, FieldRulesInTheirCheckOrder) {
                      c.fields[2]);
         xvt_win w = open(*c.k);
         for (int i = 0; i < 3; ++i) type(w, MAKER_FIELD1 + i, c.fields[i]);
-        int before = objects();
+        int before = count_of(KIND_OBJECT);
         long got = refused_field(*c.k, [&] { click(*c.k, c.k->generate); });
         EXPECT_EQ(got, c.refused);
-        EXPECT_EQ(objects(), before + (c.refused == 0 ? 1 : 0));
+        EXPECT_EQ(count_of(KIND_OBJECT), before + (c.refused == 0 ? 1 : 0));
         // The fields keep what was typed.
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(text(w, MAKER_FIELD1 + i), c.fields[i]);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(text_of(w, MAKER_FIELD1 + i), c.fields[i]);
     }
 }
 
@@ -238,8 +218,8 @@ TEST_F(Makers, NamesAreCheckedFirstAndReplacedByAProposal) {
         type(w, MAKER_FIELD1, "x");  // a bad number is not reached
         click(SPHERE, SPHERE.generate);
         EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), (std::vector<std::string>{c.warning}));
-        EXPECT_EQ(objects(), 0);
-        EXPECT_EQ(text(w, MAKER_NAME), "sphere1");
+        EXPECT_EQ(count_of(KIND_OBJECT), 0);
+        EXPECT_EQ(text_of(w, MAKER_NAME), "sphere1");
     }
     type(w, MAKER_FIELD1, "10");
     type(w, MAKER_NAME, std::string(39, 'b'));
@@ -266,7 +246,7 @@ TEST_F(Makers, EngineRefusalsMakeNothing) {
         changed = 0;
         xvt_win w = open(*c.k);
         for (int i = 0; i < 3; ++i) type(w, MAKER_FIELD1 + i, c.fields[i]);
-        std::string proposal = text(w, MAKER_NAME);
+        std::string proposal = text_of(w, MAKER_NAME);
         click(*c.k, c.k->generate);
         EXPECT_TRUE(dialog_shown(c.kind, c.message));
         if (c.kind == XVT_RESP_ERROR) {
@@ -274,9 +254,9 @@ TEST_F(Makers, EngineRefusalsMakeNothing) {
             ASSERT_EQ(errors.size(), 2u);
             EXPECT_EQ(errors[0].rfind("Error: in File 'maker' at Line ", 0), 0u) << errors[0];
         }
-        EXPECT_EQ(objects(), 0);
+        EXPECT_EQ(count_of(KIND_OBJECT), 0);
         EXPECT_FALSE(changed);
-        EXPECT_EQ(text(w, MAKER_NAME), proposal);
+        EXPECT_EQ(text_of(w, MAKER_NAME), proposal);
     }
 }
 
@@ -302,7 +282,7 @@ TEST_F(Makers, CheckBoxesDoWhatTheirCaptionsSay) {
         EXPECT_TRUE(checked(w, MAKER_BOTHSIDES));
         click(*k, k->in_view);
         EXPECT_FALSE(checked(w, k->in_view));
-        std::string sided = text(w, MAKER_NAME);
+        std::string sided = text_of(w, MAKER_NAME);
         click(*k, k->generate);
         entity_rec* e = entity_find_by_name(sided.c_str(), KIND_OBJECT);
         ASSERT_NE(e, nullptr);
@@ -315,7 +295,7 @@ TEST_F(Makers, CheckBoxesDoWhatTheirCaptionsSay) {
 
         click(*k, MAKER_BOTHSIDES);
         click(*k, MAKER_FASTMERGE);
-        std::string merged = text(w, MAKER_NAME);
+        std::string merged = text_of(w, MAKER_NAME);
         click(*k, k->generate);
         e = entity_find_by_name(merged.c_str(), KIND_OBJECT);
         ASSERT_NE(e, nullptr);

@@ -14,24 +14,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_all(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
 
 /* The lines of a file, sorted: a world read back writes the same lines,
  * though each kind's entities come out in reverse order. */
@@ -180,11 +167,7 @@ TEST_F(World, WindowStatements) {
                               "winziz tilt w2 1;\n"
                               "end;\n",
                           &out));
-    int windows = 0;
-    for (entity_rec* e = entity_get_next(nullptr, KIND_WINDOW_ZIZ); e != nullptr;
-         e = entity_get_next(e, KIND_WINDOW_ZIZ))
-        ++windows;
-    EXPECT_EQ(windows, 3) << "window_startup, w2 and w4";
+    EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 3) << "window_startup, w2 and w4";
     entity_rec* w2 = entity_find_by_name("w2", KIND_WINDOW_ZIZ);
     ASSERT_NE(w2, nullptr);
     EXPECT_EQ(((window_entity*)w2)->viewpoint, entity_find_by_name("v2", KIND_VPOINT));

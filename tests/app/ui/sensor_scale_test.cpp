@@ -38,21 +38,11 @@ class SensorScale : public AppTest {
         ZIZuniverse_delete();
         AppTest::TearDown();
     }
-    std::string text(long id) {
-        char buf[64] = "";
-        xvt_win_get_title(xvt_win_get_ctl(win, id), buf, sizeof buf);
-        return buf;
-    }
+    std::string text(long id) { return text_of(win, id); }
     float number(long id) { return std::strtof(text(id).c_str(), nullptr); }
     void type(long id, const char* t) { xvt_win_set_title(xvt_win_get_ctl(win, id), t); }
     bool checked(long id) { return xvt_ctl_is_checked(xvt_win_get_ctl(win, id)); }
-    void control(long id) {
-        xvt_event ev{};
-        ev.type = XVT_E_CONTROL;
-        ev.v.ctl.id = id;
-        ev.v.ctl.ci.win = xvt_win_get_ctl(win, id);
-        sensor_scale_eh(win, &ev);
-    }
+    void control(long id) { click_control(sensor_scale_eh, win, id); }
     ZIZsensor *a = nullptr, *b = nullptr;
     sensor_entity *ea = nullptr, *eb = nullptr;
     xvt_win win = nullptr;

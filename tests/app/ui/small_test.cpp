@@ -130,12 +130,6 @@ TEST_F(Sliders, LimitTable) {
 
 using Progress = AppTest;
 
-std::string text_of(xvt_win w, long id) {
-    char buf[128] = "";
-    xvt_win_get_title(xvt_win_get_ctl(w, id), buf, sizeof buf);
-    return buf;
-}
-
 TEST_F(Progress, ShowsThePercentageOfTheRange) {
     progress_window(1, 0, "loading", 4, 0, 3, 100, 0);
     xvt_win w = progress_window_get();

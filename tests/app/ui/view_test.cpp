@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -30,12 +29,6 @@ class Scene : public EnvironmentTest {
         EnvironmentTest::TearDown();
     }
 
-    static int count(u32 kind) {
-        int n = 0;
-        for (entity_rec* e = entity_get_next(nullptr, kind); e != nullptr; e = entity_get_next(e, kind))
-            ++n;
-        return n;
-    }
     static int engine_windows() {
         int n = 0;
         for (ZIZwindow* w = ZIZuniverse_getwindows(); w != nullptr; w = ZIZwindow_next(w)) ++n;
@@ -51,20 +44,8 @@ class Scene : public EnvironmentTest {
         ZIZwindow_setviewpoint(w, view_viewpoint(v));
         return window_new(w, name, v);
     }
-    static void control(long (*eh)(xvt_win, xvt_event*), xvt_win win, long id) {
-        xvt_event ev{};
-        ev.type = XVT_E_CONTROL;
-        ev.v.ctl.id = id;
-        ev.v.ctl.ci.win = xvt_win_get_ctl(win, id);
-        eh(win, &ev);
-    }
     static void field(xvt_win win, long id, const char* text) {
         xvt_win_set_title(xvt_win_get_ctl(win, id), text);
-    }
-    static std::string field_text(xvt_win win, long id) {
-        char buf[128] = "";
-        xvt_win_get_title(xvt_win_get_ctl(win, id), buf, sizeof buf);
-        return buf;
     }
 };
 
@@ -118,9 +99,9 @@ TEST_F(Scene, TwoResetsInARowLeaveOneOfEachAndKeepTheSensors) {
         EXPECT_TRUE(universe_clear());
         environment_init();
         quiet.take();
-        EXPECT_EQ(count(KIND_ENVIRONMENT), 1);
-        EXPECT_EQ(count(KIND_VPOINT), 1);
-        EXPECT_EQ(count(KIND_WINDOW_ZIZ), 1);
+        EXPECT_EQ(count_of(KIND_ENVIRONMENT), 1);
+        EXPECT_EQ(count_of(KIND_VPOINT), 1);
+        EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 1);
         EXPECT_NE(entity_find_by_name("view_startup", KIND_VPOINT), nullptr);
         EXPECT_NE(entity_find_by_name("window_startup", KIND_WINDOW_ZIZ), nullptr);
         EXPECT_EQ(engine_windows(), 1);
@@ -163,9 +144,9 @@ TEST_F(Scene, LeftoverEntitiesAtStartUpAreReportedAndCleared) {
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "There are too many ZIZ windows\n\n"));
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "There is viewpoint or a window on the data list (3)\n\n"));
     EXPECT_EQ(engine_windows(), 1);
-    EXPECT_EQ(count(KIND_VPOINT), 1);
-    EXPECT_EQ(count(KIND_WINDOW_ZIZ), 1);
-    EXPECT_EQ(count(KIND_ENVIRONMENT), 1);
+    EXPECT_EQ(count_of(KIND_VPOINT), 1);
+    EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 1);
+    EXPECT_EQ(count_of(KIND_ENVIRONMENT), 1);
     EXPECT_NE(current_view, nullptr);
 }
 
@@ -217,21 +198,21 @@ TEST_F(Scene, ViewpointDeleteProtections) {
         if (c.window_shows_new)
             view_jump(entity_find_by_name("window_startup", KIND_WINDOW_ZIZ), v2, true);
         if (c.second_window) another_window("window2", v2);
-        int views = count(KIND_VPOINT);
+        int views = count_of(KIND_VPOINT);
         entity_rec* victim = entity_find_by_name(c.victim, KIND_VPOINT);
         ASSERT_NE(victim, nullptr);
         victim->op_delete(victim);
         if (c.warning != nullptr) {
             EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, c.warning));
-            EXPECT_EQ(count(KIND_VPOINT), views);
+            EXPECT_EQ(count_of(KIND_VPOINT), views);
         } else {
             EXPECT_EQ(xvt_responder_record_count(), 0);
-            EXPECT_EQ(count(KIND_VPOINT), views - 1);
+            EXPECT_EQ(count_of(KIND_VPOINT), views - 1);
             EXPECT_EQ(entity_find_by_name(c.victim, KIND_VPOINT), nullptr);
             EXPECT_EQ(current_view, entity_find_by_name("view_startup", KIND_VPOINT));
         }
         EXPECT_EQ(engine_windows(), c.windows_after);
-        EXPECT_EQ(count(KIND_WINDOW_ZIZ), c.windows_after);
+        EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), c.windows_after);
     }
 }
 
@@ -327,11 +308,11 @@ TEST_F(Scene, FindAndFetchRefusals) {
 TEST_F(Scene, CreateViewpointMakesItWhereTheViewerStandsAndProposesTheNext) {
     ASSERT_TRUE(tool_window_open(tw_create_view, create_view_eh));
     xvt_win win = tw_create_view->window;
-    EXPECT_EQ(field_text(win, CV_NAME), "viewpoint1");
+    EXPECT_EQ(text_of(win, CV_NAME), "viewpoint1");
     ZIZviewpoint* here = ZIZuniverse_getviewpoint();
     const float at[3] = {1.0f, 2.0f, 3.0f};
     ZIZviewpoint_setposition(here, at);
-    control(create_view_eh, win, CV_CREATE);
+    click_control(create_view_eh, win, CV_CREATE);
     entity_rec* v = entity_find_by_name("viewpoint1", KIND_VPOINT);
     ASSERT_NE(v, nullptr);
     float p[3];
@@ -339,7 +320,7 @@ TEST_F(Scene, CreateViewpointMakesItWhereTheViewerStandsAndProposesTheNext) {
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(p[i], at[i]);
     EXPECT_NE(view_viewpoint(v), here);
     EXPECT_TRUE(v->modified);
-    EXPECT_EQ(field_text(win, CV_NAME), "viewpoint2");
+    EXPECT_EQ(text_of(win, CV_NAME), "viewpoint2");
 }
 
 TEST_F(Scene, CreateViewpointNameRules) {
@@ -360,13 +341,13 @@ TEST_F(Scene, CreateViewpointNameRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         xvt_responder_clear();
-        int before = count(KIND_VPOINT);
+        int before = count_of(KIND_VPOINT);
         field(win, CV_NAME, c.name.c_str());
-        control(create_view_eh, win, CV_CREATE);
+        click_control(create_view_eh, win, CV_CREATE);
         if (c.warning != nullptr) {
             EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, c.warning));
-            EXPECT_EQ(count(KIND_VPOINT), before);
-            EXPECT_EQ(field_text(win, CV_NAME), c.name) << "the typed name stays to be mended";
+            EXPECT_EQ(count_of(KIND_VPOINT), before);
+            EXPECT_EQ(text_of(win, CV_NAME), c.name) << "the typed name stays to be mended";
         } else {
             EXPECT_EQ(xvt_responder_record_count(), 0);
             EXPECT_NE(entity_find_by_name(c.name.c_str(), KIND_VPOINT), nullptr);
@@ -380,23 +361,23 @@ TEST_F(Scene, ModifyViewShowsTheSelectedViewpoint) {
     ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
     xvt_win win = tw_modify_view->window;
     view_modify_dialog_update();
-    EXPECT_EQ(field_text(win, MV_ANGLE), "0.0") << "nothing selected";
+    EXPECT_EQ(text_of(win, MV_ANGLE), "0.0") << "nothing selected";
     ZIZviewpoint* vp = view_viewpoint(current_view);
     ZIZviewpoint_setconvergence(vp, 3);
     ZIZviewpoint_setyon(vp, 2.0e6f);
     selection_add(current_view);
     view_modify_dialog_update();
-    EXPECT_EQ(field_text(win, MV_CONVERGENCE), "3");
-    EXPECT_EQ(field_text(win, MV_CONVERGENCE_MAX), "5");
-    EXPECT_EQ(field_text(win, MV_CONVERGENCE_MIN), "1");
-    EXPECT_EQ(field_text(win, MV_ASPECT_MAX), "2.000000");
-    EXPECT_EQ(field_text(win, MV_YON), "2.000e+06");
+    EXPECT_EQ(text_of(win, MV_CONVERGENCE), "3");
+    EXPECT_EQ(text_of(win, MV_CONVERGENCE_MAX), "5");
+    EXPECT_EQ(text_of(win, MV_CONVERGENCE_MIN), "1");
+    EXPECT_EQ(text_of(win, MV_ASPECT_MAX), "2.000000");
+    EXPECT_EQ(text_of(win, MV_YON), "2.000e+06");
     ZIZviewpoint_setyon(vp, 1.0e6f);
     view_modify_dialog_update();
-    EXPECT_EQ(field_text(win, MV_YON), "1000000.000000");
+    EXPECT_EQ(text_of(win, MV_YON), "1000000.000000");
     char angle[32];
     std::snprintf(angle, sizeof angle, "%f", ZIZviewpoint_getviewangle(vp) / 6.2831855f * 360.0f);
-    EXPECT_EQ(field_text(win, MV_ANGLE), angle);
+    EXPECT_EQ(text_of(win, MV_ANGLE), angle);
 }
 
 TEST_F(Scene, ModifyViewFieldRules) {
@@ -471,7 +452,7 @@ TEST_F(Scene, ModifyViewSlidersSetWhatTheyShow) {
         ev.v.ctl.ci.v.sbar.pos = c.pos;
         modify_view_eh(win, &ev);
         EXPECT_NEAR(ZIZviewpoint_getviewangle(vp) / 6.2831855f * 360.0f, c.degrees, 1e-3f);
-        EXPECT_NEAR(std::atof(field_text(win, MV_ANGLE).c_str()), c.degrees, 1e-3f);
+        EXPECT_NEAR(std::atof(text_of(win, MV_ANGLE).c_str()), c.degrees, 1e-3f);
     }
     EXPECT_TRUE(current_view->modified);
 }
@@ -484,13 +465,13 @@ TEST_F(Scene, ModifyViewSetAlsoTakesTheClippingDistances) {
     view_modify_dialog_update();
     field(win, MV_HITHER, "2.5");
     field(win, MV_YON, "500");
-    control(modify_view_eh, win, MV_SET);
+    click_control(modify_view_eh, win, MV_SET);
     EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
     view_modify_dialog_update();
     field(win, MV_HITHER, "nan");
     field(win, MV_YON, "inf");
-    control(modify_view_eh, win, MV_SET);
+    click_control(modify_view_eh, win, MV_SET);
     EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
     EXPECT_TRUE(current_view->modified);
@@ -515,7 +496,7 @@ TEST_F(Scene, ModifyViewLimitsTypedAndStepped) {
     modify_view_eh(win, &ev);
     EXPECT_FLOAT_EQ(lim[1], -5.0f);
     EXPECT_EQ(slider_of(xvt_win_get_ctl(win, MV_BAR_CONVERGENCE))->steps, 5 + 2);
-    EXPECT_EQ(field_text(win, MV_CONVERGENCE_MIN), "-5");
+    EXPECT_EQ(text_of(win, MV_CONVERGENCE_MIN), "-5");
 
     // A maximum typed below the value is refused.
     xvt_responder_clear();
@@ -528,15 +509,15 @@ TEST_F(Scene, ModifyViewLimitsTypedAndStepped) {
     // The buttons: aspect maximum up by 0.5, down not below the aspect.
     ZIZviewpoint_setaspect(view_viewpoint(current_view), 1.0f);
     view_modify_dialog_update();
-    control(modify_view_eh, win, MV_ASPECT_MAX_UP);
+    click_control(modify_view_eh, win, MV_ASPECT_MAX_UP);
     EXPECT_FLOAT_EQ(lim[3], 2.5f);
-    EXPECT_EQ(field_text(win, MV_ASPECT_MAX), "2.500000");
-    for (int i = 0; i < 5; ++i) control(modify_view_eh, win, MV_ASPECT_MAX_DOWN);
+    EXPECT_EQ(text_of(win, MV_ASPECT_MAX), "2.500000");
+    for (int i = 0; i < 5; ++i) click_control(modify_view_eh, win, MV_ASPECT_MAX_DOWN);
     EXPECT_FLOAT_EQ(lim[3], 1.0f);
     // The convergence minimum up: not above the convergence.
-    for (int i = 0; i < 8; ++i) control(modify_view_eh, win, MV_CONVERGENCE_MIN_UP);
+    for (int i = 0; i < 8; ++i) click_control(modify_view_eh, win, MV_CONVERGENCE_MIN_UP);
     EXPECT_FLOAT_EQ(lim[1], 0.0f);
-    control(modify_view_eh, win, MV_CONVERGENCE_MAX_UP);
+    click_control(modify_view_eh, win, MV_CONVERGENCE_MAX_UP);
     EXPECT_FLOAT_EQ(lim[0], 3.0f);
     EXPECT_EQ(slider_of(xvt_win_get_ctl(win, MV_BAR_CONVERGENCE))->steps, 3);
 }
@@ -547,32 +528,32 @@ TEST_F(Scene, CreateWindowShowsTheNewestViewpointAndANinthIsRefused) {
     entity_rec* v2 = another_view("second");
     ASSERT_TRUE(tool_window_open(tw_winziz, create_window_eh));
     xvt_win win = tw_winziz->window;
-    EXPECT_EQ(field_text(win, CW_NAME), "window1");
-    control(create_window_eh, win, CW_CREATE);
+    EXPECT_EQ(text_of(win, CW_NAME), "window1");
+    click_control(create_window_eh, win, CW_CREATE);
     entity_rec* w = entity_find_by_name("window1", KIND_WINDOW_ZIZ);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(((window_entity*)w)->viewpoint, v2) << "nothing selected: the newest viewpoint";
     EXPECT_EQ(ZIZwindow_getviewpoint(window_of(w)), view_viewpoint(v2));
-    EXPECT_EQ(field_text(win, CW_NAME), "window2");
+    EXPECT_EQ(text_of(win, CW_NAME), "window2");
     EXPECT_EQ(engine_windows(), 2);
 
     // The selected viewpoint wins over the newest; Right Eye sets the eye.
     selection_add(entity_find_by_name("view_startup", KIND_VPOINT));
-    control(create_window_eh, win, CW_RIGHT_EYE);
-    control(create_window_eh, win, CW_CREATE);
+    click_control(create_window_eh, win, CW_RIGHT_EYE);
+    click_control(create_window_eh, win, CW_CREATE);
     entity_rec* w2 = entity_find_by_name("window2", KIND_WINDOW_ZIZ);
     ASSERT_NE(w2, nullptr);
     EXPECT_EQ(((window_entity*)w2)->viewpoint, entity_find_by_name("view_startup", KIND_VPOINT));
     EXPECT_EQ(ZIZwindow_geteyemode(window_of(w2)), 1);
 
-    while (engine_windows() < 8) control(create_window_eh, win, CW_CREATE);
-    EXPECT_EQ(count(KIND_WINDOW_ZIZ), 8);
+    while (engine_windows() < 8) click_control(create_window_eh, win, CW_CREATE);
+    EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 8);
     xvt_responder_clear();
     StdoutCapture out;
-    control(create_window_eh, win, CW_CREATE);
+    click_control(create_window_eh, win, CW_CREATE);
     out.take();
     EXPECT_EQ(engine_windows(), 8);
-    EXPECT_EQ(count(KIND_WINDOW_ZIZ), 8);
+    EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 8);
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "winziz has not been entered into the linked list\n"));
 }
 
@@ -590,7 +571,7 @@ TEST_F(Scene, CreateWindowRefusalsMakeNoWindow) {
         SCOPED_TRACE(c.name);
         xvt_responder_clear();
         field(win, CW_NAME, c.name);
-        control(create_window_eh, win, CW_CREATE);
+        click_control(create_window_eh, win, CW_CREATE);
         EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, c.warning));
         EXPECT_EQ(engine_windows(), 1);
     }
@@ -601,7 +582,7 @@ TEST_F(Scene, CreateWindowRefusalsMakeNoWindow) {
     }
     xvt_responder_clear();
     field(win, CW_NAME, "lonely");
-    control(create_window_eh, win, CW_CREATE);
+    click_control(create_window_eh, win, CW_CREATE);
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "NO viewpoint - lost the plot\n\n"));
     EXPECT_EQ(engine_windows(), 1);
     EXPECT_EQ(entity_find_by_name("lonely", KIND_WINDOW_ZIZ), nullptr);
@@ -635,7 +616,7 @@ TEST(DistinctCheck, RefusesTheTokenInAnyCaseAndUnreadableFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::path f = dir / "m.nff";
-        std::ofstream(f, std::ios::binary) << c.text;
+        write_all(f, c.text);
         xvt_responder_clear();
         EXPECT_EQ(nff_check_distinct(f.string().c_str()), c.allowed);
         EXPECT_EQ(dialog_shown(XVT_RESP_WARNING, "NFF token 'distinct' found:\n Unable to load objects \n "
