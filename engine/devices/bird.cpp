@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "core/services.h"
+#include "core/vecmath.h"
 #include "devices/serial.h"
 #include "devices/tracker.h"
 #include "ziz/sensor.h"
@@ -228,7 +229,7 @@ static bool first_unit(ZIZsensor* sensor) {
     ZIZeuler_toquat(0.0f, PI_F / 2, 0.0f, ky);
     ZIZeuler_toquat(PI_F / 2, 0.0f, 0.0f, kx);
     ZIZquat_mult(ky, kx, s_bird.K);
-    _ZIZtracker_conjugate(s_bird.K, s_bird.Kconj);
+    _ZIZquat_conjugate(s_bird.K, s_bird.Kconj);
 
     const u8 autoconfig1[3] = {'P', 0x32, 1};
     (void)put(autoconfig1, 3);
@@ -285,7 +286,7 @@ static bool first_unit(ZIZsensor* sensor) {
         Bird& b = s_bird.bird[s_bird.length == 26 ? index : a];
         std::memcpy(b.refpos, p, sizeof p);
         std::memcpy(b.refquat, q, sizeof q);
-        _ZIZtracker_conjugate(q, b.refconj);
+        _ZIZquat_conjugate(q, b.refconj);
     }
     (void)put((const u8*)"B", 1);
     return true;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/services.h"
+#include "core/vecmath.h"
 #include "devices/serial.h"
 #include "devices/tracker.h"
 #include "ziz/sensor.h"
@@ -214,7 +215,7 @@ void ZIZfastrak_update(ZIZsensor* sensor) {
         float pp[3], o[4];
         ZIZquat_rotatevector(d, r1, pp);
         ZIZquat_invmult(r1, q, o);
-        _ZIZtracker_conjugate(o, o);
+        _ZIZquat_conjugate(o, o);
         _ZIZtracker_apply(sensor, pp, o, ZIZsensor_getsensitivity(sensor));
     } else {
         _ZIZtracker_nomotion(sensor);

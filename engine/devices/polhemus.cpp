@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "core/services.h"
+#include "core/vecmath.h"
 #include "devices/serial.h"
 #include "devices/tracker.h"
 #include "ziz/sensor.h"
@@ -142,7 +143,7 @@ void ZIZisotrak_update(ZIZsensor* sensor) {
     float p[3], q[4], r[4];
     _ZIZpolhemus_decode(s_isotrak.record + 3, p, q);
     ZIZquat_invmult(s_isotrak.reference, q, r);
-    _ZIZtracker_conjugate(r, r);
+    _ZIZquat_conjugate(r, r);
     _ZIZtracker_apply(sensor, p, r, ZIZsensor_getsensitivity(sensor));
     letter(port, 'P', 0);
 }
@@ -211,7 +212,7 @@ int ZIZisotrak2_open(ZIZsensor* sensor) {
         ZIZsensor* units[2] = {pair->unit1, pair->unit2};
         for (int k = 0; k < 2; k++) {
             float c[4];
-            _ZIZtracker_conjugate(pair->refquat[k], c);
+            _ZIZquat_conjugate(pair->refquat[k], c);
             ZIZsensor_setlastrecord(units[k], pair->refpos[k], c);
         }
         letter(ZIZsensor_getserial(pair->unit1), 'P', 0);
@@ -224,7 +225,7 @@ void _ZIZisotrak2_apply(ZIZsensor* sensor, const u8* values) {
     if (sensor == nullptr || values == nullptr) return;
     float p[3], q[4], r[4];
     _ZIZpolhemus_decode(values, p, q);
-    _ZIZtracker_conjugate(q, r);
+    _ZIZquat_conjugate(q, r);
     _ZIZtracker_apply(sensor, p, r, ZIZsensor_getsensitivity(sensor));
 }
 

@@ -28,13 +28,6 @@ bool _ZIZtracker_finite(const float* values, int n) {
     return true;
 }
 
-void _ZIZtracker_conjugate(const float q[4], float out[4]) {
-    out[0] = -q[0];
-    out[1] = -q[1];
-    out[2] = -q[2];
-    out[3] = q[3];
-}
-
 void _ZIZtracker_apply(ZIZsensor* sensor, const float position[3], const float orientation[4], float factor) {
     if (sensor == nullptr) return;
     if (!_ZIZtracker_finite(position, 3) || !_ZIZtracker_finite(orientation, 4)) {

@@ -24,8 +24,6 @@ void _ZIZtracker_scale(float translation[3], float factor, u16 constraints);
 void _ZIZtracker_apply(ZIZsensor* sensor, const float position[3], const float orientation[4], float factor);
 /* True when all n values are finite numbers. */
 bool _ZIZtracker_finite(const float* values, int n);
-/* out = conj(q) = (-x, -y, -z, w); out may be q. */
-void _ZIZtracker_conjugate(const float q[4], float out[4]);
 
 /* Writes length bytes (text with a negative length); true when all went. */
 bool _ZIZtracker_write(ZIZserialport* port, const void* data, int length);
