@@ -240,14 +240,25 @@ void* _ZIZpool_alloc(std::size_t size) {
     return slot;
 }
 
-bool _ZIZpool_release(void* record) {
+/* The block holding a pooled record; null for any other address. */
+static PoolBlock* block_of(const void* record) {
     const std::uintptr_t p = reinterpret_cast<std::uintptr_t>(record);
-    if (p < pool.lowest || p >= pool.highest) return false;
+    if (p < pool.lowest || p >= pool.highest) return nullptr;
     const std::size_t at = upper_index(p);
-    if (at == 0) return false;
+    if (at == 0) return nullptr;
     PoolBlock* block = pool.blocks[at - 1];
-    char* c = static_cast<char*>(record);
-    if (c < block->slots || c >= block->end) return false;
+    const char* c = static_cast<const char*>(record);
+    return c >= block->slots && c < block->end ? block : nullptr;
+}
+
+std::size_t _ZIZpool_slotsize(const void* record) {
+    const PoolBlock* block = block_of(record);
+    return block != nullptr ? block->size : 0;
+}
+
+bool _ZIZpool_release(void* record) {
+    PoolBlock* block = block_of(record);
+    if (block == nullptr) return false;
 
     PoolClass& k = pool.classes[block->sizeclass];
     block->live--;

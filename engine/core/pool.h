@@ -37,6 +37,9 @@ void* _ZIZpool_alloc(std::size_t size);
  * itself. ZIZfree calls it. */
 bool _ZIZpool_release(void* block);
 
+/* The slot size of a pooled record; 0 for null and for any other block. */
+std::size_t _ZIZpool_slotsize(const void* block);
+
 /* Gives every kept empty block back to the heap. */
 void _ZIZpool_trim();
 

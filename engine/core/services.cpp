@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/pool.h"     // _ZIZpool_release: records freed out of the pool
+#include "core/pool.h"     // records freed or grown out of the pool
 #include "core/renderer.h" // the renderer table: opening and closing the display
 #include "core/universe.h"  // _ZIZuniverse_get: the display byte's home
 #include "core/viewstate.h" // _ZIZview_setdisplay: the display size
@@ -222,6 +222,14 @@ void* _ZIZmem_alloc(std::size_t size) {
 }
 
 void* _ZIZmem_realloc(void* block, std::size_t size) {
+    // A pooled record is no heap block of its own: handing it to realloc
+    // would corrupt the heap. It moves to a heap block like any grown one.
+    if (const std::size_t slot = _ZIZpool_slotsize(block); slot != 0) {
+        void* moved = _ZIZmem_alloc(size);
+        std::memcpy(moved, block, size < slot ? size : slot);
+        _ZIZpool_release(block);
+        return moved;
+    }
     void* moved = std::realloc(block, size == 0 ? 1 : size);
     if (moved == nullptr) report_out_of_memory();
     return moved;

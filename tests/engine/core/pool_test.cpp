@@ -105,6 +105,25 @@ TEST_F(PoolTest, OtherSizesAndHeapBlocksPassThrough) {
     ZIZfree(nullptr);
 }
 
+// A pooled record handed to the engine's realloc moves to a heap block with
+// its bytes (as many as fit), and its slot goes back to the pool; the C
+// library's realloc on a slot would corrupt the heap.
+TEST_F(PoolTest, ReallocMovesAPooledRecordToTheHeap) {
+    for (const std::size_t grown : {2 * sizeof(ZIZvertex), sizeof(float)}) {
+        SCOPED_TRACE(grown);
+        auto* record = static_cast<unsigned char*>(_ZIZpool_alloc(sizeof(ZIZvertex)));
+        for (std::size_t i = 0; i < sizeof(ZIZvertex); i++)
+            record[i] = (unsigned char)(i + 1);
+        auto* moved = static_cast<unsigned char*>(_ZIZmem_realloc(record, grown));
+        EXPECT_EQ(_ZIZpool_records(), records_);
+        EXPECT_EQ(_ZIZpool_slotsize(moved), 0u);
+        for (std::size_t i = 0; i < std::min(grown, sizeof(ZIZvertex)); i++)
+            ASSERT_EQ(moved[i], (unsigned char)(i + 1)) << i;
+        ZIZfree(moved);
+    }
+    EXPECT_EQ(_ZIZpool_slotsize(nullptr), 0u);
+}
+
 // Blocks emptied by freeing are kept only up to their limit and go back to
 // the heap on a trim: a large object made and freed leaves the pool no
 // bigger than it was, less what it keeps for the next one.
