@@ -210,6 +210,16 @@ entity_rec* entity_get_next(entity_rec* prev, u32 mask) {
     return nullptr;
 }
 
+/* One walk of the list: counting through entity_get_next would look each
+ * entity up again from the end. */
+int entity_count(u32 mask) {
+    int n = 0;
+    if (entity_list == nullptr) return 0;
+    for (list_node* node = entity_list->last; node != nullptr; node = node->prev)
+        if ((((entity_rec*)node->data)->kind & mask) != 0) ++n;
+    return n;
+}
+
 entity_rec* entity_find_by_name(const char* name, u32 mask) {
     if (name == nullptr) return nullptr;
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))

@@ -148,6 +148,8 @@ void entity_delete_dependants(entity_rec* e);
 /* ---- Walks and lookups -------------------------------------------------- */
 
 entity_rec* entity_get_next(entity_rec* prev, u32 mask);
+/* The number of entities of the kinds in mask. */
+int entity_count(u32 mask);
 entity_rec* entity_find_by_name(const char* name, u32 mask);
 entity_rec* entity_find_by_handle(const void* handle, u32 kind);
 u32 entity_kind_of_node(ZIZobject* node);

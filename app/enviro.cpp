@@ -59,13 +59,6 @@ bool universe_clear() {
 
 /* ---- Start-up environment ----------------------------------------------- */
 
-static int count_of(u32 mask) {
-    int n = 0;
-    for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
-        ++n;
-    return n;
-}
-
 /* The consistency checks. Each failure is reported as an internal error and
  * then repaired, so the start-up viewpoint and window are always made and
  * the current viewpoint entity is never left null. False only when no 3D
@@ -81,7 +74,7 @@ static bool environment_check_and_repair() {
             else ZIZwindow_delete(w);
         }
     }
-    int left = count_of(KIND_VPOINT | KIND_WINDOW_ZIZ);
+    int left = entity_count(KIND_VPOINT | KIND_WINDOW_ZIZ);
     if (left > 0) {
         app_info("There is viewpoint or a window on the data list (%d)\n\n", left);
         app_error_pair("enviro", __LINE__, "There is viewpoint or a window on the data list (%d)\n\n",

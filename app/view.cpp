@@ -116,14 +116,6 @@ void view_set_orientation(entity_rec* e, const float q[4]) {
 
 /* ---- Deletion ----------------------------------------------------------- */
 
-static int vpoint_count() {
-    int n = 0;
-    for (entity_rec* e = entity_get_next(nullptr, KIND_VPOINT); e != nullptr;
-         e = entity_get_next(e, KIND_VPOINT))
-        ++n;
-    return n;
-}
-
 /* Whether some Window_Ziz entity shows a viewpoint other than e. */
 static bool other_viewpoint_shown(const entity_rec* e) {
     for (entity_rec* w = entity_get_next(nullptr, KIND_WINDOW_ZIZ); w != nullptr;
@@ -144,7 +136,7 @@ void view_del(entity_rec* e) {
         app_error_pair("view", __LINE__, "No wzviewpoint in the delete function");
         return;
     }
-    bool last = vpoint_count() < 2;
+    bool last = entity_count(KIND_VPOINT) < 2;
     if (last && !deleting_all_viewpoints) {
         xvt_dlg_warning("Last viewpoint cannot be deleted\n\n");
         return;

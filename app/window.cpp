@@ -51,11 +51,7 @@ ZIZwindow* window_of(const entity_rec* e) {
 void window_del(entity_rec* e) {
     if (e == nullptr) return;
     entity_delete_dependants(e);
-    int n = 0;
-    for (entity_rec* w = entity_get_next(nullptr, KIND_WINDOW_ZIZ); w != nullptr;
-         w = entity_get_next(w, KIND_WINDOW_ZIZ))
-        ++n;
-    if (n < 2) {
+    if (entity_count(KIND_WINDOW_ZIZ) < 2) {
         xvt_dlg_warning("Cannot delete the last window\n\n");
         return;
     }
