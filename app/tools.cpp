@@ -131,7 +131,9 @@ void dialog_key_navigate(int key, tool_window* tw) {
 
 void dialog_focus_next(tool_window* tw) {
     if (tw == nullptr || tw->controls == nullptr || !tw->open) return;
-    xvt_win focus = xvt_win_get_focus();
+    // Tab and Enter arrive at this window, so its own focus child is where
+    // they were typed, whichever window the display holds active now.
+    xvt_win focus = xvt_win_get_focus_in(tw->window);
     int count = 0, at = -1;
     for (control_entry* c = tw->controls; c->id != -1; ++c, ++count)
         if (focus != nullptr && xvt_win_get_ctl(tw->window, c->id) == focus) at = count;

@@ -3,8 +3,8 @@
  *
  * Provides: xvt_win_create_res, xvt_win_destroy, xvt_win_set_title,
  * xvt_win_get_title, xvt_win_enable, xvt_win_show, xvt_win_raise,
- * xvt_win_restore, xvt_win_get_focus, xvt_win_set_focus, xvt_win_move,
- * xvt_win_get_client_rect, xvt_win_get_outer_rect, xvt_win_trans_points,
+ * xvt_win_restore, xvt_win_get_focus, xvt_win_get_focus_in, xvt_win_set_focus,
+ * xvt_win_move, xvt_win_get_client_rect, xvt_win_get_outer_rect, xvt_win_trans_points,
  * xvt_win_set_data, xvt_win_get_data, xvt_win_get_parent, xvt_win_get_type,
  * xvt_win_get_ctl; xvtwin_build, xvtwin_send_create.
  *
@@ -309,6 +309,14 @@ bool xvt_win_restore(xvt_win win) {
 
 xvt_win xvt_win_get_focus() {
     return xvtrec_of_widget(QApplication::focusWidget());
+}
+
+xvt_win xvt_win_get_focus_in(xvt_win win) {
+    xvtrec* rec = xvtrec_get(win);
+    if (rec == nullptr || rec->client == nullptr) return nullptr;
+    // Qt keeps the focus child of an inactive window: setFocus records it
+    // there, and activation hands the keyboard focus back to it.
+    return xvtrec_of_widget(rec->client->window()->focusWidget());
 }
 
 bool xvt_win_set_focus(xvt_win win) {

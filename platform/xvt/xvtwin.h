@@ -5,7 +5,7 @@
  *   xvt_win_create_res, xvt_win_destroy
  *   xvt_win_set_title, xvt_win_get_title
  *   xvt_win_enable, xvt_win_show, xvt_win_raise, xvt_win_restore
- *   xvt_win_get_focus, xvt_win_set_focus
+ *   xvt_win_get_focus, xvt_win_get_focus_in, xvt_win_set_focus
  *   xvt_win_move, xvt_win_get_client_rect, xvt_win_get_outer_rect,
  *   xvt_win_trans_points
  *   xvt_win_set_data, xvt_win_get_data, xvt_win_get_parent, xvt_win_get_type,
@@ -78,6 +78,13 @@ bool xvt_win_restore(xvt_win win);
 /* The control or window (its client area) that has the keyboard focus; null
  * when the focus is in no window of this layer. */
 xvt_win xvt_win_get_focus();
+
+/* The control or client area that holds the keyboard focus inside the top
+ * window of win: the one that has it while that window is active, or gets
+ * it back when the window is activated again. Unlike xvt_win_get_focus it
+ * does not depend on which window the display has activated, which another
+ * program can change at any moment. Null when nothing in it was focused. */
+xvt_win xvt_win_get_focus_in(xvt_win win);
 
 /* Gives the keyboard focus to a control or a window; the top window it lies
  * in becomes the active window. */

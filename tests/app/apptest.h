@@ -199,18 +199,14 @@ class AppTest : public RegistryTest {
     static void pump() {
         for (int i = 0; i < 5; ++i) xvt_app_process_pending_events();
     }
-    /* Gives ctl the keyboard focus and waits until it has it. Windows of
-     * other programs on the shared test display may take the activation at
-     * any moment, so this asks again until it holds (at most about 2 s). */
+    /* Gives ctl the keyboard focus inside its window and says whether the
+     * window holds it there. The window's own focus is asked, not the
+     * display's: other programs on the shared test display may take the
+     * activation at any moment. */
     static bool focus_on(xvt_win ctl) {
-        for (int i = 0; i < 200; ++i) {
-            xvt_win_raise(ctl);
-            xvt_win_set_focus(ctl);
-            pump();
-            if (xvt_win_get_focus() == ctl) return true;
-            usleep(10000);
-        }
-        return false;
+        xvt_win_set_focus(ctl);
+        pump();
+        return xvt_win_get_focus_in(ctl) == ctl;
     }
 };
 

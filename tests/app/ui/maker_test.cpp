@@ -138,26 +138,21 @@ TEST_F(Makers, ConeWithDefaultsGivesCone1InFrontOfTheViewpoint) {
     EXPECT_EQ(xvt_responder_record_count(), 0);
 }
 
-/* The window focuses the field it refused; other programs on the shared
- * display may take the activation, so it is asked again a few times. */
+/* The control of k's window that generate() leaves focused, 0 when nothing
+ * was refused. The focus starts on the Generate button, so only a refusal
+ * moves it to a field. The window's own focus is read, not the display's,
+ * which other programs on the shared display may activate at any time. */
 long refused_field(const window_kind& k, const std::function<void()>& generate) {
     xvt_win win = (*k.tw)->window;
-    long got = -2;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        xvt_responder_clear();
-        xvt_win gen = xvt_win_get_ctl(win, k.generate);
-        for (int i = 0; i < 100 && xvt_win_get_focus() != gen; ++i) {
-            xvt_win_raise(win);
-            xvt_win_set_focus(gen);
-            for (int j = 0; j < 5; ++j) xvt_app_process_pending_events();
-        }
-        generate();
-        for (int j = 0; j < 5; ++j) xvt_app_process_pending_events();
-        if (!dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value")) return 0;
-        got = xvt_ctl_get_id(xvt_win_get_focus());
-        if (got >= MAKER_FIELD1 && got <= MAKER_FIELD3) return got;
-    }
-    return got;
+    xvt_win gen = xvt_win_get_ctl(win, k.generate);
+    xvt_responder_clear();
+    xvt_win_set_focus(gen);
+    for (int j = 0; j < 5; ++j) xvt_app_process_pending_events();
+    EXPECT_EQ(xvt_win_get_focus_in(win), gen);
+    generate();
+    for (int j = 0; j < 5; ++j) xvt_app_process_pending_events();
+    if (!dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value")) return 0;
+    return xvt_ctl_get_id(xvt_win_get_focus_in(win));
 }
 
 TEST_F(Makers, FieldRulesInTheirCheckOrder) {

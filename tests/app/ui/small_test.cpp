@@ -273,15 +273,11 @@ TEST_F(Rename, OkClosesOnlyOnSuccessAndTabSkipsTheLabel) {
     ev.v.ctl.id = 3;
     rename_eh(win, &ev);
     EXPECT_TRUE(tw_rename->open);
-    // Tab from Cancel wraps to the field, past the label (tried again when
-    // another program on the shared display took the focus meanwhile).
-    long after_tab = -1;
-    for (int attempt = 0; attempt < 5 && after_tab == -1; ++attempt) {
-        ASSERT_TRUE(focus_on(xvt_win_get_ctl(win, 4)));
-        dialog_key_navigate(9, tw_rename);
-        pump();
-        after_tab = xvt_ctl_get_id(xvt_win_get_focus());
-    }
+    // Tab from Cancel wraps to the field, past the label.
+    ASSERT_TRUE(focus_on(xvt_win_get_ctl(win, 4)));
+    dialog_key_navigate(9, tw_rename);
+    pump();
+    long after_tab = xvt_ctl_get_id(xvt_win_get_focus_in(win));
     EXPECT_EQ(after_tab, 2);
     type("crate");
     rename_eh(win, &ev);

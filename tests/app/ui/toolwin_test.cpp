@@ -159,19 +159,13 @@ TEST_F(Descriptors, TabAndEnterWalkTheTableAndWrap) {
     tool_window* tw = tool_window_new("focus", 961, nullptr, 0, nullptr);
     xvt_win w = open(tw);
     pump();
-    auto focused = [&]() { return xvt_ctl_get_id(xvt_win_get_focus()); };
-    // The walk is tried again when another program on the shared display
-    // took the focus away in the middle of it.
+    auto focused = [&]() { return xvt_ctl_get_id(xvt_win_get_focus_in(w)); };
     std::vector<long> walk;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        walk.clear();
-        ASSERT_TRUE(focus_on(xvt_win_get_ctl(w, 2)));
-        for (int i = 0; i < 4; ++i) {
-            dialog_key_navigate(i % 2 == 0 ? 9 : 13, tw);
-            pump();
-            walk.push_back(focused());
-        }
-        if (std::find(walk.begin(), walk.end(), -1) == walk.end()) break;
+    ASSERT_TRUE(focus_on(xvt_win_get_ctl(w, 2)));
+    for (int i = 0; i < 4; ++i) {
+        dialog_key_navigate(i % 2 == 0 ? 9 : 13, tw);
+        pump();
+        walk.push_back(focused());
     }
     // The label, the group and the tab_over button are passed over.
     EXPECT_EQ(walk, (std::vector<long>{5, 6, 2, 5}));

@@ -301,14 +301,35 @@ TEST_F(XvtWin, TabDoesNotMoveTheFocus) {
     xvt_win w = open_main();
     xvt_win edit = xvt_win_get_ctl(w, 6);
     ASSERT_TRUE(xvt_win_set_focus(edit));
-    ASSERT_TRUE(pump_until([&] { return xvt_win_get_focus() == edit; }));
+    pump();
+    ASSERT_EQ(xvt_win_get_focus_in(w), edit);
     key(xvtrec_widget(edit), Qt::Key_Tab, "\t");
     pump();
-    EXPECT_EQ(xvt_win_get_focus(), edit);
+    EXPECT_EQ(xvt_win_get_focus_in(w), edit);
     // The layer moves the focus when the application says so.
     xvt_win button = xvt_win_get_ctl(w, 1);
     ASSERT_TRUE(xvt_win_set_focus(button));
-    EXPECT_TRUE(pump_until([&] { return xvt_win_get_focus() == button; }));
+    pump();
+    EXPECT_EQ(xvt_win_get_focus_in(w), button);
+}
+
+TEST_F(XvtWin, EachWindowKeepsItsOwnFocusWhateverIsActive) {
+    xvt_win first = open_main();
+    xvt_win second = open_main();
+    xvt_win edit = xvt_win_get_ctl(first, 6), button = xvt_win_get_ctl(second, 1);
+    EXPECT_EQ(xvt_win_get_focus_in(nullptr), nullptr);
+    ASSERT_TRUE(xvt_win_set_focus(edit));
+    ASSERT_TRUE(xvt_win_set_focus(button));
+    pump();
+    // Asked of a window, or of any control in it, the answer is that
+    // window's focus child, with no wait for the display's activation.
+    EXPECT_EQ(xvt_win_get_focus_in(first), edit);
+    EXPECT_EQ(xvt_win_get_focus_in(xvt_win_get_ctl(first, 1)), edit);
+    EXPECT_EQ(xvt_win_get_focus_in(second), button);
+    ASSERT_TRUE(xvt_win_set_focus(xvt_win_get_ctl(first, 1)));
+    pump();
+    EXPECT_EQ(xvt_win_get_focus_in(first), xvt_win_get_ctl(first, 1));
+    EXPECT_EQ(xvt_win_get_focus_in(second), button);
 }
 
 TEST_F(XvtWin, FocusSetDuringCreateHoldsWhenTheWindowAppears) {
@@ -318,7 +339,8 @@ TEST_F(XvtWin, FocusSetDuringCreateHoldsWhenTheWindowAppears) {
     };
     xvt_win w = xvt_win_create_res(900, task, logging_eh, nullptr);
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(pump_until([&] { return xvt_win_get_focus() == xvt_win_get_ctl(w, 6); }));
+    pump();
+    EXPECT_EQ(xvt_win_get_focus_in(w), xvt_win_get_ctl(w, 6));
 }
 
 TEST_F(XvtWin, TypingInAnEditFieldKeepsItsLimitAndReportsChanges) {
@@ -353,18 +375,17 @@ TEST_F(XvtWin, EditFocusChangesAreReported) {
     xvt_win w = open_main();
     xvt_win edit = xvt_win_get_ctl(w, 6);
     xvt_win button = xvt_win_get_ctl(w, 1);
-    ASSERT_TRUE(xvt_win_set_focus(button));
-    ASSERT_TRUE(pump_until([&] { return xvt_win_get_focus() == button; }));
+    // Focus events come only to the active window, and another program on
+    // the shared display may take the activation: each wait asks again.
+    ASSERT_TRUE(pump_until([&] { return xvt_win_set_focus(button) && xvt_win_get_focus() == button; }));
     g_log.clear();
-    ASSERT_TRUE(xvt_win_set_focus(edit));
-    ASSERT_TRUE(pump_until([&] { return !events_of(w, XVT_E_CONTROL).empty(); }));
+    ASSERT_TRUE(pump_until([&] { return xvt_win_set_focus(edit) && !events_of(w, XVT_E_CONTROL).empty(); }));
     xvt_event in = events_of(w, XVT_E_CONTROL)[0];
     EXPECT_EQ(in.v.ctl.id, 6);
     EXPECT_TRUE(in.v.ctl.ci.v.edit.focus_change);
     EXPECT_TRUE(in.v.ctl.ci.v.edit.active);
     g_log.clear();
-    ASSERT_TRUE(xvt_win_set_focus(button));
-    ASSERT_TRUE(pump_until([&] { return !events_of(w, XVT_E_CONTROL).empty(); }));
+    ASSERT_TRUE(pump_until([&] { return xvt_win_set_focus(button) && !events_of(w, XVT_E_CONTROL).empty(); }));
     xvt_event out = events_of(w, XVT_E_CONTROL)[0];
     EXPECT_TRUE(out.v.ctl.ci.v.edit.focus_change);
     EXPECT_FALSE(out.v.ctl.ci.v.edit.active);
