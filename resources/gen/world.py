@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Builds the models of the sample world and writes them as NFF text under
-resources/world/.
+"""Builds the sample world: its models, written as NFF text, and the project
+file sample.kel that places them, under resources/world/.
 
     python3 resources/gen/world.py            # writes the files
     python3 resources/gen/world.py --check    # fails when a file differs
@@ -8,7 +8,8 @@ resources/world/.
 Only the standard library is used and the output is the same on every run.
 Units are metres. The models are built with y up and the ground in the x-z
 plane at y = 0; the engine's y axis points down, so y is negated as the
-files are written. Every polygon is convex and planar, listed by 0-based vertex indices with a
+files are written. The project file is written in the engine's axes (y
+down, a viewpoint looking along its z axis). Every polygon is convex and planar, listed by 0-based vertex indices with a
 12-bit colour. Each model stands on its own origin: the project file places
 it in the world.
 """
@@ -146,14 +147,125 @@ def pyramid():
 MODELS = [ground, house, tree, tower, pyramid]
 
 
+# ---- The project file -------------------------------------------------------
+#
+# A viewpoint is given by its position and the direction it looks in; its
+# orientation is derived from the direction as the engine derives it
+# (ZIZdirection_toquat: a pitch about x, then a heading about y, no roll), so
+# the two statements can never disagree. The engine reads the orientation
+# first and then turns the viewpoint to the direction; the viewpoint's icon
+# keeps the orientation as written.
+
+TOLERANCE = 0.004
+
+
+def angle_atan2(a, b):
+    """The engine's angle: -atan2(a, b) in -pi/2 .. 3pi/2."""
+    if abs(b) >= TOLERANCE:
+        t = math.atan(abs(a / b))
+    else:
+        if abs(a) < TOLERANCE:
+            return 0.0
+        t = math.pi / 2
+    if a >= 0.0:
+        return -t if b >= 0.0 else t + math.pi
+    return t if b >= 0.0 else math.pi - t
+
+
+def euler_to_quat(ax, ay, az):
+    cx, sx = math.cos(-ax * 0.5), math.sin(-ax * 0.5)
+    cy, sy = math.cos(-ay * 0.5), math.sin(-ay * 0.5)
+    cz, sz = math.cos(-az * 0.5), math.sin(-az * 0.5)
+    return (sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
+            cx * cy * sz - sx * sy * cz, cx * cy * cz + sx * sy * sz)
+
+
+def quat_mult(a, b):
+    q = (a[3] * b[0] + b[3] * a[0] + (a[1] * b[2] - a[2] * b[1]),
+         a[3] * b[1] + b[3] * a[1] + (a[2] * b[0] - a[0] * b[2]),
+         a[3] * b[2] + b[3] * a[2] + (a[0] * b[1] - a[1] * b[0]),
+         a[3] * b[3] - (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]))
+    n = math.sqrt(sum(c * c for c in q))
+    return tuple(c / n for c in q)
+
+
+def direction_to_quat(d):
+    heading = angle_atan2(d[0], d[2])
+    q = euler_to_quat(0.0, -heading, 0.0)
+    pitch = angle_atan2(d[1], math.hypot(d[0], d[2]))
+    return quat_mult(euler_to_quat(pitch, 0.0, 0.0), q)
+
+
+def quat_to_direction(q):
+    """The z axis turned by q, as the engine turns it."""
+    x, y, z, w = q
+    return (2 * x * z - 2 * y * w, 2 * x * w + 2 * y * z, w * w + z * z - x * x - y * y)
+
+
+def fixed(v):
+    """%f of v, with no negative zero."""
+    return '%f' % (v + 0.0) if round(v, 6) != 0 else '0.000000'
+
+
+# (name, shown in the start-up window, position, direction). The overview
+# stands 30 m up behind the ground's near edge, looking down 30 degrees.
+VIEWPOINTS = [
+    ('overview', False, (0.0, -30.0, -25.0),
+     (0.0, math.sin(math.radians(30)), math.cos(math.radians(30)))),
+    ('view_startup', True, (0.0, -4.0, -12.0), (0.0, 0.0, 1.0)),
+]
+
+# (name, model, position); each stands on the ground by its loaded centre.
+OBJECTS = [
+    ('pyramid1', 'pyramid.nff', (-8.0, -2.4, 62.0)),
+    ('tower1', 'tower.nff', (22.0, -8.0, 42.0)),
+    ('tree3', 'tree.nff', (-3.0, -3.5, 32.0)),
+    ('tree2', 'tree.nff', (11.0, -3.5, 24.0)),
+    ('tree1', 'tree.nff', (6.0, -3.5, 12.0)),
+    ('house1', 'house.nff', (-12.0, -2.197135, 20.026191)),
+    ('ground1', 'ground.nff', (0.0, 0.0, 0.0)),
+]
+
+
+def project():
+    out = ['Kelmora Version 3.90; ', '', '// ENVIROMENT;', 'enviro bgcolour 0x9cf; ',
+           'enviro ambient_light 0.700000; ', 'enviro rendering gouraud shaded; ', '', '',
+           '// SENSORS;', 'sensor new mouse1 mvm; ', 'sensor sensitivity mouse1 0.500000; ',
+           'sensor angularrate mouse1 0.400000; ', 'sensor constrain mouse1 off; ', '', '',
+           '// VIEWPOINTS;']
+    for name, shown, pos, direction in VIEWPOINTS:
+        q = direction_to_quat(direction)
+        d = quat_to_direction(q)
+        out += ['viewpoint new %s;' % name,
+                'viewpoint window %s %s; ' % (name, 'on' if shown else 'off'),
+                'viewpoint position %s %s;' % (name, ' '.join(fixed(c) for c in pos)),
+                'viewpoint orientation %s %s;' % (name, ' '.join(fixed(c) for c in q)),
+                'viewpoint direction %s %s;' % (name, ' '.join(fixed(c) for c in d)),
+                '']
+    out += ['', '// WINZIZS;', '', '// OBJECTS;']
+    for name, model, pos in OBJECTS:
+        p = ' '.join(fixed(c) for c in pos)
+        out += ['object load %s %s scale 1.0 fastmerge off; ' % (name, model),
+                'object position %s %s; ' % (name, p),
+                'object orientation %s 0.000000 0.000000 0.000000 1.000000; ' % name,
+                'object pivot %s %s; ' % (name, p),
+                'object shading %s on; ' % name,
+                'object visibility %s on; ' % name,
+                'object insimulation %s on; ' % name,
+                'object rendering %s shaded default; ' % name,
+                '']
+    out += ['', '// HIERARCHYS;', '', '', '// LIGHTS;', '', '', '// PATHS;', '', '', 'end; ']
+    return '\n'.join(out) + '\n'
+
+
 def main(argv):
     check = '--check' in argv
     os.makedirs(OUT, exist_ok=True)
     stale = []
-    for make in MODELS:
-        m = make()
-        path = os.path.join(OUT, m.name + '.nff')
-        text = m.text()
+    files = [(m.name + '.nff', m.text()) for m in (make() for make in MODELS)]
+    files.append(('sample.kel', project()))
+    for name, text in files:
+        path = os.path.join(OUT, name)
         old = None
         if os.path.exists(path):
             with open(path) as f:
@@ -161,7 +273,7 @@ def main(argv):
         if old == text:
             continue
         if check:
-            stale.append(m.name + '.nff')
+            stale.append(name)
             continue
         with open(path, 'w', newline='\n') as f:
             f.write(text)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -89,6 +90,76 @@ TEST_F(Run, SampleWorldOpensFromTheCommandLine) {
     for (int i = 0; i < xvt_responder_record_count(); ++i)
         if (xvt_responder_record(i)->kind != XVT_RESP_BEEP)
             ADD_FAILURE() << "unexpected dialog: " << xvt_responder_record(i)->text;
+}
+
+/* A viewpoint as the sample project writes it and as the program holds it
+ * once read. */
+struct ViewPose {
+    float file_q[4] = {0, 0, 0, 0}, file_d[3] = {0, 0, 0};
+    float q[4] = {0, 0, 0, 0}, d[3] = {0, 0, 0}, icon_q[4] = {0, 0, 0, 0};
+    bool loaded = false;
+};
+
+/* The engine's forward axis, z, turned by q. */
+std::vector<float> forward(const float q[4]) {
+    static const float z[3] = {0.0f, 0.0f, 1.0f};
+    float out[3];
+    ZIZquat_rotatevector(z, q, out);
+    return {out[0], out[1], out[2]};
+}
+
+void expect_near(const std::vector<float>& got, const float* want, std::size_t n,
+                 const char* what) {
+    for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(got[i], want[i], 1e-4) << what << " [" << i << "]";
+}
+
+// Each viewpoint of the sample world looks where its orientation turns the
+// forward axis: in the file as written, and once read. A direction that
+// contradicted the orientation was turned to on reading, leaving the
+// viewpoint's icon facing the way the orientation said.
+TEST_F(Run, SampleViewpointsLookWhereTheirOrientationPoints) {
+    const std::string world = std::string(KEL_SOURCE_DIR) + "/resources/world";
+    setenv("ZIZMODELS", world.c_str(), 1);
+    setenv("ZIZIMAGES", world.c_str(), 1);
+    std::map<std::string, ViewPose> views;
+    std::ifstream in(world + "/sample.kel");
+    ASSERT_TRUE(in.good());
+    for (std::string line; std::getline(in, line);) {
+        char name[64];
+        float v[4];
+        if (std::sscanf(line.c_str(), "viewpoint orientation %63s %f %f %f %f", name, &v[0], &v[1],
+                        &v[2], &v[3]) == 5)
+            std::memcpy(views[name].file_q, v, sizeof views[name].file_q);
+        else if (std::sscanf(line.c_str(), "viewpoint direction %63s %f %f %f", name, &v[0], &v[1],
+                             &v[2]) == 4)
+            std::memcpy(views[name].file_d, v, sizeof views[name].file_d);
+    }
+    ASSERT_EQ(views.size(), 2u);
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        for (entity_rec* e = entity_get_next(nullptr, KIND_VPOINT); e != nullptr;
+             e = entity_get_next(e, KIND_VPOINT)) {
+            if (views.count(e->name) == 0) continue;
+            ViewPose& p = views[e->name];
+            ZIZviewpoint_getorientation((ZIZviewpoint*)e->engine, p.q);
+            ZIZviewpoint_getdirection((ZIZviewpoint*)e->engine, p.d);
+            ZIZobject_getorientation(e->node, p.icon_q);
+            p.loaded = true;
+        }
+        quit_requested = 1;
+    };
+    for (int& c : sensor_kind_counters) c = 1;
+    run({"kelgui", "sample.kel"});
+    for (const auto& [name, p] : views) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(p.loaded);
+        expect_near(forward(p.file_q), p.file_d, 3, "file: direction");
+        expect_near(forward(p.q), p.d, 3, "read: direction");
+        // The direction statement had nothing to turn: the orientation as
+        // written is the one read, and the icon faces the same way.
+        expect_near(std::vector<float>(p.q, p.q + 4), p.file_q, 4, "read: orientation");
+        expect_near(std::vector<float>(p.icon_q, p.icon_q + 4), p.q, 4, "icon: orientation");
+    }
 }
 
 }  // namespace
