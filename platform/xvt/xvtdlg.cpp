@@ -289,6 +289,8 @@ bool xvt_dlg_create_res(long res_id, xvt_handler eh, void* app_data) {
     if (!xvtres_load_window(res_id, def) || def[0].type != XVT_W_MODAL) return false;
     xvt_win win = xvtwin_build(def, task, eh, app_data);
     if (win == nullptr) return false;
+    // Before the create event, so that a handler placing its dialog wins.
+    xvtwin_centre_on_main(xvtrec_get(win)->top);
     if (!xvtwin_send_create(win)) return true;
     if (xvt_responder_installed()) {
         dialog_scripted(win);

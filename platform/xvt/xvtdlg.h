@@ -56,8 +56,9 @@ int xvt_dlg_file_save(xvt_file_spec* spec, const char* prompt);
 void xvt_dlg_beep();
 
 /* Makes modal dialog res_id (a definition of kind dialog) with handler eh
- * and data, sends it its create event, shows it and returns once it is
- * destroyed. False, sending nothing, when the definition is missing or not a
+ * and data, places it over the centre of the main window (see
+ * xvtwin_centre_on_main; the handler may move it during its create event),
+ * sends it its create event, shows it and returns once it is destroyed. False, sending nothing, when the definition is missing or not a
  * dialog, when eh is null or when no application runs; true otherwise. */
 bool xvt_dlg_create_res(long res_id, xvt_handler eh, void* app_data);
 

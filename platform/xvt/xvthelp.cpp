@@ -241,6 +241,7 @@ static void show_html(help_file* hf, long topic, const QString& title, const QSt
         QTextBrowser* w = new help_browser;
         w->setOpenLinks(false);
         w->resize(520, 440);
+        xvtwin_centre_on_main(w);
         xvt_help_file handle = nullptr;
         for (const auto& [key, f] : s_help.files)
             if (f == hf) handle = reinterpret_cast<xvt_help_file>(key);

@@ -37,7 +37,9 @@
  *   holds and the program's own pictures (":/..." resources); pictures or
  *   style sheets named by any other path or URL show as missing.
  * - The help window is one top-level window per open help file, made at the
- *   first topic shown and kept (hidden when closed) until the file closes.
+ *   first topic shown, over the centre of the main window (see
+ *   xvtwin_centre_on_main), and kept where the user leaves it (hidden when
+ *   closed) until the file closes.
  *   It answers no events of the application and never blocks.
  * - A help event shows the topic tied to the control it names, else to its
  *   window, else to the window the event came to, else the contents topic;

@@ -6,7 +6,7 @@
  * xvt_win_restore, xvt_win_get_focus, xvt_win_get_focus_in, xvt_win_set_focus,
  * xvt_win_move, xvt_win_get_client_rect, xvt_win_get_outer_rect, xvt_win_trans_points,
  * xvt_win_set_data, xvt_win_get_data, xvt_win_get_parent, xvt_win_get_type,
- * xvt_win_get_ctl; xvtwin_build, xvtwin_send_create.
+ * xvt_win_get_ctl; xvtwin_build, xvtwin_send_create, xvtwin_centre_on_main.
  *
  * A window is destroyed in three steps: its record and those of everything
  * made under it turn DESTROYING (no event but destroy reaches a handler any
@@ -143,6 +143,40 @@ bool xvtwin_send_create(xvt_win win) {
     if (rec == nullptr) return false;
     if (rec->state == XVTREC_BUILDING) rec->state = XVTREC_LIVE;
     return rec->state == XVTREC_LIVE;
+}
+
+/* The application's main window: the oldest shown top window of the task
+ * window with a menu bar, other than top. The task window itself has no
+ * widget, so this is where the program's work happens. */
+static const xvtrec* main_window(const QWidget* top) {
+    std::vector<xvt_win> kids;
+    xvtrec_children(xvt_app_get_task_win(), kids);
+    for (xvt_win k : kids) {
+        const xvtrec* rec = xvtrec_get(k);
+        if (rec != nullptr && rec->type == XVT_W_DOC && rec->state == XVTREC_LIVE &&
+            rec->menubar != nullptr && rec->top != nullptr && rec->top != top &&
+            rec->top->isVisible())
+            return rec;
+    }
+    return nullptr;
+}
+
+void xvtwin_centre_on_main(QWidget* top) {
+    if (top == nullptr) return;
+    const xvtrec* main = main_window(top);
+    QScreen* screen = main != nullptr ? screen_of(main) : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect usable = screen->availableGeometry();
+    const QPoint centre = main != nullptr ? main->top->frameGeometry().center() : usable.center();
+    // Not shown yet: the frame is not known, so the widget's own size stands
+    // for it.
+    const QSize size = top->frameGeometry().size();
+    int x = centre.x() - size.width() / 2;
+    int y = centre.y() - size.height() / 2;
+    // A dialog that hangs off the screen could not be answered.
+    x = std::clamp(x, usable.left(), std::max(usable.left(), usable.right() + 1 - size.width()));
+    y = std::clamp(y, usable.top(), std::max(usable.top(), usable.bottom() + 1 - size.height()));
+    top->move(x, y);
 }
 
 xvt_win xvt_win_create_res(long res_id, xvt_win parent, xvt_handler eh, void* app_data) {

@@ -11,6 +11,7 @@
  *   xvt_win_set_data, xvt_win_get_data, xvt_win_get_parent, xvt_win_get_type,
  *   xvt_win_get_ctl
  *   xvtwin_build, xvtwin_send_create      (internal) shared with modal dialogs
+ *   xvtwin_centre_on_main                 (internal) where dialogs and help open
  *
  * Meanings kept for the callers:
  * - Top windows are made "as children of the task window" but stand on their
@@ -132,5 +133,13 @@ xvt_win xvtwin_build(const std::vector<xvt_res_entry>& def, xvt_win parent, xvt_
 /* Sends a built window its create event and makes it live. False when the
  * handler destroyed it meanwhile. */
 bool xvtwin_send_create(xvt_win win);
+
+/* Places a top-level widget that the application gives no position (a modal
+ * dialog, the help window) over the centre of the application's main window:
+ * the oldest shown window of the task window that carries a menu bar; over
+ * the centre of the screen while there is none. It is kept on the screen's
+ * usable area. Call it before the widget is first shown. */
+class QWidget;
+void xvtwin_centre_on_main(QWidget* top);
 
 #endif

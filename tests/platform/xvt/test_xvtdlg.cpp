@@ -3,6 +3,8 @@
 #include "xvtharness.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -262,6 +264,50 @@ struct Nested {
         return 0;
     }
 };
+
+/* Where a dialog stood when its handler first saw it. */
+struct Placed {
+    static inline QRect frame;
+    static long eh(xvt_win win, xvt_event* ev) {
+        if (ev->type == XVT_E_CREATE) frame = xvtrec_get(win)->top->frameGeometry();
+        if (ev->type == XVT_E_CLOSE) xvt_win_destroy(win);
+        return 0;
+    }
+};
+
+TEST_F(XvtDlg, ModalDialogOpensOverTheMainWindowsCentre) {
+    const QRect usable = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* id;
+        bool main;
+        int left, top;
+    } const cases[] = {
+        {"main window near the top-left", true, 40, 60},
+        {"main window low on the right", true, 700, 520},
+        {"no main window: the screen's centre", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        xvt_win main = c.main ? open_main_at(c.left, c.top) : nullptr;
+        Placed::frame = QRect();
+        ASSERT_TRUE(xvt_dlg_create_res(902, Placed::eh, nullptr));
+        ASSERT_FALSE(Placed::frame.isNull());
+        QPoint want = main != nullptr ? frame_centre(xvtrec_get(main)->top) : usable.center();
+        EXPECT_NEAR(Placed::frame.center().x(), want.x(), 24);
+        EXPECT_NEAR(Placed::frame.center().y(), want.y(), 24);
+        xvt_win_destroy(main);
+        pump();
+    }
+}
+
+TEST_F(XvtDlg, ModalDialogOverAMainWindowOffTheEdgeStaysOnTheScreen) {
+    const QRect usable = QGuiApplication::primaryScreen()->availableGeometry();
+    open_main_at(usable.right() - 150, usable.bottom() - 100);
+    Placed::frame = QRect();
+    ASSERT_TRUE(xvt_dlg_create_res(902, Placed::eh, nullptr));
+    ASSERT_FALSE(Placed::frame.isNull());
+    EXPECT_TRUE(usable.contains(Placed::frame)) << Placed::frame.x() << "," << Placed::frame.y();
+}
 
 TEST_F(XvtDlg, DialogsInsideDialogsTakeTheScriptInOrder) {
     xvt_responder_push_control(1);

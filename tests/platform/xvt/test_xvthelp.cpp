@@ -136,6 +136,27 @@ TEST_F(XvtHelp, AHelpTopicOpensInTheHelpWindow) {
     xvt_help_close_helpfile(h);
 }
 
+TEST_F(XvtHelp, TheHelpWindowOpensOverTheMainWindowAndStaysWhereItIsPut) {
+    xvt_win main = open_main_at(600, 420);
+    xvt_help_file h = open_test_file();
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(xvt_help_display_topic(h, 32006));
+    QWidget* w = xvthelp_window(h);
+    ASSERT_NE(w, nullptr);
+    pump();
+    QPoint want = frame_centre(xvtrec_get(main)->top);
+    EXPECT_NEAR(frame_centre(w).x(), want.x(), 24);
+    EXPECT_NEAR(frame_centre(w).y(), want.y(), 24);
+
+    // Moved by the user, it opens there again with the next topic.
+    w->move(30, 40);
+    pump();
+    ASSERT_TRUE(xvt_help_display_topic(h, 101));
+    pump();
+    EXPECT_EQ(w->pos(), QPoint(30, 40));
+    xvt_help_close_helpfile(h);
+}
+
 // A topic shows what the help file holds and the program's own pictures,
 // never another local file: an <img> of /dev/zero grew without end, one of
 // a FIFO hung the program. A FIFO named as the help file is refused too.

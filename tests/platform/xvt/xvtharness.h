@@ -125,7 +125,24 @@ class XvtTest : public ::testing::Test {
         return w;
     }
 
+    /* Opens window 900 (it has a menu bar: the program's main window to the
+     * layer) with its client area's top-left corner at (left, top). */
+    xvt_win open_main_at(int left, int top) {
+        xvt_win w = open_main();
+        xvt_rect r{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
+                   static_cast<std::int16_t>(top + 300), static_cast<std::int16_t>(left + 400)};
+        EXPECT_TRUE(xvt_win_move(w, &r));
+        pump();
+        return w;
+    }
+
     xvt_win task = nullptr;
 };
+
+/* The centre of a top-level widget's frame on the screen. With no window
+ * manager on the test display, the frame is where the layer put it. */
+inline QPoint frame_centre(const QWidget* w) {
+    return w->frameGeometry().center();
+}
 
 #endif
