@@ -2,8 +2,9 @@
 // deletion with the dependants, placing in view, the mean colour, textures
 // and the File > Open resource > Object command.
 #include "apptest.h"
+#include "ui/edit.h"
 
-#include "object.h"
+#include "model/object.h"
 
 #include <cmath>
 #include <filesystem>
@@ -46,11 +47,11 @@ class Objects : public UniverseTest {
     void SetUp() override {
         UniverseTest::SetUp();
         env = make(KIND_ENVIRONMENT, "environment");
-        current_view = nullptr;
-        verbose = 0;
+        view_set_current(nullptr);
+        app_set_verbose(0);
     }
     void TearDown() override {
-        current_view = nullptr;
+        view_set_current(nullptr);
         UniverseTest::TearDown();
     }
     /* A block Object of the given name, at p. */
@@ -101,9 +102,9 @@ TEST_F(Objects, CopyThenPasteTwiceGivesTwoObjectsAtTheCopiedPose) {
     box->op_translate(box, away, 1);
 
     xvt_responder_push_text("crate1");
-    entity_paste_confirm();
+    edit_paste_confirm();
     xvt_responder_push_text("crate2");
-    entity_paste_confirm();
+    edit_paste_confirm();
 
     EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1) << "one copy stays on the clipboard";
     for (const char* name : {"crate1", "crate2"}) {
@@ -153,7 +154,7 @@ TEST_F(Objects, CancelledPasteLeavesTwoCopiesOfOneName) {
     entity_rec* box = block("box1");
     object_copy(box);
     xvt_responder_push_cancel();
-    entity_paste_confirm();
+    edit_paste_confirm();
     std::vector<std::string> names;
     for (entity_rec* c = entity_get_next(nullptr, KIND_CLIPBOARD_COPY); c != nullptr;
          c = entity_get_next(c, KIND_CLIPBOARD_COPY)) {
@@ -276,7 +277,7 @@ TEST_F(Objects, PlaceInViewPutsItThreeRadiiAlongTheLineOfSight) {
              {{1, 2, 3}, {0, 3, 4}, {-40, 9, 2}, true},
          }) {
         ZIZviewpoint* v = c.through_current_entity ? own : ZIZuniverse_getviewpoint();
-        current_view = c.through_current_entity ? vp : nullptr;
+        view_set_current(c.through_current_entity ? vp : nullptr);
         ZIZviewpoint_setposition(v, c.view_pos);
         ZIZviewpoint_setdirection(v, c.view_dir);
         entity_rec* e = block("thing1", c.object_pos);
@@ -295,7 +296,7 @@ TEST_F(Objects, PlaceInViewPutsItThreeRadiiAlongTheLineOfSight) {
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(q0[i], q1[i], 1e-5f);
         e->op_delete(e);
     }
-    current_view = nullptr;
+    view_set_current(nullptr);
     entity_free(vp);
     ZIZviewpoint_delete(own);
 }
@@ -363,8 +364,8 @@ class OpenObject : public Objects {
         Objects::SetUp();
         dir = fs::temp_directory_path() / ("kel_open_" + std::to_string(getpid()));
         fs::create_directories(dir / "more");
-        std::snprintf(proj->model_dir, sizeof proj->model_dir, "%s", dir.c_str());
-        std::snprintf(proj->model_ext, sizeof proj->model_ext, "nff");
+        std::snprintf(workspace_project()->model_dir, sizeof workspace_project()->model_dir, "%s", dir.c_str());
+        std::snprintf(workspace_project()->model_ext, sizeof workspace_project()->model_ext, "nff");
     }
     void TearDown() override {
         fs::remove_all(dir);
@@ -399,8 +400,8 @@ TEST_F(OpenObject, LoadsNamesAndRemembersWhereItWas) {
     EXPECT_EQ(std::string(e->file_name), (dir / "more" / "BOX.NFF").string());
     EXPECT_FALSE(e->modified);
     EXPECT_EQ(ZIZobject_numpolys(e->node), 1);
-    EXPECT_EQ(std::string(proj->model_dir), (dir / "more").string());
-    EXPECT_STREQ(proj->model_ext, "NFF");
+    EXPECT_EQ(std::string(workspace_project()->model_dir), (dir / "more").string());
+    EXPECT_STREQ(workspace_project()->model_ext, "NFF");
 }
 
 TEST_F(OpenObject, OtherFormatsComeThroughTheEngine) {
@@ -414,7 +415,7 @@ TEST_F(OpenObject, OtherFormatsComeThroughTheEngine) {
     entity_rec* e = entity_find_by_name("wedge1", KIND_OBJECT);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(ZIZobject_numpolys(e->node), 1);
-    EXPECT_STREQ(proj->model_ext, "obj");
+    EXPECT_STREQ(workspace_project()->model_ext, "obj");
 }
 
 TEST_F(OpenObject, RefusalsLeaveNothingBehind) {
@@ -457,10 +458,10 @@ TEST_F(OpenObject, RefusalsLeaveNothingBehind) {
     for (ZIZobject* o = ZIZuniverse_getobjects(); o != nullptr; o = ZIZobject_next(o)) ++objects_after;
     EXPECT_EQ(objects_after, objects_before + 1) << "only the block made here stays";
     EXPECT_EQ(count_of(KIND_OBJECT), 1);
-    EXPECT_STREQ(proj->model_ext, "nff");
-    EXPECT_EQ(std::string(proj->model_dir), dir.string());
+    EXPECT_STREQ(workspace_project()->model_ext, "nff");
+    EXPECT_EQ(std::string(workspace_project()->model_dir), dir.string());
 
-    std::snprintf(proj->model_dir, sizeof proj->model_dir, "%s", (dir / "gone").c_str());
+    std::snprintf(workspace_project()->model_dir, sizeof workspace_project()->model_dir, "%s", (dir / "gone").c_str());
     object_open_file();
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "failed to convert proj dir to xvt representation\n"));
 }
