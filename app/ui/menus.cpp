@@ -47,110 +47,183 @@ void show_main_control(long id, bool show) {
     if (c != nullptr) xvt_win_show(c, show);
 }
 
+/* ---- One handler per menu item ------------------------------------------ */
+
+void file_new(xvt_win) {
+    // Unsaved work is asked about first, as on quit.
+    if (!quit_unsaved_work_resolved()) return;
+    selection_clear();
+    universe_clear();
+    environment_init();
+    tool_windows_set_changed(1);
+    if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
+}
+
+void file_open(xvt_win) {
+    project_open();
+}
+
+void file_save(xvt_win) {
+    project_save(1);
+}
+
+void file_save_as(xvt_win) {
+    project_save(0);
+}
+
+void file_exit(xvt_win) {
+    if (quit_can_close()) quit_program();
+}
+
+void open_object(xvt_win) {
+    object_open_file();
+}
+
+void new_box(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_BOX), create_box_eh);
+}
+
+void new_cone(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_CONE), create_cone_eh);
+}
+
+void new_cylinder(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_CYLINDER), create_cylinder_eh);
+}
+
+void new_hemisphere(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_HEMISPHERE), create_hemisphere_eh);
+}
+
+void new_sphere(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_SPHERE), create_sphere_eh);
+}
+
+void edit_cut(xvt_win) {
+    edit_cut_confirm();
+}
+
+void edit_copy(xvt_win) {
+    edit_copy_confirm();
+}
+
+void edit_paste(xvt_win) {
+    edit_paste_confirm();
+}
+
+void edit_delete(xvt_win) {
+    edit_delete_confirm();
+}
+
+void opt_statusbar(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) show_main_control(MAIN_STATUSBAR, flip(win, &s->statusbar_shown, M_OPT_STATUSBAR));
+}
+
+void opt_toolbar(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) show_main_control(MAIN_TOOLBAR, flip(win, &s->toolbar_shown, M_OPT_TOOLBAR));
+}
+
+void opt_markers(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) markers_show(flip(win, &s->markers_shown, M_OPT_MARKERS) != 0);
+}
+
+void opt_verbose(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) {
+        flip(win, &s->verbose_checked, M_OPT_VERBOSE);
+        app_set_verbose(app_verbose() ? 0 : 1);
+        if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
+    }
+}
+
+void opt_view_jump(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) {
+        view_set_jump(flip(win, &s->viewpoint_jump, M_OPT_VIEW_JUMP));
+        if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
+    }
+}
+
+void attr_viewpoint(xvt_win) {
+    tool_window_open(tool_window_get(TW_MODIFY_VIEW), modify_view_eh);
+}
+
+void new_viewpoint(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_VIEW), create_view_eh);
+}
+
+void new_window(xvt_win) {
+    tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh);
+}
+
+void tools_rename(xvt_win) {
+    tool_window_open(tool_window_get(TW_RENAME), rename_eh);
+}
+
+void attr_sensor(xvt_win) {
+    tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh);
+}
+
+void help_help(xvt_win) {
+    xvt_help_display_topic(help_file_get(), 32006);
+}
+
+void help_memory(xvt_win) {
+    app_message("Memory info\n\n");
+    memory_info_report();
+}
+
+void help_about(xvt_win) {
+    tool_window_open(tool_window_get(TW_ABOUT), about_kelmora_eh);
+}
+
+/* One row per menu item: its id and its handler, which gets the window the
+ * command came from. */
+struct menu_row {
+    long id;
+    void (*handle)(xvt_win win);
+};
+
+const menu_row MENU_COMMANDS[] = {
+    {M_FILE_NEW, file_new},
+    {M_FILE_OPEN, file_open},
+    {M_FILE_SAVE, file_save},
+    {M_FILE_SAVE_AS, file_save_as},
+    {M_FILE_EXIT, file_exit},
+    {M_OPEN_OBJECT, open_object},
+    {M_NEW_BOX, new_box},
+    {M_NEW_CONE, new_cone},
+    {M_NEW_CYLINDER, new_cylinder},
+    {M_NEW_HEMISPHERE, new_hemisphere},
+    {M_NEW_SPHERE, new_sphere},
+    {M_EDIT_CUT, edit_cut},
+    {M_EDIT_COPY, edit_copy},
+    {M_EDIT_PASTE, edit_paste},
+    {M_EDIT_DELETE, edit_delete},
+    {M_OPT_STATUSBAR, opt_statusbar},
+    {M_OPT_TOOLBAR, opt_toolbar},
+    {M_OPT_MARKERS, opt_markers},
+    {M_OPT_VERBOSE, opt_verbose},
+    {M_OPT_VIEW_JUMP, opt_view_jump},
+    {M_ATTR_VIEWPOINT, attr_viewpoint},
+    {M_NEW_VIEWPOINT, new_viewpoint},
+    {M_NEW_WINDOW, new_window},
+    {M_TOOLS_RENAME, tools_rename},
+    {M_ATTR_SENSOR, attr_sensor},
+    {M_HELP_HELP, help_help},
+    {M_HELP_MEMORY, help_memory},
+    {M_HELP_ABOUT, help_about},
+};
+
 }  // namespace
 
 void do_menu_command(xvt_win win, xvt_event* ev) {
-    main_state* s = state();
-    switch (ev->v.cmd.tag) {
-    case M_FILE_NEW:
-        // Unsaved work is asked about first, as on quit.
-        if (!quit_unsaved_work_resolved()) break;
-        selection_clear();
-        universe_clear();
-        environment_init();
-        tool_windows_set_changed(1);
-        if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
-        break;
-    case M_FILE_OPEN:
-        project_open();
-        break;
-    case M_FILE_SAVE:
-        project_save(1);
-        break;
-    case M_FILE_SAVE_AS:
-        project_save(0);
-        break;
-    case M_FILE_EXIT:
-        if (quit_can_close()) quit_program();
-        break;
-    case M_OPEN_OBJECT:
-        object_open_file();
-        break;
-    case M_NEW_BOX:
-        tool_window_open(tool_window_get(TW_CREATE_BOX), create_box_eh);
-        break;
-    case M_NEW_CONE:
-        tool_window_open(tool_window_get(TW_CREATE_CONE), create_cone_eh);
-        break;
-    case M_NEW_CYLINDER:
-        tool_window_open(tool_window_get(TW_CREATE_CYLINDER), create_cylinder_eh);
-        break;
-    case M_NEW_HEMISPHERE:
-        tool_window_open(tool_window_get(TW_CREATE_HEMISPHERE), create_hemisphere_eh);
-        break;
-    case M_NEW_SPHERE:
-        tool_window_open(tool_window_get(TW_CREATE_SPHERE), create_sphere_eh);
-        break;
-    case M_EDIT_CUT:
-        edit_cut_confirm();
-        break;
-    case M_EDIT_COPY:
-        edit_copy_confirm();
-        break;
-    case M_EDIT_PASTE:
-        edit_paste_confirm();
-        break;
-    case M_EDIT_DELETE:
-        edit_delete_confirm();
-        break;
-    case M_OPT_STATUSBAR:
-        if (s != nullptr) show_main_control(MAIN_STATUSBAR, flip(win, &s->statusbar_shown, M_OPT_STATUSBAR));
-        break;
-    case M_OPT_TOOLBAR:
-        if (s != nullptr) show_main_control(MAIN_TOOLBAR, flip(win, &s->toolbar_shown, M_OPT_TOOLBAR));
-        break;
-    case M_OPT_MARKERS:
-        if (s != nullptr) markers_show(flip(win, &s->markers_shown, M_OPT_MARKERS) != 0);
-        break;
-    case M_OPT_VERBOSE:
-        if (s != nullptr) {
-            flip(win, &s->verbose_checked, M_OPT_VERBOSE);
-            app_set_verbose(app_verbose() ? 0 : 1);
-            if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
+    for (const menu_row& r : MENU_COMMANDS)
+        if (r.id == ev->v.cmd.tag) {
+            r.handle(win);
+            return;
         }
-        break;
-    case M_OPT_VIEW_JUMP:
-        if (s != nullptr) {
-            view_set_jump(flip(win, &s->viewpoint_jump, M_OPT_VIEW_JUMP));
-            if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
-        }
-        break;
-    case M_ATTR_VIEWPOINT:
-        tool_window_open(tool_window_get(TW_MODIFY_VIEW), modify_view_eh);
-        break;
-    case M_NEW_VIEWPOINT:
-        tool_window_open(tool_window_get(TW_CREATE_VIEW), create_view_eh);
-        break;
-    case M_NEW_WINDOW:
-        tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh);
-        break;
-    case M_TOOLS_RENAME:
-        tool_window_open(tool_window_get(TW_RENAME), rename_eh);
-        break;
-    case M_ATTR_SENSOR:
-        tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh);
-        break;
-    case M_HELP_HELP:
-        xvt_help_display_topic(help_file_get(), 32006);
-        break;
-    case M_HELP_MEMORY:
-        app_message("Memory info\n\n");
-        memory_info_report();
-        break;
-    case M_HELP_ABOUT:
-        tool_window_open(tool_window_get(TW_ABOUT), about_kelmora_eh);
-        break;
-    default:
-        break;
-    }
 }

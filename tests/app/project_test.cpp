@@ -6,10 +6,13 @@
 #include "documents/project.h"
 #include "documents/project_obj.h"
 #include "documents/project_view.h"
+#include "ui/menus.h"
+#include "ui/quit.h"
 
 #include <clocale>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -495,4 +498,53 @@ TEST_F(Project, HostileSweep) {
                         std::string(3, '\0') + std::string("bgcolour\0 0x00f; end;", 21);
     EXPECT_TRUE(read_text(zeros));
     EXPECT_EQ(ZIZuniverse_getbgcolor(), 0x00f) << "a zero byte separates words";
+}
+
+// File > Save and the Save of the quit question are one command: both save a
+// modified object's model file first and then the project, so neither refuses
+// where the other saves, and both write the same file.
+TEST_F(Project, SaveThroughTheMenuAndAtQuitGiveTheSameFile) {
+    entity_rec* o = object_made("box1", 1);
+    ASSERT_NE(o, nullptr);
+    const std::string model = (dir_ / "box1.nff").string();
+    str_copy(o->file_name, sizeof o->file_name, model.c_str());
+    workspace_project()->has_file = 1;
+    struct Way {
+        const char* file;
+        std::function<void()> save;
+    };
+    for (const Way& w : std::vector<Way>{
+             {"menu.kel",
+              [] {
+                  xvt_event ev{};
+                  ev.type = XVT_E_COMMAND;
+                  ev.v.cmd.tag = M_FILE_SAVE;
+                  do_menu_command(nullptr, &ev);
+              }},
+             {"quit.kel",
+              [] {
+                  xvt_responder_push_button(1);  // Save
+                  quit_program();
+              }},
+         }) {
+        xvt_responder_clear();
+        fs::remove(model);
+        o->modified = 1;
+        quit_set_requested(0);
+        std::snprintf(workspace_project()->file_name, sizeof workspace_project()->file_name, "%s",
+                      w.file);
+        {
+            StdoutCapture quiet;
+            w.save();
+        }
+        EXPECT_TRUE(fs::exists(dir_ / w.file)) << w.file;
+        EXPECT_TRUE(fs::exists(model)) << w.file << ": the model is saved first";
+        EXPECT_FALSE(o->modified) << w.file;
+        EXPECT_FALSE(dialog_shown(XVT_RESP_WARNING,
+                                  "Unable to save project due to unsaved objects or paths"))
+            << w.file;
+    }
+    EXPECT_TRUE(quit_requested()) << "the quit goes on once saved";
+    quit_set_requested(0);
+    EXPECT_EQ(read_all(dir_ / "menu.kel"), read_all(dir_ / "quit.kel"));
 }
