@@ -1,5 +1,5 @@
-/* app/kelmora.cpp: the program's entry, the task window and the help file,
- * the empty project, universe creation, the main loop and quit. */
+/* app/kelmora.cpp: the program's entry, the task window, the command line,
+ * the empty project, universe creation and the main loop. */
 #include "kelmora.h"
 
 #include "documents/project.h"

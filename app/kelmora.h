@@ -1,5 +1,5 @@
-/* app/kelmora.h: the program's entry, the task window, the help file, the
- * empty project, universe creation, the main loop and quit.
+/* app/kelmora.h: the program's entry, the task window, the command line,
+ * the empty project, universe creation and the main loop.
  *
  * The program is a toolkit application: main configures the toolkit and
  * hands it the task window's handler, whose create event opens the help

@@ -1,5 +1,6 @@
 /* app/model/entity.h: the entity record, its kinds and operation slots, and the
- * registry operations over the entity list.
+ * registry operations over the entity list, the name rules, and the one
+ * notification through which "something changed" leaves the model.
  *
  * Every item of the designer's world is an entity: one heap record on the
  * single entity list "data", holding the engine handle of what it stands

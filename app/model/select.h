@@ -1,6 +1,5 @@
 /* app/model/select.h: the selection: Selection entities with their markers, the
- * primary mark, the walks over the selection, the markers switch and the
- * confirmation loops of delete, copy, cut and paste.
+ * primary mark, the walks over the selection, the markers switch.
  *
  * The selection lives on the entity list itself: every selected entity has
  * one Selection entity pointing at it, holding the marker that shows it in

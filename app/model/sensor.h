@@ -1,4 +1,4 @@
-/* app/model/sensor.h: Sensor entities, the device argument and the command line.
+/* app/model/sensor.h: Sensor entities and the device argument.
  *
  * A Sensor entity stands for one input device that drives the scene: the
  * mouse, a serial tracker or a 3D controller. It is made from a device

@@ -1,6 +1,5 @@
-/* app/ui/frame.h: the per-frame interaction: the viewpoint following the
- * selection, picking with the mouse by edit mode, the invisible manipulator
- * that carries the selection, the fly/pick switch, and the pose history with
+/* app/ui/frame.h: the per-frame interaction: picking with the mouse by edit
+ * mode, the invisible manipulator that carries the selection, the fly/pick switch, and the pose history with
  * undo and redo.
  */
 #ifndef APP_FRAME_H
