@@ -402,7 +402,7 @@ static bool delete_by_name(const char* name, u32 kind) {
     entity_rec* e = entity_find_by_name(name, kind);
     if (e == nullptr) return false;
     if (kind == KIND_PATH) give_substitute_node(e);
-    if (e->op_delete != nullptr) e->op_delete(e);
+    if (e->ops->op_delete != nullptr) e->ops->op_delete(e);
     return true;
 }
 

@@ -233,14 +233,14 @@ void project_places_install(const project_window_places& p) {
 void project_save(u8 plain_save) {
     const u32 mask = KIND_OBJECT | KIND_PATH;
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
-        if (e->op_save != nullptr) e->op_save(e, plain_save);
+        if (e->ops->op_save != nullptr) e->ops->op_save(e, plain_save);
     project_file_save(nullptr, plain_save);
 }
 
 void resource_save(u8 plain_save) {
     const u32 mask = KIND_OBJECT | KIND_PATH;
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
-        if (entity_is_selected(e) && e->op_save != nullptr) e->op_save(e, plain_save);
+        if (entity_is_selected(e) && e->ops->op_save != nullptr) e->ops->op_save(e, plain_save);
     if (selection_count(KIND_VPOINT | KIND_LIGHT | KIND_SENSOR | KIND_ENVIRONMENT) > 0)
         xvt_dlg_warning("Only Objects & paths can be saved using this facility");
 }

@@ -151,7 +151,7 @@ void view_save_env(std::FILE* f) {
         std::fprintf(f, "viewpoint extents %s %f %f %f;\n", n, (double)v[0], (double)v[1],
                      (double)v[2]);
         int r = 0, g = 0, b = 0;
-        if (e->op_get_colour != nullptr) e->op_get_colour(e, &r, &g, &b);
+        if (e->ops->op_get_colour != nullptr) e->ops->op_get_colour(e, &r, &g, &b);
         std::fprintf(f, "viewpoint colour %s %d %d %d;\n", n, r, g, b);
         ZIZviewpoint_getposition(vp, v);
         std::fprintf(f, "viewpoint position %s %f %f %f;\n", n, (double)v[0], (double)v[1],

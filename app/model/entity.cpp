@@ -88,25 +88,14 @@ const char* entity_kind_name(s32 kind) {
     return kind_table[0].name;
 }
 
+const entity_ops ENTITY_NO_OPS = {};
+
 /* ---- Common steps ------------------------------------------------------- */
 
 void entity_init_common(entity_rec* e) {
     e->objman_row = nullptr;
     e->objman_expanded = 0;
-    e->op_delete = nullptr;
-    e->op_copy = nullptr;
-    e->op_cut = nullptr;
-    e->op_paste = nullptr;
-    e->op_set_colour = nullptr;
-    e->op_translate = nullptr;
-    e->op_rotate = nullptr;
-    e->op_set_orientation = nullptr;
-    e->op_scale = nullptr;
-    e->op_apply_texture = nullptr;
-    e->op_save = nullptr;
-    e->op_objman_add = nullptr;
-    e->op_get_colour = nullptr;
-    e->op_write_vrml = nullptr;
+    e->ops = &ENTITY_NO_OPS;
     e->history_index = 0;
     e->history_count = 0;
     e->redo_count = 0;
@@ -198,7 +187,7 @@ void entity_delete_dependants(entity_rec* e) {
          t = entity_get_next(t, KIND_TEXTURE))
         if (t->owner == e) victims.push_back(t);
     for (entity_rec* t : victims)
-        if (entity_on_list(t) && t->op_delete != nullptr) t->op_delete(t);
+        if (entity_on_list(t) && t->ops->op_delete != nullptr) t->ops->op_delete(t);
 
     uvmap_remove(e);
 
@@ -324,7 +313,7 @@ void entity_delete_by_kind(u32 mask) {
         all[i++] = e;
     for (int k = 0; k < i; ++k) {
         all[k]->kind = all[k]->base_kind;
-        if (all[k]->op_delete != nullptr) all[k]->op_delete(all[k]);
+        if (all[k]->ops->op_delete != nullptr) all[k]->ops->op_delete(all[k]);
     }
     wzfree(all);
 }

@@ -70,6 +70,28 @@ typedef void (*op_objman_fn)(void* parent_rows, entity_rec* e);
 typedef void (*op_get_colour_fn)(entity_rec* e, int* red, int* green, int* blue);
 
 /* The common head of every entity record; each kind adds its own tail. */
+/* What a kind offers: one constant table per kind, which each record
+ * points at. An empty slot means the kind does not offer the operation;
+ * every dispatcher tests the slot first. */
+struct entity_ops {
+    op_plain_fn op_delete = nullptr;
+    op_plain_fn op_copy = nullptr;
+    op_plain_fn op_cut = nullptr;
+    op_plain_fn op_paste = nullptr;
+    op_colour_fn op_set_colour = nullptr;
+    op_translate_fn op_translate = nullptr;
+    op_rotate_fn op_rotate = nullptr;
+    op_orient_fn op_set_orientation = nullptr;
+    op_scale_fn op_scale = nullptr;
+    op_texture_fn op_apply_texture = nullptr;
+    op_save_fn op_save = nullptr;
+    op_objman_fn op_objman_add = nullptr;
+    op_get_colour_fn op_get_colour = nullptr;
+    op_plain_fn op_write_vrml = nullptr;
+};
+/* The table of a kind that offers nothing. */
+extern const entity_ops ENTITY_NO_OPS;
+
 struct entity_rec {
     u32 kind;                     /* exactly one kind bit */
     u32 base_kind;                /* a Clipboard_copy: the kind it holds; else 0 */
@@ -80,20 +102,7 @@ struct entity_rec {
     u8 modified;                  /* unsaved changes */
     void* objman_row;             /* row in the object manager, null when none */
     u8 objman_expanded;
-    op_plain_fn op_delete;
-    op_plain_fn op_copy;
-    op_plain_fn op_cut;
-    op_plain_fn op_paste;
-    op_colour_fn op_set_colour;
-    op_translate_fn op_translate;
-    op_rotate_fn op_rotate;
-    op_orient_fn op_set_orientation;
-    op_scale_fn op_scale;
-    op_texture_fn op_apply_texture;
-    op_save_fn op_save;
-    op_objman_fn op_objman_add;
-    op_get_colour_fn op_get_colour;
-    op_plain_fn op_write_vrml;
+    const entity_ops* ops;        /* the kind's constant table; never null */
     float history_pos[10][3];     /* pose-history ring: positions */
     float seen_pos[3];
     float history_quat[10][4];    /* pose-history ring: orientations */

@@ -140,14 +140,19 @@ void environment_init() {
     entity_notify(ENTITY_CHANGED_WORLD);
 }
 
+/* The operations of the Environment: its colour is the ambient light's. */
+static const entity_ops ENVIRONMENT_OPS = {
+    .op_set_colour = env_set_ambient_colour,
+    .op_save = entity_save_with_project,
+    .op_get_colour = env_get_ambient_colour,
+};
+
 /* ---- The Environment entity --------------------------------------------- */
 
 entity_rec* environment_new(const char* name) {
     entity_rec* e = entity_alloc(sizeof(entity_rec), KIND_ENVIRONMENT, name, "enviro", __LINE__);
     if (e == nullptr) return nullptr;
-    e->op_set_colour = env_set_ambient_colour;
-    e->op_get_colour = env_get_ambient_colour;
-    e->op_save = entity_save_with_project;
+    e->ops = &ENVIRONMENT_OPS;
     return e;
 }
 

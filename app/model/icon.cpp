@@ -149,7 +149,7 @@ void entity_set_extents(entity_rec* e, const float wanted[3]) {
         if (current[i] < ZIZ_TOLERANCE) current[i] = 1.0f;
         factors[i] = wanted[i] / current[i];
     }
-    if (e->op_scale != nullptr) e->op_scale(e, factors);
+    if (e->ops->op_scale != nullptr) e->ops->op_scale(e, factors);
     selection_marker_rebuild(e);
 }
 

@@ -23,24 +23,27 @@ static object_entity* as_object(entity_rec* e) {
     return (object_entity*)e;
 }
 
-/* The fourteen slots of Objects and of their clipboard copies. */
+/* The operations of Objects and of their clipboard copies. VRML export
+ * does not exist yet: its slot stays empty, which every dispatcher reads as
+ * "not offered". */
+static const entity_ops OBJECT_OPS = {
+    .op_delete = object_del,
+    .op_copy = object_copy,
+    .op_cut = object_cut,
+    .op_paste = object_paste,
+    .op_set_colour = entity_set_colour,
+    .op_translate = entity_translate,
+    .op_rotate = entity_rotate,
+    .op_set_orientation = entity_set_orientation,
+    .op_scale = entity_scale,
+    .op_apply_texture = object_apply_texture,
+    .op_save = entity_save_file,
+    .op_objman_add = object_objman_add,
+    .op_get_colour = entity_get_colour,
+};
+
 static void object_slots_set(entity_rec* e) {
-    e->op_delete = object_del;
-    e->op_copy = object_copy;
-    e->op_cut = object_cut;
-    e->op_paste = object_paste;
-    e->op_set_colour = entity_set_colour;
-    e->op_translate = entity_translate;
-    e->op_rotate = entity_rotate;
-    e->op_set_orientation = entity_set_orientation;
-    e->op_scale = entity_scale;
-    e->op_apply_texture = object_apply_texture;
-    e->op_save = entity_save_file;
-    e->op_objman_add = object_objman_add;
-    e->op_get_colour = entity_get_colour;
-    // VRML export does not exist yet: the slot stays empty, which every
-    // dispatcher reads as "not offered".
-    e->op_write_vrml = nullptr;
+    e->ops = &OBJECT_OPS;
 }
 
 /* ---- Creation and the clipboard ----------------------------------------- */
@@ -111,7 +114,7 @@ void object_cut(entity_rec* e) {
         xvt_dlg_warning("Unable to cut object\n");
         return;
     }
-    if (e->op_copy != nullptr) e->op_copy(e);
+    if (e->ops->op_copy != nullptr) e->ops->op_copy(e);
     entity_delete_dependants(e);
     object_unlink_all(e->node);
     // The clipboard holds its own engine copy, so the original is deleted
@@ -136,7 +139,7 @@ void object_paste(entity_rec* e) {
         return;
     }
     // A fresh copy stays on the clipboard for the next paste.
-    if (e->op_copy != nullptr) e->op_copy(e);
+    if (e->ops->op_copy != nullptr) e->ops->op_copy(e);
     char proposal[PASTE_PROMPT_MAX + 1];
     str_copy(proposal, sizeof proposal, e->name);
     char answer[PASTE_PROMPT_MAX + 1];
@@ -181,8 +184,8 @@ void object_del(entity_rec* e) {
 void objects_delete_all() {
     for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
          e = entity_get_next(nullptr, KIND_OBJECT)) {
-        if (e->op_delete != nullptr) {
-            e->op_delete(e);
+        if (e->ops->op_delete != nullptr) {
+            e->ops->op_delete(e);
         } else {
             // Without a slot the walk would find the same entity forever.
             entity_delete_dependants(e);
@@ -250,7 +253,7 @@ void object_place_in_view(entity_rec* e) {
         app_error_pair("object", __LINE__, "invalid pointer\n");
         return;
     }
-    if (e->op_translate == nullptr) return;
+    if (e->ops->op_translate == nullptr) return;
     float r = ZIZobject_getradius(e->node);
     ZIZviewpoint* v = object_view_viewpoint();
     float d[3], p[3], own[3];
@@ -261,9 +264,9 @@ void object_place_in_view(entity_rec* e) {
     ZIZviewpoint_getposition(v, p);
     ZIZobject_getposition(e->node, own);
     const float to_view[3] = {p[0] - own[0], p[1] - own[1], p[2] - own[2]};
-    e->op_translate(e, to_view, 1);
+    e->ops->op_translate(e, to_view, 1);
     const float ahead[3] = {3.0f * r * d[0], 3.0f * r * d[1], 3.0f * r * d[2]};
-    e->op_translate(e, ahead, 1);
+    e->ops->op_translate(e, ahead, 1);
 }
 
 void object_open_file() {

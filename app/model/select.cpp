@@ -248,8 +248,8 @@ void selection_reset_visited() {
 void selection_set_colour(int red, int green, int blue) {
     for (entity_rec* e = selection_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
          e = selection_get_next(e, MASK_SAVEABLE))
-        if (e->op_set_colour != nullptr) {
-            e->op_set_colour(e, red, green, blue);
+        if (e->ops->op_set_colour != nullptr) {
+            e->ops->op_set_colour(e, red, green, blue);
             entity_set_modified(e, 1, REFRESH_MAIN);
         }
 }

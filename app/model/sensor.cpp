@@ -243,13 +243,18 @@ bool sensor_exists(s32 kind, s32 port, s32 unit) {
     return sensor_find(kind, port, unit) != nullptr;
 }
 
+/* The operations of Sensors: they are saved with the project. */
+static const entity_ops SENSOR_OPS = {
+    .op_save = entity_save_with_project,
+    .op_objman_add = sensor_objman_add,
+};
+
 void sensor_new(ZIZsensor* sensor, const char* name, s32 kind, s32 port, s32 unit, s32 flags,
                 u8 modified) {
     entity_rec* e = entity_alloc(sizeof(sensor_entity), KIND_SENSOR, name, "sensor", __LINE__);
     if (e == nullptr) return;
     sensor_entity* s = (sensor_entity*)e;
-    e->op_save = entity_save_with_project;
-    e->op_objman_add = sensor_objman_add;
+    e->ops = &SENSOR_OPS;
     e->modified = modified;
     e->engine = sensor;
     s->device_kind = kind;

@@ -28,6 +28,18 @@ ZIZviewpoint* view_viewpoint(const entity_rec* e) {
                                                   : nullptr;
 }
 
+/* The operations of viewpoints: their icon stands for them. */
+static const entity_ops VIEW_OPS = {
+    .op_delete = view_del,
+    .op_set_colour = view_set_colour,
+    .op_translate = view_translate,
+    .op_rotate = view_rotate,
+    .op_set_orientation = view_set_orientation,
+    .op_scale = entity_scale,
+    .op_save = entity_save_with_project,
+    .op_get_colour = entity_get_colour,
+};
+
 /* ---- Creation ----------------------------------------------------------- */
 
 entity_rec* view_new(ZIZviewpoint* viewpoint, ZIZobject* icon, const char* name) {
@@ -38,14 +50,7 @@ entity_rec* view_new(ZIZviewpoint* viewpoint, ZIZobject* icon, const char* name)
     entity_rec* e = entity_alloc(sizeof(viewpoint_entity), KIND_VPOINT, name, "view", __LINE__);
     if (e == nullptr) return nullptr;
     e->node = icon;
-    e->op_delete = view_del;
-    e->op_set_colour = view_set_colour;
-    e->op_translate = view_translate;
-    e->op_rotate = view_rotate;
-    e->op_set_orientation = view_set_orientation;
-    e->op_scale = entity_scale;
-    e->op_save = entity_save_with_project;
-    e->op_get_colour = entity_get_colour;
+    e->ops = &VIEW_OPS;
     ZIZobject_getposition(icon, e->history_pos[0]);
     ZIZobject_getorientation(icon, e->history_quat[0]);
     ((viewpoint_entity*)e)->viewpoint = viewpoint;
@@ -187,7 +192,7 @@ void view_delete_all() {
     V.deleting_all = 1;
     for (entity_rec* e = entity_get_next(nullptr, KIND_VPOINT); e != nullptr;
          e = entity_get_next(nullptr, KIND_VPOINT)) {
-        if (e->op_delete != nullptr) e->op_delete(e);
+        if (e->ops->op_delete != nullptr) e->ops->op_delete(e);
         // A record its slot did not take off the list would stop the loop.
         if (list_find(entity_list_get(), e) != nullptr) view_free(e);
     }
@@ -247,7 +252,7 @@ void view_find_selected() {
     // The icon now has the viewpoint's orientation, so its own axes are the
     // viewpoint's even when another viewpoint is the universe's current one.
     float back[3] = {0.0f, 0.0f, -3.0f * ZIZobject_getradius(target->node)};
-    if (v->op_translate != nullptr) v->op_translate(v, back, ZIZ_FRAME_OWN);
+    if (v->ops->op_translate != nullptr) v->ops->op_translate(v, back, ZIZ_FRAME_OWN);
     entity_set_modified(v, 1, REFRESH_MAIN);
 }
 

@@ -6,6 +6,14 @@
 
 #include "xvt/xvt.h"
 
+/* The operations of 3D windows. */
+static const entity_ops WINDOW_OPS = {
+    .op_delete = window_del,
+    .op_set_colour = window_set_bgcolour,
+    .op_save = entity_save_with_project,
+    .op_get_colour = window_get_bgcolour,
+};
+
 entity_rec* window_new(ZIZwindow* window, const char* name, entity_rec* vpoint) {
     if (window == nullptr) {
         app_error_pair("window", __LINE__, "winziz has not been entered into the linked list\n");
@@ -20,10 +28,7 @@ entity_rec* window_new(ZIZwindow* window, const char* name, entity_rec* vpoint) 
     // The window carries its entity, so a window closed from its frame (and
     // freed by the engine) is never taken for a later one at its address.
     ZIZwindow_setdata(window, e);
-    e->op_delete = window_del;
-    e->op_set_colour = window_set_bgcolour;
-    e->op_get_colour = window_get_bgcolour;
-    e->op_save = entity_save_with_project;
+    e->ops = &WINDOW_OPS;
     if (vpoint != nullptr) {
         w->viewpoint = vpoint;
     } else {

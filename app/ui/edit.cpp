@@ -20,18 +20,18 @@ namespace {
 struct loop_kind {
     const char* format;
     const char* buttons[4];
-    op_plain_fn entity_rec::*slot;
+    op_plain_fn entity_ops::*slot;
     bool deletes;
 };
 const loop_kind delete_loop = {"ENTITY DELETE\n\n Delete %s : %s?\n\n%s",
-                               {"Delete", "Delete All", "Skip", "Cancel"}, &entity_rec::op_delete,
+                               {"Delete", "Delete All", "Skip", "Cancel"}, &entity_ops::op_delete,
                                true};
 const loop_kind copy_loop = {"ENTITY COPY\n\n Copy %s : %s?\n\n%s",
-                             {"Copy", "Copy All", "Skip", "Cancel"}, &entity_rec::op_copy, false};
+                             {"Copy", "Copy All", "Skip", "Cancel"}, &entity_ops::op_copy, false};
 const loop_kind cut_loop = {"ENTITY CUT\n\n Cut %s : %s?\n\n%s",
-                            {"Cut", "Cut All", "Skip", "Cancel"}, &entity_rec::op_cut, false};
+                            {"Cut", "Cut All", "Skip", "Cancel"}, &entity_ops::op_cut, false};
 const loop_kind paste_loop = {"ENTITY PASTE\n\n Paste %s : %s?\n\n%s",
-                              {"Paste", "Paste All", "Skip", "Cancel"}, &entity_rec::op_paste,
+                              {"Paste", "Paste All", "Skip", "Cancel"}, &entity_ops::op_paste,
                               false};
 
 /* The list text of the selected entities that follow e. */
@@ -60,7 +60,7 @@ void run_loop(const loop_kind& k) {
     bool all = false;
     for (entity_rec* e = selection_next_unvisited(nullptr, MASK_SELECTABLE); e != nullptr;
          e = selection_next_unvisited(nullptr, MASK_SELECTABLE)) {
-        op_plain_fn fn = e->*k.slot;
+        op_plain_fn fn = e->ops->*k.slot;
         if (fn == nullptr) continue;
         if (!all) {
             char list[256];
@@ -112,7 +112,7 @@ void edit_paste_confirm() {
     bool all = !app_verbose();
     for (int k = 0; k < i; ++k) {
         entity_rec* c = copies[k];
-        if (c->op_paste == nullptr) continue;
+        if (c->ops->op_paste == nullptr) continue;
         if (!all) {
             const char* names[4];
             int m = 0;
@@ -124,7 +124,7 @@ void edit_paste_confirm() {
             if (answer != 1 && answer != 2) continue;
             if (answer == 2) all = true;
         }
-        c->op_paste(c);
+        c->ops->op_paste(c);
         tool_windows_set_changed(1);
     }
     wzfree(copies);

@@ -84,8 +84,8 @@ void manipulator_drive_selection() {
     ZIZobject_getorientation(m, mq);
     ZIZobject_getpivot(e->node, pivot, 1);
     for (int i = 0; i < 3; ++i) d[i] = mp[i] - pivot[i];
-    if (e->op_translate != nullptr) e->op_translate(e, d, 1);
-    if (e->op_set_orientation != nullptr) e->op_set_orientation(e, mq);
+    if (e->ops->op_translate != nullptr) e->ops->op_translate(e, d, 1);
+    if (e->ops->op_set_orientation != nullptr) e->ops->op_set_orientation(e, mq);
 }
 
 void pick_update() {
@@ -206,17 +206,17 @@ void pose_history_update() {
 
 static void history_apply(entity_rec* e) {
     float p[3], d[3];
-    e->op_set_orientation(e, e->history_quat[e->history_index]);
+    e->ops->op_set_orientation(e, e->history_quat[e->history_index]);
     ZIZobject_getposition(e->node, p);
     for (int i = 0; i < 3; ++i) d[i] = e->history_pos[e->history_index][i] - p[i];
-    e->op_translate(e, d, 1);
+    e->ops->op_translate(e, d, 1);
 }
 
 void history_undo() {
     for (entity_rec* e = selection_get_next(nullptr, MASK_MOVEABLE); e != nullptr;
          e = selection_get_next(e, MASK_MOVEABLE)) {
-        if (e->history_count <= 1 || e->op_translate == nullptr ||
-            e->op_set_orientation == nullptr || e->node == nullptr)
+        if (e->history_count <= 1 || e->ops->op_translate == nullptr ||
+            e->ops->op_set_orientation == nullptr || e->node == nullptr)
             continue;
         e->history_index = (s16)((e->history_index + 9) % 10);
         history_apply(e);
@@ -228,8 +228,8 @@ void history_undo() {
 void history_redo() {
     for (entity_rec* e = selection_get_next(nullptr, MASK_MOVEABLE); e != nullptr;
          e = selection_get_next(e, MASK_MOVEABLE)) {
-        if (e->redo_count <= 0 || e->op_translate == nullptr ||
-            e->op_set_orientation == nullptr || e->node == nullptr)
+        if (e->redo_count <= 0 || e->ops->op_translate == nullptr ||
+            e->ops->op_set_orientation == nullptr || e->node == nullptr)
             continue;
         e->history_index = (s16)((e->history_index + 1) % 10);
         history_apply(e);

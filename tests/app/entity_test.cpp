@@ -40,8 +40,8 @@ TEST_F(Registry, NewRecordsStartClear) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->own_node, entity_list_get()->last);
     EXPECT_EQ(e->base_kind, 0u);
-    EXPECT_EQ(e->op_delete, nullptr);
-    EXPECT_EQ(e->op_write_vrml, nullptr);
+    EXPECT_EQ(e->ops->op_delete, nullptr);
+    EXPECT_EQ(e->ops->op_write_vrml, nullptr);
     EXPECT_EQ(e->history_count, 0);
     EXPECT_EQ(e->objman_row, nullptr);
     EXPECT_EQ(e->scale[1], 1.0f);
@@ -160,13 +160,14 @@ void record_delete(entity_rec* e) {
 }
 
 TEST_F(Registry, DeleteByKindDeletesEachCopyAsTheKindItHolds) {
+    static const entity_ops RECORDED = {.op_delete = record_delete};
     deleted.clear();
     entity_rec* a = make(KIND_CLIPBOARD_COPY, "a");
     a->base_kind = KIND_OBJECT;
-    a->op_delete = record_delete;
+    a->ops = &RECORDED;
     entity_rec* b = make(KIND_CLIPBOARD_COPY, "b");
     b->base_kind = KIND_LIGHT;
-    b->op_delete = record_delete;
+    b->ops = &RECORDED;
     make(KIND_OBJECT, "kept");
     entity_delete_by_kind(KIND_CLIPBOARD_COPY);
     EXPECT_EQ(deleted, (std::vector<std::string>{"b:Light", "a:Object"}));

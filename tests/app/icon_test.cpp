@@ -136,7 +136,8 @@ TEST_F(Icons, LoadingAtAScale) {
 TEST_F(Icons, StretchingToExtentsCountsAZeroExtentAsOne) {
     entity_rec* e = make(KIND_OBJECT, "flat");
     e->node = ZIZterrain_newflat(0.0f, 1, 1, -1.0f, -2.0f, 2.0f, 4.0f, 0xFFF, 0xFFF, 1);
-    e->op_scale = entity_scale;
+    static const entity_ops SCALED = {.op_scale = entity_scale};
+    e->ops = &SCALED;
     float ext[3];
     ZIZobject_getextents(e->node, ext);
     ASSERT_NEAR(ext[1], 0.0f, 1e-5);

@@ -203,8 +203,8 @@ TEST_F(Sensors, NoSensorWordFallsBackToAMouseWithItsWarning) {
     EXPECT_EQ(s->port, 0);
     EXPECT_EQ(s->unit, 1);
     EXPECT_NE(sensor_mouse(), nullptr);
-    EXPECT_NE(e->op_save, nullptr) << "a Sensor is saved with the project";
-    EXPECT_EQ(e->op_delete, nullptr) << "no command deletes a Sensor";
+    EXPECT_NE(e->ops->op_save, nullptr) << "a Sensor is saved with the project";
+    EXPECT_EQ(e->ops->op_delete, nullptr) << "no command deletes a Sensor";
 }
 
 TEST_F(Sensors, CommandLinePassesTable) {

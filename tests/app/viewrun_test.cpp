@@ -44,7 +44,7 @@ TEST_F(Run, ANewViewpointAndANewWindowThroughTheirWindowsThenTheWindowShows) {
             if (tool_window_get(TW_WINZIZ)->open) click_control(create_window_eh, tool_window_get(TW_WINZIZ)->window, CW_CREATE);
             made_window = entity_find_by_name("window1", KIND_WINDOW_ZIZ);
             // The colour tool's slot: the new window's background.
-            if (made_window != nullptr) made_window->op_set_colour(made_window, 255, 0, 0);
+            if (made_window != nullptr) made_window->ops->op_set_colour(made_window, 255, 0, 0);
             ZIZuniverse_redraw();
             w32_preswap_hook = read_centre;
         }

@@ -31,8 +31,9 @@ class Selection : public AppTest {
         AppTest::TearDown();
     }
     entity_rec* obj(const char* name) {
+        static const entity_ops RECORDED = {.op_delete = record_delete};
         entity_rec* e = make(KIND_OBJECT, name);
-        e->op_delete = record_delete;
+        e->ops = &RECORDED;
         return e;
     }
 };
@@ -119,8 +120,8 @@ class History : public UniverseTest {
         entity_rec* e = make(KIND_LIGHT, name);
         e->node = ZIZobject_newblock(1, 1, 1, 0, 0);
         ZIZobject_add(e->node);
-        e->op_translate = translate;
-        e->op_set_orientation = orient;
+        static const entity_ops MOVABLE = {.op_translate = translate, .op_set_orientation = orient};
+        e->ops = &MOVABLE;
         return e;
     }
     static void move(entity_rec* e, float x) {

@@ -152,15 +152,15 @@ TEST_F(Scene, LeftoverEntitiesAtStartUpAreReportedAndCleared) {
 
 TEST_F(Scene, EnvironmentColourIsTheAmbientLightsNotTheBackground) {
     entity_rec* env = entity_find_by_name("environment", KIND_ENVIRONMENT);
-    ASSERT_NE(env->op_set_colour, nullptr);
-    env->op_set_colour(env, 200, 100, 50);
+    ASSERT_NE(env->ops->op_set_colour, nullptr);
+    env->ops->op_set_colour(env, 200, 100, 50);
     u8 r = 0, g = 0, b = 0;
     ZIZlight_getambientrgb(&r, &g, &b);
     EXPECT_EQ((int)r, 200);
     EXPECT_EQ((int)g, 100);
     EXPECT_EQ((int)b, 50);
     int rr = 0, gg = 0, bb = 0;
-    env->op_get_colour(env, &rr, &gg, &bb);
+    env->ops->op_get_colour(env, &rr, &gg, &bb);
     EXPECT_EQ(rr, 200);
     EXPECT_EQ(ZIZuniverse_getbgcolor(), 0);
 }
@@ -201,7 +201,7 @@ TEST_F(Scene, ViewpointDeleteProtections) {
         int views = count_of(KIND_VPOINT);
         entity_rec* victim = entity_find_by_name(c.victim, KIND_VPOINT);
         ASSERT_NE(victim, nullptr);
-        victim->op_delete(victim);
+        victim->ops->op_delete(victim);
         if (c.warning != nullptr) {
             EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, c.warning));
             EXPECT_EQ(count_of(KIND_VPOINT), views);
@@ -221,7 +221,7 @@ TEST_F(Scene, DeletingTheViewpointOfOneOfTwoWindowsTakesThatWindow) {
     entity_rec* w2 = another_window("window2", v2);
     selection_add(w2);
     ASSERT_EQ(engine_windows(), 2);
-    v2->op_delete(v2);
+    v2->ops->op_delete(v2);
     EXPECT_EQ(engine_windows(), 1);
     EXPECT_EQ(entity_find_by_name("window2", KIND_WINDOW_ZIZ), nullptr);
     EXPECT_EQ(selection_first(), nullptr) << "no mark points at the freed window";
@@ -231,7 +231,7 @@ TEST_F(Scene, DeletingTheViewpointOfOneOfTwoWindowsTakesThatWindow) {
 TEST_F(Scene, TheLastWindowIsNeverDeletedButLeavesTheSelection) {
     entity_rec* w = entity_find_by_name("window_startup", KIND_WINDOW_ZIZ);
     selection_add(w);
-    w->op_delete(w);
+    w->ops->op_delete(w);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Cannot delete the last window\n\n"));
     EXPECT_EQ(entity_find_by_name("window_startup", KIND_WINDOW_ZIZ), w);
     EXPECT_FALSE(entity_is_selected(w));
@@ -244,7 +244,7 @@ TEST_F(Scene, AWindowTheEngineAlreadyClosedIsNeverTakenForANewOne) {
     entity_rec* fresh = another_window("fresh", view_current());
     ASSERT_EQ(engine_windows(), 2);
     EXPECT_EQ(window_of(gone), nullptr);
-    gone->op_delete(gone);
+    gone->ops->op_delete(gone);
     EXPECT_EQ(entity_find_by_name("gone", KIND_WINDOW_ZIZ), nullptr);
     EXPECT_EQ(engine_windows(), 2) << "the new window at the old address stays";
     EXPECT_NE(window_of(fresh), nullptr);
