@@ -2,6 +2,7 @@
 #include "documents/project.h"
 
 #include "documents/project_obj.h"
+#include "documents/project_sensor.h"
 #include "documents/project_view.h"
 #include "model/enviro.h"
 #include "model/seam_lights.h"

@@ -1,8 +1,7 @@
-/* app/documents/project_view.h: the SENSORS, VIEWPOINTS and WINZIZS sections of the
- * project file and the readers of its "sensor", "viewpoint" and "winziz"
- * statements.
+/* app/documents/project_view.h: the VIEWPOINTS and WINZIZS sections of the
+ * project file and the readers of its "viewpoint" and "winziz" statements.
  *
- * The three sections follow one another in this order, so a 3D window's
+ * The sections follow the SENSORS section in this order, so a 3D window's
  * statements can name a viewpoint written before them. The start-up
  * viewpoint and window exist after every scene reset: their "new"
  * statements are skipped and their other statements apply to them.
@@ -14,8 +13,6 @@
 
 #include <cstdio>
 
-void sensor_save_env(std::FILE* f);
-void sensor_load_env(float version, const char* text);
 void view_save_env(std::FILE* f);
 void view_load_env(float version, const char* text);
 void window_save_env(std::FILE* f);

@@ -1,6 +1,8 @@
 /* app/model/icon.cpp: icon models and safe object scaling. */
 #include "model/icon.h"
 
+#include "model/object.h"
+
 #include "model/workspace.h"
 #include "model/select.h"
 
@@ -119,26 +121,6 @@ bool object_scale_safe(ZIZobject* object, float factor) {
     }
     xvt_dlg_warning("object scaled too small\n");
     return false;
-}
-
-ZIZobject* object_load_scaled(const char* file, float scale, u8 docalc, u8 fastmerge) {
-    if (scale == 0.0f) {
-        xvt_dlg_warning("you can't have a scale of 0.0\n");
-        return nullptr;
-    }
-    ZIZpose view;  // what the file says of its view is not used here
-    ZIZobject* obj = ZIZobject_new(file, &view, scale, docalc, fastmerge);
-    if (obj == nullptr && std::strchr(file, '.') == nullptr) {
-        char with_ext[PROJECT_PATH_MAX];
-        if (str_join(with_ext, sizeof with_ext, file, nullptr, ".nff"))
-            obj = ZIZobject_new(with_ext, &view, scale, docalc, fastmerge);
-    }
-    if (obj == nullptr) {
-        app_message("unable to load object %s \n", file);
-        return nullptr;
-    }
-    ZIZuniverse_ready();
-    return obj;
 }
 
 void entity_set_extents(entity_rec* e, const float wanted[3]) {

@@ -1,5 +1,5 @@
 /* app/model/icon.h: the icon models, sizing icons to the world, safe uniform
- * scaling, loading a model at a scale, stretching an entity to extents and
+ * scaling, stretching an entity to extents and
  * rebuilding a selection marker.
  *
  * Entities without geometry of their own (lights, viewpoints, paths, axes,
@@ -43,7 +43,6 @@ void icons_load(bool reload);
 void icons_free();
 float icon_rescale(ZIZobject* icon, float previous, float factor);
 bool object_scale_safe(ZIZobject* object, float factor);
-ZIZobject* object_load_scaled(const char* file, float scale, u8 docalc, u8 fastmerge);
 void entity_set_extents(entity_rec* e, const float wanted[3]);
 void selection_marker_rebuild(entity_rec* e);
 void icons_rescale_all();

@@ -325,3 +325,23 @@ bool object_geometry_save(entity_rec* e, const char* file) {
     ZIZobject_setorientation(e->node, q);
     return ok;
 }
+
+ZIZobject* object_load_scaled(const char* file, float scale, u8 docalc, u8 fastmerge) {
+    if (scale == 0.0f) {
+        xvt_dlg_warning("you can't have a scale of 0.0\n");
+        return nullptr;
+    }
+    ZIZpose view;  // what the file says of its view is not used here
+    ZIZobject* obj = ZIZobject_new(file, &view, scale, docalc, fastmerge);
+    if (obj == nullptr && std::strchr(file, '.') == nullptr) {
+        char with_ext[PROJECT_PATH_MAX];
+        if (str_join(with_ext, sizeof with_ext, file, nullptr, ".nff"))
+            obj = ZIZobject_new(with_ext, &view, scale, docalc, fastmerge);
+    }
+    if (obj == nullptr) {
+        app_message("unable to load object %s \n", file);
+        return nullptr;
+    }
+    ZIZuniverse_ready();
+    return obj;
+}

@@ -1,6 +1,7 @@
-/* app/model/object.h: Object entities: the creator, their operation slots, the
- * clipboard copy, cut and paste of objects, deletion, the File > Open
- * resource > Object command and placing an entity in front of the viewer.
+/* app/model/object.h: Object entities: the creator, their operation table,
+ * loading a model file at a scale, the clipboard copy, cut and paste of
+ * objects, deletion, the File > Open resource > Object command and placing
+ * an entity in front of the viewer.
  *
  * An Object entity stands for one engine object of the scene. Beside the
  * engine object it keeps what the engine does not: the model file it came
@@ -70,5 +71,9 @@ void object_open_file();
 /* Writes the object's geometry to file in the model format its extension
  * names, unturned; false, with a warning, when the engine could not. */
 bool object_geometry_save(entity_rec* e, const char* file);
+
+/* Loads the model file as one engine object at scale (0 is refused with a
+ * warning); null when the engine could not read it. */
+ZIZobject* object_load_scaled(const char* file, float scale, u8 docalc, u8 fastmerge);
 
 #endif
