@@ -1,18 +1,22 @@
-/* app/kelmora.cpp: the program's entry, the task window and the help file,
- * the empty project, universe creation, the main loop and quit. */
+/* app/kelmora.cpp: the program's entry, the task window, the command line,
+ * the empty project, universe creation and the main loop. */
 #include "kelmora.h"
 
-#include "entity.h"
-#include "icon.h"
-#include "kelfuncs.h"
-#include "enviro.h"
-#include "frame.h"
-#include "menus.h"
+#include "documents/project.h"
+#include "model/entity.h"
+#include "model/enviro.h"
+#include "model/follow.h"
+#include "model/icon.h"
+#include "model/seam_paths.h"
+#include "model/sensor.h"
+#include "model/workspace.h"
+#include "ui/frame.h"
+#include "ui/help.h"
+#include "ui/quit.h"
+#include "ui/kelfuncs.h"
 #include "ui/kelmain.h"
-#include "seam_paths.h"
-#include "project.h"
-#include "sensor.h"
-#include "tools.h"
+#include "ui/menus.h"
+#include "ui/tools.h"
 
 #include "xvt/xvt.h"
 
@@ -23,24 +27,17 @@
 
 /* ---- Program state ------------------------------------------------------ */
 
-project* proj;
-list* entity_list;
-char start_dir[PROJECT_PATH_MAX];
-u8 quit_requested;
-float project_version = 3.9f;
-u8 fly_mode = 1;
-ZIZsensor* mouse_sensor;
-u8 verbose;
-u8 follow_mode;
-u8 pick_many;
-u8 changed;
-int display_mode = 1;
-int edit_mode;
-int run_state;
-u8 progress_suppressed;
-u8 deleting_all_viewpoints;
-int kept_argc;
-char** kept_argv;
+/* The program's own state: one program, one run of the main loop. Set by
+ * kelmora_main and project_new_state; the tests reset it through
+ * project_new_state too. */
+static struct {
+    char start_dir[PROJECT_PATH_MAX]; /* the directory the program started in, '/' last */
+    int kept_argc;                    /* the kept command line */
+    char** kept_argv;
+} K;
+
+char** kelmora_kept_argv() { return K.kept_argv; }
+
 void (*kelmora_trace)(const char* step);
 
 /* Toolkit application attributes the program sets. */
@@ -52,66 +49,83 @@ static void trace(const char* step) {
     if (kelmora_trace != nullptr) kelmora_trace(step);
 }
 
+/* ---- Command line ------------------------------------------------------- */
+
+/* A project named on the command line, read from the project directory. */
+static void project_word_read(const char* word) {
+    char path[PROJECT_PATH_MAX];
+    const char* dir = workspace_project() != nullptr ? workspace_project()->directory : "";
+    if (!str_join(path, sizeof path, dir, dir[0] != '\0' ? "/" : nullptr, word)) {
+        xvt_dlg_warning("project file name too long '%s'\n", word);
+        return;
+    }
+    env_file_read(path);
+}
+
+void command_line_apply(int argc, char** argv, bool apply) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) continue;
+        if (argv[i][0] == '-') sensor_arg_apply(argv[i], apply);
+        else if (apply) project_word_read(argv[i]);
+    }
+    if (apply && entity_get_next(nullptr, KIND_SENSOR) == nullptr) {
+        xvt_dlg_warning("No sensors found starting with a mouse");
+        sensor_arg_apply("-mvm", apply);
+    }
+}
+
 /* ---- Entry and task window ---------------------------------------------- */
 
 int kelmora_main(int argc, char** argv) {
     xvt_cust_set_design_metrics(16, 8);
-    kept_argc = argc;
-    kept_argv = (char**)xvt_mem_alloc(sizeof(char*) * (std::size_t)(argc > 0 ? argc : 1));
+    K.kept_argc = argc;
+    K.kept_argv = (char**)xvt_mem_alloc(sizeof(char*) * (std::size_t)(argc > 0 ? argc : 1));
     for (int i = 0; i < argc; ++i) {
-        kept_argv[i] = (char*)xvt_mem_alloc(ARG_MAX_LEN);
-        str_copy(kept_argv[i], ARG_MAX_LEN, argv[i]);
+        K.kept_argv[i] = (char*)xvt_mem_alloc(ARG_MAX_LEN);
+        str_copy(K.kept_argv[i], ARG_MAX_LEN, argv[i]);
     }
     xvt_app_set_attr(ATTR_APP_10008, 1);
     xvt_config cfg{1000, 0, "kelgui", "Kelmora", "Kelmora World Builder - Version 3.0"};
     xvt_app_create(argc, argv, 0, task_win_eh, &cfg);
-    for (int i = 0; i < argc; ++i) xvt_mem_free(kept_argv[i]);
-    xvt_mem_free(kept_argv);
-    kept_argv = nullptr;
-    kept_argc = 0;
+    for (int i = 0; i < argc; ++i) xvt_mem_free(K.kept_argv[i]);
+    xvt_mem_free(K.kept_argv);
+    K.kept_argv = nullptr;
+    K.kept_argc = 0;
     return 0;
 }
-
-static xvt_help_file help_handle;
 
 long task_win_eh(xvt_win win, xvt_event* ev) {
     switch (ev->type) {
     case XVT_E_CREATE: {
         help_hook_install();
-        xvt_file_spec spec;
-        std::memset(&spec, 0, sizeof spec);
-        if (xvt_dir_from_str("", &spec.dir)) {
-            str_copy(spec.type, sizeof spec.type, "hlp");
-            str_copy(spec.name, sizeof spec.name, "kelgui");
-            help_handle = xvt_help_open_helpfile(&spec, 0);
-        }
+        help_file_open();
         trace("help");
         project_new_state();
         trace("project");
         tool_windows_init();
         trace("descriptors");
         xvt_app_process_pending_events();
-        if (!dialog_restore(tw_main) &&
+        if (!dialog_restore(tool_window_get(TW_MAIN)) &&
             xvt_win_create_res(101, win, main_win_eh, nullptr) == nullptr)
             xvt_dlg_error("Can't open window");
         trace("main window");
         for (int i = 0; i < 3; ++i) xvt_app_process_pending_events();
         trace("universe");
-        universe_start((long)xvt_app_get_attr(XVT_ATTR_TASK_WINDOW), kept_argc, kept_argv);
+        universe_start((long)xvt_app_get_attr(XVT_ATTR_TASK_WINDOW), K.kept_argc, K.kept_argv);
         break;
     }
     case XVT_E_DESTROY:
         help_file_close();
         break;
     case XVT_E_CLOSE:
-        if (app_can_close()) app_quit();
+        if (quit_can_close()) quit_program();
         break;
     case XVT_E_COMMAND:
         do_menu_command(win, ev);
         break;
     case XVT_E_QUIT:
         if (!ev->v.quit.query) xvt_app_destroy();
-        else if (app_can_close()) xvt_app_allow_quit();
+        else if (quit_can_close()) xvt_app_allow_quit();
         break;
     default:
         break;
@@ -119,159 +133,23 @@ long task_win_eh(xvt_win win, xvt_event* ev) {
     return 0;
 }
 
-bool app_can_close() {
-    return true;
-}
-
-void check_radio_in_group(xvt_win win, long id, long first, long last) {
-    if (last < first) return;
-    std::size_t n = (std::size_t)(last - first + 1);
-    xvt_win* group = (xvt_win*)wzmalloc(n * sizeof(xvt_win), "kelmora", __LINE__);
-    if (group == nullptr) return;
-    for (long i = first; i <= last; ++i) group[i - first] = xvt_win_get_ctl(win, i);
-    xvt_ctl_check_radio_button(xvt_win_get_ctl(win, id), group, (int)n);
-    wzfree(group);
-}
-
-/* ---- Help --------------------------------------------------------------- */
-
-/* A help association waiting for the help file; free while win is null. */
-struct help_assoc {
-    xvt_win win;
-    long id;
-    long topic;
-    int kind; /* 1 window, 2 control, 3 menu item */
-};
-
-static struct {
-    help_assoc* queue;
-    int next_free; /* -1 when none is free */
-    int capacity;
-} HELPQ = {nullptr, 0, 0};
-
-void help_hook_install() {
-    xvt_app_set_attr(XVT_ATTR_EVENT_HOOK, (std::intptr_t)help_event_hook);
-}
-
-bool help_event_hook(xvt_help_file help, xvt_win win, xvt_event* ev) {
-    if (help_handle == nullptr) {
-        bool asks = ev->type == XVT_E_HELP ||
-                    (ev->type == XVT_E_COMMAND && ev->v.cmd.tag >= XVT_HELP_MENU_FIRST &&
-                     ev->v.cmd.tag <= XVT_HELP_MENU_LAST);
-        if (!asks) return true;
-        help_file_locate();
-        if (help_handle == nullptr) return true;
-        for (int i = 0; i < HELPQ.capacity; ++i) {
-            help_assoc a = HELPQ.queue[i];
-            if (a.win != nullptr) help_assoc_add(a.win, a.id, a.topic, a.kind);
-        }
-        wzfree(HELPQ.queue);
-        HELPQ = {nullptr, 0, 0};
-        return !xvt_help_process_event(help_handle, win, ev);
-    }
-    return !xvt_help_process_event(help != nullptr ? help : help_handle, win, ev);
-}
-
-void help_file_locate() {
-    if (help_handle != nullptr) return;
-    xvt_file_spec spec;
-    std::memset(&spec, 0, sizeof spec);
-    if (xvt_dir_get_default(&spec.dir)) {
-        str_copy(spec.name, sizeof spec.name, "kelgui");
-        help_handle = xvt_help_open_helpfile(&spec, 0);
-    }
-    while (help_handle == nullptr) {
-        int r = xvt_dlg_file_open(&spec, "Please Find and Open help file...");
-        if (r == XVT_FILE_CANCEL) return;
-        if (r == XVT_FILE_DIR) {
-            xvt_dlg_error("Invalid help file, please choose another.");
-            continue;
-        }
-        char path[XVT_PATH_MAX + XVT_NAME_MAX];
-        std::snprintf(path, sizeof path, "%s/%s", spec.dir.path, spec.name);
-        std::FILE* f = std::fopen(path, "rb");
-        if (f == nullptr) {
-            xvt_dlg_error("Help file is unreadable, please choose another.");
-            continue;
-        }
-        std::fclose(f);
-        help_handle = xvt_help_open_helpfile(&spec, 0);
-        if (help_handle == nullptr) xvt_dlg_note("Invalid help file, please choose another.");
-    }
-}
-
-xvt_help_file help_file_get() {
-    help_file_locate();
-    return help_handle;
-}
-
-void help_file_close() {
-    wzfree(HELPQ.queue);
-    HELPQ = {nullptr, 0, 0};
-    if (help_handle != nullptr) {
-        xvt_help_close_helpfile(help_handle);
-        help_handle = nullptr;
-    }
-}
-
-void help_assoc_add(xvt_win win, long id, long topic, int kind) {
-    if (help_handle != nullptr) {
-        if (kind == 1) xvt_help_set_win_assoc(help_handle, win, topic, 0);
-        else if (kind == 2) {
-            xvt_win ctl = xvt_win_get_ctl(win, id);
-            if (ctl != nullptr) xvt_help_set_win_assoc(help_handle, ctl, topic, 0);
-        } else if (kind == 3)
-            xvt_help_set_menu_assoc(help_handle, win, id, topic, 0);
-        return;
-    }
-    if (HELPQ.next_free < 0 || HELPQ.next_free >= HELPQ.capacity) {
-        int grown = HELPQ.capacity + 50;
-        help_assoc* q = (help_assoc*)wzmalloc(sizeof(help_assoc) * (std::size_t)grown, "kelmora",
-                                              __LINE__);
-        if (q == nullptr) return;
-        for (int i = 0; i < grown; ++i) q[i] = i < HELPQ.capacity ? HELPQ.queue[i] : help_assoc{};
-        wzfree(HELPQ.queue);
-        HELPQ.next_free = HELPQ.capacity;
-        HELPQ.queue = q;
-        HELPQ.capacity = grown;
-    }
-    int at = HELPQ.next_free;
-    HELPQ.queue[at] = {win, id, topic, kind};
-    HELPQ.next_free = -1;
-    for (int i = at + 1; i < HELPQ.capacity && HELPQ.next_free < 0; ++i)
-        if (HELPQ.queue[i].win == nullptr) HELPQ.next_free = i;
-    for (int i = 0; i < at && HELPQ.next_free < 0; ++i)
-        if (HELPQ.queue[i].win == nullptr) HELPQ.next_free = i;
-}
-
-void help_assoc_forget(xvt_win win) {
-    if (help_handle != nullptr) return;
-    for (int i = 0; i < HELPQ.capacity; ++i)
-        if (HELPQ.queue[i].win == win) {
-            HELPQ.queue[i] = help_assoc{};
-            HELPQ.next_free = i;
-        }
-}
-
 /* ---- Project and universe ----------------------------------------------- */
 
 void project_new_state() {
-    display_mode = 1;
-    proj = (project*)wzmalloc(sizeof(project), "kelmora", __LINE__);
-    if (proj == nullptr) return;
-    std::memset(proj, 0, sizeof *proj);
-    str_copy(proj->file_name, sizeof proj->file_name, "Untitled.kel");
+    workspace_set_display_mode(1);
+    workspace_set_project((project*)wzmalloc(sizeof(project), "kelmora", __LINE__));
+    if (workspace_project() == nullptr) return;
+    std::memset(workspace_project(), 0, sizeof *workspace_project());
+    str_copy(workspace_project()->file_name, sizeof workspace_project()->file_name, "Untitled.kel");
 
-    quit_requested = 0;
-    project_version = 3.9f;
-    fly_mode = 1;
-    mouse_sensor = nullptr;
-    verbose = 0;
-    follow_mode = 0;
-    pick_many = 0;
-    changed = 0;
-    progress_suppressed = 0;
-    deleting_all_viewpoints = 0;
+    quit_set_requested(0);
+    sensor_set_fly_mode(1);
+    sensor_set_mouse(nullptr);
+    app_set_verbose(0);
+    follow_set_mode(0);
+    workspace_set_pick_many(0);
+    tool_windows_set_changed(0);
+    progress_set_suppressed(0);
     icon_table_set(0, "", 0, 1.0f);
     icon_table_set(1, "light.nff", 1, 0.1f);
     icon_table_set(2, "p_light.nff", 1, 0.1f);
@@ -285,19 +163,20 @@ void project_new_state() {
     icon_table_set(10, "sphtool1.nff", 1, 1.0f);
     icon_table_set(11, "halfcyl.nff", 1, 1.0f);
 
-    entity_list = list_create("data");
+    entity_list_set(list_create("data"));
+    project_file_install();
 
     // The start directory ends in '/', so names join to it directly.
     xvt_dir dir;
     char cwd[XVT_PATH_MAX] = "";
     if (xvt_dir_get_default(&dir)) xvt_dir_to_str(&dir, cwd, sizeof cwd);
-    if (!str_join(start_dir, sizeof start_dir - 5, cwd, nullptr, "/")) {
+    if (!str_join(K.start_dir, sizeof K.start_dir - 5, cwd, nullptr, "/")) {
         xvt_dlg_warning("start directory too long '%s'\n", cwd);
-        start_dir[0] = '\0';
+        K.start_dir[0] = '\0';
     }
-    app_info("\n\nCurrent path  - %s\n\n", start_dir);
-    str_join(proj->icons_dir, sizeof proj->icons_dir, start_dir, nullptr, "icons");
-    proj->has_file = 0;
+    app_info("\n\nCurrent path  - %s\n\n", K.start_dir);
+    str_join(workspace_project()->icons_dir, sizeof workspace_project()->icons_dir, K.start_dir, nullptr, "icons");
+    workspace_project()->has_file = 0;
 }
 
 bool models_dir_get(char* buf, int size) {
@@ -331,7 +210,7 @@ static void run_end() {
 bool universe_create(int argc, char** argv) {
     command_line_apply(argc, argv, false);
     app_info("Creating new universe\n");
-    ZIZuniverse_new(display_mode, 0);
+    ZIZuniverse_new(workspace_display_mode(), 0);
 
     const char* models = std::getenv("ZIZMODELS");
     if (models == nullptr) {
@@ -353,13 +232,13 @@ bool universe_create(int argc, char** argv) {
         app_info("ZIZIMAGES set to - '%s'\n\n", images);
     }
 
-    if (proj != nullptr) {
-        models_dir_get(proj->directory, sizeof proj->directory);
-        str_copy(proj->model_dir, sizeof proj->model_dir, proj->directory);
-        str_copy(proj->image_dir, sizeof proj->image_dir, proj->directory);
-        str_copy(proj->path_dir, sizeof proj->path_dir, proj->directory);
-        str_copy(proj->model_ext, sizeof proj->model_ext, "nff");
-        str_copy(proj->path_ext, sizeof proj->path_ext, "pth");
+    if (workspace_project() != nullptr) {
+        models_dir_get(workspace_project()->directory, sizeof workspace_project()->directory);
+        str_copy(workspace_project()->model_dir, sizeof workspace_project()->model_dir, workspace_project()->directory);
+        str_copy(workspace_project()->image_dir, sizeof workspace_project()->image_dir, workspace_project()->directory);
+        str_copy(workspace_project()->path_dir, sizeof workspace_project()->path_dir, workspace_project()->directory);
+        str_copy(workspace_project()->model_ext, sizeof workspace_project()->model_ext, "nff");
+        str_copy(workspace_project()->path_ext, sizeof workspace_project()->path_ext, "pth");
     }
 
     static const s16 order[3] = {2, 3, 1};
@@ -367,7 +246,7 @@ bool universe_create(int argc, char** argv) {
     icons_load(true);
     ZIZkeyboard_open();
     environment_init();
-    edit_mode = 2;
+    workspace_set_edit_mode(2);
     command_line_apply(argc, argv, true);
     fly_pick_toggle();
     sensors_attach_manipulators();
@@ -388,20 +267,20 @@ bool main_loop() {
     xvt_app_process_pending_events();
     ZIZuniverse_go1();
 
-    if (tw_main != nullptr) {
-        xvt_win_raise(tw_main->window);
-        tw_main->redraw = 1;
+    if (tool_window_get(TW_MAIN) != nullptr) {
+        xvt_win_raise(tool_window_get(TW_MAIN)->window);
+        tool_window_get(TW_MAIN)->redraw = 1;
     }
     ZIZuniverse_setactions(manipulator_drive_selection);
-    if (tw_main != nullptr && tw_main->window != nullptr)
-        xvt_timer_create(tw_main->window, FRAME_RATE_TIMER_MS);
+    if (tool_window_get(TW_MAIN) != nullptr && tool_window_get(TW_MAIN)->window != nullptr)
+        xvt_timer_create(tool_window_get(TW_MAIN)->window, FRAME_RATE_TIMER_MS);
 
     int pass = 0;
     // The loop never sleeps: it steps the engine as fast as frames can be
     // drawn and serves the toolkit between frames.
-    while (!quit_requested && xvt_app_get_task_win() != nullptr) {
+    while (!quit_requested() && xvt_app_get_task_win() != nullptr) {
         trace("loop");
-        if (run_state == 4) {
+        if (workspace_run_state() == 4) {
             ZIZuniverse_go1();
             frame_update();
         }
@@ -412,27 +291,6 @@ bool main_loop() {
     app_message("exiting kelmora\n");
     run_end();
     return true;
-}
-
-bool unsaved_work_resolved() {
-    if (all_saved(MASK_SAVEABLE)) return true;
-    int answer = xvt_dlg_ask("Save", "Discard", "Cancel",
-                             "The project has been modified, would you like to save it");
-    if (answer == 1) {
-        project_file_save(nullptr, 1);
-        return all_saved(MASK_SAVEABLE);
-    }
-    if (answer == 2) {
-        universe_clear();
-        return true;
-    }
-    return false;
-}
-
-void app_quit() {
-    app_message("\nexiting kelmora\n");
-    if (!unsaved_work_resolved()) return;
-    quit_requested = 1;
 }
 
 /* ---- Routines of the module that no command reaches --------------------- */
@@ -454,16 +312,16 @@ bool environment_load(const char* file, u8 verbose_on) {
              e = entity_get_next(e, KIND_VPOINT))
             give_substitute_node(e);
     }
-    if (proj != nullptr) {
-        models_dir_get(proj->directory, sizeof proj->directory);
-        str_copy(proj->model_dir, sizeof proj->model_dir, proj->directory);
-        str_copy(proj->image_dir, sizeof proj->image_dir, proj->directory);
-        str_copy(proj->path_dir, sizeof proj->path_dir, proj->directory);
+    if (workspace_project() != nullptr) {
+        models_dir_get(workspace_project()->directory, sizeof workspace_project()->directory);
+        str_copy(workspace_project()->model_dir, sizeof workspace_project()->model_dir, workspace_project()->directory);
+        str_copy(workspace_project()->image_dir, sizeof workspace_project()->image_dir, workspace_project()->directory);
+        str_copy(workspace_project()->path_dir, sizeof workspace_project()->path_dir, workspace_project()->directory);
     }
     icons_load(true);
-    verbose = verbose_on;
-    if (verbose && tw_main != nullptr && tw_main->window != nullptr)
-        xvt_menu_set_item_checked(tw_main->window, 1069, true);
+    app_set_verbose(verbose_on);
+    if (app_verbose() && tool_window_get(TW_MAIN) != nullptr && tool_window_get(TW_MAIN)->window != nullptr)
+        xvt_menu_set_item_checked(tool_window_get(TW_MAIN)->window, 1069, true);
     bool ok = env_file_read(file);
     icons_free();
     for (entity_rec* e = entity_get_next(nullptr, KIND_PATH | KIND_LIGHT | KIND_VPOINT); e != nullptr;
@@ -544,7 +402,7 @@ static bool delete_by_name(const char* name, u32 kind) {
     entity_rec* e = entity_find_by_name(name, kind);
     if (e == nullptr) return false;
     if (kind == KIND_PATH) give_substitute_node(e);
-    if (e->op_delete != nullptr) e->op_delete(e);
+    if (e->ops->op_delete != nullptr) e->ops->op_delete(e);
     return true;
 }
 

@@ -1,9 +1,10 @@
 /* app/ui/kelabout.cpp: the About window and the windows no command opens. */
 #include "ui/kelabout.h"
 
-#include "kelfuncs.h"
-#include "kelmora.h"
-#include "tools.h"
+#include "ui/kelfuncs.h"
+#include "documents/project.h"
+#include "model/workspace.h"
+#include "ui/tools.h"
 
 #include "xvt/xvt.h"
 
@@ -22,12 +23,12 @@ long about_kelmora_eh(xvt_win win, xvt_event* ev) {
     xvt_cust_process_event(win, ev);
     switch (ev->type) {
     case XVT_E_CREATE: {
-        dialog_place(tw_about, win);
+        dialog_place(tool_window_get(TW_ABOUT), win);
         xvt_rect r{64, 16, 204, 340};
         xvt_cust_create(win, XVT_W_TOGGLE, ABOUT_PICTURE, &r, ABOUT_PICTURE_LINES,
                         (int)(sizeof ABOUT_PICTURE_LINES / sizeof *ABOUT_PICTURE_LINES));
         char text[64];
-        std::snprintf(text, sizeof text, "Version %.1f", (double)project_version);
+        std::snprintf(text, sizeof text, "Version %.1f", (double)PROJECT_VERSION);
         xvt_win_set_title(xvt_win_get_ctl(win, ABOUT_VERSION), text);
         break;
     }
@@ -35,7 +36,7 @@ long about_kelmora_eh(xvt_win win, xvt_event* ev) {
     case XVT_E_UPDATE:
     case XVT_E_CLOSE:
     case XVT_E_CHAR:
-        dialog_common_event(tw_about, win, ev);
+        dialog_common_event(tool_window_get(TW_ABOUT), win, ev);
         break;
     case XVT_E_CONTROL:
         if (ev->v.ctl.id == ABOUT_OK) {

@@ -1,7 +1,8 @@
 /* app/ui/kelconf.cpp: the confirmation dialog's handler. */
 #include "ui/kelconf.h"
 
-#include "kelmora.h"
+#include "model/workspace.h"
+#include "ui/help.h"
 
 #include "xvt/xvt.h"
 

@@ -1,16 +1,20 @@
 /* app/ui/kelmain.cpp: the main window; see kelmain.h. */
 #include "ui/kelmain.h"
+#include "ui/quit.h"
+#include "ui/edit.h"
 
-#include "frame.h"
-#include "kelfuncs.h"
-#include "kelmora.h"
-#include "menus.h"
-#include "project.h"
-#include "seam_objman.h"
-#include "sensor.h"
-#include "select.h"
-#include "tools.h"
-#include "view.h"
+#include "model/follow.h"
+
+#include "ui/frame.h"
+#include "ui/kelfuncs.h"
+#include "model/workspace.h"
+#include "ui/menus.h"
+#include "documents/project.h"
+#include "model/seam_objman.h"
+#include "model/sensor.h"
+#include "model/select.h"
+#include "ui/tools.h"
+#include "model/view.h"
 
 #include "xvt/xvt.h"
 
@@ -73,11 +77,11 @@ const char* const toolbar_lines[] = {
 float gauge_peak = 60.0f;
 
 main_state* state() {
-    return tw_main != nullptr ? (main_state*)tw_main->state : nullptr;
+    return tool_window_get(TW_MAIN) != nullptr ? (main_state*)tool_window_get(TW_MAIN)->state : nullptr;
 }
 
 xvt_win ctl(long id) {
-    return tw_main != nullptr && tw_main->window != nullptr ? xvt_win_get_ctl(tw_main->window, id)
+    return tool_window_get(TW_MAIN) != nullptr && tool_window_get(TW_MAIN)->window != nullptr ? xvt_win_get_ctl(tool_window_get(TW_MAIN)->window, id)
                                                             : nullptr;
 }
 
@@ -91,12 +95,12 @@ void make_toggle(xvt_win win, long id, const xvt_rect& r, const char* picture, b
 }
 
 void main_redraw() {
-    if (tw_main != nullptr) tw_main->redraw = 1;
+    if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
 }
 
 void pickfly_text() {
     xvt_win b = ctl(MAIN_PICKFLY);
-    if (b != nullptr) xvt_win_set_title(b, fly_mode ? " Fly Resource" : " Pick Resource");
+    if (b != nullptr) xvt_win_set_title(b, sensor_fly_mode() ? " Fly Resource" : " Pick Resource");
 }
 
 /* Edit-mode buttons 1..4 choose texture, object, polygon and vertex. */
@@ -108,7 +112,7 @@ void edit_mode_button(xvt_win win, long id, int state) {
     if (state != XVT_TOGGLE_DOWN) return;
     for (long k = 1; k <= 4; ++k)
         if (k != id) xvt_toggle_set_state(xvt_win_get_ctl(win, k), XVT_TOGGLE_UP);
-    edit_mode = modes[id - 1];
+    workspace_set_edit_mode(modes[id - 1]);
 }
 
 void toolbar_command(xvt_win bar, long button, int state) {
@@ -118,48 +122,48 @@ void toolbar_command(xvt_win bar, long button, int state) {
         main_redraw();
         break;
     case TB_SAVE:
-        project_file_save(nullptr, 1);
+        project_save(1);
         main_redraw();
         break;
     case TB_CUT:
-        entity_cut_confirm();
+        edit_cut_confirm();
         main_redraw();
         break;
     case TB_COPY:
-        entity_copy_confirm();
+        edit_copy_confirm();
         main_redraw();
         break;
     case TB_PASTE:
-        entity_paste_confirm();
+        edit_paste_confirm();
         main_redraw();
         break;
     case TB_DELETE:
-        entity_delete_confirm();
+        edit_delete_confirm();
         main_redraw();
         break;
     case TB_UNDO:
         history_undo();
-        changed = 1;
+        tool_windows_set_changed(1);
         break;
     case TB_REDO:
         history_redo();
-        changed = 1;
+        tool_windows_set_changed(1);
         break;
     case TB_DESELECT:
         selection_clear();
-        changed = 1;
+        tool_windows_set_changed(1);
         break;
     case TB_PICK_MANY:
         if (state == XVT_TOGGLE_DOWN) {
             xvt_toolbar_set_picture(bar, TB_PICK_MANY, "#20");
-            pick_many = 1;
+            workspace_set_pick_many(1);
         } else {
             xvt_toolbar_set_picture(bar, TB_PICK_MANY, "#27");
-            pick_many = 0;
+            workspace_set_pick_many(0);
             selection_clear();
         }
         main_redraw();
-        changed = 1;
+        tool_windows_set_changed(1);
         break;
     case TB_VIEW_ALL:
         ZIZviewpoint_zoomall(ZIZuniverse_getviewpoint());
@@ -167,9 +171,9 @@ void toolbar_command(xvt_win bar, long button, int state) {
         main_redraw();
         break;
     case TB_FOLLOW:
-        follow_mode = follow_mode ? 0 : 1;
+        follow_set_mode(follow_mode_on() ? 0 : 1);
         main_redraw();
-        if (follow_mode && selection_get_primary(MASK_SAVEABLE) != nullptr) follow_reset();
+        if (follow_mode_on() && selection_get_primary(MASK_SAVEABLE) != nullptr) follow_reset();
         break;
     case TB_SENSOR_SCALE:
         sensors_set_angularrate();
@@ -218,7 +222,7 @@ long main_win_eh(xvt_win win, xvt_event* ev) {
         xvt_rect tr{0, -19, 28, 409};
         xvt_cust_create(win, XVT_W_TOOLBAR, MAIN_TOOLBAR, &tr, toolbar_lines,
                         (int)(sizeof toolbar_lines / sizeof *toolbar_lines));
-        dialog_place(tw_main, win);
+        dialog_place(tool_window_get(TW_MAIN), win);
         xvt_sbar_set_range(xvt_win_get_ctl(win, MAIN_VSCROLL), XVT_SBAR_CONTROL, 0, 10000);
         xvt_sbar_set_pos(xvt_win_get_ctl(win, MAIN_VSCROLL), XVT_SBAR_CONTROL, 0);
         xvt_sbar_set_pos(xvt_win_get_ctl(win, MAIN_HSCROLL), XVT_SBAR_CONTROL, 0);
@@ -226,11 +230,11 @@ long main_win_eh(xvt_win win, xvt_event* ev) {
     }
     case XVT_E_DESTROY:
     case XVT_E_UPDATE:
-        dialog_common_event(tw_main, win, ev);
+        dialog_common_event(tool_window_get(TW_MAIN), win, ev);
         break;
     case XVT_E_CLOSE:
         // Closing the main window asks to quit the program.
-        if (app_can_close()) app_quit();
+        if (quit_can_close()) quit_program();
         break;
     case XVT_E_COMMAND:
         do_menu_command(win, ev);
@@ -264,14 +268,14 @@ long main_win_eh(xvt_win win, xvt_event* ev) {
 void main_title_text(char* buf, int size) {
     bool modified = !all_saved(MASK_SAVEABLE);
     std::snprintf(buf, (std::size_t)size, "Vantor Interface - %s - %s%s", "Win",
-                  proj != nullptr ? proj->file_name : "Untitled.kel", modified ? "*" : "");
+                  workspace_project() != nullptr ? workspace_project()->file_name : "Untitled.kel", modified ? "*" : "");
 }
 
 void main_window_update() {
-    if (tw_main == nullptr || tw_main->window == nullptr) return;
+    if (tool_window_get(TW_MAIN) == nullptr || tool_window_get(TW_MAIN)->window == nullptr) return;
     char title[200];
     main_title_text(title, sizeof title);
-    xvt_win_set_title(tw_main->window, title);
+    xvt_win_set_title(tool_window_get(TW_MAIN)->window, title);
     pickfly_text();
     status_bar_update();
     status_bar_set_text();
@@ -284,7 +288,7 @@ void status_bar_update() {
     std::snprintf(t, 40, "Poly Count: %d", (int)ZIZuniverse_numpolys() - 2);
     xvt_win bar = ctl(MAIN_TOOLBAR);
     bool many = bar != nullptr ? xvt_toolbar_get_state(bar, TB_PICK_MANY) != XVT_TOGGLE_UP
-                               : pick_many != 0;
+                               : workspace_pick_many() != 0;
     std::snprintf(t + 40, 40, "\tPick%s", many ? " many" : " single");
     entity_rec* e = selection_get_primary(MASK_SAVEABLE);
     if (e != nullptr)
@@ -317,8 +321,8 @@ void frame_gauge_reset() {
 }
 
 void frame_rate_display() {
-    if (tw_main == nullptr || tw_main->window == nullptr) return;
-    xvt_win win = tw_main->window;
+    if (tool_window_get(TW_MAIN) == nullptr || tool_window_get(TW_MAIN)->window == nullptr) return;
+    xvt_win win = tool_window_get(TW_MAIN)->window;
     float r = ZIZuniverse_getframerate();
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", r);

@@ -2,8 +2,8 @@
  * driven by progress_window (tools). */
 #include "ui/kelperc.h"
 
-#include "kelmora.h"
-#include "tools.h"
+#include "model/workspace.h"
+#include "ui/tools.h"
 
 #include "xvt/xvt.h"
 

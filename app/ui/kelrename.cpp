@@ -2,11 +2,11 @@
  * entity of the named kinds. */
 #include "ui/kelrename.h"
 
-#include "entity.h"
-#include "kelfuncs.h"
-#include "kelmora.h"
-#include "select.h"
-#include "tools.h"
+#include "model/entity.h"
+#include "ui/kelfuncs.h"
+#include "model/workspace.h"
+#include "model/select.h"
+#include "ui/tools.h"
 
 #include "xvt/xvt.h"
 
@@ -21,7 +21,7 @@ void dialog_clear_name_field(xvt_win win) {
 long rename_eh(xvt_win win, xvt_event* ev) {
     switch (ev->type) {
     case XVT_E_CREATE:
-        dialog_place(tw_rename, win);
+        dialog_place(tool_window_get(TW_RENAME), win);
         dialog_clear_name_field(win);
         xvt_win_set_focus(xvt_win_get_ctl(win, RENAME_FIELD));
         break;
@@ -29,7 +29,7 @@ long rename_eh(xvt_win win, xvt_event* ev) {
     case XVT_E_UPDATE:
     case XVT_E_CLOSE:
     case XVT_E_CHAR:
-        dialog_common_event(tw_rename, win, ev);
+        dialog_common_event(tool_window_get(TW_RENAME), win, ev);
         break;
     case XVT_E_CONTROL:
         if (ev->v.ctl.id == RENAME_OK) {
@@ -50,27 +50,27 @@ long rename_eh(xvt_win win, xvt_event* ev) {
 }
 
 void rename_dialog_update() {
-    if (tw_rename == nullptr || !tw_rename->open) return;
+    if (tool_window_get(TW_RENAME) == nullptr || !tool_window_get(TW_RENAME)->open) return;
     entity_rec* e = selection_get_primary(MASK_NAMED);
     if (e == nullptr) {
-        dialog_enable_controls(false, tw_rename);
+        dialog_enable_controls(false, tool_window_get(TW_RENAME));
     } else {
-        dialog_enable_controls(true, tw_rename);
-        xvt_win_set_title(xvt_win_get_ctl(tw_rename->window, RENAME_FIELD), e->name);
+        dialog_enable_controls(true, tool_window_get(TW_RENAME));
+        xvt_win_set_title(xvt_win_get_ctl(tool_window_get(TW_RENAME)->window, RENAME_FIELD), e->name);
         const char* label = e->kind == KIND_OBJECT   ? "Object Name"
                             : e->kind == KIND_LIGHT  ? "Light Name"
                             : e->kind == KIND_PATH   ? "Path Name"
                             : e->kind == KIND_SENSOR ? "Sensor Name"
                                                      : nullptr;
-        if (label != nullptr) xvt_win_set_title(xvt_win_get_ctl(tw_rename->window, RENAME_LABEL), label);
+        if (label != nullptr) xvt_win_set_title(xvt_win_get_ctl(tool_window_get(TW_RENAME)->window, RENAME_LABEL), label);
     }
-    dialog_title_update(tw_rename);
+    dialog_title_update(tool_window_get(TW_RENAME));
 }
 
 bool rename_dialog_apply() {
-    if (tw_rename == nullptr || !tw_rename->open) return false;
+    if (tool_window_get(TW_RENAME) == nullptr || !tool_window_get(TW_RENAME)->open) return false;
     char name[41] = "";
-    xvt_win_get_title(xvt_win_get_ctl(tw_rename->window, RENAME_FIELD), name, sizeof name);
+    xvt_win_get_title(xvt_win_get_ctl(tool_window_get(TW_RENAME)->window, RENAME_FIELD), name, sizeof name);
     entity_rec* e = selection_get_primary(MASK_NAMED);
     if (e == nullptr) return false;
     if (!entity_name_is_valid(name)) {

@@ -5,11 +5,11 @@
  * the Sensor: the window shows the stored ones each time it refreshes. */
 #include "ui/kelsensor.h"
 
-#include "kelfuncs.h"
-#include "kelmora.h"
-#include "select.h"
-#include "sensor.h"
-#include "tools.h"
+#include "ui/kelfuncs.h"
+#include "model/workspace.h"
+#include "model/select.h"
+#include "model/sensor.h"
+#include "ui/tools.h"
 
 #include "xvt/xvt.h"
 #include "xvt/xvtcust.h"
@@ -24,7 +24,7 @@ const char* const PICTURE_UP = "#29";
 const char* const PICTURE_DOWN = "#30";
 
 xvt_win window() {
-    return tw_sensor_scale != nullptr && tw_sensor_scale->open ? tw_sensor_scale->window : nullptr;
+    return tool_window_get(TW_SENSOR_SCALE) != nullptr && tool_window_get(TW_SENSOR_SCALE)->open ? tool_window_get(TW_SENSOR_SCALE)->window : nullptr;
 }
 
 xvt_win ctl(long id) {
@@ -167,11 +167,11 @@ long sensor_scale_eh(xvt_win win, xvt_event* ev) {
         arrow_make(win, SSCALE_SENS_DOWN, PICTURE_DOWN, 320, 96);
         arrow_make(win, SSCALE_RATE_UP, PICTURE_UP, 320, 146);
         arrow_make(win, SSCALE_RATE_DOWN, PICTURE_DOWN, 320, 158);
-        dialog_place(tw_sensor_scale, win);
+        dialog_place(tool_window_get(TW_SENSOR_SCALE), win);
         sensor_scale_dialog_init(win);
         break;
     case XVT_E_DESTROY:
-        dialog_common_event(tw_sensor_scale, win, ev);
+        dialog_common_event(tool_window_get(TW_SENSOR_SCALE), win, ev);
         // The sliders are made anew at the next opening.
         for (long bar_id : {SSCALE_SENS_BAR, SSCALE_RATE_BAR}) {
             xvt_win bar = xvt_win_get_ctl(win, bar_id);
@@ -184,7 +184,7 @@ long sensor_scale_eh(xvt_win win, xvt_event* ev) {
     case XVT_E_CLOSE:
     case XVT_E_UPDATE:
     case XVT_E_CHAR:
-        dialog_common_event(tw_sensor_scale, win, ev);
+        dialog_common_event(tool_window_get(TW_SENSOR_SCALE), win, ev);
         break;
     case XVT_E_CONTROL: {
         const xvt_ctl_info& ci = ev->v.ctl.ci;
@@ -244,10 +244,10 @@ void sensor_scale_dialog_update() {
     if (window() == nullptr) return;
     sensor_entity* s = first_selected();
     if (s == nullptr) {
-        dialog_enable_controls(false, tw_sensor_scale);
+        dialog_enable_controls(false, tool_window_get(TW_SENSOR_SCALE));
         return;
     }
-    dialog_enable_controls(true, tw_sensor_scale);
+    dialog_enable_controls(true, tool_window_get(TW_SENSOR_SCALE));
     const float rate = ZIZsensor_getangularrate(s->sensor);
     const float sens = ZIZsensor_getsensitivity(s->sensor);
     if (s->sensitivity_max == 0.0f && s->angularrate_max == 0.0f) {

@@ -2,11 +2,11 @@
  * kelview.h. */
 #include "ui/kelview.h"
 
-#include "kelfuncs.h"
-#include "kelmora.h"
-#include "select.h"
-#include "tools.h"
-#include "view.h"
+#include "ui/kelfuncs.h"
+#include "model/workspace.h"
+#include "model/select.h"
+#include "ui/tools.h"
+#include "model/view.h"
 
 #include "xvt/xvt.h"
 
@@ -20,14 +20,14 @@
 long create_view_eh(xvt_win win, xvt_event* ev) {
     switch (ev->type) {
     case XVT_E_CREATE:
-        dialog_place(tw_create_view, win);
+        dialog_place(tool_window_get(TW_CREATE_VIEW), win);
         view_create_dialog_init(win);
         break;
     case XVT_E_DESTROY:
     case XVT_E_UPDATE:
     case XVT_E_CLOSE:
     case XVT_E_CHAR:
-        dialog_common_event(tw_create_view, win, ev);
+        dialog_common_event(tool_window_get(TW_CREATE_VIEW), win, ev);
         break;
     case XVT_E_CONTROL:
         if (ev->v.ctl.id == CV_CREATE && view_create_dialog_create()) view_create_dialog_init(win);
@@ -48,9 +48,9 @@ void view_create_dialog_init(xvt_win win) {
 }
 
 bool view_create_dialog_create() {
-    if (tw_create_view == nullptr || !tw_create_view->open) return false;
+    if (tool_window_get(TW_CREATE_VIEW) == nullptr || !tool_window_get(TW_CREATE_VIEW)->open) return false;
     char name[ENTITY_NAME_MAX + 1] = "";
-    xvt_win_get_title(xvt_win_get_ctl(tw_create_view->window, CV_NAME), name, sizeof name);
+    xvt_win_get_title(xvt_win_get_ctl(tool_window_get(TW_CREATE_VIEW)->window, CV_NAME), name, sizeof name);
     // The name follows the rules every entity name follows.
     if (name[0] == '\0' || !entity_name_is_valid(name)) {
         xvt_dlg_warning("This name is invalid. Please try again");
@@ -75,7 +75,7 @@ bool view_create_dialog_create() {
         return false;
     }
     entity_set_modified(e, 1, REFRESH_MAIN);
-    changed = 1;
+    tool_windows_set_changed(1);
     return true;
 }
 
@@ -94,11 +94,11 @@ struct limits {
 const float TWO_PI = 6.2831855f;
 
 limits* lim() {
-    return tw_modify_view != nullptr ? (limits*)tw_modify_view->state : nullptr;
+    return tool_window_get(TW_MODIFY_VIEW) != nullptr ? (limits*)tool_window_get(TW_MODIFY_VIEW)->state : nullptr;
 }
 
 xvt_win mv_win() {
-    return tw_modify_view != nullptr && tw_modify_view->open ? tw_modify_view->window : nullptr;
+    return tool_window_get(TW_MODIFY_VIEW) != nullptr && tool_window_get(TW_MODIFY_VIEW)->open ? tool_window_get(TW_MODIFY_VIEW)->window : nullptr;
 }
 
 xvt_win ctl(long id) {
@@ -228,14 +228,14 @@ long modify_view_eh(xvt_win win, xvt_event* ev) {
     switch (ev->type) {
     case XVT_E_CREATE:
         make_limit_buttons(win);
-        dialog_place(tw_modify_view, win);
+        dialog_place(tool_window_get(TW_MODIFY_VIEW), win);
         view_modify_dialog_init(win);
         break;
     case XVT_E_DESTROY:
     case XVT_E_UPDATE:
     case XVT_E_CLOSE:
     case XVT_E_CHAR:
-        dialog_common_event(tw_modify_view, win, ev);
+        dialog_common_event(tool_window_get(TW_MODIFY_VIEW), win, ev);
         break;
     case XVT_E_CONTROL: {
         long id = ev->v.ctl.id;
@@ -292,10 +292,10 @@ void view_modify_dialog_update() {
     if (mv_win() == nullptr) return;
     entity_rec* e = selection_get_next(nullptr, KIND_VPOINT);
     if (e == nullptr) {
-        dialog_enable_controls(false, tw_modify_view);
+        dialog_enable_controls(false, tool_window_get(TW_MODIFY_VIEW));
         return;
     }
-    dialog_enable_controls(true, tw_modify_view);
+    dialog_enable_controls(true, tool_window_get(TW_MODIFY_VIEW));
     ZIZviewpoint* v = view_viewpoint(e);
     limits* l = lim();
     if (l == nullptr) return;

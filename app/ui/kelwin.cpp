@@ -1,26 +1,26 @@
 /* app/ui/kelwin.cpp: the Create Window window; see kelwin.h. */
 #include "ui/kelwin.h"
 
-#include "kelfuncs.h"
-#include "kelmora.h"
-#include "select.h"
-#include "tools.h"
-#include "view.h"
-#include "window.h"
+#include "ui/kelfuncs.h"
+#include "model/workspace.h"
+#include "model/select.h"
+#include "ui/tools.h"
+#include "model/view.h"
+#include "model/window.h"
 
 #include "xvt/xvt.h"
 
 long create_window_eh(xvt_win win, xvt_event* ev) {
     switch (ev->type) {
     case XVT_E_CREATE:
-        dialog_place(tw_winziz, win);
+        dialog_place(tool_window_get(TW_WINZIZ), win);
         window_dialog_init(win);
         break;
     case XVT_E_DESTROY:
     case XVT_E_UPDATE:
     case XVT_E_CLOSE:
     case XVT_E_CHAR:
-        dialog_common_event(tw_winziz, win, ev);
+        dialog_common_event(tool_window_get(TW_WINZIZ), win, ev);
         break;
     case XVT_E_CONTROL:
         if (ev->v.ctl.id == CW_CREATE) {
@@ -43,8 +43,8 @@ void window_dialog_init(xvt_win win) {
 }
 
 bool window_dialog_create() {
-    if (tw_winziz == nullptr || !tw_winziz->open) return false;
-    xvt_win dlg = tw_winziz->window;
+    if (tool_window_get(TW_WINZIZ) == nullptr || !tool_window_get(TW_WINZIZ)->open) return false;
+    xvt_win dlg = tool_window_get(TW_WINZIZ)->window;
     char name[129] = "";
     xvt_win_get_title(xvt_win_get_ctl(dlg, CW_NAME), name, sizeof name);
     if (name[0] == '\0' || !entity_name_is_valid(name)) {
@@ -70,6 +70,6 @@ bool window_dialog_create() {
         ZIZwindow_setviewpoint(w, view_viewpoint(v));
     }
     if (window_new(w, name, v) == nullptr) return false;
-    changed = 1;
+    tool_windows_set_changed(1);
     return true;
 }

@@ -5,17 +5,22 @@
 #ifndef TESTS_APP_APPTEST_H
 #define TESTS_APP_APPTEST_H
 
-#include "entity.h"
-#include "enviro.h"
-#include "icon.h"
-#include "kelfuncs.h"
+#include "model/entity.h"
+#include "model/enviro.h"
+#include "model/icon.h"
+#include "ui/kelfuncs.h"
 #include "kelmora.h"
-#include "object.h"
-#include "select.h"
-#include "sensor.h"
-#include "tools.h"
-#include "view.h"
-#include "window.h"
+#include "documents/project.h"
+#include "model/follow.h"
+#include "model/workspace.h"
+#include "ui/edit.h"
+#include "ui/quit.h"
+#include "model/object.h"
+#include "model/select.h"
+#include "model/sensor.h"
+#include "ui/tools.h"
+#include "model/view.h"
+#include "model/window.h"
 
 #include "win32/system.h"
 #include "xvt/xvt.h"
@@ -131,13 +136,14 @@ class RegistryTest : public ::testing::Test {
         xvt_responder_clear();
         xvt_responder_install();
         selection_clear();
-        entity_list = list_create("data");
-        tw_main = nullptr;
+        entity_list_set(list_create("data"));
+        tool_window_set(TW_MAIN, nullptr);
+        tool_windows_install();
     }
     void TearDown() override {
         selection_clear();
-        list_destroy(entity_list, true);
-        entity_list = nullptr;
+        list_destroy(entity_list_get(), true);
+        entity_list_set(nullptr);
         xvt_responder_clear();
     }
     /* A bare record of a kind, as big as the kind's own record, so code that
@@ -170,13 +176,13 @@ class UniverseTest : public RegistryTest {
         static project p;
         std::memset(&p, 0, sizeof p);
         std::snprintf(p.icons_dir, sizeof p.icons_dir, "%s/resources/icons", KEL_SOURCE_DIR);
-        proj = &p;
+        workspace_set_project(&p);
     }
     void TearDown() override {
         selection_clear();  // the markers are engine objects
-        for (icon_row& r : icon_table) r.object = nullptr;
+        icons_forget();
         ZIZuniverse_delete();
-        proj = nullptr;
+        workspace_set_project(nullptr);
         RegistryTest::TearDown();
     }
 };
@@ -224,7 +230,7 @@ class EnvironmentTest : public AppTest {
         static project p;
         std::memset(&p, 0, sizeof p);
         std::snprintf(p.icons_dir, sizeof p.icons_dir, "%s/resources/icons", KEL_SOURCE_DIR);
-        proj = &p;
+        workspace_set_project(&p);
         const char* files[ICON_COUNT] = {"",         "light.nff",    "p_light.nff", "light.nff",
                                          "pathicon.nff", "nodeicon.nff", "axis.nff", "polycg.nff",
                                          "view.nff", "plane.nff",    "sphtool1.nff", "halfcyl.nff"};
@@ -238,10 +244,10 @@ class EnvironmentTest : public AppTest {
     void TearDown() override {
         pump();
         selection_clear();
-        for (icon_row& r : icon_table) r.object = nullptr;
+        icons_forget();
         ZIZuniverse_delete();
-        proj = nullptr;
-        current_view = nullptr;
+        workspace_set_project(nullptr);
+        view_set_current(nullptr);
         AppTest::TearDown();
     }
 };

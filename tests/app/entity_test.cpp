@@ -38,10 +38,10 @@ using Registry = RegistryTest;
 TEST_F(Registry, NewRecordsStartClear) {
     entity_rec* e = make(KIND_OBJECT, "box1");
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->own_node, entity_list->last);
+    EXPECT_EQ(e->own_node, entity_list_get()->last);
     EXPECT_EQ(e->base_kind, 0u);
-    EXPECT_EQ(e->op_delete, nullptr);
-    EXPECT_EQ(e->op_write_vrml, nullptr);
+    EXPECT_EQ(e->ops->op_delete, nullptr);
+    EXPECT_EQ(e->ops->op_write_vrml, nullptr);
     EXPECT_EQ(e->history_count, 0);
     EXPECT_EQ(e->objman_row, nullptr);
     EXPECT_EQ(e->scale[1], 1.0f);
@@ -121,7 +121,7 @@ TEST_F(Registry, KindOfNodeNamesKnownKindsOnly) {
 
 TEST_F(Registry, ModifiedFlagPropagatesAndAsksForRefresh) {
     tool_window main{};
-    tw_main = &main;
+    tool_window_set(TW_MAIN, &main);
     entity_rec* env = make(KIND_ENVIRONMENT, "environment");
     entity_rec* obj = make(KIND_OBJECT, "o");
     entity_rec* poly = make(KIND_POLYGON, "p");
@@ -144,7 +144,7 @@ TEST_F(Registry, ModifiedFlagPropagatesAndAsksForRefresh) {
     entity_set_modified(axis, 0, 0);
     entity_set_modified(poly, 0, 0);
     EXPECT_TRUE(all_saved(MASK_ALL));
-    tw_main = nullptr;
+    tool_window_set(TW_MAIN, nullptr);
 }
 
 TEST_F(Registry, AllSavedLooksOnlyAtTheMask) {
@@ -160,17 +160,18 @@ void record_delete(entity_rec* e) {
 }
 
 TEST_F(Registry, DeleteByKindDeletesEachCopyAsTheKindItHolds) {
+    static const entity_ops RECORDED = {.op_delete = record_delete};
     deleted.clear();
     entity_rec* a = make(KIND_CLIPBOARD_COPY, "a");
     a->base_kind = KIND_OBJECT;
-    a->op_delete = record_delete;
+    a->ops = &RECORDED;
     entity_rec* b = make(KIND_CLIPBOARD_COPY, "b");
     b->base_kind = KIND_LIGHT;
-    b->op_delete = record_delete;
+    b->ops = &RECORDED;
     make(KIND_OBJECT, "kept");
     entity_delete_by_kind(KIND_CLIPBOARD_COPY);
     EXPECT_EQ(deleted, (std::vector<std::string>{"b:Light", "a:Object"}));
-    EXPECT_EQ(list_count(entity_list), 1);
+    EXPECT_EQ(list_count(entity_list_get()), 1);
 }
 
 TEST_F(Registry, NameRuleTable) {
@@ -260,7 +261,7 @@ TEST_F(Universe, DeletingAnObjectTakesItsPolygonsAndVerticesAlong) {
     entity_delete_dependants(obj);
     EXPECT_EQ(entity_get_next(nullptr, KIND_VERTEX | KIND_POLYGON), nullptr);
     EXPECT_FALSE(entity_is_selected(p));
-    EXPECT_EQ(list_count(entity_list), 1);
+    EXPECT_EQ(list_count(entity_list_get()), 1);
 }
 
 TEST_F(Universe, ScaleSlotStretchesAboutThePivot) {
@@ -283,7 +284,7 @@ TEST_F(Universe, SaveWithoutStoredNameAsksProposingTheEntityName) {
     std::memset(&p, 0, sizeof p);
     std::snprintf(p.directory, sizeof p.directory, "%s", "/tmp");
     std::snprintf(p.icons_dir, sizeof p.icons_dir, "%s/resources/icons", KEL_SOURCE_DIR);
-    proj = &p;
+    workspace_set_project(&p);
     entity_rec* e = make(KIND_OBJECT, "box1");
     e->node = triangle_object(1.0f);
     e->modified = 1;
@@ -308,7 +309,7 @@ TEST_F(Universe, ChosenFileJoinsWithSlashAndLongPathsAreRefused) {
     static project p;
     std::memset(&p, 0, sizeof p);
     std::snprintf(p.directory, sizeof p.directory, "%s", top.c_str());
-    proj = &p;
+    workspace_set_project(&p);
     entity_rec* e = make(KIND_OBJECT, "box1");
     e->node = triangle_object(1.0f);
     e->modified = 1;

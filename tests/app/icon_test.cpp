@@ -25,12 +25,12 @@ TEST_F(Icons, EveryIconLoadsOutOfTheSceneAndTheManipulatorStaysInvisible) {
                                                        ? xvt_responder_record(0)->text
                                                        : "");
     for (int i = 0; i < ICON_COUNT; ++i) {
-        ASSERT_NE(icon_table[i].object, nullptr) << i;
-        EXPECT_GT(ZIZobject_getradius(icon_table[i].object), 0.0f) << i;
+        ASSERT_NE(icon_object(i), nullptr) << i;
+        EXPECT_GT(ZIZobject_getradius(icon_object(i)), 0.0f) << i;
     }
-    EXPECT_TRUE(ZIZobject_isinuniverse(icon_table[0].object));
-    EXPECT_FALSE(ZIZobject_getvisible(icon_table[0].object));
-    for (int i = 1; i < ICON_COUNT; ++i) EXPECT_FALSE(ZIZobject_isinuniverse(icon_table[i].object)) << i;
+    EXPECT_TRUE(ZIZobject_isinuniverse(icon_object(0)));
+    EXPECT_FALSE(ZIZobject_getvisible(icon_object(0)));
+    for (int i = 1; i < ICON_COUNT; ++i) EXPECT_FALSE(ZIZobject_isinuniverse(icon_object(i))) << i;
 }
 
 TEST_F(Icons, MissingModelWarnsAndLeavesItsRowEmpty) {
@@ -38,9 +38,9 @@ TEST_F(Icons, MissingModelWarnsAndLeavesItsRowEmpty) {
     icon_table_set(4, "nosuch.nff", 1, 0.05f);
     StdoutCapture quiet;
     icons_load(true);
-    EXPECT_EQ(icon_table[4].object, nullptr);
+    EXPECT_EQ(icon_object(4), nullptr);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING,
-                             std::string("failed to load icon object '") + proj->icons_dir +
+                             std::string("failed to load icon object '") + workspace_project()->icons_dir +
                                  "/nosuch.nff'\n"));
 }
 
@@ -81,7 +81,7 @@ TEST_F(Icons, IconSizingTable) {
 }
 
 TEST_F(Icons, SafeScalingSteps) {
-    verbose = 1;
+    app_set_verbose(1);
     ZIZobject* o = square(1.0f);
     float r0 = ZIZobject_getradius(o);
     {
@@ -105,7 +105,7 @@ TEST_F(Icons, SafeScalingSteps) {
     EXPECT_FALSE(object_scale_safe(big, 50.0f));
     EXPECT_NEAR(ZIZobject_getradius(big), 0.01f, 1e-4);
     ZIZobject_delete(big);
-    verbose = 0;
+    app_set_verbose(0);
 }
 
 TEST_F(Icons, SafeScalingRefusesFactorsThatAreNotPositiveNumbers) {
@@ -136,7 +136,8 @@ TEST_F(Icons, LoadingAtAScale) {
 TEST_F(Icons, StretchingToExtentsCountsAZeroExtentAsOne) {
     entity_rec* e = make(KIND_OBJECT, "flat");
     e->node = ZIZterrain_newflat(0.0f, 1, 1, -1.0f, -2.0f, 2.0f, 4.0f, 0xFFF, 0xFFF, 1);
-    e->op_scale = entity_scale;
+    static const entity_ops SCALED = {.op_scale = entity_scale};
+    e->ops = &SCALED;
     float ext[3];
     ZIZobject_getextents(e->node, ext);
     ASSERT_NEAR(ext[1], 0.0f, 1e-5);

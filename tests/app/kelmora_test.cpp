@@ -1,9 +1,10 @@
 // The program's run, in process: the task window's create event, universe
 // creation with its start-up checks, the main loop and quit.
 #include "runapp.h"
+#include "ui/quit.h"
 
-#include "menus.h"
-#include "sensor.h"
+#include "ui/menus.h"
+#include "model/sensor.h"
 #include "xvt/xvtcust.h"
 #include "ui/kelmain.h"
 
@@ -14,7 +15,7 @@ TEST_F(Run, CreateEventOrderAndBothWindowsThenExit) {
     bool had_3d_window = false, main_open = false;
     on_loop = [&](int pass) {
         if (pass != 3) return;
-        main_open = tw_main != nullptr && tw_main->open;
+        main_open = tool_window_get(TW_MAIN) != nullptr && tool_window_get(TW_MAIN)->open;
         title = main_title();
         had_3d_window = ZIZuniverse_getwindows() != nullptr;
         menu_command(M_FILE_EXIT);
@@ -38,24 +39,24 @@ TEST_F(Run, CreateEventOrderAndBothWindowsThenExit) {
 TEST_F(Run, StartUpStateAndDirectories) {
     std::string models_first = (dir_ / "world").string();
     on_loop = [&](int) {
-        EXPECT_EQ(std::string(proj->directory), models_first);
-        EXPECT_EQ(std::string(proj->model_dir), models_first);
-        EXPECT_EQ(std::string(proj->image_dir), models_first);
-        EXPECT_EQ(std::string(proj->path_dir), models_first);
-        EXPECT_STREQ(proj->model_ext, "nff");
-        EXPECT_STREQ(proj->path_ext, "pth");
-        EXPECT_STREQ(proj->file_name, "Untitled.kel");
-        EXPECT_EQ(std::string(proj->icons_dir), (fs::current_path() / "icons").string());
-        EXPECT_EQ(edit_mode, 2);
-        EXPECT_EQ(run_state, 4);
+        EXPECT_EQ(std::string(workspace_project()->directory), models_first);
+        EXPECT_EQ(std::string(workspace_project()->model_dir), models_first);
+        EXPECT_EQ(std::string(workspace_project()->image_dir), models_first);
+        EXPECT_EQ(std::string(workspace_project()->path_dir), models_first);
+        EXPECT_STREQ(workspace_project()->model_ext, "nff");
+        EXPECT_STREQ(workspace_project()->path_ext, "pth");
+        EXPECT_STREQ(workspace_project()->file_name, "Untitled.kel");
+        EXPECT_EQ(std::string(workspace_project()->icons_dir), (fs::current_path() / "icons").string());
+        EXPECT_EQ(workspace_edit_mode(), 2);
+        EXPECT_EQ(workspace_run_state(), 4);
         EXPECT_NE(entity_find_by_name("environment", KIND_ENVIRONMENT), nullptr);
-        for (int i = 0; i < ICON_COUNT; ++i) EXPECT_NE(icon_table[i].object, nullptr) << i;
+        for (int i = 0; i < ICON_COUNT; ++i) EXPECT_NE(icon_object(i), nullptr) << i;
         const s16* order = ZIZuniverse_getorder();
         EXPECT_EQ(order[0], 3);  // the stage count, then the stages
         EXPECT_EQ(order[1], 2);
         EXPECT_EQ(order[2], 3);
         EXPECT_EQ(order[3], 1);
-        quit_requested = 1;
+        quit_set_requested(1);
     };
     run({"kelgui"});
     EXPECT_EQ(loop_pass, 1);
@@ -64,8 +65,8 @@ TEST_F(Run, StartUpStateAndDirectories) {
 TEST_F(Run, LongWordReachesUniverseCreationCutTo99) {
     std::size_t seen = 0;
     on_loop = [&](int) {
-        seen = std::strlen(kept_argv[1]);
-        quit_requested = 1;
+        seen = std::strlen(kelmora_kept_argv()[1]);
+        quit_set_requested(1);
     };
     run({"kelgui", std::string(150, 'w')});
     EXPECT_EQ(seen, 99u);
@@ -86,7 +87,7 @@ TEST_F(Run, ModelsUnsetWarnsTwiceAndEndsAfterItsPause) {
 
 TEST_F(Run, ImagesUnsetWarnsAndGoesOn) {
     unsetenv("ZIZIMAGES");
-    on_loop = [](int) { quit_requested = 1; };
+    on_loop = [](int) { quit_set_requested(1); };
     std::int64_t before = fast_clock_ms;
     run({"kelgui"});
     EXPECT_GE(fast_clock_ms - before, 5000);
@@ -111,14 +112,14 @@ TEST_F(Run, QuitQuestionTable) {
         int asks = 0;
         on_loop = [&](int pass) {
             if (pass != 1) {
-                quit_requested = 1;
+                quit_set_requested(1);
                 return;
             }
             entity_rec* e = entity_alloc(sizeof(object_entity), KIND_OBJECT, "box1", "test", __LINE__);
             e->modified = c.modified;
             if (c.button != 0) xvt_responder_push_button(c.button);
-            app_quit();
-            quit_after = quit_requested;
+            quit_program();
+            quit_after = quit_requested();
             asks = (int)dialogs_of(XVT_RESP_ASK).size();
             if (c.button == 2) {
                 EXPECT_EQ(entity_find_by_name("box1", KIND_OBJECT), nullptr);
@@ -153,15 +154,15 @@ TEST_F(Run, QuitEventWithoutQueryEndsAtOnce) {
 TEST_F(Run, ClosingTheMainWindowAsksLikeExit) {
     on_loop = [](int pass) {
         if (pass != 1) {
-            quit_requested = 1;
+            quit_set_requested(1);
             return;
         }
         entity_alloc(sizeof(entity_rec), KIND_LIGHT, "l1", "test", __LINE__)->modified = 1;
         xvt_responder_push_button(3);
         xvt_event ev{};
         ev.type = XVT_E_CLOSE;
-        main_win_eh(tw_main->window, &ev);
-        EXPECT_FALSE(quit_requested) << "Cancel keeps the program running";
+        main_win_eh(tool_window_get(TW_MAIN)->window, &ev);
+        EXPECT_FALSE(quit_requested()) << "Cancel keeps the program running";
     };
     run({"kelgui"});
     EXPECT_EQ(dialogs_of(XVT_RESP_ASK).size(), 1u);
@@ -213,17 +214,17 @@ TEST_F(Run, MainWindowMenuCommandsAndEditModeInARunningProgram) {
     int mode_after_release = -1;
     std::string bar_none, bar_one, title_modified, title_saved;
     on_loop = [&](int pass) {
-        xvt_win mw = tw_main->window;
+        xvt_win mw = tool_window_get(TW_MAIN)->window;
         if (pass == 3) {
             menu_command(M_OPT_STATUSBAR);
-            main_state* ms = (main_state*)tw_main->state;
+            main_state* ms = (main_state*)tool_window_get(TW_MAIN)->state;
             status_visible_after = ms->statusbar_shown != 0;
             menu_command(M_OPT_STATUSBAR);
             status_back = ms->statusbar_shown != 0;
             menu_command(M_HELP_ABOUT);
-            xvt_win first = tw_about->window;
+            xvt_win first = tool_window_get(TW_ABOUT)->window;
             menu_command(M_HELP_ABOUT);
-            if (tw_about->open && tw_about->window == first) abouts = 1;
+            if (tool_window_get(TW_ABOUT)->open && tool_window_get(TW_ABOUT)->window == first) abouts = 1;
             xvt_win_destroy(first);
             // The down object button pressed again: released, mode unchanged.
             xvt_toggle_set_state(xvt_win_get_ctl(mw, MAIN_TOGGLE_OBJECT), XVT_TOGGLE_UP);
@@ -232,15 +233,15 @@ TEST_F(Run, MainWindowMenuCommandsAndEditModeInARunningProgram) {
             ev.v.ctl.id = MAIN_TOGGLE_OBJECT;
             ev.v.ctl.ci.v.cust.state = XVT_TOGGLE_UP;
             main_win_eh(mw, &ev);
-            mode_after_release = edit_mode;
-            changed = 1;
+            mode_after_release = workspace_edit_mode();
+            tool_windows_set_changed(1);
         }
         if (pass == 4) {
             bar_none = xvtcust_statbar_text(xvt_win_get_ctl(mw, MAIN_STATUSBAR));
             entity_rec* env = entity_find_by_name("environment", KIND_ENVIRONMENT);
             selection_add(env);
             env->modified = 1;
-            changed = 1;
+            tool_windows_set_changed(1);
         }
         if (pass == 5) {
             bar_one = xvtcust_statbar_text(xvt_win_get_ctl(mw, MAIN_STATUSBAR));
@@ -249,7 +250,7 @@ TEST_F(Run, MainWindowMenuCommandsAndEditModeInARunningProgram) {
                  e = entity_get_next(e, MASK_ALL))
                 if (e->kind != KIND_GRAPHICS_WINDOW) e->modified = 0;
             selection_clear();
-            changed = 1;
+            tool_windows_set_changed(1);
         }
         if (pass == 6) {
             title_saved = main_title();
@@ -276,14 +277,14 @@ TEST_F(Run, NoSensorWordStartsWithAMouseThatPicks) {
     ZIZsensor* mouse = nullptr;
     std::string name;
     on_loop = [&](int) {
-        fly_at_start = fly_mode;
-        mouse = mouse_sensor;
+        fly_at_start = sensor_fly_mode();
+        mouse = sensor_mouse();
         entity_rec* e = entity_get_next(nullptr, KIND_SENSOR);
         if (e != nullptr) name = e->name;
-        quit_requested = 1;
+        quit_set_requested(1);
     };
     // The counters live as long as the process, which here runs many times.
-    for (int& c : sensor_kind_counters) c = 1;
+    sensor_counters_reset();
     run({"kelgui"});
     EXPECT_EQ(dialogs_of(XVT_RESP_WARNING),
               std::vector<std::string>{"No sensors found starting with a mouse"});
@@ -296,9 +297,9 @@ TEST_F(Run, DisplayAndSensorWordsOfBothPasses) {
     int mode = 0;
     int sensors = 0;
     on_loop = [&](int) {
-        mode = display_mode;
+        mode = workspace_display_mode();
         sensors += count_of(KIND_SENSOR);
-        quit_requested = 1;
+        quit_set_requested(1);
     };
     run({"kelgui", "-n", "-m2v", "-m2v"});
     EXPECT_EQ(mode, 0x20);

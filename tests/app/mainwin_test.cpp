@@ -1,8 +1,9 @@
 // The main window of a running program: its edit-mode buttons, its option
 // switches with their check marks, and New project with unsaved work.
 #include "runapp.h"
+#include "ui/quit.h"
 
-#include "menus.h"
+#include "ui/menus.h"
 #include "ui/kelmain.h"
 #include "xvt/xvtcust.h"
 #include "xvt/xvtmenu.h"
@@ -12,7 +13,7 @@ namespace {
 /* A press of an edit-mode button as the toolkit reports it: the state the
  * button has after the press. */
 void press(long button) {
-    xvt_win mw = tw_main->window;
+    xvt_win mw = tool_window_get(TW_MAIN)->window;
     xvt_win b = xvt_win_get_ctl(mw, button);
     int after = xvt_toggle_get_state(b) == XVT_TOGGLE_DOWN ? XVT_TOGGLE_UP : XVT_TOGGLE_DOWN;
     xvt_toggle_set_state(b, after);
@@ -44,14 +45,14 @@ TEST_F(Run, EditModeButtonTable) {
         for (const Row& r : rows) {
             press(r.button);
             std::string where = "button " + std::to_string(r.button);
-            if (edit_mode != r.mode) failures.push_back(where + ": mode " + std::to_string(edit_mode));
+            if (workspace_edit_mode() != r.mode) failures.push_back(where + ": mode " + std::to_string(workspace_edit_mode()));
             for (long k = MAIN_TOGGLE_TEXTURE; k <= MAIN_TOGGLE_VERTEX; ++k) {
-                bool down = xvt_toggle_get_state(xvt_win_get_ctl(tw_main->window, k)) == XVT_TOGGLE_DOWN;
+                bool down = xvt_toggle_get_state(xvt_win_get_ctl(tool_window_get(TW_MAIN)->window, k)) == XVT_TOGGLE_DOWN;
                 if (down != (k == r.down))
                     failures.push_back(where + ": button " + std::to_string(k) + (down ? " down" : " up"));
             }
         }
-        quit_requested = 1;
+        quit_set_requested(1);
     };
     run({"kelgui"});
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
@@ -72,7 +73,7 @@ TEST_F(Run, OptionSwitchesFlipTheirStateAndCheckMark) {
     std::vector<std::string> failures;
     on_loop = [&](int pass) {
         if (pass != 3) return;
-        main_state* ms = (main_state*)tw_main->state;
+        main_state* ms = (main_state*)tool_window_get(TW_MAIN)->state;
         for (const Row& r : rows) {
             std::string where = "item " + std::to_string(r.id);
             u8 before = ms->*r.flag;
@@ -80,11 +81,11 @@ TEST_F(Run, OptionSwitchesFlipTheirStateAndCheckMark) {
                 menu_command(r.id);
                 bool expect = flip == 1 ? !before : before != 0;
                 if ((ms->*r.flag != 0) != expect) failures.push_back(where + ": switch");
-                if (xvt_menu_is_item_checked(tw_main->window, r.id) != expect)
+                if (xvt_menu_is_item_checked(tool_window_get(TW_MAIN)->window, r.id) != expect)
                     failures.push_back(where + ": check mark");
             }
         }
-        quit_requested = 1;
+        quit_set_requested(1);
     };
     run({"kelgui"});
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
@@ -106,7 +107,7 @@ TEST_F(Run, NewProjectAsksAboutUnsavedWorkAndCancelKeepsIt) {
         gone_after_discard = selection_first() == nullptr;
         for (const std::string& d : dialogs_of(XVT_RESP_ASK))
             if (d.find("The project has been modified") != std::string::npos) ++asked;
-        quit_requested = 1;
+        quit_set_requested(1);
     };
     run({"kelgui"});
     EXPECT_EQ(asked, 2);

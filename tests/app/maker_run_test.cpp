@@ -2,8 +2,8 @@
 // resource > Object > Cone, Generate, and the cone shows in the 3D window.
 #include "runapp.h"
 
-#include "maker.h"
-#include "menus.h"
+#include "ui/maker.h"
+#include "ui/menus.h"
 #include "ui/kelmain.h"
 
 #include "win32/wingdi.h"
@@ -47,9 +47,9 @@ TEST_F(Run, ConeMadeThroughItsWindowShowsInThe3DWindow) {
         }
         if (pass == 5) {
             before = last_frame;
-            ASSERT_TRUE(tw_create_cone->open);
-            click_control(create_cone_eh, tw_create_cone->window, 12);  // Generate
-            proposal_after = text_of(tw_create_cone->window, 6);
+            ASSERT_TRUE(tool_window_get(TW_CREATE_CONE)->open);
+            click_control(create_cone_eh, tool_window_get(TW_CREATE_CONE)->window, 12);  // Generate
+            proposal_after = text_of(tool_window_get(TW_CREATE_CONE)->window, 6);
             objects_made += count_of(KIND_OBJECT);
         }
         if (pass == 8) {

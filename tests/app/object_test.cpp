@@ -2,8 +2,9 @@
 // deletion with the dependants, placing in view, the mean colour, textures
 // and the File > Open resource > Object command.
 #include "apptest.h"
+#include "ui/edit.h"
 
-#include "object.h"
+#include "model/object.h"
 
 #include <cmath>
 #include <filesystem>
@@ -46,11 +47,11 @@ class Objects : public UniverseTest {
     void SetUp() override {
         UniverseTest::SetUp();
         env = make(KIND_ENVIRONMENT, "environment");
-        current_view = nullptr;
-        verbose = 0;
+        view_set_current(nullptr);
+        app_set_verbose(0);
     }
     void TearDown() override {
-        current_view = nullptr;
+        view_set_current(nullptr);
         UniverseTest::TearDown();
     }
     /* A block Object of the given name, at p. */
@@ -84,26 +85,26 @@ TEST_F(Objects, CreatorFillsTheRecordAndRefusesNoNode) {
     EXPECT_STREQ(o->vrml_anchor, "");
     EXPECT_EQ(e->history_count, 1);
     expect_near3(e->history_pos[0], at, "first pose");
-    for (auto slot : {e->op_delete, e->op_copy, e->op_cut, e->op_paste}) EXPECT_NE(slot, nullptr);
-    EXPECT_NE(e->op_set_colour, nullptr);
-    EXPECT_NE(e->op_get_colour, nullptr);
-    EXPECT_NE(e->op_save, nullptr);
-    EXPECT_NE(e->op_objman_add, nullptr);
+    for (auto slot : {e->ops->op_delete, e->ops->op_copy, e->ops->op_cut, e->ops->op_paste}) EXPECT_NE(slot, nullptr);
+    EXPECT_NE(e->ops->op_set_colour, nullptr);
+    EXPECT_NE(e->ops->op_get_colour, nullptr);
+    EXPECT_NE(e->ops->op_save, nullptr);
+    EXPECT_NE(e->ops->op_objman_add, nullptr);
 }
 
 TEST_F(Objects, CopyThenPasteTwiceGivesTwoObjectsAtTheCopiedPose) {
     const float at[3] = {10, 0, -5};
     entity_rec* box = block("box1", at);
-    box->op_copy(box);
+    box->ops->op_copy(box);
     EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1);
     // The original moves on after the copy; the pastes stand where it was.
     const float away[3] = {0, 50, 0};
-    box->op_translate(box, away, 1);
+    box->ops->op_translate(box, away, 1);
 
     xvt_responder_push_text("crate1");
-    entity_paste_confirm();
+    edit_paste_confirm();
     xvt_responder_push_text("crate2");
-    entity_paste_confirm();
+    edit_paste_confirm();
 
     EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1) << "one copy stays on the clipboard";
     for (const char* name : {"crate1", "crate2"}) {
@@ -153,7 +154,7 @@ TEST_F(Objects, CancelledPasteLeavesTwoCopiesOfOneName) {
     entity_rec* box = block("box1");
     object_copy(box);
     xvt_responder_push_cancel();
-    entity_paste_confirm();
+    edit_paste_confirm();
     std::vector<std::string> names;
     for (entity_rec* c = entity_get_next(nullptr, KIND_CLIPBOARD_COPY); c != nullptr;
          c = entity_get_next(c, KIND_CLIPBOARD_COPY)) {
@@ -168,7 +169,7 @@ TEST_F(Objects, CutDeletesTheOriginalAndKeepsOnlyTheClipboardCopy) {
     entity_rec* box = block("box1");
     ZIZobject* original = box->node;
     selection_add(box);
-    box->op_cut(box);
+    box->ops->op_cut(box);
     ZIZuniverse_ready();  // frees what was deleted
     EXPECT_EQ(count_of(KIND_OBJECT), 0);
     entity_rec* copy = entity_get_next(nullptr, KIND_CLIPBOARD_COPY);
@@ -180,7 +181,7 @@ TEST_F(Objects, CutDeletesTheOriginalAndKeepsOnlyTheClipboardCopy) {
     entity_rec* other = block("ball1");
     ZIZobject* held = copy->node;
     entity_delete_by_kind(KIND_CLIPBOARD_COPY);
-    other->op_copy(other);
+    other->ops->op_copy(other);
     ZIZuniverse_ready();
     EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1);
     EXPECT_STREQ(entity_get_next(nullptr, KIND_CLIPBOARD_COPY)->name, "ball1");
@@ -192,6 +193,7 @@ void stand_in_delete(entity_rec* e) {
     entity_delete_dependants(e);
     entity_free(e);
 }
+const entity_ops STAND_IN = {.op_delete = stand_in_delete};
 
 TEST_F(Objects, DeletingOrCuttingAParentTakesItsDependantsAlong) {
     for (bool cut : {false, true}) {
@@ -203,10 +205,10 @@ TEST_F(Objects, DeletingOrCuttingAParentTakesItsDependantsAlong) {
         box->owner = axis;
         entity_rec* tex = make(KIND_TEXTURE, "tex_box1");
         tex->owner = box;
-        tex->op_delete = stand_in_delete;
+        tex->ops = &STAND_IN;
         entity_rec* foreign = make(KIND_TEXTURE, "tex_keep1");
         foreign->owner = keep;
-        foreign->op_delete = stand_in_delete;
+        foreign->ops = &STAND_IN;
         entity_rec* poly = make(KIND_POLYGON, "poly");
         poly->node = box->node;
         poly->engine = ZIZobject_getpolys(box->node);
@@ -217,8 +219,8 @@ TEST_F(Objects, DeletingOrCuttingAParentTakesItsDependantsAlong) {
             StdoutCapture quiet;
             vertex_markers_make(ZIZobject_getpolys(box->node), box->node, box);
         }
-        if (cut) box->op_cut(box);
-        else box->op_delete(box);
+        if (cut) box->ops->op_cut(box);
+        else box->ops->op_delete(box);
 
         EXPECT_EQ(entity_find_by_name("axis_box1", KIND_AXIS), nullptr);
         EXPECT_EQ(entity_find_by_name("tex_box1", KIND_TEXTURE), nullptr);
@@ -233,7 +235,7 @@ TEST_F(Objects, DeletingOrCuttingAParentTakesItsDependantsAlong) {
         }
 
         entity_delete_by_kind(KIND_CLIPBOARD_COPY);
-        keep->op_delete(keep);  // its texture goes with it
+        keep->ops->op_delete(keep);  // its texture goes with it
         env->modified = 0;
         ZIZuniverse_ready();
     }
@@ -276,7 +278,7 @@ TEST_F(Objects, PlaceInViewPutsItThreeRadiiAlongTheLineOfSight) {
              {{1, 2, 3}, {0, 3, 4}, {-40, 9, 2}, true},
          }) {
         ZIZviewpoint* v = c.through_current_entity ? own : ZIZuniverse_getviewpoint();
-        current_view = c.through_current_entity ? vp : nullptr;
+        view_set_current(c.through_current_entity ? vp : nullptr);
         ZIZviewpoint_setposition(v, c.view_pos);
         ZIZviewpoint_setdirection(v, c.view_dir);
         entity_rec* e = block("thing1", c.object_pos);
@@ -293,9 +295,9 @@ TEST_F(Objects, PlaceInViewPutsItThreeRadiiAlongTheLineOfSight) {
         expect_near3(got, want, "placed");
         ZIZobject_getorientation(e->node, q1);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(q0[i], q1[i], 1e-5f);
-        e->op_delete(e);
+        e->ops->op_delete(e);
     }
-    current_view = nullptr;
+    view_set_current(nullptr);
     entity_free(vp);
     ZIZviewpoint_delete(own);
 }
@@ -313,10 +315,10 @@ TEST_F(Objects, MeanColourTable) {
          }) {
         entity_rec* e = &object_new(coloured_object(c.colours), "", "o1", nullptr, 0, 0, 0)->head;
         int rgb[3] = {-1, -1, -1};
-        e->op_get_colour(e, &rgb[0], &rgb[1], &rgb[2]);
+        e->ops->op_get_colour(e, &rgb[0], &rgb[1], &rgb[2]);
         EXPECT_EQ(std::vector<int>(rgb, rgb + 3), std::vector<int>(c.want, c.want + 3))
             << c.colours.size() << " polygons";
-        e->op_delete(e);
+        e->ops->op_delete(e);
     }
     // Nothing to average: black, not a division by zero.
     entity_rec* empty = make(KIND_OBJECT, "empty");
@@ -328,30 +330,30 @@ TEST_F(Objects, MeanColourTable) {
 TEST_F(Objects, ColourAndMotionSlotsActOnTheNode) {
     entity_rec* e = block("box1");
     e->modified = 0;
-    e->op_set_colour(e, 0, 255, 0);
+    e->ops->op_set_colour(e, 0, 255, 0);
     EXPECT_TRUE(e->modified);
     int rgb[3];
-    e->op_get_colour(e, &rgb[0], &rgb[1], &rgb[2]);
+    e->ops->op_get_colour(e, &rgb[0], &rgb[1], &rgb[2]);
     EXPECT_EQ(std::vector<int>(rgb, rgb + 3), (std::vector<int>{0, 255, 0}));
 
     const float v[3] = {1, 2, 3};
-    e->op_translate(e, v, 1);
+    e->ops->op_translate(e, v, 1);
     float p[3];
     ZIZobject_getposition(e->node, p);
     expect_near3(p, v, "translated");
-    e->op_rotate(e, 1, 3.14159265f / 2, 1);
+    e->ops->op_rotate(e, 1, 3.14159265f / 2, 1);
     float x[3];
     ZIZobject_getaxis(e->node, 0, x);
     EXPECT_NEAR(std::fabs(x[2]), 1.0f, 1e-4f) << "a quarter turn about y takes x onto z";
     const float q[4] = {0, 0, 0, 1};
-    e->op_set_orientation(e, q);
+    e->ops->op_set_orientation(e, q);
     ZIZobject_getaxis(e->node, 0, x);
     EXPECT_NEAR(x[0], 1.0f, 1e-4f);
 
     char missing[] = "no_such_texture.tga";
     {
         StdoutCapture quiet;
-        e->op_apply_texture(e, missing, 1, 0);
+        e->ops->op_apply_texture(e, missing, 1, 0);
     }
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "unable to apply texture 'no_such_texture.tga' to object\n"));
 }
@@ -363,8 +365,8 @@ class OpenObject : public Objects {
         Objects::SetUp();
         dir = fs::temp_directory_path() / ("kel_open_" + std::to_string(getpid()));
         fs::create_directories(dir / "more");
-        std::snprintf(proj->model_dir, sizeof proj->model_dir, "%s", dir.c_str());
-        std::snprintf(proj->model_ext, sizeof proj->model_ext, "nff");
+        std::snprintf(workspace_project()->model_dir, sizeof workspace_project()->model_dir, "%s", dir.c_str());
+        std::snprintf(workspace_project()->model_ext, sizeof workspace_project()->model_ext, "nff");
     }
     void TearDown() override {
         fs::remove_all(dir);
@@ -399,8 +401,8 @@ TEST_F(OpenObject, LoadsNamesAndRemembersWhereItWas) {
     EXPECT_EQ(std::string(e->file_name), (dir / "more" / "BOX.NFF").string());
     EXPECT_FALSE(e->modified);
     EXPECT_EQ(ZIZobject_numpolys(e->node), 1);
-    EXPECT_EQ(std::string(proj->model_dir), (dir / "more").string());
-    EXPECT_STREQ(proj->model_ext, "NFF");
+    EXPECT_EQ(std::string(workspace_project()->model_dir), (dir / "more").string());
+    EXPECT_STREQ(workspace_project()->model_ext, "NFF");
 }
 
 TEST_F(OpenObject, OtherFormatsComeThroughTheEngine) {
@@ -414,7 +416,7 @@ TEST_F(OpenObject, OtherFormatsComeThroughTheEngine) {
     entity_rec* e = entity_find_by_name("wedge1", KIND_OBJECT);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(ZIZobject_numpolys(e->node), 1);
-    EXPECT_STREQ(proj->model_ext, "obj");
+    EXPECT_STREQ(workspace_project()->model_ext, "obj");
 }
 
 TEST_F(OpenObject, RefusalsLeaveNothingBehind) {
@@ -457,10 +459,10 @@ TEST_F(OpenObject, RefusalsLeaveNothingBehind) {
     for (ZIZobject* o = ZIZuniverse_getobjects(); o != nullptr; o = ZIZobject_next(o)) ++objects_after;
     EXPECT_EQ(objects_after, objects_before + 1) << "only the block made here stays";
     EXPECT_EQ(count_of(KIND_OBJECT), 1);
-    EXPECT_STREQ(proj->model_ext, "nff");
-    EXPECT_EQ(std::string(proj->model_dir), dir.string());
+    EXPECT_STREQ(workspace_project()->model_ext, "nff");
+    EXPECT_EQ(std::string(workspace_project()->model_dir), dir.string());
 
-    std::snprintf(proj->model_dir, sizeof proj->model_dir, "%s", (dir / "gone").c_str());
+    std::snprintf(workspace_project()->model_dir, sizeof workspace_project()->model_dir, "%s", (dir / "gone").c_str());
     object_open_file();
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "failed to convert proj dir to xvt representation\n"));
 }

@@ -2,7 +2,7 @@
 // world), then saved and opened again through its menu commands.
 #include "runapp.h"
 
-#include "menus.h"
+#include "ui/menus.h"
 #include "ui/kelmain.h"
 
 TEST_F(Run, StartsOnTheSampleWorldNamedOnTheCommandLineThenSavesAndOpens) {

@@ -2,14 +2,17 @@
 // writer, Save, Save As and Open, and hostile files.
 #include "apptest.h"
 
-#include "object.h"
-#include "project.h"
-#include "project_obj.h"
-#include "project_view.h"
+#include "model/object.h"
+#include "documents/project.h"
+#include "documents/project_obj.h"
+#include "documents/project_view.h"
+#include "ui/menus.h"
+#include "ui/quit.h"
 
 #include <clocale>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -25,14 +28,14 @@ class Project : public UniverseTest {
         dir_ = fs::temp_directory_path() / ("kel_project_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        std::snprintf(proj->directory, sizeof proj->directory, "%s", dir_.c_str());
-        std::snprintf(proj->file_name, sizeof proj->file_name, "Untitled.kel");
-        proj->has_file = 0;
-        verbose = 1;
+        std::snprintf(workspace_project()->directory, sizeof workspace_project()->directory, "%s", dir_.c_str());
+        std::snprintf(workspace_project()->file_name, sizeof workspace_project()->file_name, "Untitled.kel");
+        workspace_project()->has_file = 0;
+        app_set_verbose(1);
         environment_ready();
     }
     void TearDown() override {
-        verbose = 0;
+        app_set_verbose(0);
         fs::remove_all(dir_);
         UniverseTest::TearDown();
     }
@@ -137,7 +140,7 @@ TEST_F(Project, MissingFileTriesTheProjectDirectoryByBaseName) {
     StdoutCapture cap;
     EXPECT_TRUE(env_file_read("C:\\old\\place\\there.kel"));
     EXPECT_EQ(ZIZuniverse_getbgcolor(), 0x0f0);
-    EXPECT_EQ(std::string(proj->directory), dir_.string())
+    EXPECT_EQ(std::string(workspace_project()->directory), dir_.string())
         << "the directory of the file actually read";
     EXPECT_FALSE(env_file_read("/nowhere/missing.kel"));
     std::string out = cap.take();
@@ -155,14 +158,14 @@ TEST_F(Project, ProjectDirectoryFollowsTheOpenedPathAtEitherSeparator) {
         StdoutCapture quiet;
         EXPECT_TRUE(env_file_read(slash.c_str()));
     }
-    EXPECT_EQ(std::string(proj->directory), (dir_ / "sub").string());
+    EXPECT_EQ(std::string(workspace_project()->directory), (dir_ / "sub").string());
     std::string back = dir_.string() + "\\sub\\a.kel";
-    std::snprintf(proj->directory, sizeof proj->directory, "%s", "/");
+    std::snprintf(workspace_project()->directory, sizeof workspace_project()->directory, "%s", "/");
     {
         StdoutCapture quiet;
         EXPECT_TRUE(env_file_read(back.c_str()));
     }
-    EXPECT_EQ(std::string(proj->directory), (dir_ / "sub").string()) << "'\\' taken as '/'";
+    EXPECT_EQ(std::string(workspace_project()->directory), (dir_ / "sub").string()) << "'\\' taken as '/'";
 }
 
 /* ---- Statements --------------------------------------------------------- */
@@ -394,8 +397,8 @@ TEST_F(Project, FailedWriteLeavesTheGoodProjectInPlace) {
 TEST_F(Project, PlainSaveWithAModifiedObjectIsRefused) {
     entity_rec* o = object_made("box1", 1);
     ASSERT_NE(o, nullptr);
-    proj->has_file = 1;
-    std::snprintf(proj->file_name, sizeof proj->file_name, "plain.kel");
+    workspace_project()->has_file = 1;
+    std::snprintf(workspace_project()->file_name, sizeof workspace_project()->file_name, "plain.kel");
     project_file_save(nullptr, 1);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Unable to save project due to unsaved objects or paths"));
     EXPECT_FALSE(fs::exists(dir_ / "plain.kel"));
@@ -412,8 +415,8 @@ TEST_F(Project, SaveAsAndSaveWithoutFileAskAndRememberTheFile) {
     fs::create_directories(dir_ / "other");
     for (u8 plain : {0, 1}) {
         xvt_responder_clear();
-        proj->has_file = 0;
-        std::snprintf(proj->directory, sizeof proj->directory, "%s", dir_.c_str());
+        workspace_project()->has_file = 0;
+        std::snprintf(workspace_project()->directory, sizeof workspace_project()->directory, "%s", dir_.c_str());
         std::string name = plain ? "plain.kel" : "as.kel";
         xvt_responder_push_file((dir_ / "other").c_str(), name.c_str());
         {
@@ -423,37 +426,37 @@ TEST_F(Project, SaveAsAndSaveWithoutFileAskAndRememberTheFile) {
         ASSERT_EQ(dialogs_of(XVT_RESP_FILE_SAVE),
                   (std::vector<std::string>{"Save project file..."}));
         EXPECT_TRUE(fs::exists(dir_ / "other" / name));
-        EXPECT_EQ(std::string(proj->file_name), name);
-        EXPECT_EQ(std::string(proj->directory), (dir_ / "other").string());
-        EXPECT_EQ(proj->has_file, 1);
+        EXPECT_EQ(std::string(workspace_project()->file_name), name);
+        EXPECT_EQ(std::string(workspace_project()->directory), (dir_ / "other").string());
+        EXPECT_EQ(workspace_project()->has_file, 1);
     }
     xvt_responder_clear();
     xvt_responder_push_cancel();
     project_file_save(nullptr, 0);
-    EXPECT_EQ(std::string(proj->file_name), "plain.kel") << "cancel changes nothing";
+    EXPECT_EQ(std::string(workspace_project()->file_name), "plain.kel") << "cancel changes nothing";
 }
 
 TEST_F(Project, OpenReadsTheChosenFileAndNamesTheProject) {
     write_all(dir_ / "chosen.kel", "Kelmora Version 3.90; enviro bgcolour 0x00f; end;");
     xvt_responder_push_file(dir_.c_str(), "chosen.kel");
-    changed = 0;
+    tool_windows_set_changed(0);
     {
         StdoutCapture quiet;
         project_open();
     }
     EXPECT_EQ(dialogs_of(XVT_RESP_FILE_OPEN), (std::vector<std::string>{"Select project file..."}));
     EXPECT_EQ(ZIZuniverse_getbgcolor(), 0x00f);
-    EXPECT_STREQ(proj->file_name, "chosen.kel");
-    EXPECT_EQ(proj->has_file, 1);
-    EXPECT_EQ(changed, 1);
+    EXPECT_STREQ(workspace_project()->file_name, "chosen.kel");
+    EXPECT_EQ(workspace_project()->has_file, 1);
+    EXPECT_EQ(tool_windows_changed(), 1);
     write_all(dir_ / "bad.kel", "not a project;");
     xvt_responder_push_file(dir_.c_str(), "bad.kel");
     {
         StdoutCapture quiet;
         project_open();
     }
-    EXPECT_EQ(proj->has_file, 0);
-    EXPECT_STREQ(proj->file_name, "chosen.kel");
+    EXPECT_EQ(workspace_project()->has_file, 0);
+    EXPECT_STREQ(workspace_project()->file_name, "chosen.kel");
 }
 
 TEST_F(Project, NumbersAreWrittenInTheCLocale) {
@@ -495,4 +498,53 @@ TEST_F(Project, HostileSweep) {
                         std::string(3, '\0') + std::string("bgcolour\0 0x00f; end;", 21);
     EXPECT_TRUE(read_text(zeros));
     EXPECT_EQ(ZIZuniverse_getbgcolor(), 0x00f) << "a zero byte separates words";
+}
+
+// File > Save and the Save of the quit question are one command: both save a
+// modified object's model file first and then the project, so neither refuses
+// where the other saves, and both write the same file.
+TEST_F(Project, SaveThroughTheMenuAndAtQuitGiveTheSameFile) {
+    entity_rec* o = object_made("box1", 1);
+    ASSERT_NE(o, nullptr);
+    const std::string model = (dir_ / "box1.nff").string();
+    str_copy(o->file_name, sizeof o->file_name, model.c_str());
+    workspace_project()->has_file = 1;
+    struct Way {
+        const char* file;
+        std::function<void()> save;
+    };
+    for (const Way& w : std::vector<Way>{
+             {"menu.kel",
+              [] {
+                  xvt_event ev{};
+                  ev.type = XVT_E_COMMAND;
+                  ev.v.cmd.tag = M_FILE_SAVE;
+                  do_menu_command(nullptr, &ev);
+              }},
+             {"quit.kel",
+              [] {
+                  xvt_responder_push_button(1);  // Save
+                  quit_program();
+              }},
+         }) {
+        xvt_responder_clear();
+        fs::remove(model);
+        o->modified = 1;
+        quit_set_requested(0);
+        std::snprintf(workspace_project()->file_name, sizeof workspace_project()->file_name, "%s",
+                      w.file);
+        {
+            StdoutCapture quiet;
+            w.save();
+        }
+        EXPECT_TRUE(fs::exists(dir_ / w.file)) << w.file;
+        EXPECT_TRUE(fs::exists(model)) << w.file << ": the model is saved first";
+        EXPECT_FALSE(o->modified) << w.file;
+        EXPECT_FALSE(dialog_shown(XVT_RESP_WARNING,
+                                  "Unable to save project due to unsaved objects or paths"))
+            << w.file;
+    }
+    EXPECT_TRUE(quit_requested()) << "the quit goes on once saved";
+    quit_set_requested(0);
+    EXPECT_EQ(read_all(dir_ / "menu.kel"), read_all(dir_ / "quit.kel"));
 }

@@ -5,6 +5,7 @@
 #define TESTS_APP_RUNAPP_H
 
 #include "apptest.h"
+#include "ui/quit.h"
 
 #include "ui/kelmain.h"
 
@@ -25,7 +26,7 @@ inline void record_step(const char* step) {
     }
     ++loop_pass;
     if (on_loop) on_loop(loop_pass);
-    if (loop_pass > 200) quit_requested = 1;  // a failing case never hangs
+    if (loop_pass > 200) quit_set_requested(1);  // a failing case never hangs
 }
 
 /* A menu command chosen in the running program's main window. */
@@ -33,13 +34,13 @@ inline void menu_command(long tag) {
     xvt_event ev{};
     ev.type = XVT_E_COMMAND;
     ev.v.cmd.tag = tag;
-    main_win_eh(tw_main->window, &ev);
+    main_win_eh(tool_window_get(TW_MAIN)->window, &ev);
 }
 
 /* The running program's main-window title. */
 inline std::string main_title() {
     char buf[128] = "";
-    xvt_win_get_title(tw_main->window, buf, sizeof buf);
+    xvt_win_get_title(tool_window_get(TW_MAIN)->window, buf, sizeof buf);
     return buf;
 }
 
@@ -76,10 +77,10 @@ class Run : public ::testing::Test {
         xvt_responder_clear();
         // The run's registry outlives its universe: its selection marks name
         // engine objects that are gone. The next fixture must never walk it.
-        entity_list = nullptr;
-        tw_main = nullptr;
-        proj = nullptr;
-        current_view = nullptr;
+        entity_list_set(nullptr);
+        tool_window_set(TW_MAIN, nullptr);
+        workspace_set_project(nullptr);
+        view_set_current(nullptr);
     }
     std::string run(std::vector<std::string> args) {
         std::vector<char*> argv;

@@ -2,8 +2,8 @@
 // scene-wide sensor settings.
 #include "apptest.h"
 
-#include "enviro.h"
-#include "sensor.h"
+#include "model/enviro.h"
+#include "model/sensor.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -16,18 +16,18 @@ class Sensors : public UniverseTest {
   protected:
     void SetUp() override {
         UniverseTest::SetUp();
-        for (int& c : sensor_kind_counters) c = 1;
-        mouse_sensor = nullptr;
-        fly_mode = 1;
-        verbose = 0;
-        display_mode = 1;
+        sensor_counters_reset();
+        sensor_set_mouse(nullptr);
+        sensor_set_fly_mode(1);
+        app_set_verbose(0);
+        workspace_set_display_mode(1);
         setenv("ZIZCOM1", "/nonexistent/kel-com1", 1);
         setenv("ZIZCOM2", "/nonexistent/kel-com2", 1);
     }
     void TearDown() override {
         unsetenv("ZIZCOM1");
         unsetenv("ZIZCOM2");
-        mouse_sensor = nullptr;
+        sensor_set_mouse(nullptr);
         UniverseTest::TearDown();
     }
     /* Every Sensor entity and its engine sensor gone, and no mouse. */
@@ -37,7 +37,7 @@ class Sensors : public UniverseTest {
             ZIZsensor_delete(((sensor_entity*)e)->sensor);
             entity_free(e);
         }
-        mouse_sensor = nullptr;
+        sensor_set_mouse(nullptr);
     }
     static int engine_sensor_count() {
         int n = 0;
@@ -158,9 +158,9 @@ TEST_F(Sensors, SameWordTwiceOpensOneDevice) {
     EXPECT_EQ(engine_sensor_count(), 1);
     entity_rec* e = entity_find_by_name("mouse1", KIND_SENSOR);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(sensor_kind_counters[SENSOR_MOUSE], 2) << "the counter rose once";
-    EXPECT_EQ(((sensor_entity*)e)->sensor, mouse_sensor);
-    EXPECT_EQ(e->engine, (void*)mouse_sensor);
+    EXPECT_EQ(sensor_kind_counter(SENSOR_MOUSE), 2) << "the counter rose once";
+    EXPECT_EQ(((sensor_entity*)e)->sensor, sensor_mouse());
+    EXPECT_EQ(e->engine, (void*)sensor_mouse());
     EXPECT_FALSE(e->modified);
     std::size_t first = text.find("Message: sensor already initalised 'mouse' (skipping initalisation)\n");
     ASSERT_NE(first, std::string::npos) << text;
@@ -169,7 +169,7 @@ TEST_F(Sensors, SameWordTwiceOpensOneDevice) {
 
     // With Verbose on the report is a warning dialog.
     xvt_responder_clear();
-    verbose = 1;
+    app_set_verbose(1);
     {
         StdoutCapture quiet;
         sensor_arg_apply("-mv", true);
@@ -186,7 +186,7 @@ TEST_F(Sensors, NoSensorWordFallsBackToAMouseWithItsWarning) {
         StdoutCapture quiet;
         command_line_apply(2, argv, false);
     }
-    EXPECT_EQ(display_mode, 4);
+    EXPECT_EQ(workspace_display_mode(), 4);
     EXPECT_EQ(count_of(KIND_SENSOR), 0);
     EXPECT_TRUE(dialogs_of(XVT_RESP_WARNING).empty()) << "the first pass opens nothing";
     {
@@ -202,9 +202,9 @@ TEST_F(Sensors, NoSensorWordFallsBackToAMouseWithItsWarning) {
     EXPECT_EQ(s->device_kind, SENSOR_MOUSE);
     EXPECT_EQ(s->port, 0);
     EXPECT_EQ(s->unit, 1);
-    EXPECT_NE(mouse_sensor, nullptr);
-    EXPECT_NE(e->op_save, nullptr) << "a Sensor is saved with the project";
-    EXPECT_EQ(e->op_delete, nullptr) << "no command deletes a Sensor";
+    EXPECT_NE(sensor_mouse(), nullptr);
+    EXPECT_NE(e->ops->op_save, nullptr) << "a Sensor is saved with the project";
+    EXPECT_EQ(e->ops->op_delete, nullptr) << "no command deletes a Sensor";
 }
 
 TEST_F(Sensors, CommandLinePassesTable) {
@@ -246,7 +246,7 @@ TEST_F(Sensors, CommandLinePassesTable) {
                "No sensors found starting with a mouse"}},
          }) {
         remove_sensors();  // every case starts without sensors
-        display_mode = 1;
+        workspace_set_display_mode(1);
         xvt_responder_clear();
         std::vector<std::string> words = {"kelgui"};
         words.insert(words.end(), c.words.begin(), c.words.end());
@@ -256,7 +256,7 @@ TEST_F(Sensors, CommandLinePassesTable) {
             StdoutCapture quiet;
             command_line_apply((int)argv.size(), argv.data(), c.apply);
         }
-        EXPECT_EQ(display_mode, c.display_mode) << c.words[0];
+        EXPECT_EQ(workspace_display_mode(), c.display_mode) << c.words[0];
         EXPECT_EQ(count_of(KIND_SENSOR), c.sensors) << c.words[0];
         EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), c.warnings) << c.words[0];
     }
@@ -272,16 +272,16 @@ TEST_F(Sensors, SerialDeviceThatDoesNotAnswerLeavesNoEntity) {
     EXPECT_EQ(engine_sensor_count(), 0);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "problem opening sensor: 'spaceball'\n"));
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "problem opening sensor: 'spacecontrol'\n"));
-    EXPECT_EQ(sensor_kind_counters[SENSOR_SPACEBALL], 1);
+    EXPECT_EQ(sensor_kind_counter(SENSOR_SPACEBALL), 1);
 }
 
 TEST_F(Sensors, MouseViewpointOnlyFliesAndClearingKeepsSensors) {
-    fly_mode = 0;
+    sensor_set_fly_mode(0);
     {
         StdoutCapture quiet;
         sensor_arg_apply("-mv", true);
     }
-    EXPECT_EQ(fly_mode, 1);
+    EXPECT_EQ(sensor_fly_mode(), 1);
     universe_clear();
     EXPECT_EQ(count_of(KIND_SENSOR), 1);
 }
@@ -291,7 +291,7 @@ TEST_F(Sensors, SceneWideDefaults) {
         StdoutCapture quiet;
         sensor_arg_apply("-mvm", true);
     }
-    ZIZsensor* s = mouse_sensor;
+    ZIZsensor* s = sensor_mouse();
     ZIZsensor_setconstraints(s, 0x3f);
     sensors_reset();
     EXPECT_EQ(ZIZsensor_getconstraints(s), 0);
@@ -331,7 +331,7 @@ TEST_F(Sensors, FlyingAttachesViewpointSensorsToTheCurrentViewpoint) {
         ASSERT_NE(vp, nullptr);
         mouse_sensor_set_flying(true);
         const float t[3] = {0.0f, 0.0f, 2.0f}, q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-        ZIZsensor_setrecord(mouse_sensor, t, q);
+        ZIZsensor_setrecord(sensor_mouse(), t, q);
         float before[3], after[3];
         ZIZviewpoint_getposition(vp, before);
         ZIZviewpoint_updatesensors(vp);
@@ -348,7 +348,7 @@ TEST_F(Sensors, FlyingAttachesViewpointSensorsToTheCurrentViewpoint) {
                         2.0f, 1e-3)
                 << c.word;
         }
-        mouse_sensor = nullptr;
+        sensor_set_mouse(nullptr);
     }
 }
 

@@ -2,7 +2,7 @@
 // helpers.
 #include "apptest.h"
 
-#include "utils.h"
+#include "model/utils.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // program, and the new window drawn.
 #include "runapp.h"
 
-#include "menus.h"
+#include "ui/menus.h"
 #include "ui/kelmain.h"
 #include "ui/kelview.h"
 #include "ui/kelwin.h"
-#include "view.h"
-#include "window.h"
+#include "model/view.h"
+#include "model/window.h"
 
 #include "win32/wingdi.h"
 
@@ -33,18 +33,18 @@ TEST_F(Run, ANewViewpointAndANewWindowThroughTheirWindowsThenTheWindowShows) {
     bool startup_ok = false;
     on_loop = [&](int pass) {
         if (pass == 3) {
-            startup_ok = current_view == entity_find_by_name("view_startup", KIND_VPOINT) &&
+            startup_ok = view_current() == entity_find_by_name("view_startup", KIND_VPOINT) &&
                          entity_find_by_name("window_startup", KIND_WINDOW_ZIZ) != nullptr &&
                          entity_find_by_name("environment", KIND_ENVIRONMENT) != nullptr;
             startup_windows = ZIZwindow_next(ZIZuniverse_getwindows()) == nullptr ? 1 : 2;
             menu_command(M_NEW_VIEWPOINT);
-            if (tw_create_view->open) click_control(create_view_eh, tw_create_view->window, CV_CREATE);
+            if (tool_window_get(TW_CREATE_VIEW)->open) click_control(create_view_eh, tool_window_get(TW_CREATE_VIEW)->window, CV_CREATE);
             made_view = entity_find_by_name("viewpoint1", KIND_VPOINT);
             menu_command(M_NEW_WINDOW);
-            if (tw_winziz->open) click_control(create_window_eh, tw_winziz->window, CW_CREATE);
+            if (tool_window_get(TW_WINZIZ)->open) click_control(create_window_eh, tool_window_get(TW_WINZIZ)->window, CW_CREATE);
             made_window = entity_find_by_name("window1", KIND_WINDOW_ZIZ);
             // The colour tool's slot: the new window's background.
-            if (made_window != nullptr) made_window->op_set_colour(made_window, 255, 0, 0);
+            if (made_window != nullptr) made_window->ops->op_set_colour(made_window, 255, 0, 0);
             ZIZuniverse_redraw();
             w32_preswap_hook = read_centre;
         }

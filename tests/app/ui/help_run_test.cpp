@@ -4,7 +4,7 @@
 // over the main window.
 #include "../runapp.h"
 
-#include "menus.h"
+#include "ui/menus.h"
 #include "xvt/xvthelp.h"
 #include "xvt/xvtrec.h"
 
@@ -32,7 +32,7 @@ std::set<long> linked_topics() {
 /* An event reaching the main window through the toolkit, so that the
  * program's help hook sees it first. */
 void send_to_main(xvt_event ev) {
-    xvtrec_send(tw_main->window, &ev);
+    xvtrec_send(tool_window_get(TW_MAIN)->window, &ev);
 }
 
 TEST_F(Run, EveryHelpTopicTheProgramOpensIsInTheBundledFile) {
@@ -48,7 +48,7 @@ TEST_F(Run, EveryHelpTopicTheProgramOpensIsInTheBundledFile) {
          [] {
              xvt_event ev{};
              ev.type = XVT_E_HELP;
-             ev.v.help.obj = tw_main->window;
+             ev.v.help.obj = tool_window_get(TW_MAIN)->window;
              send_to_main(ev);
          }},
         {"help menu: contents",
@@ -63,7 +63,7 @@ TEST_F(Run, EveryHelpTopicTheProgramOpensIsInTheBundledFile) {
     QPoint help_centre, main_centre;
     on_loop = [&](int pass) {
         if (pass != 3) return;
-        quit_requested = 1;
+        quit_set_requested(1);
         for (const Way& w : ways) {
             xvt_help_file h = xvthelp_current();
             if (h != nullptr) xvt_help_display_topic(h, *links.begin());  // away from the contents
@@ -78,7 +78,7 @@ TEST_F(Run, EveryHelpTopicTheProgramOpensIsInTheBundledFile) {
             if (!xvt_help_display_topic(h, n))
                 failures.push_back("topic " + std::to_string(n) + " is linked but missing");
         help_centre = xvthelp_window(h)->frameGeometry().center();
-        main_centre = xvtrec_get(tw_main->window)->top->frameGeometry().center();
+        main_centre = xvtrec_get(tool_window_get(TW_MAIN)->window)->top->frameGeometry().center();
     };
     run({"kelgui"});
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);

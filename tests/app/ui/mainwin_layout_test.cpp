@@ -30,7 +30,7 @@ TEST_F(Run, DefaultMainWindowShowsItsWholeToolbarAndStatusBar) {
     int fields = 0;
     on_loop = [&](int pass) {
         if (pass != 3) return;
-        quit_requested = 1;
+        quit_set_requested(1);
         entity_rec* e = entity_find_by_name("pyramid1", KIND_OBJECT);
         if (e == nullptr) {
             failures.push_back("the sample world did not open");
@@ -38,16 +38,16 @@ TEST_F(Run, DefaultMainWindowShowsItsWholeToolbarAndStatusBar) {
         }
         selection_add(e);
         main_window_update();
-        xvtrec* main = xvtrec_get(tw_main->window);
+        xvtrec* main = xvtrec_get(tool_window_get(TW_MAIN)->window);
         QWidget* frame = main->top;
         QWidget* client = main->client;
-        QWidget* last = xvtcust_toolbar_button(xvt_win_get_ctl(tw_main->window, MAIN_TOOLBAR),
+        QWidget* last = xvtcust_toolbar_button(xvt_win_get_ctl(tool_window_get(TW_MAIN)->window, MAIN_TOOLBAR),
                                                TB_SENSOR_SCALE);
         if (last == nullptr || !frame->rect().contains(rect_in(last, frame)))
             failures.push_back("last toolbar button " +
                                (last != nullptr ? text_of(rect_in(last, frame)) : "missing") +
                                " outside the window " + text_of(frame->rect()));
-        QWidget* bar = xvtrec_widget(xvt_win_get_ctl(tw_main->window, MAIN_STATUSBAR));
+        QWidget* bar = xvtrec_widget(xvt_win_get_ctl(tool_window_get(TW_MAIN)->window, MAIN_STATUSBAR));
         if (bar == nullptr || !client->rect().contains(rect_in(bar, client))) {
             failures.push_back("status bar outside the client area");
             return;

@@ -3,8 +3,8 @@
 // they make in front of the viewpoint.
 #include "../apptest.h"
 
-#include "maker.h"
-#include "object.h"
+#include "ui/maker.h"
+#include "model/object.h"
 
 #include <cmath>
 #include <functional>
@@ -13,18 +13,18 @@ namespace {
 
 struct window_kind {
     const char* label;
-    tool_window** tw;
+    tw_id tw;
     xvt_handler eh;
     long generate;
     long in_view;
     long gouraud; /* -1: none */
 };
 
-const window_kind BOX = {"Box", &tw_create_box, create_box_eh, 12, 13, -1};
-const window_kind CONE = {"Cone", &tw_create_cone, create_cone_eh, 12, 13, -1};
-const window_kind CYLINDER = {"Cylinder", &tw_create_cylinder, create_cylinder_eh, 13, 14, 12};
-const window_kind HEMISPHERE = {"Hemisphere", &tw_create_hemisphere, create_hemisphere_eh, 13, 14, 12};
-const window_kind SPHERE = {"Sphere", &tw_create_sphere, create_sphere_eh, 13, 14, 12};
+const window_kind BOX = {"Box", TW_CREATE_BOX, create_box_eh, 12, 13, -1};
+const window_kind CONE = {"Cone", TW_CREATE_CONE, create_cone_eh, 12, 13, -1};
+const window_kind CYLINDER = {"Cylinder", TW_CREATE_CYLINDER, create_cylinder_eh, 13, 14, 12};
+const window_kind HEMISPHERE = {"Hemisphere", TW_CREATE_HEMISPHERE, create_hemisphere_eh, 13, 14, 12};
+const window_kind SPHERE = {"Sphere", TW_CREATE_SPHERE, create_sphere_eh, 13, 14, 12};
 const window_kind* const ALL[] = {&BOX, &CONE, &CYLINDER, &HEMISPHERE, &SPHERE};
 
 class Makers : public AppTest {
@@ -37,27 +37,27 @@ class Makers : public AppTest {
         }
         tool_windows_init();
         make(KIND_ENVIRONMENT, "environment");
-        current_view = nullptr;
-        changed = 0;
+        view_set_current(nullptr);
+        tool_windows_set_changed(0);
     }
     void TearDown() override {
         for (const window_kind* k : ALL)
-            if ((*k->tw)->open) xvt_win_destroy((*k->tw)->window);
+            if (tool_window_get(k->tw)->open) xvt_win_destroy(tool_window_get(k->tw)->window);
         pump();
         selection_clear();
         ZIZuniverse_delete();
         AppTest::TearDown();
     }
     xvt_win open(const window_kind& k) {
-        EXPECT_TRUE(tool_window_open(*k.tw, k.eh));
+        EXPECT_TRUE(tool_window_open(tool_window_get(k.tw), k.eh));
         pump();
-        return (*k.tw)->window;
+        return tool_window_get(k.tw)->window;
     }
     static void type(xvt_win win, long id, const std::string& t) {
         xvt_win_set_title(xvt_win_get_ctl(win, id), t.c_str());
     }
     /* A click on a control of k's window. */
-    static void click(const window_kind& k, long id) { click_control(k.eh, (*k.tw)->window, id); }
+    static void click(const window_kind& k, long id) { click_control(k.eh, tool_window_get(k.tw)->window, id); }
     static bool checked(xvt_win win, long id) { return xvt_ctl_is_checked(xvt_win_get_ctl(win, id)); }
 };
 
@@ -133,7 +133,7 @@ TEST_F(Makers, ConeWithDefaultsGivesCone1InFrontOfTheViewpoint) {
     EXPECT_TRUE(e->modified);
     EXPECT_STREQ(e->file_name, "");
     EXPECT_EQ(((object_entity*)e)->fastmerge, 0);
-    EXPECT_TRUE(changed);
+    EXPECT_TRUE(tool_windows_changed());
     EXPECT_EQ(text_of(w, MAKER_NAME), "cone2");
     EXPECT_EQ(xvt_responder_record_count(), 0);
 }
@@ -143,7 +143,7 @@ TEST_F(Makers, ConeWithDefaultsGivesCone1InFrontOfTheViewpoint) {
  * moves it to a field. The window's own focus is read, not the display's,
  * which other programs on the shared display may activate at any time. */
 long refused_field(const window_kind& k, const std::function<void()>& generate) {
-    xvt_win win = (*k.tw)->window;
+    xvt_win win = tool_window_get(k.tw)->window;
     xvt_win gen = xvt_win_get_ctl(win, k.generate);
     xvt_responder_clear();
     xvt_win_set_focus(gen);
@@ -238,7 +238,7 @@ TEST_F(Makers, EngineRefusalsMakeNothing) {
          }) {
         SCOPED_TRACE(c.message);
         xvt_responder_clear();
-        changed = 0;
+        tool_windows_set_changed(0);
         xvt_win w = open(*c.k);
         for (int i = 0; i < 3; ++i) type(w, MAKER_FIELD1 + i, c.fields[i]);
         std::string proposal = text_of(w, MAKER_NAME);
@@ -250,7 +250,7 @@ TEST_F(Makers, EngineRefusalsMakeNothing) {
             EXPECT_EQ(errors[0].rfind("Error: in File 'maker' at Line ", 0), 0u) << errors[0];
         }
         EXPECT_EQ(count_of(KIND_OBJECT), 0);
-        EXPECT_FALSE(changed);
+        EXPECT_FALSE(tool_windows_changed());
         EXPECT_EQ(text_of(w, MAKER_NAME), proposal);
     }
 }

@@ -2,10 +2,11 @@
 // its real 3D window, delivered as a window-system event, selects the Object
 // under the pointer; a click on empty space selects nothing and says so.
 #include "../runapp.h"
+#include "ui/quit.h"
 
-#include "maker.h"
-#include "object.h"
-#include "sensor.h"
+#include "ui/maker.h"
+#include "model/object.h"
+#include "model/sensor.h"
 
 #include "win32/winqt.h"
 
@@ -39,10 +40,10 @@ TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
     on_loop = [&](int pass) {
         ZIZwindow* w = ZIZuniverse_getwindows();
         if (pass == 2) {
-            picking = fly_mode == 0;
+            picking = sensor_fly_mode() == 0;
             object_entity* o = make_sphere(10.0f, 8, 12, 1, 0, 1, "ball1", "ball1.nff", 1);
             ball = o != nullptr ? &o->head : nullptr;
-            if (ball == nullptr || w == nullptr) quit_requested = 1;
+            if (ball == nullptr || w == nullptr) quit_set_requested(1);
         } else if (pass == 4) {
             click(w, w->width / 2, w->height / 2);  // the ball stands in the middle
             hit_pass = pass;
@@ -56,7 +57,7 @@ TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
         } else if (miss_pass > 0 && pass == miss_pass + 4) {
             selected_after_miss = entity_is_selected(ball);
             saved_after_miss = all_saved(MASK_SAVEABLE);
-            quit_requested = 1;
+            quit_set_requested(1);
         }
     };
     std::string out = run({"kelgui", "-mvm"});
@@ -76,21 +77,21 @@ TEST_F(Run, MiddleClickSwitchesToFlyingAndTheLeftButtonFliesTheView) {
         ZIZwindow* w = ZIZuniverse_getwindows();
         ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
         if (w == nullptr || vp == nullptr) {
-            quit_requested = 1;
+            quit_set_requested(1);
             return;
         }
         if (pass == 3) {
             button(w, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, w->width / 2, w->height / 2);
             button(w, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, w->width / 2, w->height / 2);
         } else if (pass == 6) {
-            mode_after_middle = fly_mode;
+            mode_after_middle = sensor_fly_mode();
             ZIZviewpoint_getposition(vp, start);
             // Held well above the centre: forward flight.
             button(w, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, w->width / 2, w->height / 10);
         } else if (pass == 16) {
             button(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, w->width / 2, w->height / 10);
             ZIZviewpoint_getposition(vp, end);
-            quit_requested = 1;
+            quit_set_requested(1);
         }
     };
     run({"kelgui", "-mvm"});

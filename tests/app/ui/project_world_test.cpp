@@ -3,14 +3,14 @@
 // opened again, on a real universe with its windows.
 #include "../apptest.h"
 
-#include "enviro.h"
-#include "project.h"
-#include "project_obj.h"
-#include "project_view.h"
-#include "object.h"
-#include "sensor.h"
-#include "view.h"
-#include "window.h"
+#include "model/enviro.h"
+#include "documents/project.h"
+#include "documents/project_obj.h"
+#include "documents/project_view.h"
+#include "model/object.h"
+#include "model/sensor.h"
+#include "model/view.h"
+#include "model/window.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -41,10 +41,10 @@ class World : public EnvironmentTest {
         dir_ = fs::temp_directory_path() / ("kel_world_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        std::snprintf(proj->directory, sizeof proj->directory, "%s", dir_.c_str());
+        std::snprintf(workspace_project()->directory, sizeof workspace_project()->directory, "%s", dir_.c_str());
     }
     void TearDown() override {
-        verbose = 0;
+        app_set_verbose(0);
         EnvironmentTest::TearDown();
         fs::remove_all(dir_);
     }
@@ -257,7 +257,7 @@ TEST_F(Objects, RenderingWordsAndStyles) {
 
 TEST_F(Objects, ObjectStatements) {
     std::string out;
-    verbose = 1;
+    app_set_verbose(1);
     const std::string c = cube_;
     EXPECT_TRUE(read_text(std::string(HEADER) +
                               "object load box1 " + c + " scale 1.0 fastmerge on; \n"

@@ -2,8 +2,9 @@
 // directory is resources/world, the project word sample.kel) opens it with
 // every object, both viewpoints and its mouse sensor, without a warning.
 #include "../runapp.h"
+#include "ui/quit.h"
 
-#include "sensor.h"
+#include "model/sensor.h"
 
 #include "win32/wingdi.h"
 
@@ -56,9 +57,9 @@ TEST_F(Run, SampleWorldOpensFromTheCommandLine) {
         for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
              e = entity_get_next(e, KIND_SENSOR))
             sensors.push_back(e->name);
-        quit_requested = 1;
+        quit_set_requested(1);
     };
-    for (int& c : sensor_kind_counters) c = 1;
+    sensor_counters_reset();
     shot.clear();
     w32_preswap_hook = capture;
     std::string out = run({"kelgui", "sample.kel"});
@@ -146,9 +147,9 @@ TEST_F(Run, SampleViewpointsLookWhereTheirOrientationPoints) {
             ZIZobject_getorientation(e->node, p.icon_q);
             p.loaded = true;
         }
-        quit_requested = 1;
+        quit_set_requested(1);
     };
-    for (int& c : sensor_kind_counters) c = 1;
+    sensor_counters_reset();
     run({"kelgui", "sample.kel"});
     for (const auto& [name, p] : views) {
         SCOPED_TRACE(name);

@@ -1,10 +1,11 @@
 // The selection with its confirmation loops, the pose history, and the main
 // window's controls and menu commands.
 #include "../apptest.h"
+#include "ui/edit.h"
 
-#include "frame.h"
-#include "menus.h"
-#include "select.h"
+#include "ui/frame.h"
+#include "ui/menus.h"
+#include "model/select.h"
 #include "ui/kelmain.h"
 
 #include "xvt/xvtcust.h"
@@ -23,15 +24,16 @@ class Selection : public AppTest {
     void SetUp() override {
         AppTest::SetUp();
         deleted.clear();
-        pick_many = 0;
+        workspace_set_pick_many(0);
     }
     void TearDown() override {
-        pick_many = 0;
+        workspace_set_pick_many(0);
         AppTest::TearDown();
     }
     entity_rec* obj(const char* name) {
+        static const entity_ops RECORDED = {.op_delete = record_delete};
         entity_rec* e = make(KIND_OBJECT, name);
-        e->op_delete = record_delete;
+        e->ops = &RECORDED;
         return e;
     }
 };
@@ -44,7 +46,7 @@ TEST_F(Selection, PickManyOffReplacesOnKeepsAndPromotes) {
     EXPECT_FALSE(entity_is_selected(a));
     EXPECT_EQ(selection_get_primary(MASK_ALL), b);
 
-    pick_many = 1;
+    workspace_set_pick_many(1);
     selection_add(a);
     EXPECT_EQ(selection_find_by_entity(b)->primary, 0);
     EXPECT_EQ(selection_get_primary(MASK_ALL), a);
@@ -55,7 +57,7 @@ TEST_F(Selection, PickManyOffReplacesOnKeepsAndPromotes) {
 }
 
 TEST_F(Selection, DeselectAllRemovesVertexMarksToo) {
-    pick_many = 1;
+    workspace_set_pick_many(1);
     entity_rec* a = obj("a");
     entity_rec* v = entity_alloc(sizeof(vertex_entity), KIND_VERTEX, "v", "test", __LINE__);
     ASSERT_NE(v, nullptr);
@@ -67,10 +69,10 @@ TEST_F(Selection, DeselectAllRemovesVertexMarksToo) {
 }
 
 TEST_F(Selection, DeleteLoopListsNewestFirstAndDeleteAllAsksOnce) {
-    pick_many = 1;
+    workspace_set_pick_many(1);
     for (const char* n : {"o1", "o2", "o3", "o4"}) selection_add(obj(n));
     xvt_responder_push_control(2);  // Delete All
-    entity_delete_confirm();
+    edit_delete_confirm();
     std::vector<std::string> asked = dialogs_of(XVT_RESP_DIALOG);
     ASSERT_EQ(asked.size(), 1u);
     const xvt_resp_record* r = xvt_responder_record(0);
@@ -82,18 +84,18 @@ TEST_F(Selection, DeleteLoopListsNewestFirstAndDeleteAllAsksOnce) {
 }
 
 TEST_F(Selection, CancelKeepsTheRestAndClosingActsAsSkip) {
-    pick_many = 1;
+    workspace_set_pick_many(1);
     for (const char* n : {"o1", "o2", "o3"}) selection_add(obj(n));
     xvt_responder_push_control(1);  // Delete o3
     xvt_responder_push_control(4);  // Cancel at o2
-    entity_delete_confirm();
+    edit_delete_confirm();
     EXPECT_EQ(deleted, (std::vector<std::string>{"o3"}));
     EXPECT_EQ(selection_count(MASK_ALL), 2);
 
     // A closed dialog gives no answer: never a stale Delete.
     xvt_responder_clear();
     xvt_responder_push_control(1);  // Delete o2
-    entity_delete_confirm();        // o1's dialog is closed by the empty script
+    edit_delete_confirm();        // o1's dialog is closed by the empty script
     EXPECT_EQ(deleted, (std::vector<std::string>{"o3", "o2"}));
     EXPECT_EQ(selection_count(MASK_ALL), 1);
 }
@@ -102,7 +104,7 @@ TEST_F(Selection, ListText) {
     const char* names[] = {"a", "b", "c", "d"};
     char out[64];
     for (int n = 0; n <= 4; ++n) {
-        confirm_list_text(names, n, out, sizeof out);
+        edit_confirm_list_text(names, n, out, sizeof out);
         static const char* want[] = {"", "List: a", "List: a,b", "List: a,b,c", "List: a,b,c,......"};
         EXPECT_STREQ(out, want[n]);
     }
@@ -118,8 +120,8 @@ class History : public UniverseTest {
         entity_rec* e = make(KIND_LIGHT, name);
         e->node = ZIZobject_newblock(1, 1, 1, 0, 0);
         ZIZobject_add(e->node);
-        e->op_translate = translate;
-        e->op_set_orientation = orient;
+        static const entity_ops MOVABLE = {.op_translate = translate, .op_set_orientation = orient};
+        e->ops = &MOVABLE;
         return e;
     }
     static void move(entity_rec* e, float x) {

@@ -2,7 +2,7 @@
 // constraint boxes, the arrow buttons, the maximum fields and Set.
 #include "../apptest.h"
 
-#include "sensor.h"
+#include "model/sensor.h"
 #include "ui/kelsensor.h"
 
 #include <cmath>
@@ -27,13 +27,13 @@ class SensorScale : public AppTest {
         ZIZsensor_setconstraints(a, 0x01 | 0x10);
         ea = (sensor_entity*)entity_find_by_name("mouse1", KIND_SENSOR);
         eb = (sensor_entity*)entity_find_by_name("spaceball1", KIND_SENSOR);
-        ASSERT_TRUE(tool_window_open(tw_sensor_scale, sensor_scale_eh));
+        ASSERT_TRUE(tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh));
         pump();
-        win = tw_sensor_scale->window;
+        win = tool_window_get(TW_SENSOR_SCALE)->window;
         ASSERT_NE(win, nullptr);
     }
     void TearDown() override {
-        if (tw_sensor_scale->open) xvt_win_destroy(tw_sensor_scale->window);
+        if (tool_window_get(TW_SENSOR_SCALE)->open) xvt_win_destroy(tool_window_get(TW_SENSOR_SCALE)->window);
         selection_clear();
         ZIZuniverse_delete();
         AppTest::TearDown();
@@ -77,10 +77,10 @@ TEST_F(SensorScale, BoxesSlidersAndArrowsActOnEverySelectedSensor) {
     ZIZsensor_setsensitivity(b, 2.0f);
     ZIZsensor_setangularrate(b, 0.4f);
     ZIZsensor_setconstraints(b, 0x01 | 0x10);
-    pick_many = 1;
+    workspace_set_pick_many(1);
     selection_add(&ea->head);
     selection_add(&eb->head);
-    pick_many = 0;
+    workspace_set_pick_many(0);
     ASSERT_EQ(selection_count(KIND_SENSOR), 2);
     sensor_scale_dialog_update();
 
@@ -145,15 +145,15 @@ TEST_F(SensorScale, SetChecksEachFieldInTurn) {
 }
 
 TEST_F(SensorScale, MenuCommandOpensOneWindow) {
-    xvt_win first = tw_sensor_scale->window;
-    ASSERT_TRUE(tool_window_open(tw_sensor_scale, sensor_scale_eh));
-    EXPECT_EQ(tw_sensor_scale->window, first);
+    xvt_win first = tool_window_get(TW_SENSOR_SCALE)->window;
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh));
+    EXPECT_EQ(tool_window_get(TW_SENSOR_SCALE)->window, first);
     xvt_win_destroy(first);
     pump();
-    EXPECT_FALSE(tw_sensor_scale->open);
-    ASSERT_TRUE(tool_window_open(tw_sensor_scale, sensor_scale_eh));
+    EXPECT_FALSE(tool_window_get(TW_SENSOR_SCALE)->open);
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh));
     pump();
-    win = tw_sensor_scale->window;
+    win = tool_window_get(TW_SENSOR_SCALE)->window;
     EXPECT_EQ(text(SSCALE_SENS_MAX), "100") << "a new window starts from its defaults";
 }
 

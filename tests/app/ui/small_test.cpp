@@ -161,10 +161,10 @@ TEST_F(Progress, OneWindowAtATimeAndNoneWhileSuppressed) {
     EXPECT_EQ(text_of(w, 2), "first") << "opening again neither opens nor resets";
     progress_window(0, 1, nullptr, 0, 0, 0, 0, 0);
 
-    progress_suppressed = 1;
+    progress_set_suppressed(1);
     progress_window(1, 0, "hidden", 10, 0, 1, 100, 0);
     EXPECT_EQ(progress_window_get(), nullptr);
-    progress_suppressed = 0;
+    progress_set_suppressed(0);
     progress_window(0, 0, "no window", 10, 0, 1, 100, 0);
     EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "failed to open progress window\n"));
 }
@@ -202,13 +202,13 @@ class Rename : public AppTest {
     void SetUp() override {
         AppTest::SetUp();
         tool_windows_init();
-        ASSERT_TRUE(tool_window_open(tw_rename, rename_eh));
+        ASSERT_TRUE(tool_window_open(tool_window_get(TW_RENAME), rename_eh));
         pump();
-        win = tw_rename->window;
+        win = tool_window_get(TW_RENAME)->window;
         ASSERT_NE(win, nullptr);
     }
     void TearDown() override {
-        xvt_win_destroy(tw_rename->window);
+        xvt_win_destroy(tool_window_get(TW_RENAME)->window);
         AppTest::TearDown();
     }
     void type(const char* name) { xvt_win_set_title(xvt_win_get_ctl(win, 2), name); }
@@ -272,17 +272,17 @@ TEST_F(Rename, OkClosesOnlyOnSuccessAndTabSkipsTheLabel) {
     ev.type = XVT_E_CONTROL;
     ev.v.ctl.id = 3;
     rename_eh(win, &ev);
-    EXPECT_TRUE(tw_rename->open);
+    EXPECT_TRUE(tool_window_get(TW_RENAME)->open);
     // Tab from Cancel wraps to the field, past the label.
     ASSERT_TRUE(focus_on(xvt_win_get_ctl(win, 4)));
-    dialog_key_navigate(9, tw_rename);
+    dialog_key_navigate(9, tool_window_get(TW_RENAME));
     pump();
     long after_tab = xvt_ctl_get_id(xvt_win_get_focus_in(win));
     EXPECT_EQ(after_tab, 2);
     type("crate");
     rename_eh(win, &ev);
     pump();
-    EXPECT_FALSE(tw_rename->open);
+    EXPECT_FALSE(tool_window_get(TW_RENAME)->open);
     EXPECT_STREQ(e->name, "crate");
 }
 
@@ -296,9 +296,9 @@ using SmallWindows = AppTest;
 
 TEST_F(SmallWindows, AboutShowsTheVersionAndItsPicture) {
     tool_windows_init();
-    ASSERT_TRUE(tool_window_open(tw_about, about_kelmora_eh));
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_ABOUT), about_kelmora_eh));
     pump();
-    xvt_win w = tw_about->window;
+    xvt_win w = tool_window_get(TW_ABOUT)->window;
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(xvt_win_get_type(xvt_win_get_ctl(w, 5)), XVT_W_TOGGLE);
     EXPECT_EQ(text_of(w, 2), "Version 3.9");
@@ -307,7 +307,7 @@ TEST_F(SmallWindows, AboutShowsTheVersionAndItsPicture) {
     ev.type = XVT_E_CLOSE;
     about_kelmora_eh(w, &ev);
     pump();
-    EXPECT_FALSE(tw_about->open);
+    EXPECT_FALSE(tool_window_get(TW_ABOUT)->open);
 }
 
 TEST_F(SmallWindows, VideoModeKeepsOneOfTenChecked) {

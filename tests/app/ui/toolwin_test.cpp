@@ -13,7 +13,7 @@ using Descriptors = AppTest;
 TEST_F(Descriptors, MadeInOrderWithTheirTablesAndStates) {
     tool_windows_init();
     std::vector<std::string> names;
-    for (list_node* n = entity_list->first; n != nullptr; n = n->next)
+    for (list_node* n = entity_list_get()->first; n != nullptr; n = n->next)
         names.push_back(((tool_window*)n->data)->name);
     ASSERT_EQ(names.size(), 32u);
     EXPECT_EQ(names.front(), "main");
@@ -21,11 +21,11 @@ TEST_F(Descriptors, MadeInOrderWithTheirTablesAndStates) {
     EXPECT_EQ(names[28], "texture_sub");
     EXPECT_EQ(names[29], "texture_sub");
     EXPECT_EQ(names.back(), "vrml");
-    EXPECT_EQ(run_state, 4);
+    EXPECT_EQ(workspace_run_state(), 4);
     EXPECT_EQ(xvt_responder_record_count(), 0) << "every definition reads";
     // A lookup by name finds the newest of the two panels.
-    EXPECT_EQ((tool_window*)entity_find_by_name("texture_sub", KIND_GRAPHICS_WINDOW), tw_texture_apply);
-    EXPECT_EQ(tw_texture_apply->resource_id, 172);
+    EXPECT_EQ((tool_window*)entity_find_by_name("texture_sub", KIND_GRAPHICS_WINDOW), tool_window_get(TW_TEXTURE_APPLY));
+    EXPECT_EQ(tool_window_get(TW_TEXTURE_APPLY)->resource_id, 172);
 
     struct Row {
         tool_window* tw;
@@ -37,13 +37,13 @@ TEST_F(Descriptors, MadeInOrderWithTheirTablesAndStates) {
             if (c->id == id) return c;
         return nullptr;
     };
-    for (const Row& r : std::vector<Row>{{tw_texture, 5, 1, 1, 0},
-                                         {tw_colour, 1, 0, 0, 0},
-                                         {tw_colour, 14, 0, 0, 0},
-                                         {tw_rename, 2, 0, 1, 0},
-                                         {tw_about, 5, 1, 1, 1},
-                                         {tw_scale, 24, 1, 1, 1},
-                                         {tw_sensor_scale, 9, 1, 1, 1}}) {
+    for (const Row& r : std::vector<Row>{{tool_window_get(TW_TEXTURE), 5, 1, 1, 0},
+                                         {tool_window_get(TW_COLOUR), 1, 0, 0, 0},
+                                         {tool_window_get(TW_COLOUR), 14, 0, 0, 0},
+                                         {tool_window_get(TW_RENAME), 2, 0, 1, 0},
+                                         {tool_window_get(TW_ABOUT), 5, 1, 1, 1},
+                                         {tool_window_get(TW_SCALE), 24, 1, 1, 1},
+                                         {tool_window_get(TW_SENSOR_SCALE), 9, 1, 1, 1}}) {
         const control_entry* c = row(r.tw, r.id);
         ASSERT_NE(c, nullptr) << r.tw->name << " " << r.id;
         EXPECT_EQ(c->tab_over, r.tab_over) << r.tw->name << " " << r.id;
@@ -51,9 +51,9 @@ TEST_F(Descriptors, MadeInOrderWithTheirTablesAndStates) {
         EXPECT_EQ(c->custom, r.custom) << r.tw->name << " " << r.id;
     }
     // Rename: four controls in definition order, then the end row.
-    EXPECT_EQ(tw_rename->controls[0].id, 1);
-    EXPECT_EQ(tw_rename->controls[3].id, 4);
-    EXPECT_EQ(tw_rename->controls[4].id, -1);
+    EXPECT_EQ(tool_window_get(TW_RENAME)->controls[0].id, 1);
+    EXPECT_EQ(tool_window_get(TW_RENAME)->controls[3].id, 4);
+    EXPECT_EQ(tool_window_get(TW_RENAME)->controls[4].id, -1);
     // Percent Done's disabled controls do not follow the selection.
     control_entry* pd = control_table_build(166, 0, nullptr);
     ASSERT_NE(pd, nullptr);
@@ -62,11 +62,11 @@ TEST_F(Descriptors, MadeInOrderWithTheirTablesAndStates) {
     EXPECT_EQ(pd[0].follows_selection, 1);
     wzfree(pd);
 
-    main_state* ms = (main_state*)tw_main->state;
+    main_state* ms = (main_state*)tool_window_get(TW_MAIN)->state;
     EXPECT_TRUE(ms->statusbar_shown && ms->toolbar_shown && ms->markers_shown);
     EXPECT_FALSE(ms->verbose_checked);
-    EXPECT_EQ(*(s32*)tw_create_light->state, 50);
-    EXPECT_EQ(tw_scale->state, nullptr);
+    EXPECT_EQ(*(s32*)tool_window_get(TW_CREATE_LIGHT)->state, 50);
+    EXPECT_EQ(tool_window_get(TW_SCALE)->state, nullptr);
 }
 
 TEST_F(Descriptors, MissingDefinitionLeavesNoTable) {
@@ -92,7 +92,7 @@ xvt_win open(tool_window* tw) {
 TEST_F(Descriptors, FirstOpeningCentresAndReopeningComesBackInPlace) {
     tool_window* tw = tool_window_new("rename", 157, nullptr, 0, nullptr);
     tool_window* main = tool_window_new("main", 157, nullptr, 0, nullptr);
-    tw_main = main;
+    tool_window_set(TW_MAIN, main);
     xvt_rect screen;
     xvt_win_get_client_rect(xvt_app_get_screen_win(), &screen);
 
@@ -134,18 +134,18 @@ TEST_F(Descriptors, FirstOpeningCentresAndReopeningComesBackInPlace) {
     pump();
     EXPECT_EQ(tw->saved_pos[1], (s16)((screen.right - 260) * 0.5f));
     xvt_win_destroy(w);
-    tw_main = nullptr;
+    tool_window_set(TW_MAIN, nullptr);
 }
 
 TEST_F(Descriptors, OpeningAnOpenWindowRaisesIt) {
     tool_windows_init();
-    ASSERT_TRUE(tool_window_open(tw_rename, rename_eh));
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_RENAME), rename_eh));
     pump();
-    xvt_win first = tw_rename->window;
+    xvt_win first = tool_window_get(TW_RENAME)->window;
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(tool_window_open(tw_rename, rename_eh));
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_RENAME), rename_eh));
     pump();
-    EXPECT_EQ(tw_rename->window, first);
+    EXPECT_EQ(tool_window_get(TW_RENAME)->window, first);
     int renames = 0;
     std::vector<xvt_win> all;
     for (entity_rec* e = entity_get_next(nullptr, KIND_GRAPHICS_WINDOW); e != nullptr;
@@ -189,9 +189,9 @@ TEST_F(Descriptors, TitleSummary) {
     a->modified = 1;
     dialog_title_text(&tw, title, sizeof title);
     EXPECT_STREQ(title, "rename - box1 (Object)*");
-    pick_many = 1;
+    workspace_set_pick_many(1);
     selection_add(make(KIND_LIGHT, "light1"));
-    pick_many = 0;
+    workspace_set_pick_many(0);
     dialog_title_text(&tw, title, sizeof title);
     EXPECT_STREQ(title, "rename - Many Selected");
 }
@@ -212,10 +212,10 @@ TEST_F(Descriptors, RefreshCallsOpenWindowsOnceAndSkipsClosedOnes) {
     EXPECT_EQ(updates, 2);
     tool_windows_refresh();
     EXPECT_EQ(updates, 2) << "nothing asked";
-    changed = 1;
+    tool_windows_set_changed(1);
     tool_windows_refresh();
     EXPECT_EQ(updates, 4);
-    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(tool_windows_changed(), 0);
     b->redraw = 1;
     xvt_win_destroy(wb);  // closed while its request stands
     tool_windows_refresh();

@@ -3,12 +3,12 @@
 // Window, the last window), on a real universe with its windows.
 #include "../apptest.h"
 
-#include "enviro.h"
-#include "menus.h"
+#include "model/enviro.h"
+#include "ui/menus.h"
 #include "ui/kelview.h"
 #include "ui/kelwin.h"
-#include "view.h"
-#include "window.h"
+#include "model/view.h"
+#include "model/window.h"
 
 #include "render/winproc.h"
 
@@ -24,7 +24,7 @@ namespace {
 class Scene : public EnvironmentTest {
   protected:
     void TearDown() override {
-        for (tool_window* tw : {tw_modify_view, tw_create_view, tw_winziz})
+        for (tool_window* tw : {tool_window_get(TW_MODIFY_VIEW), tool_window_get(TW_CREATE_VIEW), tool_window_get(TW_WINZIZ)})
             if (tw != nullptr && tw->open) xvt_win_destroy(tw->window);
         EnvironmentTest::TearDown();
     }
@@ -58,7 +58,7 @@ TEST_F(Scene, StartUpEnvironmentAroundTheOneWindow) {
     ASSERT_NE(env, nullptr);
     ASSERT_NE(v, nullptr);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(current_view, v);
+    EXPECT_EQ(view_current(), v);
     EXPECT_EQ(view_viewpoint(v), ZIZwindow_getviewpoint(ZIZuniverse_getwindows()));
     EXPECT_EQ(((window_entity*)w)->viewpoint, v);
     EXPECT_EQ(window_of(w), ZIZuniverse_getwindows());
@@ -105,7 +105,7 @@ TEST_F(Scene, TwoResetsInARowLeaveOneOfEachAndKeepTheSensors) {
         EXPECT_NE(entity_find_by_name("view_startup", KIND_VPOINT), nullptr);
         EXPECT_NE(entity_find_by_name("window_startup", KIND_WINDOW_ZIZ), nullptr);
         EXPECT_EQ(engine_windows(), 1);
-        EXPECT_EQ(current_view, entity_find_by_name("view_startup", KIND_VPOINT));
+        EXPECT_EQ(view_current(), entity_find_by_name("view_startup", KIND_VPOINT));
         EXPECT_NEAR(ZIZlight_getambient(), 0.2f, 1e-6);
         EXPECT_EQ(ZIZuniverse_getbgcolor(), 0);
         EXPECT_EQ(entity_find_by_name("mouse", KIND_SENSOR), sensor);
@@ -128,7 +128,7 @@ TEST_F(Scene, ResetWhoseWindowLostItsViewpointRecoversAStartUpViewpoint) {
     entity_rec* v = entity_find_by_name("view_startup", KIND_VPOINT);
     ASSERT_NE(v, nullptr);
     EXPECT_NE(view_viewpoint(v), nullptr);
-    EXPECT_EQ(current_view, v);
+    EXPECT_EQ(view_current(), v);
     EXPECT_EQ(ZIZwindow_getviewpoint(ZIZuniverse_getwindows()), view_viewpoint(v));
     EXPECT_NE(entity_find_by_name("window_startup", KIND_WINDOW_ZIZ), nullptr);
 }
@@ -147,20 +147,20 @@ TEST_F(Scene, LeftoverEntitiesAtStartUpAreReportedAndCleared) {
     EXPECT_EQ(count_of(KIND_VPOINT), 1);
     EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 1);
     EXPECT_EQ(count_of(KIND_ENVIRONMENT), 1);
-    EXPECT_NE(current_view, nullptr);
+    EXPECT_NE(view_current(), nullptr);
 }
 
 TEST_F(Scene, EnvironmentColourIsTheAmbientLightsNotTheBackground) {
     entity_rec* env = entity_find_by_name("environment", KIND_ENVIRONMENT);
-    ASSERT_NE(env->op_set_colour, nullptr);
-    env->op_set_colour(env, 200, 100, 50);
+    ASSERT_NE(env->ops->op_set_colour, nullptr);
+    env->ops->op_set_colour(env, 200, 100, 50);
     u8 r = 0, g = 0, b = 0;
     ZIZlight_getambientrgb(&r, &g, &b);
     EXPECT_EQ((int)r, 200);
     EXPECT_EQ((int)g, 100);
     EXPECT_EQ((int)b, 50);
     int rr = 0, gg = 0, bb = 0;
-    env->op_get_colour(env, &rr, &gg, &bb);
+    env->ops->op_get_colour(env, &rr, &gg, &bb);
     EXPECT_EQ(rr, 200);
     EXPECT_EQ(ZIZuniverse_getbgcolor(), 0);
 }
@@ -201,7 +201,7 @@ TEST_F(Scene, ViewpointDeleteProtections) {
         int views = count_of(KIND_VPOINT);
         entity_rec* victim = entity_find_by_name(c.victim, KIND_VPOINT);
         ASSERT_NE(victim, nullptr);
-        victim->op_delete(victim);
+        victim->ops->op_delete(victim);
         if (c.warning != nullptr) {
             EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, c.warning));
             EXPECT_EQ(count_of(KIND_VPOINT), views);
@@ -209,7 +209,7 @@ TEST_F(Scene, ViewpointDeleteProtections) {
             EXPECT_EQ(xvt_responder_record_count(), 0);
             EXPECT_EQ(count_of(KIND_VPOINT), views - 1);
             EXPECT_EQ(entity_find_by_name(c.victim, KIND_VPOINT), nullptr);
-            EXPECT_EQ(current_view, entity_find_by_name("view_startup", KIND_VPOINT));
+            EXPECT_EQ(view_current(), entity_find_by_name("view_startup", KIND_VPOINT));
         }
         EXPECT_EQ(engine_windows(), c.windows_after);
         EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), c.windows_after);
@@ -221,7 +221,7 @@ TEST_F(Scene, DeletingTheViewpointOfOneOfTwoWindowsTakesThatWindow) {
     entity_rec* w2 = another_window("window2", v2);
     selection_add(w2);
     ASSERT_EQ(engine_windows(), 2);
-    v2->op_delete(v2);
+    v2->ops->op_delete(v2);
     EXPECT_EQ(engine_windows(), 1);
     EXPECT_EQ(entity_find_by_name("window2", KIND_WINDOW_ZIZ), nullptr);
     EXPECT_EQ(selection_first(), nullptr) << "no mark points at the freed window";
@@ -231,7 +231,7 @@ TEST_F(Scene, DeletingTheViewpointOfOneOfTwoWindowsTakesThatWindow) {
 TEST_F(Scene, TheLastWindowIsNeverDeletedButLeavesTheSelection) {
     entity_rec* w = entity_find_by_name("window_startup", KIND_WINDOW_ZIZ);
     selection_add(w);
-    w->op_delete(w);
+    w->ops->op_delete(w);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Cannot delete the last window\n\n"));
     EXPECT_EQ(entity_find_by_name("window_startup", KIND_WINDOW_ZIZ), w);
     EXPECT_FALSE(entity_is_selected(w));
@@ -239,12 +239,12 @@ TEST_F(Scene, TheLastWindowIsNeverDeletedButLeavesTheSelection) {
 }
 
 TEST_F(Scene, AWindowTheEngineAlreadyClosedIsNeverTakenForANewOne) {
-    entity_rec* gone = another_window("gone", current_view);
+    entity_rec* gone = another_window("gone", view_current());
     ZIZwindow_delete(window_of(gone));  // as when closed from its frame
-    entity_rec* fresh = another_window("fresh", current_view);
+    entity_rec* fresh = another_window("fresh", view_current());
     ASSERT_EQ(engine_windows(), 2);
     EXPECT_EQ(window_of(gone), nullptr);
-    gone->op_delete(gone);
+    gone->ops->op_delete(gone);
     EXPECT_EQ(entity_find_by_name("gone", KIND_WINDOW_ZIZ), nullptr);
     EXPECT_EQ(engine_windows(), 2) << "the new window at the old address stays";
     EXPECT_NE(window_of(fresh), nullptr);
@@ -256,7 +256,7 @@ TEST_F(Scene, SelectingAViewpointWithJumpOffChangesNoWindow) {
     entity_rec* v2 = another_view("second");
     ZIZviewpoint* shown = ZIZwindow_getviewpoint(ZIZuniverse_getwindows());
     selection_add(v2);
-    EXPECT_EQ(current_view, v2);
+    EXPECT_EQ(view_current(), v2);
     EXPECT_EQ(ZIZwindow_getviewpoint(ZIZuniverse_getwindows()), shown);
 }
 
@@ -269,7 +269,7 @@ TEST_F(Scene, FindLeavesTheViewpointThreeRadiiBehindLookingTheSameWay) {
     entity_rec* obj = make(KIND_OBJECT, "target");
     obj->node = node;
     selection_add(obj);
-    ZIZviewpoint* vp = view_viewpoint(current_view);
+    ZIZviewpoint* vp = view_viewpoint(view_current());
     const float turn[4] = {0.0f, 0.38268343f, 0.0f, 0.92387953f};
     ZIZviewpoint_setorientation(vp, turn);
     float q0[4];
@@ -290,7 +290,7 @@ TEST_F(Scene, FindLeavesTheViewpointThreeRadiiBehindLookingTheSameWay) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(to[i] / dist, d[i] / dl, 1e-3f) << "on the line of sight";
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(q[i], q0[i], 1e-5f);
     float icon[3];
-    ZIZobject_getposition(current_view->node, icon);
+    ZIZobject_getposition(view_current()->node, icon);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(icon[i], p[i], 1e-3f) << "the icon follows";
 }
 
@@ -298,7 +298,7 @@ TEST_F(Scene, FindAndFetchRefusals) {
     view_find_selected();
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Couldn't get a viewpoint\n"));
     xvt_responder_clear();
-    selection_add(current_view);
+    selection_add(view_current());
     view_fetch_selected();
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "You can't fetch a viewpoint only another resource\n"));
 }
@@ -306,8 +306,8 @@ TEST_F(Scene, FindAndFetchRefusals) {
 /* ---- Create Viewpoint --------------------------------------------------- */
 
 TEST_F(Scene, CreateViewpointMakesItWhereTheViewerStandsAndProposesTheNext) {
-    ASSERT_TRUE(tool_window_open(tw_create_view, create_view_eh));
-    xvt_win win = tw_create_view->window;
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_CREATE_VIEW), create_view_eh));
+    xvt_win win = tool_window_get(TW_CREATE_VIEW)->window;
     EXPECT_EQ(text_of(win, CV_NAME), "viewpoint1");
     ZIZviewpoint* here = ZIZuniverse_getviewpoint();
     const float at[3] = {1.0f, 2.0f, 3.0f};
@@ -324,8 +324,8 @@ TEST_F(Scene, CreateViewpointMakesItWhereTheViewerStandsAndProposesTheNext) {
 }
 
 TEST_F(Scene, CreateViewpointNameRules) {
-    ASSERT_TRUE(tool_window_open(tw_create_view, create_view_eh));
-    xvt_win win = tw_create_view->window;
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_CREATE_VIEW), create_view_eh));
+    xvt_win win = tool_window_get(TW_CREATE_VIEW)->window;
     struct Case {
         std::string name;
         const char* warning;
@@ -358,14 +358,14 @@ TEST_F(Scene, CreateViewpointNameRules) {
 /* ---- Modify View -------------------------------------------------------- */
 
 TEST_F(Scene, ModifyViewShowsTheSelectedViewpoint) {
-    ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
-    xvt_win win = tw_modify_view->window;
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_MODIFY_VIEW), modify_view_eh));
+    xvt_win win = tool_window_get(TW_MODIFY_VIEW)->window;
     view_modify_dialog_update();
     EXPECT_EQ(text_of(win, MV_ANGLE), "0.0") << "nothing selected";
-    ZIZviewpoint* vp = view_viewpoint(current_view);
+    ZIZviewpoint* vp = view_viewpoint(view_current());
     ZIZviewpoint_setconvergence(vp, 3);
     ZIZviewpoint_setyon(vp, 2.0e6f);
-    selection_add(current_view);
+    selection_add(view_current());
     view_modify_dialog_update();
     EXPECT_EQ(text_of(win, MV_CONVERGENCE), "3");
     EXPECT_EQ(text_of(win, MV_CONVERGENCE_MAX), "5");
@@ -381,10 +381,10 @@ TEST_F(Scene, ModifyViewShowsTheSelectedViewpoint) {
 }
 
 TEST_F(Scene, ModifyViewFieldRules) {
-    ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
-    xvt_win win = tw_modify_view->window;
-    ZIZviewpoint* vp = view_viewpoint(current_view);
-    selection_add(current_view);
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_MODIFY_VIEW), modify_view_eh));
+    xvt_win win = tool_window_get(TW_MODIFY_VIEW)->window;
+    ZIZviewpoint* vp = view_viewpoint(view_current());
+    selection_add(view_current());
     view_modify_dialog_update();
     const float deg = 6.2831855f / 360.0f;
     struct Case {
@@ -428,11 +428,11 @@ TEST_F(Scene, ModifyViewFieldRules) {
 }
 
 TEST_F(Scene, ModifyViewSlidersSetWhatTheyShow) {
-    ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
-    xvt_win win = tw_modify_view->window;
-    ZIZviewpoint* vp = view_viewpoint(current_view);
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_MODIFY_VIEW), modify_view_eh));
+    xvt_win win = tool_window_get(TW_MODIFY_VIEW)->window;
+    ZIZviewpoint* vp = view_viewpoint(view_current());
     ZIZviewpoint_setviewangle(vp, 40.0f * 6.2831855f / 360.0f);
-    selection_add(current_view);
+    selection_add(view_current());
     view_modify_dialog_update();
     struct Case {
         int what;
@@ -454,14 +454,14 @@ TEST_F(Scene, ModifyViewSlidersSetWhatTheyShow) {
         EXPECT_NEAR(ZIZviewpoint_getviewangle(vp) / 6.2831855f * 360.0f, c.degrees, 1e-3f);
         EXPECT_NEAR(std::atof(text_of(win, MV_ANGLE).c_str()), c.degrees, 1e-3f);
     }
-    EXPECT_TRUE(current_view->modified);
+    EXPECT_TRUE(view_current()->modified);
 }
 
 TEST_F(Scene, ModifyViewSetAlsoTakesTheClippingDistances) {
-    ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
-    xvt_win win = tw_modify_view->window;
-    ZIZviewpoint* vp = view_viewpoint(current_view);
-    selection_add(current_view);
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_MODIFY_VIEW), modify_view_eh));
+    xvt_win win = tool_window_get(TW_MODIFY_VIEW)->window;
+    ZIZviewpoint* vp = view_viewpoint(view_current());
+    selection_add(view_current());
     view_modify_dialog_update();
     field(win, MV_HITHER, "2.5");
     field(win, MV_YON, "500");
@@ -474,17 +474,17 @@ TEST_F(Scene, ModifyViewSetAlsoTakesTheClippingDistances) {
     click_control(modify_view_eh, win, MV_SET);
     EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
-    EXPECT_TRUE(current_view->modified);
+    EXPECT_TRUE(view_current()->modified);
     EXPECT_EQ(xvt_responder_record_count(), 0);
 }
 
 TEST_F(Scene, ModifyViewLimitsTypedAndStepped) {
-    ASSERT_TRUE(tool_window_open(tw_modify_view, modify_view_eh));
-    xvt_win win = tw_modify_view->window;
-    selection_add(current_view);
-    ZIZviewpoint_setconvergence(view_viewpoint(current_view), 0);
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_MODIFY_VIEW), modify_view_eh));
+    xvt_win win = tool_window_get(TW_MODIFY_VIEW)->window;
+    selection_add(view_current());
+    ZIZviewpoint_setconvergence(view_viewpoint(view_current()), 0);
     view_modify_dialog_update();
-    float* lim = (float*)tw_modify_view->state;
+    float* lim = (float*)tool_window_get(TW_MODIFY_VIEW)->state;
 
     // A typed minimum takes effect when the field loses the focus.
     field(win, MV_CONVERGENCE_MIN, "-5");
@@ -507,7 +507,7 @@ TEST_F(Scene, ModifyViewLimitsTypedAndStepped) {
     EXPECT_FLOAT_EQ(lim[0], 2.0f);
 
     // The buttons: aspect maximum up by 0.5, down not below the aspect.
-    ZIZviewpoint_setaspect(view_viewpoint(current_view), 1.0f);
+    ZIZviewpoint_setaspect(view_viewpoint(view_current()), 1.0f);
     view_modify_dialog_update();
     click_control(modify_view_eh, win, MV_ASPECT_MAX_UP);
     EXPECT_FLOAT_EQ(lim[3], 2.5f);
@@ -526,8 +526,8 @@ TEST_F(Scene, ModifyViewLimitsTypedAndStepped) {
 
 TEST_F(Scene, CreateWindowShowsTheNewestViewpointAndANinthIsRefused) {
     entity_rec* v2 = another_view("second");
-    ASSERT_TRUE(tool_window_open(tw_winziz, create_window_eh));
-    xvt_win win = tw_winziz->window;
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh));
+    xvt_win win = tool_window_get(TW_WINZIZ)->window;
     EXPECT_EQ(text_of(win, CW_NAME), "window1");
     click_control(create_window_eh, win, CW_CREATE);
     entity_rec* w = entity_find_by_name("window1", KIND_WINDOW_ZIZ);
@@ -558,8 +558,8 @@ TEST_F(Scene, CreateWindowShowsTheNewestViewpointAndANinthIsRefused) {
 }
 
 TEST_F(Scene, CreateWindowRefusalsMakeNoWindow) {
-    ASSERT_TRUE(tool_window_open(tw_winziz, create_window_eh));
-    xvt_win win = tw_winziz->window;
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh));
+    xvt_win win = tool_window_get(TW_WINZIZ)->window;
     struct Case {
         const char* name;
         const char* warning;

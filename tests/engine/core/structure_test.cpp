@@ -1,7 +1,11 @@
 // The walls between the source folders: no file of a folder includes a
-// header under a prefix it must never use.
+// header under a prefix it must never use. The application's floors stand
+// in folders too: model < documents < ui < program (app/kelmora.h), and
+// every include of an application header names its floor, so these rows
+// see each one. A failure lists every offending include with its file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,6 +30,17 @@ const Wall kWalls[] = {
     {"engine/include", "xvt/"},  {"tests/engine", "xvt/"},
 };
 
+// The application's floors: each includes only the floors below it.
+const Wall kAppFloors[] = {
+    {"app/model", "documents/"}, {"app/model", "ui/"},      {"app/model", "kelmora.h"},
+    {"app/documents", "ui/"},    {"app/documents", "kelmora.h"},
+    {"app/ui", "kelmora.h"},     {"app", "../"},
+};
+
+// What an application include may name: its floors, the engine's public
+// header and the toolkit; system headers come in angle brackets.
+const char* const kAppIncludable[] = {"model/", "documents/", "ui/", "kelmora.h", "ziz.h", "xvt/"};
+
 // Every include of a file naming something under the prefix.
 std::string offending_includes(const fs::path& file, const std::string& prefix) {
     std::ifstream in(file);
@@ -41,13 +56,48 @@ std::string offending_includes(const fs::path& file, const std::string& prefix) 
     return found;
 }
 
-std::string scan(const std::string& folder, const std::string& prefix) {
+// Every quoted include of a file naming none of the allowed prefixes.
+std::string unlisted_includes(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line, found;
+    while (std::getline(in, line)) {
+        const auto hash = line.find_first_not_of(" \t");
+        if (hash == std::string::npos || line.compare(hash, 8, "#include") != 0) continue;
+        const auto open = line.find('"', hash + 8);
+        if (open == std::string::npos) continue;
+        bool listed = false;
+        for (const char* allowed : kAppIncludable)
+            if (line.compare(open + 1, std::strlen(allowed), allowed) == 0) listed = true;
+        if (!listed) found += file.string() + ": " + line + "\n";
+    }
+    return found;
+}
+
+std::string scan(const fs::path& source_root, const std::string& folder,
+                 const std::string& prefix) {
     std::string found;
-    const fs::path root = fs::path(KEL_SOURCE_DIR) / folder;
+    const fs::path root = source_root / folder;
     if (!fs::exists(root)) return found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const auto ext = entry.path().extension();
         if (ext == ".cpp" || ext == ".h") found += offending_includes(entry.path(), prefix);
+    }
+    return found;
+}
+
+std::string scan(const std::string& folder, const std::string& prefix) {
+    return scan(fs::path(KEL_SOURCE_DIR), folder, prefix);
+}
+
+// Every offending include of the application's floors under source_root.
+std::string scan_app_floors(const fs::path& source_root) {
+    std::string found;
+    for (const Wall& wall : kAppFloors) found += scan(source_root, wall.folder, wall.forbidden);
+    const fs::path app = source_root / "app";
+    if (!fs::exists(app)) return found;
+    for (const auto& entry : fs::recursive_directory_iterator(app)) {
+        const auto ext = entry.path().extension();
+        if (ext == ".cpp" || ext == ".h") found += unlisted_includes(entry.path());
     }
     return found;
 }
@@ -70,4 +120,34 @@ TEST(Structure, APlantedForbiddenIncludeIsFound) {
     EXPECT_NE(offending_includes(dir / "planted.cpp", "core/"), "");
     EXPECT_EQ(offending_includes(dir / "planted.cpp", "formats/"), "");
     fs::remove_all(dir);
+}
+
+TEST(Structure, EachApplicationFloorIncludesOnlyTheFloorsBelow) {
+    // Each offending include is printed with its file and line text.
+    EXPECT_EQ(scan_app_floors(fs::path(KEL_SOURCE_DIR)), "");
+}
+
+TEST(Structure, AnApplicationIncludeRunningUpIsFound) {
+    const fs::path root = fs::temp_directory_path() / "kel_structure_floors";
+    fs::remove_all(root);
+    for (const char* d : {"app/model", "app/documents", "app/ui"}) fs::create_directories(root / d);
+    {
+        std::ofstream(root / "app/model/planted.cpp")
+            << "#include \"model/entity.h\"\n#include \"ui/kelfuncs.h\"\n#include \"kelmora.h\"\n";
+        std::ofstream(root / "app/documents/planted.h")
+            << "#include \"model/entity.h\"\n  #include \"ui/tools.h\"\n";
+        std::ofstream(root / "app/ui/planted.cpp")
+            << "#include \"documents/project.h\"\n#include \"entity.h\"\n#include \"../kelmora.h\"\n";
+        std::ofstream(root / "app/ui/fine.cpp")
+            << "#include \"model/entity.h\"\n#include \"xvt/xvt.h\"\n#include <cstdio>\n";
+    }
+    const std::string found = scan_app_floors(root);
+    for (const char* bad : {"planted.cpp: #include \"ui/kelfuncs.h\"", "planted.cpp: #include \"kelmora.h\"",
+                            "planted.h:   #include \"ui/tools.h\"", "planted.cpp: #include \"entity.h\"",
+                            "planted.cpp: #include \"../kelmora.h\""})
+        EXPECT_NE(found.find(bad), std::string::npos) << bad << " not reported in:\n" << found;
+    EXPECT_EQ(found.find("model/entity.h"), std::string::npos) << found;
+    EXPECT_EQ(found.find("fine.cpp"), std::string::npos) << found;
+    EXPECT_EQ(found.find("documents/project.h"), std::string::npos) << found;
+    fs::remove_all(root);
 }

@@ -1,0 +1,229 @@
+/* app/ui/menus.cpp: the menu commands; see menus.h.
+ *
+ * Only the commands whose windows and operations exist are dispatched; the
+ * menu bar shows every other item greyed, and an id without a command does
+ * nothing.
+ */
+#include "ui/menus.h"
+#include "ui/quit.h"
+#include "ui/edit.h"
+
+#include "model/entity.h"
+#include "ui/kelfuncs.h"
+#include "model/view.h"
+#include "model/workspace.h"
+#include "ui/help.h"
+#include "model/enviro.h"
+#include "ui/maker.h"
+#include "model/object.h"
+#include "documents/project.h"
+#include "model/select.h"
+#include "ui/tools.h"
+#include "ui/kelabout.h"
+#include "ui/kelmain.h"
+#include "ui/kelrename.h"
+#include "ui/kelsensor.h"
+#include "ui/kelview.h"
+#include "ui/kelwin.h"
+
+#include "xvt/xvt.h"
+
+namespace {
+
+main_state* state() {
+    return tool_window_get(TW_MAIN) != nullptr ? (main_state*)tool_window_get(TW_MAIN)->state : nullptr;
+}
+
+/* Flips a switch of the main window's state and sets its check mark. */
+u8 flip(xvt_win win, u8* flag, long id) {
+    *flag = *flag ? 0 : 1;
+    xvt_menu_set_item_checked(win, id, *flag != 0);
+    return *flag;
+}
+
+void show_main_control(long id, bool show) {
+    if (tool_window_get(TW_MAIN) == nullptr || tool_window_get(TW_MAIN)->window == nullptr) return;
+    xvt_win c = xvt_win_get_ctl(tool_window_get(TW_MAIN)->window, id);
+    if (c != nullptr) xvt_win_show(c, show);
+}
+
+/* ---- One handler per menu item ------------------------------------------ */
+
+void file_new(xvt_win) {
+    // Unsaved work is asked about first, as on quit.
+    if (!quit_unsaved_work_resolved()) return;
+    selection_clear();
+    universe_clear();
+    environment_init();
+    tool_windows_set_changed(1);
+    if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
+}
+
+void file_open(xvt_win) {
+    project_open();
+}
+
+void file_save(xvt_win) {
+    project_save(1);
+}
+
+void file_save_as(xvt_win) {
+    project_save(0);
+}
+
+void file_exit(xvt_win) {
+    if (quit_can_close()) quit_program();
+}
+
+void open_object(xvt_win) {
+    object_open_file();
+}
+
+void new_box(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_BOX), create_box_eh);
+}
+
+void new_cone(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_CONE), create_cone_eh);
+}
+
+void new_cylinder(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_CYLINDER), create_cylinder_eh);
+}
+
+void new_hemisphere(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_HEMISPHERE), create_hemisphere_eh);
+}
+
+void new_sphere(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_SPHERE), create_sphere_eh);
+}
+
+void edit_cut(xvt_win) {
+    edit_cut_confirm();
+}
+
+void edit_copy(xvt_win) {
+    edit_copy_confirm();
+}
+
+void edit_paste(xvt_win) {
+    edit_paste_confirm();
+}
+
+void edit_delete(xvt_win) {
+    edit_delete_confirm();
+}
+
+void opt_statusbar(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) show_main_control(MAIN_STATUSBAR, flip(win, &s->statusbar_shown, M_OPT_STATUSBAR));
+}
+
+void opt_toolbar(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) show_main_control(MAIN_TOOLBAR, flip(win, &s->toolbar_shown, M_OPT_TOOLBAR));
+}
+
+void opt_markers(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) markers_show(flip(win, &s->markers_shown, M_OPT_MARKERS) != 0);
+}
+
+void opt_verbose(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) {
+        flip(win, &s->verbose_checked, M_OPT_VERBOSE);
+        app_set_verbose(app_verbose() ? 0 : 1);
+        if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
+    }
+}
+
+void opt_view_jump(xvt_win win) {
+    main_state* s = state();
+    if (s != nullptr) {
+        view_set_jump(flip(win, &s->viewpoint_jump, M_OPT_VIEW_JUMP));
+        if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
+    }
+}
+
+void attr_viewpoint(xvt_win) {
+    tool_window_open(tool_window_get(TW_MODIFY_VIEW), modify_view_eh);
+}
+
+void new_viewpoint(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_VIEW), create_view_eh);
+}
+
+void new_window(xvt_win) {
+    tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh);
+}
+
+void tools_rename(xvt_win) {
+    tool_window_open(tool_window_get(TW_RENAME), rename_eh);
+}
+
+void attr_sensor(xvt_win) {
+    tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh);
+}
+
+void help_help(xvt_win) {
+    xvt_help_display_topic(help_file_get(), 32006);
+}
+
+void help_memory(xvt_win) {
+    app_message("Memory info\n\n");
+    memory_info_report();
+}
+
+void help_about(xvt_win) {
+    tool_window_open(tool_window_get(TW_ABOUT), about_kelmora_eh);
+}
+
+/* One row per menu item: its id and its handler, which gets the window the
+ * command came from. */
+struct menu_row {
+    long id;
+    void (*handle)(xvt_win win);
+};
+
+const menu_row MENU_COMMANDS[] = {
+    {M_FILE_NEW, file_new},
+    {M_FILE_OPEN, file_open},
+    {M_FILE_SAVE, file_save},
+    {M_FILE_SAVE_AS, file_save_as},
+    {M_FILE_EXIT, file_exit},
+    {M_OPEN_OBJECT, open_object},
+    {M_NEW_BOX, new_box},
+    {M_NEW_CONE, new_cone},
+    {M_NEW_CYLINDER, new_cylinder},
+    {M_NEW_HEMISPHERE, new_hemisphere},
+    {M_NEW_SPHERE, new_sphere},
+    {M_EDIT_CUT, edit_cut},
+    {M_EDIT_COPY, edit_copy},
+    {M_EDIT_PASTE, edit_paste},
+    {M_EDIT_DELETE, edit_delete},
+    {M_OPT_STATUSBAR, opt_statusbar},
+    {M_OPT_TOOLBAR, opt_toolbar},
+    {M_OPT_MARKERS, opt_markers},
+    {M_OPT_VERBOSE, opt_verbose},
+    {M_OPT_VIEW_JUMP, opt_view_jump},
+    {M_ATTR_VIEWPOINT, attr_viewpoint},
+    {M_NEW_VIEWPOINT, new_viewpoint},
+    {M_NEW_WINDOW, new_window},
+    {M_TOOLS_RENAME, tools_rename},
+    {M_ATTR_SENSOR, attr_sensor},
+    {M_HELP_HELP, help_help},
+    {M_HELP_MEMORY, help_memory},
+    {M_HELP_ABOUT, help_about},
+};
+
+}  // namespace
+
+void do_menu_command(xvt_win win, xvt_event* ev) {
+    for (const menu_row& r : MENU_COMMANDS)
+        if (r.id == ev->v.cmd.tag) {
+            r.handle(win);
+            return;
+        }
+}

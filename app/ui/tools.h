@@ -1,0 +1,81 @@
+/* app/ui/tools.h: the helpers every tool window shares: placement, position
+ * saving, focus movement, enabling with the selection and the title summary;
+ * value sliders; the progress window, the confirmation dialog and the small
+ * helpers.
+ */
+#ifndef APP_TOOLS_H
+#define APP_TOOLS_H
+
+#include "ui/kelfuncs.h"
+
+#include "xvt/xvttypes.h"
+
+/* ---- Tool-window protocol ----------------------------------------------- */
+
+void dialog_place(tool_window* tw, xvt_win win);
+void dialog_mark_open(tool_window* tw, xvt_win win);
+void dialog_save_position(tool_window* tw);
+void dialogs_save_positions();
+bool dialog_restore(tool_window* tw);
+void dialog_enable_controls(bool enable, tool_window* tw);
+void dialog_key_navigate(int key, tool_window* tw);
+/* The events every tool window answers alike: its destruction (its help
+ * link forgotten, its place kept), a redraw, the close box and key
+ * navigation. Other events are left alone. tw is null for a window
+ * without a descriptor: nothing is kept and keys do not navigate. */
+void dialog_common_event(tool_window* tw, xvt_win win, xvt_event* ev);
+void dialog_focus_next(tool_window* tw);
+void dialog_title_update(tool_window* tw);
+/* The title dialog_title_update writes, for tests and the window code. */
+void dialog_title_text(const tool_window* tw, char* buf, int size);
+
+/* ---- Value sliders ------------------------------------------------------ */
+
+struct value_slider {
+    s32 edit_id;  /* the edit field echoing the value, -1 none */
+    s32 steps;    /* the bar's range is 0..steps */
+    float max;    /* value at position 0 */
+    float min;    /* value at position steps */
+    s32 position; /* steps counted from max, within 0..steps */
+    s32 bar_type; /* scroll-bar kind handed to the toolkit */
+    float value;  /* max - position * (max - min) / steps */
+    u8 inverted;  /* 1: the top or left end is max */
+};
+
+/* Attaches a slider to bar; false (nothing attached) for steps below 1. */
+bool slider_attach(xvt_win bar, s32 edit_id, s32 steps, s32 max, s32 min, s32 position,
+                   s32 bar_type, u8 inverted);
+value_slider* slider_of(xvt_win bar);
+void slider_move(s32 amount, bool relative, xvt_win bar, bool show);
+/* Moves a slider by one scroll-bar action on it (a line is one step, a
+ * page four, the thumb goes where it was put) and echoes the value; false
+ * for an action that moves nothing. */
+bool slider_scroll(xvt_win bar, const xvt_ctl_info& ci);
+void slider_set_max(xvt_win bar, float max);
+void slider_set_min(xvt_win bar, float min);
+void slider_set_pos(xvt_win bar, s32 position);
+/* false (nothing changed) for steps below 1. */
+bool slider_set_steps(xvt_win bar, s32 steps);
+s32 slider_value_to_pos(xvt_win bar, float value);
+bool slider_check_limit(xvt_win bar, xvt_win edit, bool is_max, float limit);
+/* The program-wide reaction to a refused number in an edit field. */
+void edit_field_invalid(xvt_win edit);
+
+/* ---- Progress, confirmation, small helpers ------------------------------ */
+
+/* While set, progress_window shows nothing (start-up and the tests). */
+u8 progress_is_suppressed();
+void progress_set_suppressed(u8 suppressed);
+void progress_window(u8 open, u8 close, const char* message, float max, float min, float value,
+                     s32 percent_hi, s32 percent_lo);
+/* The open progress window, null when none (for tests). */
+xvt_win progress_window_get();
+void confirm_dialog_open(const char* text1, const char* text2, const char* text3,
+                         const char* text4, const char* message, s32* answer);
+void control_rect_in_window(xvt_win win, xvt_win ctl, xvt_rect* out);
+void window_centre(xvt_win win);
+void delay_seconds(int n);
+/* Checks radio button id among the controls first..last of win. */
+void check_radio_in_group(xvt_win win, long id, long first, long last);
+
+#endif
