@@ -8,6 +8,7 @@
 #include "enviro.h"
 #include "frame.h"
 #include "menus.h"
+#include "pace.h"
 #include "ui/kelmain.h"
 #include "seam_paths.h"
 #include "project.h"
@@ -397,8 +398,10 @@ bool main_loop() {
         xvt_timer_create(tw_main->window, FRAME_RATE_TIMER_MS);
 
     int pass = 0;
-    // The loop never sleeps: it steps the engine as fast as frames can be
-    // drawn and serves the toolkit between frames.
+    // The loop steps the engine and serves the toolkit between frames, at
+    // most at the frame cap (pace.h): a loop that never rests takes a whole
+    // core when nothing happens.
+    pace_reset();
     while (!quit_requested && xvt_app_get_task_win() != nullptr) {
         trace("loop");
         if (run_state == 4) {
@@ -408,6 +411,7 @@ bool main_loop() {
         pass = (pass + 1) % 10;
         if (pass == 0) pose_history_update();
         xvt_app_process_pending_events();
+        pace_frame();
     }
     app_message("exiting kelmora\n");
     run_end();
