@@ -59,6 +59,8 @@
 #include "win32/wingdi.h"
 #include "ziz.h"
 
+#include "plainframe.h"
+
 namespace {
 
 constexpr int kSizes[] = {10000, 50000, 100000, 1000000};
@@ -389,45 +391,6 @@ void BM_engine_displaylist_afterload_grid(benchmark::State& state) {
     displaylist_afterload(state, build_grid);
 }
 
-// The plain paths' frame: the same window, projection and lighting state,
-// back faces culled, nothing of the engine in between.
-struct PlainFrame {
-    ZIZwindow* window = nullptr;
-    float projection[16] = {};
-    float r = 0, g = 0, b = 0;
-
-    bool begin(benchmark::State& state) {
-        ZIZuniverse_go1();
-        window = ZIZuniverse_getwindows();
-        if (!ZIZgl_makecurrent(window)) {
-            state.SkipWithError("no context");
-            return false;
-        }
-        glMatrixMode(GL_PROJECTION);
-        glGetFloatv(GL_PROJECTION_MATRIX, projection);
-        r = (float)((window->background >> 16) & 0xff) / 255.0f;
-        g = (float)((window->background >> 8) & 0xff) / 255.0f;
-        b = (float)(window->background & 0xff) / 255.0f;
-        glEnable(GL_CULL_FACE);
-        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-        return true;
-    }
-    void clear() const {
-        glViewport(0, 0, window->width, window->height);
-        glClearColor(r, g, b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(projection);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
-    void swap() const {
-        glFlush();
-        SwapBuffers(window->dc);
-    }
-    static void end() { glDisable(GL_CULL_FACE); }
-};
-
 void BM_plain_vertexarrays(benchmark::State& state) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
@@ -436,21 +399,13 @@ void BM_plain_vertexarrays(benchmark::State& state) {
     Scene& scene = show(state);
     PlainFrame frame;
     if (!frame.begin(state)) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, scene.positions.data());
-    glNormalPointer(GL_FLOAT, 0, scene.normals.data());
-    glColorPointer(3, GL_UNSIGNED_BYTE, 0, scene.colours.data());
+    PlainFrame::arrays(scene.positions.data(), scene.normals.data(), scene.colours.data());
     const FaultCount faults;
     for (auto _ : state) {
         frame.clear();
         glDrawArrays(GL_TRIANGLES, 0, 3 * scene.triangles);
         frame.swap();
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
     PlainFrame::end();
     set_counters(state, scene.triangles, faults);
 }

@@ -33,6 +33,8 @@
 #include "win32/wingdi.h"
 #include "ziz.h"
 
+#include "plainframe.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,45 +191,20 @@ void BM_plain_loop(benchmark::State& state) {
         state.SkipWithError("no world (no display, or the models were not found)");
         return;
     }
-    ZIZuniverse_go1();
-    ZIZwindow* window = ZIZuniverse_getwindows();
-    if (!ZIZgl_makecurrent(window)) {
-        state.SkipWithError("no context");
-        return;
-    }
-    float projection[16];
-    glMatrixMode(GL_PROJECTION);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    const float r = (float)((window->background >> 16) & 0xff) / 255.0f;
-    const float g = (float)((window->background >> 8) & 0xff) / 255.0f;
-    const float b = (float)(window->background & 0xff) / 255.0f;
     // Every triangle from both sides, as the engine draws two-sided ones:
     // the plain loop sends at least what the engine sends.
-    glDisable(GL_CULL_FACE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, w.positions.data());
-    glNormalPointer(GL_FLOAT, 0, w.normals.data());
-    glColorPointer(3, GL_UNSIGNED_BYTE, 0, w.colours.data());
+    PlainFrame frame;
+    if (!frame.begin(state, false)) return;
+    PlainFrame::arrays(w.positions.data(), w.normals.data(), w.colours.data());
     bool first = true;
     for (auto _ : state) {
         measure_coverage() = first;
         first = false;
-        glViewport(0, 0, window->width, window->height);
-        glClearColor(r, g, b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(projection);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        frame.clear();
         glDrawArrays(GL_TRIANGLES, 0, 3 * w.triangles);
-        glFlush();
-        SwapBuffers(window->dc);
+        frame.swap();
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
+    PlainFrame::end();
     measure_coverage() = false;
     finish(state, w.triangles);
 }
