@@ -637,8 +637,22 @@ struct ObjectArrays {
     std::unique_ptr<ClassArrays> classes[ZIZ_CLASS_COUNT];
 };
 
+/* The largest corner array given up, kept for the next one to be made: an
+ * edited object makes its arrays again at once, and fresh memory of that
+ * size would be faulted in page by page, costing its first frame several
+ * later ones. */
+static std::vector<Corner>& spare_corners() {
+    static std::vector<Corner> spare;
+    return spare;
+}
+
 static void free_arrays(ZIZobject* object) {
-    delete static_cast<ObjectArrays*>(object->drawarrays);
+    auto* arrays = static_cast<ObjectArrays*>(object->drawarrays);
+    if (arrays == nullptr) return;
+    std::vector<Corner>& spare = spare_corners();
+    for (std::unique_ptr<ClassArrays>& a : arrays->classes)
+        if (a != nullptr && a->front.capacity() > spare.capacity()) spare.swap(a->front);
+    delete arrays;
     object->drawarrays = nullptr;
 }
 
@@ -648,6 +662,8 @@ static bool fill_arrays(ClassArrays& a, const ZIZobject* object, int cls) {
     const s32* table = object->classtables[cls];
     const bool smooth = (cls & ZIZ_CLASS_SMOOTH) != 0;
     const bool vertexcolours = (cls & ZIZ_CLASS_SHADED) != 0;
+    std::vector<Corner>& spare = spare_corners();
+    if (spare.capacity() >= (size_t)count * (size_t)corners) a.front.swap(spare);
     a.front.resize((size_t)count * (size_t)corners);
     a.plane.resize((size_t)count * 6);
     for (s32 k = 0; k < count; k++) {
