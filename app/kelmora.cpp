@@ -14,6 +14,7 @@
 #include "ui/help.h"
 #include "ui/quit.h"
 #include "ui/kelfuncs.h"
+#include "pace.h"
 #include "ui/kelmain.h"
 #include "ui/menus.h"
 #include "ui/tools.h"
@@ -276,8 +277,10 @@ bool main_loop() {
         xvt_timer_create(tool_window_get(TW_MAIN)->window, FRAME_RATE_TIMER_MS);
 
     int pass = 0;
-    // The loop never sleeps: it steps the engine as fast as frames can be
-    // drawn and serves the toolkit between frames.
+    // The loop steps the engine and serves the toolkit between frames, at
+    // most at the frame cap (pace.h): a loop that never rests takes a whole
+    // core when nothing happens.
+    pace_reset();
     while (!quit_requested() && xvt_app_get_task_win() != nullptr) {
         trace("loop");
         if (workspace_run_state() == 4) {
@@ -287,6 +290,7 @@ bool main_loop() {
         pass = (pass + 1) % 10;
         if (pass == 0) pose_history_update();
         xvt_app_process_pending_events();
+        pace_frame();
     }
     app_message("exiting kelmora\n");
     run_end();

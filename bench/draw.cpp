@@ -1,8 +1,12 @@
-// Frames per second of drawing a scene of about 10 000, 50 000 and 100 000
-// triangles in the base window. The scene is a grid of closed spheres, so
-// half of their faces are turned away from the eye, and every triangle has
-// its own flat normal and its own colour. Four paths draw it in the same
-// run, on the same window and OpenGL state, with back faces culled:
+// Frames per second of drawing a scene of about 10 000, 50 000, 100 000 and
+// 1 000 000 triangles in the base window. The scene is a grid of closed
+// spheres, so half of their faces are turned away from the eye, and every
+// triangle has its own flat normal. Two colourings (the second argument of
+// each row): 0 "own", every triangle a colour of its own, in list order;
+// 1 "mixed", eight colours interleaved through the mesh (triangle t takes
+// colour t mod 8), so drawing grouped by colour walks the mesh out of
+// order. The paths draw it in the same run, on the same window and OpenGL
+// state, with back faces culled:
 //   plain_vertexarrays  a minimal OpenGL loop: one glDrawArrays over
 //                       position, normal and colour arrays;
 //   plain_displaylist   a minimal OpenGL display list of the same triangles
@@ -11,6 +15,10 @@
 //                       tables;
 //   engine_displaylist  the engine's frame, the object compiled into a
 //                       display list after immediate frames;
+//   engine_firstframe   the engine's frame right after the object's render
+//                       tables were dropped (as any edit drops them): the
+//                       sort into classes, the grouping by colour and the
+//                       kept arrays made again, then drawn;
 //   engine_displaylist_afterload
 //                       the same list compiled from a freshly built object
 //                       before any immediate frame of it, as when a world is
@@ -24,7 +32,9 @@
 // kept heap shows next to none.
 // Every frame is cleared, drawn and swapped, and finished before the swap,
 // so each path pays for its own rendering. At the end a table gives the
-// frames per second and the engine's ratios to the plain paths.
+// frames per second and the engine's ratios to the plain paths, per
+// colouring. For medians of interleaved rounds run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 //
 // Run under a display (xvfb-run -a -s "-screen 0 1280x1024x24").
 #include <benchmark/benchmark.h>
@@ -37,6 +47,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/lists.h"
@@ -48,9 +59,16 @@
 #include "win32/wingdi.h"
 #include "ziz.h"
 
+#include "plainframe.h"
+
 namespace {
 
-constexpr int kSizes[] = {10000, 50000, 100000};
+constexpr int kSizes[] = {10000, 50000, 100000, 1000000};
+// The fresh-build rows stop short of the million, which a build per run
+// would take most of the time of.
+constexpr int kAfterloadSizes[] = {10000, 50000, 100000};
+constexpr int kColourings = 2; // 0 own colours, 1 mixed
+const char* const kColouringNames[kColourings] = {"own colours", "mixed colours"};
 
 // Triangles of one sphere: an octahedron with each face cut 4 times into
 // four (8 x 4^4 = 2048 triangles), corners pushed out to the sphere.
@@ -105,8 +123,11 @@ std::vector<Tri> sphere() {
 }
 
 // Spheres enough for `wanted` triangles on a square grid at depth 10; every
-// triangle has its own vertices, normal and colour.
-Scene build_scene(int wanted) {
+// triangle has its own vertices and normal, and its own colour or (mixed)
+// one of eight by its place in the list.
+Scene build_scene(int wanted, int colouring) {
+    static const u8 palette[8][3] = {{230, 40, 40},  {40, 200, 60},  {50, 80, 230},  {240, 220, 50},
+                                     {200, 60, 210}, {60, 210, 220}, {250, 140, 30}, {180, 180, 180}};
     Scene scene;
     const int count = (wanted + kPerSphere - 1) / kPerSphere;
     const int columns = (int)std::ceil(std::sqrt((double)count));
@@ -134,9 +155,10 @@ Scene build_scene(int wanted) {
                 poly->ring = _ZIZlist_newnode(poly->ring, corners[k]);
             poly->vertexcount = 3;
             colour = colour * 1103515245u + 12345u;
-            poly->red = (u8)(colour >> 24);
-            poly->green = (u8)(colour >> 16);
-            poly->blue = (u8)(colour >> 8);
+            const int index = scene.triangles;
+            poly->red = colouring != 0 ? palette[index % 8][0] : (u8)(colour >> 24);
+            poly->green = colouring != 0 ? palette[index % 8][1] : (u8)(colour >> 16);
+            poly->blue = colouring != 0 ? palette[index % 8][2] : (u8)(colour >> 8);
             (void)_ZIZpoly_computeplane(poly);
             *ptail = poly;
             ptail = &poly->next;
@@ -171,7 +193,7 @@ Scene build_scene(int wanted) {
 // depth 10, two triangles each, all facing the eye, of one colour and one
 // normal. Its display list is the case where a heap given back after every
 // frame showed most.
-Scene build_grid(int wanted) {
+Scene build_grid(int wanted, int) {
     Scene scene;
     const int n = (int)std::lround(std::sqrt((double)wanted / 2.0));
     const float half = 5.0f, z = 10.0f;
@@ -226,8 +248,9 @@ Scene build_grid(int wanted) {
     return scene;
 }
 
-std::map<int, Scene>& scenes() {
-    static std::map<int, Scene> s;
+// Scenes by (size, colouring), built on first use and kept for the run.
+std::map<std::pair<int, int>, Scene>& scenes() {
+    static std::map<std::pair<int, int>, Scene> s;
     return s;
 }
 
@@ -252,10 +275,11 @@ void remove_others(const ZIZobject* keep) {
     }
 }
 
-// The scene of that size alone in the engine's scene.
-Scene& show(int size) {
-    if (scenes().find(size) == scenes().end()) scenes()[size] = build_scene(size);
-    Scene& scene = scenes()[size];
+// The scene of the row's size and colouring alone in the engine's scene.
+Scene& show(const benchmark::State& state) {
+    const std::pair<int, int> key((int)state.range(0), (int)state.range(1));
+    if (scenes().find(key) == scenes().end()) scenes()[key] = build_scene(key.first, key.second);
+    Scene& scene = scenes()[key];
     remove_others(scene.object);
     ZIZobject_add(scene.object);
     // The list of an earlier display-list run is gone with the change hook;
@@ -293,11 +317,28 @@ void BM_engine_immediate(benchmark::State& state) {
         state.SkipWithError("no universe (no display?)");
         return;
     }
-    Scene& scene = show((int)state.range(0));
+    Scene& scene = show(state);
     ZIZuniverse_go1(); // builds the render-class tables, untimed
     const FaultCount faults;
     for (auto _ : state)
         ZIZuniverse_go1();
+    set_counters(state, scene.triangles, faults);
+}
+
+// Every frame after the tables were dropped: the first frame of a changed
+// object. It must come within twice a later frame's time.
+void BM_engine_firstframe(benchmark::State& state) {
+    if (!ensure_universe()) {
+        state.SkipWithError("no universe (no display?)");
+        return;
+    }
+    Scene& scene = show(state);
+    ZIZuniverse_go1();
+    const FaultCount faults;
+    for (auto _ : state) {
+        _ZIZdlist_freetables(scene.object);
+        ZIZuniverse_go1();
+    }
     set_counters(state, scene.triangles, faults);
 }
 
@@ -306,7 +347,7 @@ void BM_engine_displaylist(benchmark::State& state) {
         state.SkipWithError("no universe (no display?)");
         return;
     }
-    Scene& scene = show((int)state.range(0));
+    Scene& scene = show(state);
     ZIZuniverse_go1(); // an immediate frame first
     if (!_ZIZdlist_compile(scene.object)) {
         state.SkipWithError("no display list");
@@ -320,12 +361,12 @@ void BM_engine_displaylist(benchmark::State& state) {
 }
 
 // A freshly built object, compiled before any immediate frame of it.
-void displaylist_afterload(benchmark::State& state, Scene (*build)(int)) {
+void displaylist_afterload(benchmark::State& state, Scene (*build)(int, int)) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
         return;
     }
-    Scene scene = build((int)state.range(0));
+    Scene scene = build((int)state.range(0), (int)state.range(1));
     remove_others(nullptr);
     ZIZobject_add(scene.object);
     if (!_ZIZdlist_compile(scene.object)) {
@@ -350,68 +391,21 @@ void BM_engine_displaylist_afterload_grid(benchmark::State& state) {
     displaylist_afterload(state, build_grid);
 }
 
-// The plain paths' frame: the same window, projection and lighting state,
-// back faces culled, nothing of the engine in between.
-struct PlainFrame {
-    ZIZwindow* window = nullptr;
-    float projection[16] = {};
-    float r = 0, g = 0, b = 0;
-
-    bool begin(benchmark::State& state) {
-        ZIZuniverse_go1();
-        window = ZIZuniverse_getwindows();
-        if (!ZIZgl_makecurrent(window)) {
-            state.SkipWithError("no context");
-            return false;
-        }
-        glMatrixMode(GL_PROJECTION);
-        glGetFloatv(GL_PROJECTION_MATRIX, projection);
-        r = (float)((window->background >> 16) & 0xff) / 255.0f;
-        g = (float)((window->background >> 8) & 0xff) / 255.0f;
-        b = (float)(window->background & 0xff) / 255.0f;
-        glEnable(GL_CULL_FACE);
-        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-        return true;
-    }
-    void clear() const {
-        glViewport(0, 0, window->width, window->height);
-        glClearColor(r, g, b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(projection);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-    }
-    void swap() const {
-        glFlush();
-        SwapBuffers(window->dc);
-    }
-    static void end() { glDisable(GL_CULL_FACE); }
-};
-
 void BM_plain_vertexarrays(benchmark::State& state) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
         return;
     }
-    Scene& scene = show((int)state.range(0));
+    Scene& scene = show(state);
     PlainFrame frame;
     if (!frame.begin(state)) return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, scene.positions.data());
-    glNormalPointer(GL_FLOAT, 0, scene.normals.data());
-    glColorPointer(3, GL_UNSIGNED_BYTE, 0, scene.colours.data());
+    PlainFrame::arrays(scene.positions.data(), scene.normals.data(), scene.colours.data());
     const FaultCount faults;
     for (auto _ : state) {
         frame.clear();
         glDrawArrays(GL_TRIANGLES, 0, 3 * scene.triangles);
         frame.swap();
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
     PlainFrame::end();
     set_counters(state, scene.triangles, faults);
 }
@@ -421,7 +415,7 @@ void BM_plain_displaylist(benchmark::State& state) {
         state.SkipWithError("no universe (no display?)");
         return;
     }
-    Scene& scene = show((int)state.range(0));
+    Scene& scene = show(state);
     PlainFrame frame;
     if (!frame.begin(state)) return;
     const GLuint list = glGenLists(1);
@@ -447,17 +441,25 @@ void BM_plain_displaylist(benchmark::State& state) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-    for (int n : kSizes)
-        b->Arg(n);
+    for (int colouring = 0; colouring < kColourings; colouring++)
+        for (int n : kSizes)
+            b->Args({n, colouring});
+    b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+void afterload_sizes(benchmark::internal::Benchmark* b) {
+    for (int n : kAfterloadSizes)
+        b->Args({n, 0});
     b->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_plain_vertexarrays)->Apply(sizes);
 BENCHMARK(BM_plain_displaylist)->Apply(sizes);
 BENCHMARK(BM_engine_immediate)->Apply(sizes);
+BENCHMARK(BM_engine_firstframe)->Apply(sizes);
 BENCHMARK(BM_engine_displaylist)->Apply(sizes);
-BENCHMARK(BM_engine_displaylist_afterload)->Apply(sizes);
-BENCHMARK(BM_engine_displaylist_afterload_grid)->Apply(sizes);
+BENCHMARK(BM_engine_displaylist_afterload)->Apply(afterload_sizes);
+BENCHMARK(BM_engine_displaylist_afterload_grid)->Apply(afterload_sizes);
 
 // Keeps each run's frames per second by path and size for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -472,32 +474,39 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const size_t slash = name.find('/');
             if (slash == std::string::npos || run.counters.find("fps") == run.counters.end())
                 continue;
+            const size_t second = name.find('/', slash + 1);
             const int size = std::stoi(name.substr(slash + 1));
-            fps[name.substr(0, slash)][size] = run.counters.at("fps").value;
+            const int colouring = second == std::string::npos ? 0 : std::stoi(name.substr(second + 1));
+            fps[name.substr(0, slash)][{size, colouring}] = run.counters.at("fps").value;
         }
     }
     void table() const {
-        auto get = [this](const char* path, int size) {
+        auto get = [this](const char* path, int size, int colouring) {
             auto p = fps.find(path);
-            if (p == fps.end() || p->second.find(size) == p->second.end()) return 0.0;
-            return p->second.at(size);
+            if (p == fps.end() || p->second.find({size, colouring}) == p->second.end()) return 0.0;
+            return p->second.at({size, colouring});
         };
         auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-        std::printf("\n%9s %9s %9s %9s %7s %9s %7s %10s %7s\n", "triangles", "plain VA", "plain DL",
-                    "immediate", "/VA", "engine DL", "/DL", "DL loaded", "/DL");
-        for (int size : kSizes) {
-            const double va = get("BM_plain_vertexarrays", size);
-            const double dl = get("BM_plain_displaylist", size);
-            const double imm = get("BM_engine_immediate", size);
-            const double edl = get("BM_engine_displaylist", size);
-            const double load = get("BM_engine_displaylist_afterload", size);
-            std::printf("%9d %9.1f %9.1f %9.1f %7.2f %9.1f %7.2f %10.1f %7.2f\n", size, va, dl, imm,
-                        ratio(imm, va), edl, ratio(edl, dl), load, ratio(load, dl));
+        for (int colouring = 0; colouring < kColourings; colouring++) {
+            std::printf("\n%s\n%9s %9s %9s %9s %7s %9s %7s %10s %7s %9s %7s\n",
+                        kColouringNames[colouring], "triangles", "plain VA", "plain DL", "immediate",
+                        "/VA", "engine DL", "/DL", "DL loaded", "/DL", "1st frame", "/imm");
+            for (int size : kSizes) {
+                const double va = get("BM_plain_vertexarrays", size, colouring);
+                const double dl = get("BM_plain_displaylist", size, colouring);
+                const double imm = get("BM_engine_immediate", size, colouring);
+                const double edl = get("BM_engine_displaylist", size, colouring);
+                const double load = get("BM_engine_displaylist_afterload", size, colouring);
+                const double first = get("BM_engine_firstframe", size, colouring);
+                std::printf("%9d %9.1f %9.1f %9.1f %7.2f %9.1f %7.2f %10.1f %7.2f %9.1f %7.2f\n",
+                            size, va, dl, imm, ratio(imm, va), edl, ratio(edl, dl), load,
+                            ratio(load, dl), first, ratio(first, imm));
+            }
         }
     }
 
   private:
-    std::map<std::string, std::map<int, double>> fps;
+    std::map<std::string, std::map<std::pair<int, int>, double>> fps;
 };
 
 } // namespace

@@ -48,6 +48,7 @@
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
 #include "win32/system.h"
+#include "win32/wingdi.h" // GetDeviceCaps
 #include "ziz/devices.h"  // _ZIZnet_flush
 #include "ziz/model.h"    // ZIZuniverse_canload, ZIZuniverse_load
 #include "ziz/object.h"
@@ -65,6 +66,10 @@
  * stamp taken that many passes ago; until the ring is full, the passes so
  * far over the time since the first stamp. */
 #define FRAME_RATE_PASSES 30
+
+/* Frames a second the main loop draws at most when neither the settings
+ * nor the display give a rate. */
+#define FRAME_CAP_DEFAULT 60
 
 /* ---- Module state ------------------------------------------------------- */
 
@@ -163,6 +168,16 @@ const s16* ZIZuniverse_getorder(void) {
 float ZIZuniverse_getframerate(void) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     return universe != nullptr ? universe->framerate : 0.0f;
+}
+
+/* The setting when given; else the display's refresh, 60 where it gives
+ * none (0 or 1, Win32's "hardware default"). */
+int ZIZuniverse_getframecap(void) {
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe != nullptr && universe->settings != nullptr && universe->settings->maxframerate >= 0)
+        return universe->settings->maxframerate;
+    const int refresh = GetDeviceCaps(nullptr, VREFRESH);
+    return refresh > 1 ? refresh : FRAME_CAP_DEFAULT;
 }
 
 void ZIZuniverse_updatesensors(void) {

@@ -19,7 +19,10 @@
  * of an above/below stereo window the pointer is in) and scaled to -1 .. 1.
  * A centre that is not positive (no mouse message yet, a window of zero
  * size) gives no offset: no motion, and never a non-finite number in a
- * sensor record. Nothing is scaled by frame time: motion is per pass.
+ * sensor record. The continuous motions are steps per frame at the
+ * reference rate (MOUSE_REFERENCE_RATE frames a second), scaled by the time
+ * the sensor's last update is past, so the view moves as far in a second at
+ * any frame rate; a turn by one step per button press stays one step.
  *
  * Pressed and released events are consumed by the button read of whichever
  * mouse sensor is read first in a pass.
@@ -27,6 +30,7 @@
 #include "core/mouse.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/universe.h"
@@ -35,6 +39,7 @@
 #include "ziz/services.h"
 #include "ziz/vecmath.h"
 #include "ziz/window.h"
+#include "win32/system.h" // w32_clock
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -45,6 +50,23 @@
 /* Dead zone of the pointer-drive and stepping updates, times the
  * sensitivity. */
 #define MOUSE_DRIVE_DEAD_ZONE 0.2f
+
+/* The frame rate at which a motion step per update means what it says: a
+ * sensor updated at twice the rate steps half as far each time. */
+#define MOUSE_REFERENCE_RATE 60.0f
+
+/* A longer gap between two updates (a dialog, a load) counts as this long,
+ * so a held button does not throw the view across the world. */
+#define MOUSE_LONGEST_GAP_MS 100
+
+/* The driver block (the sensor's raw data): the pointer in screen pixels
+ * first, as the raw data's readers take it, then the clock of the last
+ * update. */
+struct MouseBlock {
+    float pointer[2];
+    std::int64_t stamp; /* w32_clock of the last update, valid with started */
+    u8 started;
+};
 
 /* ---- Module state ------------------------------------------------------- */
 
@@ -60,6 +82,7 @@ static void clear_record(float t[3], float q[4]);
 static void compose(float rotation[4], const float q[4], int frame);
 static float signed_root(float v);
 static void button_bit(u32* word, u32 bit, s32 flag);
+static float frames_elapsed(ZIZsensor* sensor);
 
 /* ---- Driver functions --------------------------------------------------- */
 
@@ -69,7 +92,7 @@ _ZIZmousestate* _ZIZmouse_state() {
 
 int ZIZmouse_open(ZIZsensor* sensor) {
     if (sensor == nullptr) return 1;
-    float* block = (float*)_ZIZmem_calloc(2, sizeof(float));
+    auto* block = (MouseBlock*)_ZIZmem_calloc(1, sizeof(MouseBlock));
     ZIZsensor_setrawdata(sensor, block);
     _ZIZmouse_state()->crosshair = 0;
     return 1;
@@ -142,6 +165,7 @@ void _ZIZmouse_readbuttons(ZIZsensor* sensor) {
 void ZIZmouse_rawupdate(ZIZsensor* sensor) {
     if (sensor == nullptr) return;
     _ZIZmouse_read(sensor);
+    (void)frames_elapsed(sensor); // flying later starts from now
     _ZIZmouse_state()->crosshair = 1;
     float t[3], q[4];
     clear_record(t, q);
@@ -156,7 +180,8 @@ void ZIZmouse_update(ZIZsensor* sensor) {
     _ZIZmouse_read(sensor);
     float nx, ny;
     offsets(&nx, &ny);
-    const float s = sensor->sensitivity, a = sensor->angularrate;
+    const float frames = frames_elapsed(sensor);
+    const float s = sensor->sensitivity * frames, a = sensor->angularrate * frames;
     const u8 c = sensor->constraints;
     const u32 b = sensor->buttons;
     float t[3], q[4];
@@ -192,14 +217,15 @@ void ZIZmouse_update_fly(ZIZsensor* sensor) {
     _ZIZmouse_read(sensor);
     float nx, ny;
     offsets(&nx, &ny);
-    const float s = sensor->sensitivity, a = sensor->angularrate;
+    const float frames = frames_elapsed(sensor);
+    const float s = sensor->sensitivity, a = sensor->angularrate * frames;
     const u8 c = sensor->constraints;
     const u32 b = sensor->buttons;
     const bool left = (b & ZIZ_MOUSE_LEFT_HELD) != 0, right = (b & ZIZ_MOUSE_RIGHT_HELD) != 0;
     float t[3], rotation[4];
     clear_record(t, rotation);
     if (((b & ZIZ_MOUSE_MIDDLE_HELD) || (left && right)) && !(c & ZIZ_NO_TY)) {
-        t[1] = signed_root(ny);
+        t[1] = signed_root(ny) * frames;
     } else if (left && !(c & ZIZ_NO_RY)) {
         const float q[4] = {0.0f, std::sin(a * 0.5f), 0.0f, std::cos(a * 0.5f)};
         compose(rotation, q, ZIZ_FRAME_OWN);
@@ -207,8 +233,8 @@ void ZIZmouse_update_fly(ZIZsensor* sensor) {
         const float q[4] = {0.0f, -std::sin(a * 0.5f), 0.0f, std::cos(a * 0.5f)};
         compose(rotation, q, ZIZ_FRAME_OWN);
     } else if (std::fabs(nx) > MOUSE_DRIVE_DEAD_ZONE * s || std::fabs(ny) > MOUSE_DRIVE_DEAD_ZONE * s) {
-        t[0] = signed_root(nx);
-        t[2] = -signed_root(ny);
+        t[0] = signed_root(nx) * frames;
+        t[2] = -signed_root(ny) * frames;
     }
     ZIZsensor_setrecord(sensor, t, rotation);
 }
@@ -220,6 +246,7 @@ void ZIZmouse_update_alt(ZIZsensor* sensor) {
     if (sensor == nullptr) return;
     _ZIZmouse_read(sensor);
     const _ZIZmousestate* mouse = _ZIZmouse_state();
+    const float frames = frames_elapsed(sensor);
     const float s = sensor->sensitivity, a = sensor->angularrate;
     const u8 c = sensor->constraints;
     const u32 b = sensor->buttons;
@@ -238,8 +265,8 @@ void ZIZmouse_update_alt(ZIZsensor* sensor) {
     } else if ((b & ZIZ_MOUSE_MIDDLE_PRESSED) && !(c & ZIZ_NO_RZ)) {
         q[2] = std::sin(a * 0.5f);
     } else if (std::fabs(dx) > MOUSE_DRIVE_DEAD_ZONE * s || std::fabs(dy) > MOUSE_DRIVE_DEAD_ZONE * s) {
-        t[0] = signed_root(dx);
-        t[2] = -signed_root(dy);
+        t[0] = signed_root(dx) * frames;
+        t[2] = -signed_root(dy) * frames;
     }
     compose(rotation, q, ZIZ_FRAME_WORLD);
     ZIZsensor_setrecord(sensor, t, rotation);
@@ -252,7 +279,8 @@ void ZIZmouse_update_walk(ZIZsensor* sensor) {
     _ZIZmouse_read(sensor);
     float nx, ny;
     offsets(&nx, &ny);
-    const float s = sensor->sensitivity, a = sensor->angularrate;
+    const float frames = frames_elapsed(sensor);
+    const float s = sensor->sensitivity * frames, a = sensor->angularrate * frames;
     const u8 c = sensor->constraints;
     float t[3] = {0.0f, 0.0f, (c & ZIZ_NO_TZ) ? 0.0f : -(s * ny)};
     float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -296,4 +324,26 @@ static void button_bit(u32* word, u32 bit, s32 flag) {
         *word |= bit;
     else
         *word &= ~bit;
+}
+
+/* Frames of the reference rate since the sensor's last update (its clock
+ * kept in the driver block): 1 at the first update and for a sensor not
+ * opened by this driver; a gap is counted up to MOUSE_LONGEST_GAP_MS. */
+static float frames_elapsed(ZIZsensor* sensor) {
+    // Only a block this driver made holds the clock.
+    auto* block = sensor != nullptr && sensor->close == ZIZmouse_close
+                      ? (MouseBlock*)sensor->rawdata
+                      : nullptr;
+    if (block == nullptr) return 1.0f;
+    const std::int64_t now = w32_clock();
+    float frames = 1.0f;
+    if (block->started) {
+        std::int64_t gap = now - block->stamp;
+        if (gap < 0) gap = 0;
+        if (gap > MOUSE_LONGEST_GAP_MS) gap = MOUSE_LONGEST_GAP_MS;
+        frames = (float)gap * MOUSE_REFERENCE_RATE / 1000.0f;
+    }
+    block->stamp = now;
+    block->started = 1;
+    return frames;
 }

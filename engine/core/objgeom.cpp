@@ -740,8 +740,11 @@ u8 ZIZobject_getvertexnormal(ZIZobject* object, ZIZvertex* vertex, float out[3])
 }
 
 u8 ZIZobject_setvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8 red, u8 green, u8 blue) {
-    (void)object;
     if (vertex == nullptr) return 0;
+    // What the renderer keeps of the object's colours goes (a compiled
+    // object keeps its list, as before).
+    if (object != nullptr && object->draw == nullptr && object->changehook != nullptr)
+        object->changehook(object);
     vertex->red = red;
     vertex->green = green;
     vertex->blue = blue;

@@ -39,6 +39,8 @@
  * base window reports its size as 16-bit numbers, and an offset counted
  * from the screen's far edge must stay an int after the sums. */
 #define MAX_GEOMETRY 32767
+/* The highest cap of the main loop's frame rate a setting may give. */
+#define MAX_FRAME_RATE 1000
 
 /* One row of the option table. */
 struct OptionRow {
@@ -120,6 +122,7 @@ ZIZsettings* ZIZwinparams_new() {
     s->yon = 8192.0f;
     s->write24 = 1;
     s->msgpump = 1;
+    s->maxframerate = -1;
     return s;
 }
 
@@ -307,6 +310,15 @@ static void read_keys(ZIZsettings* s, const char* path) {
     if (get_key("oldwfront", value, path) && _ZIZstr_caseequal(value, "True") == 0)
         s->oldwfront = 1;
     if (get_key("geometry", value, path)) parse_geometry(s, value);
+    // Frames a second the main loop may draw: a whole number, 0 for no cap.
+    if (get_key("maxframerate", value, path)) {
+        const char* p = value;
+        int rate = 0;
+        if (!take_int(p, &rate) || *p != '\0' || rate < 0 || rate > MAX_FRAME_RATE)
+            ZIZreport_warning("Illegal maxframerate resource\n");
+        else
+            s->maxframerate = rate;
+    }
 }
 
 /* ---- Command-line resources and options --------------------------------- */

@@ -20,11 +20,13 @@
 #include "render/dlist.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "core/universe.h"
@@ -84,6 +86,7 @@ static void emit_class(ZIZobject* object, int cls, u8 compile);
 static void emit_polygon(ZIZpoly* poly, int cls, u8 compile, bool front);
 static bool batchable(int cls, s32 count);
 static bool emit_batched(ZIZobject* object, int cls);
+static void free_arrays(ZIZobject* object);
 static bool compile_object(ZIZobject* object, GLenum mode);
 
 /* ---- Classes ------------------------------------------------------------ */
@@ -271,6 +274,7 @@ void _ZIZdlist_freetables(ZIZobject* object) {
     if (object == nullptr) return;
     ZIZfree(object->polyorder);
     object->polyorder = nullptr;
+    free_arrays(object);
     for (int cls = 0; cls < ZIZ_RENDER_CLASSES; cls++) {
         ZIZfree(object->classtables[cls]);
         object->classtables[cls] = nullptr;
@@ -404,34 +408,77 @@ static void set_lighting(bool on) {
 
 /* Each entry is followed by every later entry alike to it (equal key),
  * moved up by swapping in the order found; the walk goes on after the
- * group. The number of entries of each key not yet grouped is kept, so an
- * entry alone with its key costs no pass over the rest, and a pass stops
- * at the last entry of its key: a class whose polygons have colours of
- * their own is grouped in linear time, where a pass per entry would be
- * quadratic. The order is that of the plain pass per entry. */
+ * group. The walk is done without scanning: the entries are numbered by key
+ * once (an open-addressing hash), and each entry's position is kept, so the
+ * group of the entry at i is found by its members' present positions. In
+ * position order the j-th alike entry is the one the scan would meet j-th,
+ * and the scan would swap it with the entry at i + j: the same swaps, so
+ * the same groups in the same order, at a cost of sorting each group's
+ * positions once instead of a pass over the rest of the table per group
+ * (quadratic when most keys differ and a few repeat far apart). */
 static void group_by(s32* table, s32 count, ZIZpoly** order, std::uint64_t (*key)(const ZIZpoly*)) {
-    std::unordered_map<std::uint64_t, s32> left;
-    left.reserve((size_t)count);
-    for (s32 j = 0; j < count; j++)
-        left[key(order[table[j]])]++;
-    s32 i = 0;
-    while (i < count) {
-        const std::uint64_t k0 = key(order[table[i]]);
-        s32& remaining = left[k0];
-        s32 k = i + 1;
-        s32 more = remaining - 1; // alike entries after i
-        for (s32 j = i + 1; j < count && more > 0; j++) {
-            if (key(order[table[j]]) == k0) {
-                const s32 t = table[j];
-                table[j] = table[k];
-                table[k] = t;
-                k++;
-                more--;
-            }
+    if (count < 2) return;
+    constexpr std::uint64_t EMPTY = ~(std::uint64_t)0; // no key reaches it
+    size_t capacity = 16;
+    while (capacity < (size_t)count * 2)
+        capacity *= 2;
+    std::vector<std::uint64_t> slots(capacity, EMPTY);
+    std::vector<s32> slotgroup(capacity);
+    std::vector<s32> groupof((size_t)count);
+    std::vector<s32> first; // entries of each group, then where its members start
+    for (s32 j = 0; j < count; j++) {
+        const std::uint64_t k = key(order[table[j]]);
+        size_t h = (size_t)((k * 0x9E3779B97F4A7C15ull) >> 24) & (capacity - 1);
+        while (slots[h] != EMPTY && slots[h] != k)
+            h = (h + 1) & (capacity - 1);
+        if (slots[h] == EMPTY) {
+            slots[h] = k;
+            slotgroup[h] = (s32)first.size();
+            first.push_back(0);
         }
-        remaining -= k - i;
+        groupof[(size_t)j] = slotgroup[h];
+        first[(size_t)slotgroup[h]]++;
+    }
+    // One key, or every key its own: the scan would swap nothing.
+    if (first.size() == 1 || first.size() == (size_t)count) return;
+    s32 place = 0;
+    for (s32& n : first) {
+        const s32 entries = n;
+        n = place;
+        place += entries;
+    }
+    first.push_back(count);
+    std::vector<s32> members((size_t)count); // entries by group, table order within
+    {
+        std::vector<s32> fill(first.begin(), first.end() - 1);
+        for (s32 j = 0; j < count; j++)
+            members[(size_t)fill[(size_t)groupof[(size_t)j]]++] = j;
+    }
+    std::vector<s32> at((size_t)count), where((size_t)count), alike;
+    for (s32 j = 0; j < count; j++)
+        at[(size_t)j] = where[(size_t)j] = j;
+    for (s32 i = 0; i < count;) {
+        const s32 e = at[(size_t)i];
+        const s32 g = groupof[(size_t)e];
+        alike.clear();
+        for (s32 m = first[(size_t)g]; m < first[(size_t)g + 1]; m++)
+            if (members[(size_t)m] != e) alike.push_back(where[(size_t)members[(size_t)m]]);
+        std::sort(alike.begin(), alike.end());
+        s32 k = i + 1;
+        for (const s32 p : alike) {
+            const s32 moved = at[(size_t)k], found = at[(size_t)p];
+            at[(size_t)k] = found;
+            where[(size_t)found] = k;
+            at[(size_t)p] = moved;
+            where[(size_t)moved] = p;
+            k++;
+        }
         i = k;
     }
+    std::vector<s32> grouped((size_t)count);
+    for (s32 p = 0; p < count; p++)
+        grouped[(size_t)p] = table[at[(size_t)p]];
+    std::memcpy(table, grouped.data(), (size_t)count * sizeof(s32));
 }
 
 static std::uint64_t colour_key(const ZIZpoly* p) {
@@ -464,8 +511,9 @@ static void emit_class(ZIZobject* object, int cls, u8 compile) {
 /* A class of many untextured triangles or quads is sent from vertex arrays
  * instead of one call per vertex: the polygons that are drawn are gathered,
  * in table order, into one array of corners (position, normal, colour),
- * read live from the polygons and vertices as the per-vertex calls would
- * read them, and drawn as GL_TRIANGLES or GL_QUADS in runs of at most the
+ * copied from the class's kept arrays (below) or, for a class that keeps
+ * none, read live from the polygons and vertices as the per-vertex calls
+ * would read them, and drawn as GL_TRIANGLES or GL_QUADS in runs of at most the
  * maximum plus one primitives, exactly the runs the per-vertex calls make.
  * What OpenGL draws is the same: the same primitives in the same order with
  * the same normals and colours. A smooth corner whose vertex has no normal
@@ -491,6 +539,10 @@ static float colour_float(u8 c) {
     return (float)c / 255.0f;
 }
 
+static u8 colour_byte(float c) {
+    return (u8)std::lround(c * 255.0f);
+}
+
 static std::vector<Corner>& batch_buffer() {
     static std::vector<Corner> buffer;
     return buffer;
@@ -501,18 +553,16 @@ static bool batchable(int cls, s32 count) {
            (cls & (ZIZ_CLASS_TRIANGLE | ZIZ_CLASS_QUAD));
 }
 
-static bool emit_batched(ZIZobject* object, int cls) {
-    end_run();
+/* The corners of the polygons drawn, read live from the polygons and
+ * vertices as the per-vertex calls would read them; false for a ring whose
+ * length is not its shape's. */
+static bool gather_live(ZIZobject* object, int cls, Corner* out, size_t* sent) {
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const s32 count = object->classcounts[cls];
     const s32* table = object->classtables[cls];
     const bool smooth = (cls & ZIZ_CLASS_SMOOTH) != 0;
     const bool vertexcolours = (cls & ZIZ_CLASS_SHADED) != 0;
     const bool twosided = (cls & ZIZ_CLASS_TWOSIDED) != 0;
-    std::vector<Corner>& buffer = batch_buffer();
-    if (buffer.size() < (size_t)count * (size_t)corners)
-        buffer.resize((size_t)count * (size_t)corners);
-    Corner* out = buffer.data();
     // The current normal and colour as the per-vertex calls would have them.
     float normal[3] = {0.0f, 0.0f, 0.0f};
     bool normal_known = false;
@@ -560,6 +610,144 @@ static bool emit_batched(ZIZobject* object, int cls) {
         if (i != corners) return false;
         n += (size_t)corners;
     }
+    *sent = n;
+    return true;
+}
+
+/* ---- Kept arrays -------------------------------------------------------- */
+
+/* What the gather makes of a class is the same every frame but for which
+ * polygons face the eye: the class's corners are made once, in table order,
+ * when the class is first drawn, and kept with the tables, so a frame reads
+ * contiguous arrays instead of the polygon, ring and vertex records in
+ * colour order. Beside them each polygon's reference centroid and normal,
+ * for the facing test. They go with the tables (the change hook), so any
+ * edit of the object's geometry, colours or textures makes them afresh.
+ * A class whose rings are not their shape's length, or whose smooth corners
+ * lack a normal (which would take the one current before it), keeps none
+ * and is gathered live. */
+struct ClassArrays {
+    bool usable = false;
+    std::vector<Corner> front; /* corners of each polygon as drawn facing the eye */
+    std::vector<Corner> back;  /* flat two-sided classes: the same, normal turned */
+    std::vector<float> plane;  /* 6 per polygon: reference centroid, normal */
+};
+
+struct ObjectArrays {
+    std::unique_ptr<ClassArrays> classes[ZIZ_CLASS_COUNT];
+};
+
+/* The largest corner array given up, kept for the next one to be made: an
+ * edited object makes its arrays again at once, and fresh memory of that
+ * size would be faulted in page by page, costing its first frame several
+ * later ones. */
+static std::vector<Corner>& spare_corners() {
+    static std::vector<Corner> spare;
+    return spare;
+}
+
+static void free_arrays(ZIZobject* object) {
+    auto* arrays = static_cast<ObjectArrays*>(object->drawarrays);
+    if (arrays == nullptr) return;
+    std::vector<Corner>& spare = spare_corners();
+    for (std::unique_ptr<ClassArrays>& a : arrays->classes)
+        if (a != nullptr && a->front.capacity() > spare.capacity()) spare.swap(a->front);
+    delete arrays;
+    object->drawarrays = nullptr;
+}
+
+static bool fill_arrays(ClassArrays& a, const ZIZobject* object, int cls) {
+    const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
+    const s32 count = object->classcounts[cls];
+    const s32* table = object->classtables[cls];
+    const bool smooth = (cls & ZIZ_CLASS_SMOOTH) != 0;
+    const bool vertexcolours = (cls & ZIZ_CLASS_SHADED) != 0;
+    std::vector<Corner>& spare = spare_corners();
+    if (spare.capacity() >= (size_t)count * (size_t)corners) a.front.swap(spare);
+    a.front.resize((size_t)count * (size_t)corners);
+    a.plane.resize((size_t)count * 6);
+    for (s32 k = 0; k < count; k++) {
+        const ZIZpoly* poly = object->polyorder[table[k]];
+        std::memcpy(&a.plane[(size_t)k * 6], poly->refcentroid, 3 * sizeof(float));
+        std::memcpy(&a.plane[(size_t)k * 6 + 3], poly->normal, 3 * sizeof(float));
+        int i = 0;
+        for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next, i++) {
+            if (i == corners) return false;
+            const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
+            if (smooth && v->normal == nullptr) return false;
+            Corner& corner = a.front[(size_t)k * (size_t)corners + (size_t)i];
+            std::memcpy(corner.position, v->position, sizeof corner.position);
+            std::memcpy(corner.normal, smooth ? v->normal : poly->normal, sizeof corner.normal);
+            const u8 r = vertexcolours ? v->red : poly->red;
+            const u8 g = vertexcolours ? v->green : poly->green;
+            const u8 b = vertexcolours ? v->blue : poly->blue;
+            corner.colour[0] = colour_float(r);
+            corner.colour[1] = colour_float(g);
+            corner.colour[2] = colour_float(b);
+        }
+        if (i != corners) return false;
+    }
+    if ((cls & ZIZ_CLASS_TWOSIDED) && !smooth) {
+        a.back = a.front;
+        for (Corner& corner : a.back)
+            for (float& c : corner.normal)
+                c = -c;
+    }
+    return true;
+}
+
+/* The class's kept arrays, made on first use; null when it keeps none. */
+static const ClassArrays* class_arrays(ZIZobject* object, int cls) {
+    auto* arrays = static_cast<ObjectArrays*>(object->drawarrays);
+    if (arrays == nullptr) object->drawarrays = arrays = new ObjectArrays;
+    std::unique_ptr<ClassArrays>& slot = arrays->classes[cls];
+    if (slot == nullptr) {
+        slot = std::make_unique<ClassArrays>();
+        slot->usable = fill_arrays(*slot, object, cls);
+        if (!slot->usable) *slot = ClassArrays{};
+    }
+    return slot->usable ? slot.get() : nullptr;
+}
+
+/* The corners of the polygons drawn, from the kept arrays; the facing test
+ * is the one of front_facing, term by term. */
+static size_t gather_kept(const ClassArrays& a, int cls, s32 count, Corner* out) {
+    const size_t corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
+    const bool twosided = (cls & ZIZ_CLASS_TWOSIDED) != 0;
+    const Corner* back = a.back.empty() ? a.front.data() : a.back.data();
+    const float* eye = _ZIZview_state()->objecteye;
+    const float* plane = a.plane.data();
+    size_t n = 0;
+    for (s32 k = 0; k < count; k++, plane += 6) {
+        float dot = 0.0f;
+        for (int c = 0; c < 3; c++)
+            dot += (eye[c] - plane[c]) * plane[3 + c];
+        const Corner* from;
+        if (dot >= 0.0f)
+            from = a.front.data();
+        else if (twosided)
+            from = back;
+        else
+            continue;
+        std::memcpy(out + n, from + (size_t)k * corners, corners * sizeof(Corner));
+        n += corners;
+    }
+    return n;
+}
+
+static bool emit_batched(ZIZobject* object, int cls) {
+    end_run();
+    const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
+    const s32 count = object->classcounts[cls];
+    std::vector<Corner>& buffer = batch_buffer();
+    if (buffer.size() < (size_t)count * (size_t)corners)
+        buffer.resize((size_t)count * (size_t)corners);
+    Corner* out = buffer.data();
+    size_t n = 0;
+    if (const ClassArrays* kept = class_arrays(object, cls))
+        n = gather_kept(*kept, cls, count, out);
+    else if (!gather_live(object, cls, out, &n))
+        return false;
     if (n == 0) return true;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -579,11 +767,13 @@ static bool emit_batched(ZIZobject* object, int cls) {
     // The current values after the arrays are left undefined: set the ones
     // the last corner sent.
     const Corner& last = out[n - 1];
+    const u8 colour[3] = {colour_byte(last.colour[0]), colour_byte(last.colour[1]),
+                          colour_byte(last.colour[2])};
     glNormal3fv(last.normal);
     glColor3ub(colour[0], colour[1], colour[2]);
     EMIT.hascolour = 1;
     std::memcpy(EMIT.colour, colour, 3);
-    if (smooth) {
+    if (cls & ZIZ_CLASS_SMOOTH) {
         EMIT.hasnormal = 0;
     } else {
         EMIT.hasnormal = 1;
@@ -591,6 +781,7 @@ static bool emit_batched(ZIZobject* object, int cls) {
     }
     return true;
 }
+
 
 /* The emission with every polygon into a new list; any earlier list or
  * tables of the object go first so nothing is left behind. */

@@ -10,8 +10,11 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -217,4 +220,16 @@ static bool is_stock(HGDIOBJ object) {
     for (W32font* f : s_gdi.stock)
         if (f != nullptr && f == object) return true;
     return false;
+}
+
+/* ---- Device capabilities ------------------------------------------------ */
+
+int GetDeviceCaps(HDC hdc, int index) {
+    if (index != VREFRESH || !w32_ensure_app()) return 0;
+    QScreen* screen = nullptr;
+    if (W32window* window = w32_dc_window(hdc)) screen = window->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return 0;
+    const double hz = screen->refreshRate();
+    return std::isfinite(hz) && hz >= 1.0 && hz < 1000.0 ? (int)std::lround(hz) : 0;
 }

@@ -134,6 +134,15 @@ struct SIZE {
     LONG cx, cy;
 };
 
+/* GetDeviceCaps index: the display's vertical refresh rate in hertz. */
+#define VREFRESH 116
+
+/* A device capability: VREFRESH gives the refresh rate of the screen the
+ * device context's window is on (the primary screen for a null context),
+ * rounded to whole hertz; 0 or 1 when the display gives none, as Win32's
+ * "hardware default". Other indices give 0. */
+int GetDeviceCaps(HDC hdc, int index);
+
 /* A stock object: the six stock fonts; null for any other number or without
  * a display. Stock objects are never freed. */
 HGDIOBJ GetStockObject(int which);

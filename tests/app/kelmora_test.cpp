@@ -3,6 +3,8 @@
 #include "runapp.h"
 #include "ui/quit.h"
 
+#include <cstdio>
+
 #include "ui/menus.h"
 #include "model/sensor.h"
 #include "xvt/xvtcust.h"
@@ -83,6 +85,56 @@ TEST_F(Run, ModelsUnsetWarnsTwiceAndEndsAfterItsPause) {
     EXPECT_EQ(loop_pass, 0) << "the main loop never starts";
     EXPECT_EQ(xvt_app_get_task_win(), nullptr);
     EXPECT_EQ(ZIZuniverse_getwindows(), nullptr);
+}
+
+// The main loop's pace on the test's clock: a pass costs 3 ms of it and a
+// sleep moves it on by what was asked. With a cap of 60 frames a second,
+// one second of the loop runs about 60 passes, the rest of each frame slept
+// away; with no cap ("maxframerate" 0) the loop never sleeps.
+std::int64_t pace_clock_ms;
+std::int64_t slept_ms;
+std::int64_t pace_clock() {
+    return pace_clock_ms;
+}
+void pace_sleep(DWORD ms) {
+    pace_clock_ms += ms;
+    slept_ms += ms;
+}
+
+TEST_F(Run, TheMainLoopRunsAtMostTheFrameCap) {
+    for (const char* cap : {"60", "0"}) {
+        SCOPED_TRACE(cap);
+        {
+            std::FILE* ini = std::fopen("zazaza.ini", "w");
+            ASSERT_NE(ini, nullptr);
+            std::fprintf(ini, "[ziz]\nmaxframerate=%s\n", cap);
+            std::fclose(ini);
+        }
+        pace_clock_ms = 0;
+        slept_ms = 0;
+        w32_set_time_hooks(pace_clock, pace_sleep);
+        int passes = 0;
+        std::int64_t loop_start = -1;
+        on_loop = [&](int) {
+            if (loop_start < 0) loop_start = pace_clock_ms;
+            pace_clock_ms += 3;
+            if (pace_clock_ms - loop_start <= 1000 && loop_pass <= 100)
+                passes++;
+            else
+                quit_set_requested(1);
+        };
+        loop_pass = 0;
+        run({"kelgui", "-mvm"});
+        if (cap[0] == '6') {
+            EXPECT_GE(passes, 50);
+            EXPECT_LE(passes, 70);
+            EXPECT_GT(slept_ms, 500) << "most of the second is given back";
+        } else {
+            EXPECT_EQ(passes, 100) << "unpaced, a hundred passes take 300 ms";
+            EXPECT_EQ(slept_ms, 0);
+        }
+        w32_set_time_hooks(fast_clock, no_sleep);
+    }
 }
 
 TEST_F(Run, ImagesUnsetWarnsAndGoesOn) {

@@ -178,7 +178,8 @@ void ZIZobject_getvertexposition(ZIZobject* object, ZIZvertex* vertex, float out
 s16 ZIZobject_setvertexnormal(ZIZobject* object, ZIZvertex* vertex, const float n[3]);
 /* out = the vertex normal in world orientation, 1; 0,0,0 and 0 without one. */
 u8 ZIZobject_getvertexnormal(ZIZobject* object, ZIZvertex* vertex, float out[3]);
-/* Gives the vertex a colour; 0 for a null vertex. The object is unused. */
+/* Gives the vertex a colour; 0 for a null vertex. What the renderer keeps
+ * of the object (when given and not compiled) is made afresh. */
 u8 ZIZobject_setvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8 red, u8 green, u8 blue);
 /* Copies the vertex colour out; 0 for a null vertex or one without colour. */
 u8 ZIZobject_getvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8* red, u8* green, u8* blue);

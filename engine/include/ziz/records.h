@@ -244,6 +244,7 @@ struct ZIZobject {
     s32 classcounts[ZIZ_RENDER_CLASSES];  /* polygons per render class (classes 0..127 used) */
     s32* classtables[ZIZ_RENDER_CLASSES]; /* per class: indices into polyorder */
     ZIZpoly** polyorder;          /* the polygons in list order, one per polygon */
+    void* drawarrays;             /* renderer's vertex arrays of the classes, in table order; null without tables */
     u8 renderstyle;               /* ZIZ_STYLE_*; other bits are the application's */
     ZIZconvexpieces* convex;      /* convex pieces of concave polygons, or null */
     ZIZpose pose;                 /* current pose; the position is the handle point while a handle is set */

@@ -48,6 +48,8 @@ struct ZIZsettings {
     u8 option7;        /* option 7, 0 */
     u8 tganames;       /* option 8 (3D Studio texture names to Targa), 0 */
     u8 msgpump;        /* option 10: the frame pumps messages, 1 */
+    int maxframerate;  /* frames a second the program's main loop may draw;
+                          0 no cap, -1 (not given) the display's refresh */
 };
 static_assert(std::is_trivial_v<ZIZsettings>);
 

@@ -201,6 +201,10 @@ u8 ZIZuniverse_setorder(s16 count, const s16* order);
 const s16* ZIZuniverse_getorder(void);
 /* Frames per second over the last 30 frames. */
 float ZIZuniverse_getframerate(void);
+/* The most frames a second the program's main loop is to draw: the
+ * settings' "maxframerate" when given (0: no cap), else the display's
+ * refresh rate, 60 where the display gives none. */
+int ZIZuniverse_getframecap(void);
 /* Reads every sensor of the universe, in list order. */
 void ZIZuniverse_updatesensors(void);
 /* One step of the frame-rate meter. */

@@ -122,6 +122,7 @@ void expect_settings(const ZIZsettings& got, const ZIZsettings& want) {
     EXPECT_EQ(got.option7, want.option7);
     EXPECT_EQ(got.tganames, want.tganames);
     EXPECT_EQ(got.msgpump, want.msgpump);
+    EXPECT_EQ(got.maxframerate, want.maxframerate);
 }
 
 TEST(SettingsRecord, DefaultsAreTheBuiltInValues) {
@@ -140,6 +141,7 @@ TEST(SettingsRecord, DefaultsAreTheBuiltInValues) {
     EXPECT_FLOAT_EQ(s->yon, 8192.0f);
     EXPECT_EQ(s->write24, 1);
     EXPECT_EQ(s->msgpump, 1);
+    EXPECT_EQ(s->maxframerate, -1) << "not given: the display's refresh";
     EXPECT_EQ(s->coplanar + s->old3ds + s->rotsign + s->oldwfront + s->verbose + s->writeuv +
                   s->option7 + s->tganames,
               0);
@@ -208,6 +210,16 @@ TEST_F(Settings, EveryKeyLandsInItsFieldOrIsRefused) {
         {"geometry and border", "[ziz]\nborder=False\ngeometry=320x200+1+2\n",
          [](ZIZsettings& s) { s.width = 320, s.height = 200, s.x = 1, s.y = 2, s.geometry = 0x4F; },
          ""},
+        {"maxframerate", "[ziz]\nmaxframerate=120\n", [](ZIZsettings& s) { s.maxframerate = 120; },
+         ""},
+        {"maxframerate 0, no cap", "[ziz]\nmaxframerate=0\n",
+         [](ZIZsettings& s) { s.maxframerate = 0; }, ""},
+        {"maxframerate below 0", "[ziz]\nmaxframerate=-5\n", nullptr,
+         "ZIZ Warning: Illegal maxframerate resource\n"},
+        {"maxframerate past 1000", "[ziz]\nmaxframerate=5000\n", nullptr,
+         "ZIZ Warning: Illegal maxframerate resource\n"},
+        {"maxframerate not whole", "[ziz]\nmaxframerate=59.9\n", nullptr,
+         "ZIZ Warning: Illegal maxframerate resource\n"},
         {"empty value", "[ziz]\nbgcolor=\nambient=\n", nullptr, ""},
         {"names ignore case, CRLF lines", "[ZIZ]\r\nBgColor = 0x00FF00\r\nYON=50\r\n",
          [](ZIZsettings& s) { s.background = 0x00FF00, s.yon = 50.0f; }, ""},

@@ -35,11 +35,13 @@ const Wall kAppFloors[] = {
     {"app/model", "documents/"}, {"app/model", "ui/"},      {"app/model", "kelmora.h"},
     {"app/documents", "ui/"},    {"app/documents", "kelmora.h"},
     {"app/ui", "kelmora.h"},     {"app", "../"},
+    {"app/model", "pace.h"},     {"app/documents", "pace.h"}, {"app/ui", "pace.h"},
 };
 
 // What an application include may name: its floors, the engine's public
 // header and the toolkit; system headers come in angle brackets.
-const char* const kAppIncludable[] = {"model/", "documents/", "ui/", "kelmora.h", "ziz.h", "xvt/"};
+const char* const kAppIncludable[] = {"model/",    "documents/", "ui/", "kelmora.h",
+                                      "pace.h",    "ziz.h",      "xvt/"};
 
 // Every include of a file naming something under the prefix.
 std::string offending_includes(const fs::path& file, const std::string& prefix) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/viewpoint.h"
@@ -202,6 +203,70 @@ TEST_F(DlistTest, PolygonsOfAClassAreGroupedByColourInTheOrderFound) {
     }
 }
 
+// The grouping of a class against the plain scan it stands for: at each
+// entry, every later entry of its colour is swapped up behind it, in the
+// order found. Larger tables of typical colour orders must give exactly the
+// scan's order (the swaps also move the entries not yet grouped, so the
+// order of the later groups is the scan's own, not that of first sight).
+std::vector<int> scanned(const std::vector<int>& keys) {
+    std::vector<int> table(keys.size());
+    for (size_t i = 0; i < table.size(); i++)
+        table[i] = (int)i;
+    for (size_t i = 0; i < table.size();) {
+        size_t k = i + 1;
+        for (size_t j = i + 1; j < table.size(); j++)
+            if (keys[(size_t)table[j]] == keys[(size_t)table[i]]) std::swap(table[j], table[k++]);
+        i = k;
+    }
+    return table;
+}
+
+TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
+    constexpr int kCount = 600;
+    unsigned seed = 7u;
+    auto draw = [&seed](int n) { return (int)((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+    std::vector<int> few, pairs(kCount);
+    for (int t = 0; t < kCount; t++)
+        few.push_back(draw(5));
+    // Mostly colours of their own, a few repeated far apart.
+    for (int t = 0; t < kCount; t++)
+        pairs[(size_t)t] = t % 50 == 7 ? kCount - t : t;
+    const struct {
+        const char* id;
+        std::function<int(int)> key;
+    } cases[] = {
+        {"sorted", [](int t) { return t / 40; }},
+        {"interleaved", [](int t) { return t % 8; }},
+        {"all distinct", [](int t) { return t; }},
+        {"all equal", [](int) { return 3; }},
+        {"five colours at random", [&few](int t) { return few[(size_t)t]; }},
+        {"far-apart repeats", [&pairs](int t) { return pairs[(size_t)t]; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = _ZIZobject_alloc();
+        std::vector<int> keys;
+        std::vector<ZIZpoly*> polys;
+        for (int t = 0; t < kCount; t++) {
+            const int k = c.key(t);
+            keys.push_back(k);
+            polys.push_back(triangle(object, 0.01f * (float)(t % 100), 0, 10,
+                                     {k & 0xff, (k >> 8) & 0xff, 0}));
+        }
+        drawfix::finish(object);
+        look();
+        _ZIZdlist_draw(object);
+        ASSERT_EQ(object->classcounts[ZIZ_CLASS_TRIANGLE], kCount);
+        const std::vector<int> expected = scanned(keys);
+        const s32* table = object->classtables[ZIZ_CLASS_TRIANGLE];
+        int mismatches = 0;
+        for (int p = 0; p < kCount; p++)
+            mismatches += object->polyorder[table[p]] != polys[(size_t)expected[(size_t)p]];
+        EXPECT_EQ(mismatches, 0);
+        _ZIZobject_free(object);
+    }
+}
+
 // Seen from behind, a one-sided polygon sends nothing; a two-sided one is
 // drawn with its normal turned to the eye, so a light from the eye's side
 // lights it as it lights a polygon facing the eye.
@@ -268,6 +333,51 @@ TEST_F(DlistTest, TheTablesLiveUntilTheChangeHookDropsThem) {
     ASSERT_GE(out.size(), 2u);
     EXPECT_GT(out[0].colour[1], out[0].colour[0]) << "the new colour is drawn";
     EXPECT_NE(object->polyorder, nullptr);
+}
+
+// A class large enough to be drawn from the kept arrays: edits between
+// frames, through the engine's setters, show at the next frame.
+TEST_F(DlistTest, AnObjectEditedBetweenFramesDrawsItsNewColoursAndPositions) {
+    ZIZobject* grid = drawfix::make_grid(6, 2.0f, 10.0f, {255, 0, 0});
+    ZIZobject_add(grid);
+    auto dominant = [this] {
+        const RGB c = centre();
+        return c[0] > c[1] + 20 && c[0] > c[2] + 20   ? 0
+               : c[1] > c[0] + 20 && c[1] > c[2] + 20 ? 1
+               : c[2] > c[0] + 20 && c[2] > c[1] + 20 ? 2
+                                                       : -1;
+    };
+    pass();
+    ASSERT_NE(grid->drawarrays, nullptr) << "the class is drawn from kept arrays";
+    EXPECT_EQ(dominant(), 0);
+    pass();
+    EXPECT_EQ(dominant(), 0) << "a later frame from the same arrays";
+
+    ZIZobject_setrgb(grid, 0, 255, 0);
+    pass();
+    EXPECT_EQ(dominant(), 1) << "the new polygon colour";
+
+    // Vertex colours: the class changes with the polygons' vertex data, and
+    // a vertex colour set afterwards is drawn.
+    for (ZIZpoly* p = grid->polys; p != nullptr; p = p->next)
+        p->vertexdata |= ZIZ_PVD_COLOURS;
+    for (ZIZvertex* v = grid->vertices; v != nullptr; v = v->next)
+        ZIZobject_setvertexrgb(grid, v, 255, 0, 0);
+    pass();
+    EXPECT_EQ(dominant(), 0) << "the vertex colours";
+    for (ZIZvertex* v = grid->vertices; v != nullptr; v = v->next)
+        ZIZobject_setvertexrgb(grid, v, 0, 0, 255);
+    pass();
+    EXPECT_EQ(dominant(), 2) << "the vertex colours set between frames";
+
+    // Every vertex moved well to the side: the centre shows the background.
+    for (ZIZvertex* v = grid->vertices; v != nullptr; v = v->next) {
+        const float p[3] = {v->position[0] + 20.0f, v->position[1], v->position[2]};
+        ASSERT_EQ(ZIZobject_setvertexposition(grid, v, p), 1);
+    }
+    grid->boxstale = 1;
+    pass();
+    EXPECT_EQ(centre(), background()) << "the moved vertices";
 }
 
 TEST(DlistMaxprim, TheMaximumComesFromTheEnvironmentOnce) {

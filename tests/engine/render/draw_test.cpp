@@ -681,3 +681,23 @@ TEST_F(DrawTest, ATexturedBackgroundNeedsAnImageAndAWindow) {
 }
 
 } // namespace
+
+namespace {
+
+// The main loop's frame cap: the settings' maxframerate when given (0 is
+// no cap), else the display's refresh, 60 where the display gives none.
+TEST_F(DrawTest, TheFrameCapIsTheSettingElseTheDisplaysRefresh) {
+    ZIZsettings* settings = _ZIZuniverse_get()->settings;
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->maxframerate, -1);
+    const int refresh = GetDeviceCaps(base->dc, VREFRESH);
+    EXPECT_TRUE(refresh == 0 || refresh == 1 || (refresh > 1 && refresh < 1000)) << refresh;
+    EXPECT_EQ(ZIZuniverse_getframecap(), refresh > 1 ? refresh : 60);
+    settings->maxframerate = 0;
+    EXPECT_EQ(ZIZuniverse_getframecap(), 0);
+    settings->maxframerate = 144;
+    EXPECT_EQ(ZIZuniverse_getframecap(), 144);
+    settings->maxframerate = -1;
+}
+
+} // namespace

@@ -4,21 +4,36 @@
 // button word across a press and release between two passes, the flying
 // update's cases, flying the current viewpoint and stopping it by switching
 // to the pointing update, the stereo half, and no non-finite number in a
-// sensor record before any mouse message or in a window of no size.
+// sensor record before any mouse message or in a window of no size; the
+// same flight in the same time at two frame rates.
+//
+// The clock is the test's: every pass takes kPassMs, three frames of the
+// driver's reference rate of 60 a second, so a motion step per reference
+// frame shows three times over in a pass.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "core/mouse.h"
 #include "draw_fixture.h"
+#include "win32/system.h"
 #include "win32/winqt.h"
 
 namespace {
+
+constexpr int kPassMs = 50;
+constexpr float kFrames = 3.0f; // reference frames in a pass of kPassMs
+
+std::int64_t clock_ms = 0;
+std::int64_t test_clock() {
+    return clock_ms;
+}
 
 class MouseTest : public drawfix::RenderTest {
   protected:
@@ -29,15 +44,23 @@ class MouseTest : public drawfix::RenderTest {
         ASSERT_NE(window, nullptr);
         ASSERT_EQ(window->width, 400);
         ASSERT_EQ(window->height, 400);
+        w32_set_time_hooks(test_clock, nullptr);
         sensor = ZIZsensor_new(ZIZmouse_open, ZIZmouse_close, ZIZmouse_update, nullptr, 1, 0);
         ASSERT_NE(sensor, nullptr);
+        pass(); // the driver's clock starts
     }
     void TearDown() override {
         // No button stays held (and the capture goes) for the next test.
         for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
             post(QEvent::MouseButtonRelease, b, Qt::NoButton, 0, 0);
         _ZIZwindow_pumpmessages();
+        w32_set_time_hooks(nullptr, nullptr);
         drawfix::RenderTest::TearDown();
+    }
+
+    void pass() {
+        clock_ms += kPassMs;
+        drawfix::RenderTest::pass();
     }
 
     // A mouse event as the window system would deliver it to the window.
@@ -103,7 +126,7 @@ TEST_F(MouseTest, APressAndReleaseBetweenTwoPassesShowInOneWordOnly) {
 // The window is 400 x 400: the centre is (200, 200) and 200 pixels are an
 // offset of 1.
 TEST_F(MouseTest, FlyingUpdateCases) {
-    const float a = 0.087266f;
+    const float a = 0.087266f * kFrames; // the angular rate over a pass
     const struct {
         const char* id;
         Qt::MouseButtons buttons;
@@ -146,7 +169,7 @@ TEST_F(MouseTest, FlyingUpdateCases) {
         float t[3], q[4];
         record(t, q);
         for (int i = 0; i < 3; i++)
-            EXPECT_NEAR(t[i], c.t[i], 1e-5f) << "translation " << i;
+            EXPECT_NEAR(t[i], c.t[i] * kFrames, 1e-5f) << "translation " << i;
         for (int i = 0; i < 4; i++)
             EXPECT_NEAR(q[i], c.q[i], 1e-6f) << "rotation " << i;
         for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
@@ -172,7 +195,8 @@ TEST_F(MouseTest, FlyingTheCurrentViewpointAndStoppingItByPointing) {
     float along = 0.0f;
     for (int i = 0; i < 3; i++)
         along += (now[i] - start[i]) * dir[i];
-    EXPECT_NEAR(along, 1.0f, 1e-4f) << "two passes of half a unit along the view";
+    EXPECT_NEAR(along, 2 * kFrames * 0.5f, 1e-4f)
+        << "two passes of half a unit per reference frame along the view";
 
     ZIZsensor_setupdatefn(sensor, ZIZmouse_rawupdate);
     pass();
@@ -183,6 +207,33 @@ TEST_F(MouseTest, FlyingTheCurrentViewpointAndStoppingItByPointing) {
     ZIZviewpoint_getposition(vp, now);
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(now[i], stopped[i]) << "the view went on moving after the switch to pointing";
+}
+
+// Holding the button for one second flies as far whether the frames are
+// cheap or dear: 60 reference frames of half a unit at 100 passes of 10 ms
+// and at 25 passes of 40 ms.
+TEST_F(MouseTest, FlyingCoversTheSameDistanceInTheSameTimeAtAnyFrameRate) {
+    ZIZviewpoint* vp = ZIZuniverse_getviewpoint();
+    ZIZwindow_setviewpoint(window, vp);
+    ZIZviewpoint_addsensor(vp, sensor);
+    float dir[3];
+    ZIZviewpoint_getdirection(vp, dir);
+    hold(Qt::LeftButton, 200, 100);
+    _ZIZwindow_pumpmessages();
+    for (const int frame_ms : {10, 40}) {
+        SCOPED_TRACE(frame_ms);
+        float start[3], now[3];
+        ZIZviewpoint_getposition(vp, start);
+        for (int elapsed = 0; elapsed < 1000; elapsed += frame_ms) {
+            clock_ms += frame_ms;
+            drawfix::RenderTest::pass();
+        }
+        ZIZviewpoint_getposition(vp, now);
+        float along = 0.0f;
+        for (int i = 0; i < 3; i++)
+            along += (now[i] - start[i]) * dir[i];
+        EXPECT_NEAR(along, 30.0f, 1e-3f);
+    }
 }
 
 // Above/below stereo, 500 high with the gap of 18: each half is 241 rows.

@@ -1,0 +1,36 @@
+/* app/pace.cpp: the pace of the main loop (see pace.h). */
+#include "pace.h"
+
+#include "ziz.h"
+
+/* ---- Module state ------------------------------------------------------- */
+
+static struct {
+    bool started; /* a frame has been scheduled */
+    double due;   /* engine clock, seconds: when the next frame may start */
+} PACE = {false, 0.0};
+
+/* ---- Pacing ------------------------------------------------------------- */
+
+void pace_frame() {
+    const int cap = ZIZuniverse_getframecap();
+    if (cap <= 0) {
+        PACE.started = false;
+        return;
+    }
+    const double period = 1.0 / (double)cap;
+    const double now = ZIZtime_now();
+    if (!PACE.started || now > PACE.due + period) {
+        PACE.started = true;
+        PACE.due = now + period;
+        return;
+    }
+    // Whole milliseconds, cut short: waking a little early is made up by
+    // the schedule, which moves on by whole periods.
+    if (now < PACE.due) ZIZtime_sleep((unsigned)((PACE.due - now) * 1000.0));
+    PACE.due += period;
+}
+
+void pace_reset() {
+    PACE.started = false;
+}
