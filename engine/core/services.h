@@ -1,8 +1,8 @@
 /* core/services.h: the engine-internal side of the small services (see
  * ziz/services.h for the public operations): the common report writer, the
- * random step of the display opening, the display steps of universe creation
- * and deletion, the registration point through which the universe module
- * lets a fatal report delete the universe, and the reset used by tests.
+ * random step of the display opening (run/display.h has the display steps),
+ * the registration point through which universe creation lets a fatal
+ * report delete the universe, and the reset used by tests.
  */
 #ifndef CORE_SERVICES_H
 #define CORE_SERVICES_H
