@@ -4,7 +4,9 @@
 // Each run reports the time per triangle (flat as the size grows: the cost
 // is linear) and the peak heap per triangle while one file is read or
 // written. The binary load is expected to be at least three times faster
-// than the text load of the same mesh.
+// than the text load of the same mesh. When Debian's assimp is installed
+// (libassimp-dev, a build dependency of the benchmarks only) its NFF
+// importer reads the same text files with no post-processing.
 //
 // The peak is measured as in the builder benchmark: malloc, calloc, realloc
 // and free are wrapped for this program and add up the blocks' usable
@@ -23,6 +25,11 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+
+#ifdef KEL_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#endif
 
 #include "core/lists.h"
 #include "core/object.h"
@@ -151,6 +158,36 @@ void BM_Save(benchmark::State& state, bool binary) {
     report(state, f.triangles, peak);
 }
 
+#ifdef KEL_HAVE_ASSIMP
+void BM_LoadNffAssimp(benchmark::State& state) {
+    const Files& f = files(static_cast<int>(state.range(0)));
+    double peak = 0;
+    {
+        Assimp::Importer importer;
+        count_start();
+        const aiScene* scene = importer.ReadFile(f.nff, 0);
+        g_heap.on = false;
+        peak = static_cast<double>(g_heap.peak);
+        if (!scene) {
+            state.SkipWithError("assimp did not load the file");
+            return;
+        }
+        unsigned faces = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; m++)
+            faces += scene->mMeshes[m]->mNumFaces;
+        state.counters["polygons"] = faces;
+    }
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        benchmark::DoNotOptimize(importer.ReadFile(f.nff, 0));
+        state.PauseTiming();
+        importer.FreeScene();
+        state.ResumeTiming();
+    }
+    report(state, f.triangles, peak);
+}
+#endif
+
 void BM_LoadNff(benchmark::State& state) { BM_Load(state, false); }
 void BM_LoadBnff(benchmark::State& state) { BM_Load(state, true); }
 void BM_SaveNff(benchmark::State& state) { BM_Save(state, false); }
@@ -159,6 +196,9 @@ void BM_SaveBnff(benchmark::State& state) { BM_Save(state, true); }
 // 71 x 71 cells: 10 082 triangles; 224: 100 352; 707: 999 698.
 #define SIZES ->Arg(71)->Arg(224)->Arg(707)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_LoadNff) SIZES;
+#ifdef KEL_HAVE_ASSIMP
+BENCHMARK(BM_LoadNffAssimp) SIZES;
+#endif
 BENCHMARK(BM_LoadBnff) SIZES;
 BENCHMARK(BM_SaveNff) SIZES;
 BENCHMARK(BM_SaveBnff) SIZES;

@@ -1,16 +1,18 @@
 // Benchmark of the Wavefront OBJ reader against Debian's assimp library
-// (libassimp-dev, a build dependency of the benchmarks only) on generated
+// (libassimp-dev) and tinyobjloader (libtinyobjloader-dev), build
+// dependencies of the benchmarks only, on generated
 // spheres of about 10 000, 100 000 and 1 000 000 triangles: a cube of n x n
 // cells a side, two triangles a cell, pushed out onto a sphere of radius
 // 100, so no two corners lie within the engine's 0.004 tolerance and no
 // face is dropped as degenerate. The engine's figure is its full load: the
 // parse, the object builder's finish (planes, convex split, smooth
-// normals). assimp imports the same file with no post-processing.
+// normals). assimp imports the same file with no post-processing;
+// tinyobjloader reads it into its attribute and shape arrays.
 //
 // Each run reports the time per triangle and the peak heap per triangle
 // while one file is read (malloc and friends wrapped as in the builder
-// benchmark; assimp's operator new goes through them too). Without assimp
-// the engine's figures stand alone.
+// benchmark; the peers' operator new goes through them too). Without a
+// peer installed the engine's figures stand without it.
 //
 // No universe is made: the reader needs none.
 #include <benchmark/benchmark.h>
@@ -24,10 +26,15 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #ifdef KEL_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#endif
+
+#ifdef KEL_HAVE_TINYOBJ
+#include <tiny_obj_loader.h>
 #endif
 
 #include "core/object.h"
@@ -150,11 +157,48 @@ void BM_ObjAssimp(benchmark::State& state) {
 }
 #endif
 
+#ifdef KEL_HAVE_TINYOBJ
+// One whole read: the attribute arrays and the shapes' index lists.
+bool load_tinyobj(const std::string& path, unsigned* faces) {
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), nullptr, false))
+        return false;
+    *faces = 0;
+    for (const tinyobj::shape_t& shape : shapes)
+        *faces += static_cast<unsigned>(shape.mesh.num_face_vertices.size());
+    benchmark::DoNotOptimize(attrib.vertices.data());
+    return true;
+}
+
+void BM_ObjTinyobj(benchmark::State& state) {
+    const File& f = sphere(static_cast<int>(state.range(0)));
+    unsigned faces = 0;
+    count_start();
+    bool ok = load_tinyobj(f.path, &faces);
+    g_heap.on = false;
+    double peak = static_cast<double>(g_heap.peak);
+    if (!ok) {
+        state.SkipWithError("tinyobjloader did not load the file");
+        return;
+    }
+    state.counters["polygons"] = faces;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load_tinyobj(f.path, &faces));
+    report(state, f.triangles, peak);
+}
+#endif
+
 // 29 cells a side: 10 092 triangles; 91: 99 372; 289: 1 002 252.
 #define SIZES ->Arg(29)->Arg(91)->Arg(289)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ObjEngine) SIZES;
 #ifdef KEL_HAVE_ASSIMP
 BENCHMARK(BM_ObjAssimp) SIZES;
+#endif
+#ifdef KEL_HAVE_TINYOBJ
+BENCHMARK(BM_ObjTinyobj) SIZES;
 #endif
 
 } // namespace

@@ -32,7 +32,11 @@
 #include "core/renderer.h"
 #include "core/universe.h"
 #include "core/vertex.h"
-#include "ziz.h"
+#include "ziz/object.h"
+#include "ziz/poly.h"
+#include "ziz/services.h"
+#include "ziz/vecmath.h"
+#include "ziz/vertex.h"
 
 /* Squared length below which a summed smooth normal has no direction. */
 #define BUILDER_MIN_NORMAL2 1e-06f

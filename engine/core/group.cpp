@@ -8,8 +8,8 @@
 #include "core/group.h"
 
 #include "core/lists.h"
+#include "core/modelio.h"
 #include "ziz/lists.h"
-#include "ziz/model.h"
 #include "ziz/object.h"
 #include "ziz/services.h"
 
@@ -88,7 +88,7 @@ void ZIZgroup_delete(ZIZgroup* group) {
  * and groups them. The load's list is the caller's to free; only its nodes
  * go, the objects stay in the scene. */
 ZIZgroup* ZIZgroup_load(const char* file, float scale, u8 principal, u8 reserved) {
-    ZIZlistnode* loaded = ZIZobject_newmulti(file, scale, principal, reserved);
+    ZIZlistnode* loaded = _ZIZmodelio_get()->loadmulti(file, scale, principal, reserved);
     if (!loaded) return nullptr;
     ZIZgroup* group = ZIZgroup_new();
     u8 added = 0;
@@ -107,7 +107,7 @@ u8 ZIZgroup_save(ZIZgroup* group, const char* file, s16 format) {
     ZIZlistnode* objects = nullptr;
     for (ZIZgroupmember* member = group->first; member; member = member->next)
         if (member->flag == 1) objects = _ZIZlist_newnode(objects, member->object);
-    u8 result = ZIZobject_savemulti(objects, file, format);
+    u8 result = _ZIZmodelio_get()->savemulti(objects, file, format);
     _ZIZlist_free(objects);
     return result;
 }

@@ -11,7 +11,8 @@
 
 #include "core/objgeom.h"
 #include "core/object.h"
-#include "ziz.h"
+#include "ziz/lists.h"
+#include "ziz/services.h"
 
 /* Hangs the chain starting at `moved` in front of *head (chains linked
  * through a `next` field) and empties the source. */

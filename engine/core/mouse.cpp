@@ -33,12 +33,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/renderer.h" // the stereo gap
 #include "core/universe.h"
 #include "core/vecmath.h"
 #include "ziz/sensor.h"
 #include "ziz/services.h"
 #include "ziz/vecmath.h"
-#include "ziz/window.h"
+#include "ziz/windowrec.h"
 #include "win32/system.h" // w32_clock
 
 /* ---- Constants ---------------------------------------------------------- */
@@ -127,7 +128,7 @@ void _ZIZmouse_readposition(ZIZsensor* sensor) {
     mouse->centrex = (float)window->width / 2.0f;
     mouse->motionx = mouse->x;
     if (window->stereotype == ZIZ_STEREO_ABOVE) {
-        const s32 gap = ZIZwindow_getstereogap();
+        const s32 gap = _ZIZrenderer_get()->stereogap();
         const s32 half = (window->height - gap) / 2;
         mouse->motiony = gap + half < mouse->y ? mouse->y - half - gap : mouse->y;
         mouse->centrey = (float)half / 2.0f;

@@ -24,7 +24,11 @@
 #include "core/poly.h"
 #include "core/renderer.h"
 #include "core/universe.h"
-#include "ziz.h"
+#include "ziz/object.h"
+#include "ziz/poly.h"
+#include "ziz/services.h"
+#include "ziz/settings.h"
+#include "ziz/vertex.h"
 
 static bool live(const ZIZobject* object);
 static bool begin_edit(ZIZobject* object);

@@ -36,7 +36,11 @@
 #include "core/universe.h"
 #include "core/vecmath.h"
 #include "core/vertex.h"
-#include "ziz.h"
+#include "ziz/object.h"
+#include "ziz/poly.h"
+#include "ziz/services.h"
+#include "ziz/vecmath.h"
+#include "ziz/vertex.h"
 
 /* Start values of a bounds search: any real coordinate is inside. */
 #define OBJGEOM_BIG 1.0e38f

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "core/poly.h"
-#include "ziz.h"
+#include "ziz/lists.h"
+#include "ziz/object.h"
+#include "ziz/vecmath.h"
 
 const s16 ZIZ_BOX_EDGES[12][2] = {{0, 1}, {1, 5}, {5, 4}, {4, 0}, {2, 3}, {3, 7},
                                   {7, 6}, {6, 2}, {1, 3}, {0, 2}, {5, 7}, {4, 6}};

@@ -23,12 +23,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/renderer.h" // the stereo gap
 #include "core/universe.h"
 #include "core/viewpoint.h"
 #include "ziz/lists.h"
 #include "ziz/object.h"
 #include "ziz/vecmath.h"
-#include "ziz/window.h"
+#include "ziz/windowrec.h"
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -124,7 +125,7 @@ bool _ZIZpick_makeray(ZIZwindow* window, const float point[2]) {
     const float x0 = 0.0f, w = (float)window->width;
     float y0 = 0.0f, h = (float)window->height;
     if (window->stereotype == ZIZ_STEREO_ABOVE) {
-        const s32 gap = ZIZwindow_getstereogap();
+        const s32 gap = _ZIZrenderer_get()->stereogap();
         const s32 half = (window->height - gap) / 2;
         if (py <= (float)half) {
             h = (float)half;

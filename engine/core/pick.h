@@ -8,7 +8,7 @@
 #define CORE_PICK_H
 
 #include "ziz/records.h"
-#include "ziz/window.h"
+#include "ziz/windowrec.h"
 
 /* The nearest polygon under a window point (pixels from the window's
  * top-left corner): the static scenery, then every visible object in the

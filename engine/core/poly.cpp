@@ -30,7 +30,10 @@
 #include "core/renderer.h"
 #include "core/universe.h"
 #include "core/vertex.h"
-#include "ziz.h"
+#include "ziz/object.h"
+#include "ziz/poly.h"
+#include "ziz/services.h"
+#include "ziz/vecmath.h"
 
 /* Colour bytes and flag byte of a new polygon: opaque white. */
 #define POLY_WHITE 0xFF

@@ -27,7 +27,9 @@
 #include "core/poly.h"
 #include "core/universe.h"
 #include "core/vecmath.h"
-#include "ziz.h"
+#include "ziz/poly.h"
+#include "ziz/services.h"
+#include "ziz/vecmath.h"
 
 /* A collinearity allowance of the corner test: ZIZ_TOLERANCE squared, since
  * the turn is the cross product of two edge vectors. */

@@ -38,7 +38,10 @@
 #include "core/poly.h"
 #include "core/polygeom.h"
 #include "core/renderer.h"
-#include "ziz.h"
+#include "ziz/object.h"
+#include "ziz/services.h"
+#include "ziz/vecmath.h"
+#include "ziz/vertex.h"
 
 /* Shorter vectors than this count as having no direction in the diagonal
  * test's angle comparison. */

@@ -26,7 +26,10 @@
 
 #include "core/builder.h"
 #include "core/object.h"
-#include "ziz.h"
+#include "ziz/lists.h"
+#include "ziz/object.h"
+#include "ziz/poly.h"
+#include "ziz/vertex.h"
 
 /* A full turn and half a turn, as the makers have always stepped them: the
  * single-precision values for the sides of cylinders and cones, the exact

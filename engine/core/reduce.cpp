@@ -33,7 +33,9 @@
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "core/viewstate.h"
-#include "ziz.h"
+#include "ziz/object.h"
+#include "ziz/vecmath.h"
+#include "ziz/vertex.h"
 
 /* A search for the closest pair of clusters stops at a pair closer than
  * this fraction of a pixel: nothing closer could change what is seen. */

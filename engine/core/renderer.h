@@ -4,9 +4,11 @@
  * of the renderer (the display steps of universe creation and deletion, the
  * message pump, drawing every window in the frame pass, the background
  * colour, the static hook, cull boxes and window deletion, polygon textures
- * and the texture images) is one table of entry points. The renderer exports a single link-level symbol,
- * _ZIZrender_getapi, that fills the table; the core takes it when the
- * display opens (_ZIZdisplay_open) and calls only through it.
+ * and the texture images) is one table of entry points. The core names
+ * nothing of the renderer: the layer above it (run/display.cpp) installs the
+ * renderer's table before the universe is made, and the core calls only
+ * through it. Until one is installed the core's own empty table stands in
+ * (nothing drawn, no texture made, no window).
  *
  * Every slot is always set; a renderer that has nothing to do for one
  * supplies an empty function, so callers never test for null.
@@ -17,7 +19,7 @@
 #include "ziz/records.h"
 
 /* Bumped whenever a slot is added, removed or changes meaning. */
-#define ZIZ_RENDERER_VERSION 3
+#define ZIZ_RENDERER_VERSION 4
 
 struct _ZIZrenderer {
     int version; /* ZIZ_RENDERER_VERSION of the renderer that filled it */
@@ -40,6 +42,8 @@ struct _ZIZrenderer {
     void (*deletecullbox)(ZIZcullbox* box);
     /* Deletes one 3D window (null: nothing); the window is invalid after. */
     void (*deletewindow)(ZIZwindow* window);
+    /* Pixels between the halves of an above/below stereo window. */
+    int (*stereogap)();
 
     /* Polygon textures (ziz/texture.h). */
     /* Frees a texture record, releasing its image (null: nothing). */
@@ -88,14 +92,11 @@ struct _ZIZrenderer {
     void (*setattenuation)(ZIZlight* light, float constant, float linear, float quadratic);
 };
 
-/* Exported by the renderer: its table, filled in full. Never null. */
-const _ZIZrenderer* _ZIZrender_getapi();
-
-/* The table the core calls through: the one taken when the display opened,
- * or the renderer's own before any display was opened. Never null. */
+/* The table the core calls through: the one installed last, or the core's
+ * empty table before any was installed. Never null. */
 const _ZIZrenderer* _ZIZrenderer_get();
 
-/* Takes the renderer's table (display open). */
-void _ZIZrenderer_install();
+/* Installs a renderer's table (null: the empty table again). */
+void _ZIZrenderer_install(const _ZIZrenderer* table);
 
 #endif

@@ -32,7 +32,6 @@
 
 #include "core/universe.h"
 #include "core/vecmath.h"
-#include "ziz/devices.h"
 #include "ziz/light.h"
 #include "ziz/object.h"
 #include "ziz/sensor.h"
@@ -47,6 +46,13 @@
 #define SENSOR_SENSITIVITY 1.0f
 #define SENSOR_ANGULAR_RATE 0.087266f
 
+/* ---- Module state ------------------------------------------------------- */
+
+/* Closes a sensor's serial port: the serial layer's, installed from above
+ * (the core names nothing of the devices). Null until then; a port can
+ * only have come from that layer. */
+static void (*PORTCLOSE)(ZIZserialport* port) = nullptr;
+
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
 static void record_reset(ZIZsensor* sensor);
@@ -55,6 +61,7 @@ static void detach_everywhere(ZIZsensor* sensor);
 static void unlink_sensor(ZIZsensor* sensor);
 static void reexpress(ZIZsensor* sensor);
 static bool record_is_expressed(const ZIZsensor* sensor);
+static void close_port(ZIZserialport* port);
 
 /* ---- Creation, deletion and the frame ----------------------------------- */
 
@@ -79,7 +86,7 @@ ZIZsensor* ZIZsensor_new(ZIZsensor_openfn open, ZIZsensor_closefn close, ZIZsens
          * the sensor owns. The close function is not called: nothing was
          * opened. */
         free_blocks(sensor);
-        if (sensor->serial != nullptr) ZIZserial_close(sensor->serial);
+        if (sensor->serial != nullptr) close_port(sensor->serial);
         ZIZfree(sensor);
         return nullptr;
     }
@@ -94,7 +101,7 @@ void ZIZsensor_delete(ZIZsensor* sensor) {
     if (sensor->mode != ZIZ_SENSOR_NODEVICE && sensor->close != nullptr) sensor->close(sensor);
     free_blocks(sensor);
     if (sensor->serial != nullptr) {
-        ZIZserial_close(sensor->serial);
+        close_port(sensor->serial);
         sensor->serial = nullptr;
     }
     unlink_sensor(sensor);
@@ -266,7 +273,15 @@ s16 ZIZsensor_getunit(ZIZsensor* sensor) {
     return sensor != nullptr ? sensor->unit : (s16)-1;
 }
 
+void _ZIZsensor_setportclose(void (*close)(ZIZserialport* port)) {
+    PORTCLOSE = close;
+}
+
 /* ---- Helpers ------------------------------------------------------------ */
+
+static void close_port(ZIZserialport* port) {
+    if (PORTCLOSE != nullptr) PORTCLOSE(port);
+}
 
 /* Both records to no motion at the origin; the re-expression memory agrees
  * with the record (no motion is the same in every frame). */

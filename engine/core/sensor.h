@@ -11,4 +11,9 @@
  * the list ends empty. Nothing without a universe. */
 void _ZIZsensor_deleteall();
 
+/* Installs the function that closes (and frees) a sensor's serial port when
+ * the sensor goes or its driver fails to open; the serial layer's, put in
+ * by the layer above the core. */
+void _ZIZsensor_setportclose(void (*close)(ZIZserialport* port));
+
 #endif

@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/modelio.h"
 #include "core/universe.h"
-#include "ziz/model.h"
 #include "ziz/object.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
@@ -61,7 +61,7 @@ ZIZsequence* ZIZsequence_new(const char* name, s16 count, double period, u8 prin
     for (s16 i = 0; i < count; i++) {
         char* file = frame_file(name, i);
         ZIZpose view = {{0, 0, 0}, {0, 0, 0, 1}};
-        frames[i] = ZIZobject_new(file, &view, 1.0f, principal, reserved);
+        frames[i] = _ZIZmodelio_get()->load(file, &view, 1.0f, principal, reserved);
         ZIZfree(file);
         if (frames[i] == nullptr) {
             release_frames(frames, i);

@@ -1,12 +1,10 @@
 /* core/services.cpp: the engine's small services: the four-level report
  * writer and its wrappers, allocation that never returns null, the clock and
  * frame time, sleep, the pseudo-random generator, directory listings, the
- * wait cursor, lower-casing, colour-word conversions, and the display steps
- * that universe creation and deletion run.
+ * wait cursor, lower-casing and colour-word conversions.
  *
  * Everything platform-bound goes through the Win32 subset (message box,
- * directory search, clock, sleep, cursors) or, for the display, through the
- * renderer; nothing here touches a toolkit.
+ * directory search, clock, sleep, cursors); nothing here touches a toolkit.
  */
 #include "core/services.h"
 
@@ -18,9 +16,6 @@
 #include <cstring>
 
 #include "core/pool.h"     // records freed or grown out of the pool
-#include "core/renderer.h" // the renderer table: opening and closing the display
-#include "core/universe.h"  // _ZIZuniverse_get: the display byte's home
-#include "core/viewstate.h" // _ZIZview_setdisplay: the display size
 #include "win32/msgbox.h"   // MessageBoxA: the fatal box
 #include "win32/system.h"   // FindFirstFileA family, w32_clock, Sleep
 #include "win32/winuser.h"  // LoadCursorA, SetCursor: the wait cursor
@@ -298,25 +293,6 @@ int ZIZrandom(int n) {
 
 void _ZIZrandom_step() {
     (void)ZIZrandom(-87634);
-}
-
-/* ---- Display ------------------------------------------------------------ */
-
-void _ZIZdisplay_open(s32 displaymode, s32 windowflags) {
-    // The renderer writes the size only when it made the base window, so a
-    // size still negative afterwards means there is no window to measure.
-    s16 width = -1, height = -1;
-    _ZIZrenderer_install();
-    u8 display = _ZIZrenderer_get()->openbasewindow(displaymode, windowflags, &width, &height);
-    _ZIZrandom_step();
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr) return;
-    if (width >= 0 && height >= 0) _ZIZview_setdisplay(width, height);
-    universe->display = display;
-}
-
-void _ZIZdisplay_close() {
-    _ZIZrenderer_get()->closedisplay();
 }
 
 /* ---- Directory listing -------------------------------------------------- */

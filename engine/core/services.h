@@ -1,8 +1,8 @@
 /* core/services.h: the engine-internal side of the small services (see
  * ziz/services.h for the public operations): the common report writer, the
- * random step of the display opening, the display steps of universe creation
- * and deletion, the registration point through which the universe module
- * lets a fatal report delete the universe, and the reset used by tests.
+ * random step of the display opening (run/display.h has the display steps),
+ * the registration point through which universe creation lets a fatal
+ * report delete the universe, and the reset used by tests.
  */
 #ifndef CORE_SERVICES_H
 #define CORE_SERVICES_H
@@ -48,22 +48,6 @@ void _ZIZreport_error(const char* format, ...);
 
 /* Draws one random value and drops it (advances the generator by one draw). */
 void _ZIZrandom_step();
-
-/* The display step of universe creation, run once by ZIZuniverse_new after
- * the universe record exists: the renderer opens the base 3D window and the
- * engine's OpenGL context (ZIZgl_openbasewindow, which takes both arguments;
- * a window that cannot be made is the fatal report "Could not create base
- * window\n" there), the random generator advances by one draw, then the base
- * window's width and height become the display size (from which viewpoints
- * compute their projection scales) and the renderer's byte the universe's
- * display byte. Without a universe the renderer opens nothing, and neither
- * the display size nor any universe changes (the draw still happens). */
-void _ZIZdisplay_open(s32 displaymode, s32 windowflags);
-
-/* The display step of universe deletion: deletes the engine's OpenGL
- * rendering context when there is one (and the bitmap fonts that live in
- * it). Nothing when there is none. */
-void _ZIZdisplay_close();
 
 /* Installs the function that a fatal report runs to delete the universe
  * before the process exits; null removes it. The universe module installs

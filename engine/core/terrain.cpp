@@ -34,7 +34,9 @@
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "win32/system.h"
-#include "ziz.h"
+#include "ziz/object.h"
+#include "ziz/services.h"
+#include "ziz/vertex.h"
 
 /* Start values of running minima and maxima. */
 #define TERRAIN_HUGE 1e38f

@@ -23,12 +23,12 @@
 
 #include "core/lists.h"
 #include "core/merge.h"
+#include "core/modelio.h"
 #include "core/object.h"
 #include "core/objgeom.h"
 #include "core/poly.h"
 #include "core/universe.h"
 #include "ziz/lists.h"
-#include "ziz/model.h"
 #include "ziz/object.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
@@ -62,7 +62,7 @@ static ZIZobject* place_copy(ZIZobject* glyph, float offset);
  * universe's object list as templates. */
 ZIZfont* ZIZfont_load(const char* file) {
     if (file == nullptr || _ZIZuniverse_get() == nullptr) return nullptr;
-    const char* found = ZIZmodel_find(file);
+    const char* found = _ZIZmodelio_get()->find(file);
     if (found == nullptr) {
         ZIZreport_warning("Couldn't find 3D font file %s\n", file);
         return nullptr;
@@ -73,7 +73,7 @@ ZIZfont* ZIZfont_load(const char* file) {
     ZIZfree(path);
     if (stream == nullptr) return nullptr;
     ZIZpose view;
-    ZIZlistnode* objects = ZIZnff_readobjects(stream, file, &view, 1.0f, 0, 0, 0);
+    ZIZlistnode* objects = _ZIZmodelio_get()->readnff(stream, file, &view, 1.0f, 0, 0, 0);
     std::fclose(stream);
     if (objects == nullptr) {
         ZIZreport_warning("File %s doesn't contain usable 3D letters\n", file);

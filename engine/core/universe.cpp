@@ -6,7 +6,8 @@
  * option bytes) and the state of the simulation frame. This module makes,
  * clears, resets and deletes it, walks and searches its lists, computes its
  * bounds, and keeps the enter and exit hooks run when a universe file is
- * entered or left. The frame itself is core/frame.cpp.
+ * entered or left. The frame itself, the display and the windows are
+ * conducted from above (run/).
  *
  * Life of the universe:
  *
@@ -33,7 +34,6 @@
 #include <malloc.h>
 #endif
 
-#include "core/frame.h"
 #include "core/lists.h"
 #include "core/portal.h"
 #include "core/settings.h"
@@ -43,7 +43,6 @@
 #include "core/renderer.h"
 #include "core/sensor.h"
 #include "core/services.h"
-#include "core/uniwindow.h"
 #include "core/vecmath.h"
 #include "core/version.h"
 #include "core/viewpoint.h"
@@ -56,7 +55,6 @@
 #include "ziz/settings.h"
 #include "ziz/universe.h"
 #include "ziz/viewpoint.h"
-#include "ziz/window.h"
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -107,9 +105,7 @@ static struct {
 
 static void universe_defaults(ZIZuniverse* universe);
 static void universe_fromsettings(ZIZuniverse* universe);
-static void universe_fatalcleanup();
 static void universe_viewquery(float q[4]);
-static void universe_discard(ZIZuniverse* universe);
 static void hooks_free(ZIZhook** list);
 static ZIZhook* hooks_find(ZIZhook* list, const char* basename);
 static void hooks_set(ZIZhook** list, ZIZactionfn* global, const char* name, ZIZactionfn fn);
@@ -140,15 +136,16 @@ static void keep_heap_top() {
 #endif
 }
 
-/* Makes the one universe: banner, record, settings (defaults, then the
- * settings file), the default viewpoint as current, then the display with
- * its base window. When the display cannot be opened there is no universe:
- * a warning says so and everything made so far is released. */
-void ZIZuniverse_new(s32 displaymode, s32 windowflags) {
+/* The core's part of making the one universe: banner, record, settings
+ * (defaults, then the settings file), the fatal clean-up, the default
+ * viewpoint as current. The display is opened above (run/display.cpp); the
+ * universe's graphics byte is 0 until the renderer has its base window.
+ * Null, with a warning, when a universe exists already. */
+ZIZuniverse* _ZIZuniverse_create(void (*fatalcleanup)()) {
     if (UNI.universe != nullptr) {
         /* Replacing the universe would orphan its windows and records. */
         ZIZreport_warning("A universe exists already: ZIZuniverse_new ignored.\n");
-        return;
+        return nullptr;
     }
     keep_heap_top();
     ZIZreport_message("%s\n", _ZIZversion_banner());
@@ -163,29 +160,26 @@ void ZIZuniverse_new(s32 displaymode, s32 windowflags) {
     ZIZres_read(universe->settings);
     universe_fromsettings(universe);
 
-    _ZIZservices_setfatalcleanup(universe_fatalcleanup);
+    _ZIZservices_setfatalcleanup(fatalcleanup);
     _ZIZframe_setviewquery(universe_viewquery);
 
     universe->viewpoint = ZIZviewpoint_new();
     _ZIZviewpoint_refresh(universe->viewpoint);
 
     universe->graphicsready = 0;
-    _ZIZdisplay_open(displaymode, windowflags);
-    if (universe->graphicsready != UNIVERSE_GRAPHICS_READY) {
-        ZIZreport_warning("Could not open the display: no universe was created.\n");
-        _ZIZuniverse_closewindows(universe);
-        universe_discard(universe);
-        return;
-    }
-    ZIZviewpoint_setviewangle(universe->viewpoint, universe->settings->viewangle);
+    return universe;
 }
 
-/* Tears everything down: sensors (closing their devices), paths, fonts, the
- * scene, lights, viewpoints, hooks, windows and the display. Afterwards
- * there is no universe; a later ZIZuniverse_new makes a fresh one. */
-void ZIZuniverse_delete(void) {
+bool _ZIZuniverse_graphicsready(const ZIZuniverse* universe) {
+    return universe != nullptr && universe->graphicsready == UNIVERSE_GRAPHICS_READY;
+}
+
+/* The core's part of tearing everything down: sensors (closing their
+ * devices), paths, fonts, the scene, lights, viewpoints and hooks. The
+ * windows and the display go above; _ZIZuniverse_discard ends it. */
+ZIZuniverse* _ZIZuniverse_teardown() {
     ZIZuniverse* universe = UNI.universe;
-    if (universe == nullptr || UNI.deleting) return;
+    if (universe == nullptr || UNI.deleting) return nullptr;
     UNI.deleting = 1;
 
     _ZIZsensor_deleteall();
@@ -214,10 +208,7 @@ void ZIZuniverse_delete(void) {
     universe->viewpoint = nullptr;
     hooks_free(&UNI.enterhooks);
     hooks_free(&UNI.exithooks);
-
-    _ZIZuniverse_closewindows(universe);
-    universe_discard(universe);
-    UNI.deleting = 0;
+    return universe;
 }
 
 /* Empties the scene before a load. Viewpoints, windows, lights, sensors,
@@ -867,11 +858,6 @@ static void universe_fromsettings(ZIZuniverse* universe) {
     universe->rotationsign = s->rotsign;
 }
 
-/* What a fatal report runs before the process ends. */
-static void universe_fatalcleanup() {
-    ZIZuniverse_delete();
-}
-
 /* Frame 2 of the motion operations: the current viewpoint's orientation. */
 static void universe_viewquery(float q[4]) {
     const ZIZviewpoint* vp = UNI.universe != nullptr ? UNI.universe->viewpoint : nullptr;
@@ -883,9 +869,7 @@ static void universe_viewquery(float q[4]) {
     std::memcpy(q, vp->orientation, 4 * sizeof(float));
 }
 
-/* Forgets the universe and frees its remains: the viewpoints left on its
- * list, its name, settings and record. Afterwards there is no universe. */
-static void universe_discard(ZIZuniverse* universe) {
+void _ZIZuniverse_discard(ZIZuniverse* universe) {
     for (ZIZviewpoint *vp = universe->viewpoints, *next; vp != nullptr; vp = next) {
         next = vp->next;
         ZIZviewpoint_free(vp);
@@ -896,6 +880,7 @@ static void universe_discard(ZIZuniverse* universe) {
     ZIZfree(universe->name);
     ZIZwinparams_delete(universe->settings);
     ZIZfree(universe);
+    UNI.deleting = 0;
 }
 
 static void hooks_free(ZIZhook** list) {

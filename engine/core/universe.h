@@ -18,6 +18,28 @@
 /* The one universe, or null when there is none. */
 ZIZuniverse* _ZIZuniverse_get();
 
+/* The core's part of ZIZuniverse_new: banner, record, settings, the fatal
+ * clean-up (fatalcleanup, run by a fatal report), the default viewpoint as
+ * current; the graphics byte 0. Null, with the warning "A universe exists
+ * already: ZIZuniverse_new ignored.\n", when there is one already. */
+ZIZuniverse* _ZIZuniverse_create(void (*fatalcleanup)());
+
+/* True once the renderer has the universe's base window (its graphics byte
+ * set by the display step); false for null. */
+bool _ZIZuniverse_graphicsready(const ZIZuniverse* universe);
+
+/* The core's part of ZIZuniverse_delete: sensors (closing their devices),
+ * paths, fonts, the scene, lights, viewpoints and hooks go. Returns the
+ * universe for its windows and display to be closed, then discarded; null
+ * when there is none or a deletion is running already (a fatal report
+ * raised during one must not delete again). */
+ZIZuniverse* _ZIZuniverse_teardown();
+
+/* Forgets the universe and frees its remains: the viewpoints left on its
+ * list, its name, settings and record; the fatal clean-up is removed.
+ * Afterwards there is no universe. */
+void _ZIZuniverse_discard(ZIZuniverse* universe);
+
 /* Clears the universe's view-unchanged flag so that the renderer's static
  * hook learns that something visible changed. Nothing without a universe. */
 void _ZIZuniverse_touch();

@@ -18,7 +18,11 @@
 
 #include "core/poly.h"
 #include "core/pool.h"
-#include "ziz.h"
+#include "ziz/lists.h"
+#include "ziz/poly.h"
+#include "ziz/services.h"
+#include "ziz/vecmath.h"
+#include "ziz/vertex.h"
 
 ZIZvertex* _ZIZvertex_alloc() {
     ZIZvertex* vertex = static_cast<ZIZvertex*>(_ZIZpool_alloc(sizeof(ZIZvertex)));

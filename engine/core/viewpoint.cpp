@@ -30,7 +30,7 @@
 #include "ziz/settings.h"
 #include "ziz/universe.h"
 #include "ziz/viewpoint.h"
-#include "ziz/window.h"
+#include "ziz/windowrec.h"
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -116,9 +116,8 @@ void ZIZviewpoint_free(ZIZviewpoint* viewpoint) {
     if (*link == nullptr) return;
     *link = viewpoint->next;
 
-    for (ZIZwindow* window = ZIZuniverse_getwindows(); window != nullptr;
-         window = ZIZwindow_next(window)) {
-        if (ZIZwindow_getviewpoint(window) == viewpoint) ZIZwindow_setviewpoint(window, nullptr);
+    for (ZIZwindow* window = universe->windows; window != nullptr; window = window->next) {
+        if (window->viewpoint == viewpoint) window->viewpoint = nullptr;
     }
     if (universe->viewpoint == viewpoint) universe->viewpoint = nullptr;
 
@@ -514,31 +513,6 @@ void ZIZviewpoint_seteyeoffset(ZIZviewpoint* viewpoint, const float translation[
     std::memmove(viewpoint->eyeoffset, translation, 3 * sizeof(float));
     std::memmove(viewpoint->eyerotation, rotation, 4 * sizeof(float));
     viewpoint->eyeframe = frame;
-}
-
-void ZIZviewpoint_geteye(ZIZviewpoint* viewpoint, u8 eye, float* left, float* right, float* bottom,
-                         float* top, float* hither, float* yon) {
-    if (viewpoint == nullptr || eye > 1) return;
-    for (ZIZwindow* window = ZIZuniverse_getwindows(); window != nullptr;
-         window = ZIZwindow_next(window)) {
-        if (ZIZwindow_getviewpoint(window) == viewpoint) {
-            ZIZwindow_geteye(window, (char)eye, left, right, bottom, top, hither, yon);
-            return;
-        }
-    }
-}
-
-/* Every window that shows the viewpoint takes the eye's values; the window
- * raises a near value at or below the tolerance to it. */
-void ZIZviewpoint_seteye(ZIZviewpoint* viewpoint, u8 eye, float left, float right, float bottom,
-                         float top, float hither, float yon) {
-    if (viewpoint == nullptr || eye > 1) return;
-    if (hither <= ZIZ_TOLERANCE) hither = ZIZ_TOLERANCE;
-    for (ZIZwindow* window = ZIZuniverse_getwindows(); window != nullptr;
-         window = ZIZwindow_next(window)) {
-        if (ZIZwindow_getviewpoint(window) == viewpoint)
-            ZIZwindow_seteye(window, (char)eye, left, right, bottom, top, hither, yon);
-    }
 }
 
 /* Rows 0 to 2 are the columns of the orientation's matrix, row 3 the

@@ -19,6 +19,7 @@
 #include "ziz/light.h"
 #include "ziz/path.h"
 #include "ziz/sensor.h"
+#include "ziz/windowrec.h"
 #include "ziz/window.h"
 #include "ziz/render.h"
 #include "ziz/texture.h"

@@ -31,7 +31,7 @@
 struct ZIZlistnode;   /* engine list node {data, next}: ziz/lists.h */
 struct ZIZsettings;   /* window and rendering defaults: ziz/settings.h */
 struct ZIZserialport; /* an open serial port: ziz/devices.h */
-struct ZIZwindow;     /* a 3D window: ziz/window.h */
+struct ZIZwindow;     /* a 3D window: ziz/windowrec.h */
 
 /* Records defined below, named before use. */
 struct ZIZuniverse;

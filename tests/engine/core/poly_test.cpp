@@ -16,6 +16,7 @@
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "cube_fixture.h"
+#include "render/renderapi.h"
 #include "win32/msgbox.h"
 #include "ziz.h"
 #include "../report_capture.h"
@@ -36,7 +37,12 @@ void ExpectVec(const float* got, float x, float y, float z, float eps = kEps) {
 
 class PolyTest : public ::testing::Test {
   protected:
-    void SetUp() override { _ZIZpoly_reset(); }
+    // Polygons carry the renderer's texture records: the renderer's table
+    // stands installed as the layer above the core puts it in.
+    void SetUp() override {
+        _ZIZpoly_reset();
+        _ZIZrenderer_install(_ZIZrender_getapi());
+    }
     void TearDown() override {
         for (ZIZobject* object : objects_)
             _ZIZobject_free(object);

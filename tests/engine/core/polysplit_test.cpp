@@ -21,6 +21,7 @@
 #include "core/poly.h"
 #include "core/polysplit.h"
 #include "core/vertex.h"
+#include "render/renderapi.h"
 #include "ziz.h"
 
 namespace {
@@ -109,6 +110,9 @@ float MinTurn(const Ring& ring, const float n[3]) {
 
 class SplitTest : public ::testing::Test {
   protected:
+    // Pieces of a textured polygon keep the renderer's texture records: the
+    // renderer's table stands installed as the layer above the core puts it.
+    void SetUp() override { _ZIZrenderer_install(_ZIZrender_getapi()); }
     void TearDown() override {
         for (ZIZobject* object : objects_)
             _ZIZobject_free(object);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/services.h"
+#include "run/display.h" // _ZIZdisplay_open, _ZIZdisplay_close
 #include "core/settings.h"
 #include "core/universe.h"
 #include "core/viewstate.h"

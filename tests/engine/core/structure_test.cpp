@@ -28,6 +28,15 @@ const Wall kWalls[] = {
     {"app", "core/"},            {"app", "render/"},          {"app", "win32/"},
     {"app", "Q"},                {"engine/formats", "xvt/"},  {"engine/devices", "xvt/"},
     {"engine/include", "xvt/"},  {"tests/engine", "xvt/"},
+    // The core names nothing above it, not even through the public headers
+    // of the floors above (ziz.h includes them all).
+    {"engine/core", "run/"},     {"engine/core", "ziz.h"},    {"engine/core", "ziz/window.h"},
+    {"engine/core", "ziz/render.h"}, {"engine/core", "ziz/texture.h"},
+    {"engine/core", "ziz/model.h"},  {"engine/core", "ziz/devices.h"},
+    // The conductor is on top: no floor below it reaches it.
+    {"engine/render", "run/"},   {"engine/devices", "run/"},  {"engine/formats", "run/"},
+    {"engine/include", "run/"},  {"engine/devices", "formats/"}, {"engine/render", "devices/"},
+    {"engine/devices", "ziz/model.h"},
 };
 
 // The application's floors: each includes only the floors below it.
@@ -116,11 +125,21 @@ TEST(Structure, APlantedForbiddenIncludeIsFound) {
     const fs::path dir = fs::temp_directory_path() / "kel_structure_test";
     fs::create_directories(dir);
     {
-        std::ofstream(dir / "planted.cpp") << "#include \"core/x.h\"\n  #include <render/draw.h>\n";
+        std::ofstream(dir / "planted.cpp") << "#include \"core/x.h\"\n  #include <render/draw.h>\n"
+                                              "#include \"ziz/windowrec.h\"\n";
+        std::ofstream(dir / "core.cpp") << "#include \"ziz/object.h\"\n#include \"ziz/model.h\"\n"
+                                           "#include \"ziz.h\"\n#include \"run/frame.h\"\n";
     }
     EXPECT_NE(offending_includes(dir / "planted.cpp", "render/"), "");
     EXPECT_NE(offending_includes(dir / "planted.cpp", "core/"), "");
     EXPECT_EQ(offending_includes(dir / "planted.cpp", "formats/"), "");
+    // A public header of a floor above the core is found by its exact name;
+    // the window record's own header is not taken for the windows' header.
+    EXPECT_EQ(offending_includes(dir / "planted.cpp", "ziz/window.h"), "");
+    EXPECT_NE(offending_includes(dir / "core.cpp", "ziz/model.h"), "");
+    EXPECT_NE(offending_includes(dir / "core.cpp", "ziz.h"), "");
+    EXPECT_NE(offending_includes(dir / "core.cpp", "run/"), "");
+    EXPECT_EQ(offending_includes(dir / "core.cpp", "ziz/devices.h"), "");
     fs::remove_all(dir);
 }
 

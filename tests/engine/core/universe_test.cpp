@@ -10,7 +10,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "core/frame.h"
+#include "run/frame.h"
 #include "core/lists.h"
 #include "core/object.h"
 #include "core/objhit.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/frame.h"
+#include "run/frame.h"
 #include "core/object.h"
 #include "core/universe.h"
 #include "core/viewpoint.h"

@@ -15,7 +15,7 @@
 #include <map>
 #include <vector>
 
-#include "core/frame.h"
+#include "run/frame.h"
 #include "core/lists.h"
 #include "core/object.h"
 #include "core/poly.h"

@@ -1,4 +1,4 @@
-/* core/frame.cpp: the simulation frame, the engine's heartbeat.
+/* run/frame.cpp: the simulation frame, the engine's heartbeat.
  *
  * One pass, in this order:
  *    1. at most one portal crossing (the target file is checked before the
@@ -33,7 +33,7 @@
  * action, tasks, sensor drivers, message handlers): when one of them deleted
  * the universe the pass ends there.
  */
-#include "core/frame.h"
+#include "run/frame.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,15 +1,17 @@
-/* core/uniwindow.cpp: the universe's 3D windows: the window list, the focus
- * window, the background colour every window clears to, and deleting every
- * window when the universe goes. The windows themselves are the renderer's;
- * the ones deleted here go through the renderer table.
+/* run/uniwindow.cpp: the universe's 3D windows: the window list, the focus
+ * window, the background colour every window clears to, a viewpoint's eyes
+ * in the windows that show it, and deleting every window when the universe
+ * goes. The windows themselves are the renderer's; the ones deleted here go
+ * through the renderer table.
  */
-#include "core/uniwindow.h"
+#include "run/uniwindow.h"
 
 #include "core/renderer.h" // setbackground, deletewindow, via _ZIZrenderer_get
-#include "core/services.h" // _ZIZdisplay_close
 #include "core/universe.h" // _ZIZuniverse_get
+#include "run/display.h"   // _ZIZdisplay_close
 #include "ziz/services.h"  // ZIZcolor_from12, ZIZcolor_to12
 #include "ziz/universe.h"
+#include "ziz/viewpoint.h"
 #include "ziz/window.h"    // ZIZwindow_next, ZIZwindow_gethandle, ZIZwindow_setbg, ...
 
 /* ---- Window list and focus ---------------------------------------------- */
@@ -81,6 +83,33 @@ void ZIZuniverse_getbgrgb(u8* red, u8* green, u8* blue) {
     if (red != nullptr) *red = (u8)((bg >> 16) & 0xFF);
     if (green != nullptr) *green = (u8)((bg >> 8) & 0xFF);
     if (blue != nullptr) *blue = (u8)(bg & 0xFF);
+}
+
+/* ---- A viewpoint's eyes -------------------------------------------------- */
+
+void ZIZviewpoint_geteye(ZIZviewpoint* viewpoint, u8 eye, float* left, float* right, float* bottom,
+                         float* top, float* hither, float* yon) {
+    if (viewpoint == nullptr || eye > 1) return;
+    for (ZIZwindow* window = ZIZuniverse_getwindows(); window != nullptr;
+         window = ZIZwindow_next(window)) {
+        if (ZIZwindow_getviewpoint(window) == viewpoint) {
+            ZIZwindow_geteye(window, (char)eye, left, right, bottom, top, hither, yon);
+            return;
+        }
+    }
+}
+
+/* Every window that shows the viewpoint takes the eye's values; the window
+ * raises a near value at or below the tolerance to it. */
+void ZIZviewpoint_seteye(ZIZviewpoint* viewpoint, u8 eye, float left, float right, float bottom,
+                         float top, float hither, float yon) {
+    if (viewpoint == nullptr || eye > 1) return;
+    if (hither <= ZIZ_TOLERANCE) hither = ZIZ_TOLERANCE;
+    for (ZIZwindow* window = ZIZuniverse_getwindows(); window != nullptr;
+         window = ZIZwindow_next(window)) {
+        if (ZIZwindow_getviewpoint(window) == viewpoint)
+            ZIZwindow_seteye(window, (char)eye, left, right, bottom, top, hither, yon);
+    }
 }
 
 /* ---- Engine-internal ---------------------------------------------------- */

@@ -1,11 +1,11 @@
-/* core/frame.h: the engine-internal side of the simulation frame (the public
+/* run/frame.h: the engine-internal side of the simulation frame (the public
  * operations ZIZuniverse_go, ZIZuniverse_go1, the stage order and the frame
  * rate are in ziz/universe.h): the pass state and the reset used by tests.
  * The scene walk the renderer runs for every window and eye is in
  * render/scene.h.
  */
-#ifndef CORE_FRAME_H
-#define CORE_FRAME_H
+#ifndef RUN_FRAME_H
+#define RUN_FRAME_H
 
 #include "ziz/records.h"
 

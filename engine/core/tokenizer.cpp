@@ -1,5 +1,6 @@
-/* formats/tokenizer.cpp: the line tokenizer behind every text file reader
- * of the engine (see ziz/tokenizer.h).
+/* core/tokenizer.cpp: the line tokenizer behind every text file reader
+ * of the engine (see ziz/tokenizer.h): the model readers above and the light
+ * file reader of the core share it, so it sits in the core.
  *
  * The raw line is kept untouched for error reports, while a copy at the
  * same positions is cut into tokens; so a token's offset in the copy is its

@@ -13,12 +13,12 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "core/frame.h"
+#include "run/frame.h"
 #include "render/scene.h"
 #include "core/object.h"
 #include "core/universe.h"
 #include "core/viewstate.h"
-#include "cube_fixture.h"
+#include "../core/cube_fixture.h"
 #include "win32/system.h"
 #include "win32/msgbox.h"
 #include "win32/wingdi.h"

@@ -1,8 +1,8 @@
-/* core/uniwindow.h: the engine-internal side of the universe's windows (the
+/* run/uniwindow.h: the engine-internal side of the universe's windows (the
  * public operations are in ziz/universe.h).
  */
-#ifndef CORE_UNIWINDOW_H
-#define CORE_UNIWINDOW_H
+#ifndef RUN_UNIWINDOW_H
+#define RUN_UNIWINDOW_H
 
 #include "ziz/records.h"
 
