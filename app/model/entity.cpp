@@ -168,8 +168,11 @@ static void transient_release(entity_rec* dep) {
 
 void entity_delete_dependants(entity_rec* e) {
     if (e == nullptr) return;
+    // Removing a selected Polygon or Vertex frees its entity: its kind is
+    // read first.
+    const u32 kind = e->kind;
     selection_remove(e);
-    if (e->kind != KIND_OBJECT) return;
+    if (kind != KIND_OBJECT) return;
 
     // Each walk gathers first and then acts, checking that every victim is
     // still on the list, since one removal may take others with it.

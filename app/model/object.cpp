@@ -290,7 +290,14 @@ void object_open_file() {
     if (!nff_check_distinct(path)) return;
     ZIZobject* obj = object_load_scaled(path, 1.0f, 0, 0);
     if (obj == nullptr) {
-        app_error_pair("object", __LINE__, "unable to load object\n");
+        // The user's file, and the line where its reader stopped when one
+        // did: that is what can be mended, not a place in the program.
+        s32 line = 0;
+        const char* where = ZIZmodel_errorplace(&line);
+        if (where != nullptr)
+            xvt_dlg_error("unable to load object from '%s': line %d of '%s'\n", path, (int)line, where);
+        else
+            xvt_dlg_error("unable to load object from '%s'\n", path);
         return;
     }
 

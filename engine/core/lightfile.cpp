@@ -28,7 +28,6 @@
 #include "core/lightfile.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +35,7 @@
 #include "ziz/light.h"
 #include "ziz/services.h"
 #include "ziz/universe.h"
+#include "win32/system.h" // w32_fopen_regular
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -106,7 +106,7 @@ u8 ZIZlight_save(const char* file) {
 
 u8 ZIZlight_load(const char* file) {
     if (file == nullptr) return 0;
-    std::FILE* in = std::fopen(file, "r");
+    std::FILE* in = w32_fopen_regular(file, "r");
     if (in == nullptr) return 0;
     _ZIZtoken_reader* reader = _ZIZtoken_open(file, in, LIGHTFILE_COMMENT);
     if (reader == nullptr) {
@@ -259,17 +259,11 @@ static bool read_keyword(_ZIZtoken_reader* reader, LightKind kind, const char* t
     return true;
 }
 
-/* n numbers under the label; a value that is not a finite number is
- * refused with the error report like a malformed one. */
+/* n numbers under the label. The tokenizer takes decimal numbers a float
+ * holds only, so a value that is not finite is refused as a malformed one. */
 static bool read_floats(_ZIZtoken_reader* reader, float* values, int n, const char* label) {
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n; i++)
         if (!_ZIZtoken_read_float(reader, &values[i], label)) return false;
-        if (!std::isfinite(values[i])) {
-            (void)_ZIZtoken_error(reader, 0, nullptr);
-            ZIZreport_warning("%s is not a finite number.\n", label);
-            return false;
-        }
-    }
     return true;
 }
 

@@ -6,13 +6,16 @@
  *   Orie  <x> <y> <z> <w>       numbers written with "%f"
  *
  * Every line ends with a line feed; the reader also takes carriage return
- * and line feed. Blanks in the lines match any white space, as scanf's do.
+ * and line feed, blank lines between lines, and any blanks between the
+ * words. A node line may give fewer numbers than written (at least one):
+ * the components it does not give keep the identity pose's values.
  *
  * A path file is outside input. What the reader promises for a bad file: it
  * never crashes, never loops beyond the file's end, and makes at most one
  * node more than the file holds whole node lines for; it returns a path only
- * when the header, the count and every node's two lines are whole, the
- * numbers finite and the quaternions usable, and otherwise null with one
+ * when the header, the count and every node's two lines are whole (each
+ * ended by its line feed, so a file cut short is never taken for a shorter
+ * one), the numbers finite and the quaternions usable, and otherwise null with one
  * warning (or the system's error text when the file does not open). Bytes
  * after the last node are ignored.
  */
@@ -29,6 +32,7 @@
 #include "core/vecmath.h"
 #include "ziz/path.h"
 #include "ziz/services.h"
+#include "win32/system.h" // w32_fopen_regular
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -40,6 +44,10 @@
  * rest of a longer line is skipped. */
 #define PATHFILE_LINE 80
 
+/* Longest node line read whole: four "%f" numbers of the float range
+ * (47 characters each) and the keyword fit with room to spare. */
+#define PATHFILE_NODE_LINE 512
+
 /* Longest node count token read. */
 #define PATHFILE_COUNT_TOKEN 32
 
@@ -48,7 +56,7 @@
 static void report_system_error(const char* file);
 static bool read_header(std::FILE* stream);
 static bool read_count(std::FILE* stream, s32* count);
-static bool line_end(std::FILE* stream);
+static bool read_node_line(std::FILE* stream, const char* keyword, float* values, int n);
 static bool all_finite(const float* values, int count);
 static bool read_nodes(ZIZpath* path, std::FILE* stream, s32 count, const char* file);
 
@@ -92,7 +100,7 @@ ZIZpath* ZIZpath_load(const char* file, ZIZobject* marker) {
     if (file == nullptr || marker == nullptr) return nullptr;
     ZIZpath* path = ZIZpath_new(marker);
     if (path == nullptr) return nullptr;
-    std::FILE* stream = std::fopen(file, "r");
+    std::FILE* stream = w32_fopen_regular(file, "r");
     if (stream == nullptr) {
         report_system_error(file);
         ZIZpath_delete(path);
@@ -123,11 +131,9 @@ u8 _ZIZpathfile_read(std::FILE* stream, const char* file, ZIZpath* path) {
 }
 
 _ZIZpathread _ZIZpathnode_read(ZIZpathnode* node, std::FILE* stream) {
-    float p[3], q[4];
-    if (std::fscanf(stream, "Posi  %f %f %f", &p[0], &p[1], &p[2]) != 3 || !line_end(stream))
-        return ZIZ_PATHREAD_BADLINE;
-    if (std::fscanf(stream, "Orie  %f %f %f %f", &q[0], &q[1], &q[2], &q[3]) != 4 ||
-        !line_end(stream))
+    float p[3] = {0.0f, 0.0f, 0.0f};
+    float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (!read_node_line(stream, "Posi", p, 3) || !read_node_line(stream, "Orie", q, 4))
         return ZIZ_PATHREAD_BADLINE;
     if (!all_finite(p, 3) || !all_finite(q, 4)) return ZIZ_PATHREAD_NONFINITE;
     if (_ZIZquat_isinvalid(q)) return ZIZ_PATHREAD_BADQUAT;
@@ -171,15 +177,40 @@ static bool read_count(std::FILE* stream, s32* count) {
     return true;
 }
 
-/* After the numbers of a line: blanks, an optional carriage return and the
- * line feed; then any further white space (blank lines), as the reader's
- * patterns allow. False when the line does not end there. */
-static bool line_end(std::FILE* stream) {
-    int c;
-    while ((c = std::fgetc(stream)) == ' ' || c == '\t') {
+/* One node line: the keyword, then 1 to n numbers on that line into the
+ * first places of values (the others keep theirs), blanks, the line end,
+ * then any blank lines. False for a missing keyword, no number, a word
+ * that is no number, more than n numbers, or a line without its end. */
+static bool read_node_line(std::FILE* stream, const char* keyword, float* values, int n) {
+    char line[PATHFILE_NODE_LINE];
+    if (std::fgets(line, sizeof line, stream) == nullptr) return false;
+    std::size_t length = std::strlen(line);
+    if (length == 0 || line[length - 1] != '\n') {
+        int c; // too long, or cut off by the end of the file
+        while ((c = std::fgetc(stream)) != EOF && c != '\n') {
+        }
+        return false;
     }
-    if (c == '\r') c = std::fgetc(stream);
-    if (c != '\n') return false;
+    line[--length] = '\0';
+    if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
+    const std::size_t klength = std::strlen(keyword);
+    if (std::strncmp(line, keyword, klength) != 0) return false;
+    const char* p = line + klength;
+    float read[4];
+    int got = 0;
+    for (;;) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (*p == '\0') break;
+        if (got == n) return false;
+        char* end = nullptr;
+        read[got] = std::strtof(p, &end);
+        if (end == p || (*end != '\0' && *end != ' ' && *end != '\t')) return false;
+        got++;
+        p = end;
+    }
+    if (got == 0) return false;
+    std::memcpy(values, read, (std::size_t)got * sizeof(float));
     (void)std::fscanf(stream, " ");
     return true;
 }

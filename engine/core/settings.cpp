@@ -12,6 +12,7 @@
 #include "core/settings.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -192,7 +193,10 @@ void ZIZres_read(ZIZsettings* settings) {
     // Either way the keys come from the path built last, so with neither
     // file present every lookup finds nothing and the defaults stay.
     if (_ZIZres_findini(name) == 0) (void)_ZIZres_findini(FALLBACK_NAME);
+    // One read of the file for all the keys, whatever its size.
+    w32_profile_hold(s_settings.inipath);
     read_keys(settings, s_settings.inipath);
+    w32_profile_release();
 }
 
 /* Parses a colour word: "0x" and 6 hex digits (0xRRGGBB) or "0x" and 3
@@ -215,7 +219,9 @@ static bool parse_color(const char* text, int* color) {
 static bool parse_float(const char* text, float* value) {
     char* end = nullptr;
     double v = std::strtod(text, &end);
-    if (end == text || !std::isfinite(v)) return false;
+    // Checked as the float it becomes: 1e39 is a finite double but an
+    // infinite float.
+    if (end == text || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
     *value = (float)v;
     return true;
 }

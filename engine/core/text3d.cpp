@@ -32,6 +32,7 @@
 #include "ziz/object.h"
 #include "ziz/services.h"
 #include "ziz/settings.h"
+#include "win32/system.h" // w32_fopen_regular
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -69,7 +70,7 @@ ZIZfont* ZIZfont_load(const char* file) {
     }
     /* The search's buffer is overwritten by the next search. */
     char* path = ZIZstring_dup(found);
-    std::FILE* stream = std::fopen(path, "r");
+    std::FILE* stream = w32_fopen_regular(path, "r");
     ZIZfree(path);
     if (stream == nullptr) return nullptr;
     ZIZpose view;

@@ -12,14 +12,25 @@
  */
 #include "ziz/tokenizer.h"
 
+#include <cfloat>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/services.h" // _ZIZreport_error: the caret padding
 #include "ziz/services.h"
+#include "win32/system.h" // w32_fopen_regular
 
 static const char TOKEN_SEPARATORS[] = " \t\r\n";
 static const char TOKEN_CONTINUATION[] = "\\";
+
+/* The first error reported since the last clear: its file and line. */
+static struct {
+    bool set = false;
+    std::string file;
+    int line = 0;
+} FIRST_ERROR;
 
 /* Largest piece of the raw line printed by one message report. */
 static constexpr std::size_t TOKEN_PRINT_PIECE = 400;
@@ -94,7 +105,7 @@ _ZIZtoken_reader* _ZIZtoken_open(const char* filename, std::FILE* stream, const 
     if (!stream) {
         if (!filename)
             return nullptr;
-        stream = std::fopen(filename, "r");
+        stream = w32_fopen_regular(filename, "r");
         if (!stream) {
             ZIZreport_warning("Can't open '%s' for input\n", filename);
             return nullptr;
@@ -252,6 +263,11 @@ int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text) {
     if (!reader || reader->cursor == 0)
         return 0;
     ZIZreport_warning("Line %d in '%s'.\n", reader->line_count, reader->filename);
+    if (!FIRST_ERROR.set) {
+        FIRST_ERROR.set = true;
+        FIRST_ERROR.file = reader->filename;
+        FIRST_ERROR.line = reader->line_count;
+    }
     _ZIZtoken_printline(reader->raw);
 
     int col = 0;
@@ -276,7 +292,61 @@ int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text) {
     return 1;
 }
 
+const char* _ZIZtoken_firsterror(int* line) {
+    if (!FIRST_ERROR.set) return nullptr;
+    if (line) *line = FIRST_ERROR.line;
+    return FIRST_ERROR.file.c_str();
+}
+
+void _ZIZtoken_clearerror() {
+    FIRST_ERROR.set = false;
+    FIRST_ERROR.file.clear();
+    FIRST_ERROR.line = 0;
+}
+
 /* ---- Typed values ---------------------------------------------------------- */
+
+static bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+u8 _ZIZtoken_decimal(const char* text, std::size_t length, float* value, std::size_t* used) {
+    if (used) *used = 0;
+    if (!text || !value) return 0;
+    std::size_t i = 0;
+    if (i < length && (text[i] == '+' || text[i] == '-')) i++;
+    std::size_t digits = 0;
+    for (; i < length && is_digit(text[i]); i++)
+        digits++;
+    if (i < length && text[i] == '.') {
+        for (i++; i < length && is_digit(text[i]); i++)
+            digits++;
+    }
+    if (digits == 0) return 0;
+    bool tiny = false; // a negative exponent: out of range means below it
+    if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t e = i + 1;
+        if (e < length && (text[e] == '+' || text[e] == '-')) tiny = text[e++] == '-';
+        if (e < length && is_digit(text[e])) {
+            while (e < length && is_digit(text[e]))
+                e++;
+            i = e;
+        }
+    }
+    if (used) *used = i;
+    if (i != length) return 0;
+    // from_chars takes no '+' and reads no locale's decimal comma.
+    double d = 0.0;
+    const char* from = text[0] == '+' ? text + 1 : text;
+    const std::from_chars_result r = std::from_chars(from, text + length, d);
+    if (r.ec == std::errc::result_out_of_range && tiny) {
+        d = text[0] == '-' ? -0.0 : 0.0;
+    } else if (r.ec != std::errc() || r.ptr != text + length || !(d >= -FLT_MAX && d <= FLT_MAX)) {
+        return 0;
+    }
+    *value = (float)d;
+    return 1;
+}
 
 u8 _ZIZtoken_read_float(_ZIZtoken_reader* reader, float* value, const char* label) {
     if (!reader || !value)
@@ -289,10 +359,15 @@ u8 _ZIZtoken_read_float(_ZIZtoken_reader* reader, float* value, const char* labe
         ZIZreport_warning("%s missing.\n", label);
         return 0;
     }
-    char* end = token;
-    *value = (float)std::strtod(token, &end);
-    if (*end) {
-        _ZIZtoken_error(reader, (int)(end - token), nullptr);
+    std::size_t used = 0;
+    if (!_ZIZtoken_decimal(token, std::strlen(token), value, &used)) {
+        // What a caller may still look at: the decimal number the token
+        // begins with, as a C conversion would have left it. A number past
+        // the float range stores nothing and is pointed at as a whole.
+        float prefix;
+        const bool range = used > 0 && !_ZIZtoken_decimal(token, used, &prefix, nullptr);
+        if (used > 0 && !range) *value = prefix;
+        _ZIZtoken_error(reader, range ? 0 : (int)used, nullptr);
         ZIZreport_warning("%s invalid.  Remember not to use punctuation.\n", label);
         return 0;
     }

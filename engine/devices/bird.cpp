@@ -22,6 +22,7 @@
 #include "devices/tracker.h"
 #include "ziz/sensor.h"
 #include "ziz/vecmath.h"
+#include "win32/system.h" // w32_fopen_regular
 
 #define BIRD_STALL_MS 500.0
 #define BIRD_LINE 80
@@ -115,7 +116,7 @@ int _ZIZbird_parseconfig(std::FILE* file, u8 block[ZIZ_BIRD_CONFIG_BYTES]) {
 
 int _ZIZbird_readconfig(ZIZsensor* sensor) {
     if (sensor == nullptr) return 0;
-    std::FILE* file = std::fopen(ZIZ_BIRD_CONFIG, "r");
+    std::FILE* file = w32_fopen_regular(ZIZ_BIRD_CONFIG, "r");
     if (file == nullptr) return 0;
     ZIZtime_sleep(700);
     u8 block[1 + ZIZ_BIRD_CONFIG_BYTES];

@@ -9,12 +9,14 @@
  * do not lie in one plane becomes a fan of two-sided triangles.
  *
  * Hostile input: reading stops at the first number that cannot be read
- * (what came before is kept), and the vertex count is checked against the
+ * (what came before is kept; a vertex coordinate that is no decimal number
+ * a float holds is warned about, and leaves the file without faces), and the vertex count is checked against the
  * bytes the file has left before any vertex is made.
  */
 #include "formats/3dg1.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/builder.h"
@@ -24,6 +26,8 @@
 #include "core/poly.h"
 #include "core/polygeom.h"
 #include "formats/nff.h"
+#include "ziz/services.h"
+#include "ziz/tokenizer.h"
 
 /* The 12-bit colours of the colour numbers, taken as |n| mod 16. */
 static const s16 G3D_COLOURS[16] = {0x000, 0x008, 0x080, 0x088, 0x800, 0x808, 0x880, 0x888,
@@ -35,6 +39,20 @@ static constexpr long G3D_MIN_VERTEX_BYTES = 6;
 
 static bool read_int(std::FILE* f, long* value) {
     return std::fscanf(f, "%ld", value) == 1;
+}
+
+/* Longest word a coordinate is read from; a longer one is no number. */
+static constexpr int G3D_WORD = 63;
+
+/* One coordinate: a blank-separated word that is a decimal number a float
+ * holds. A word that is not ("nan", "inf", hex, 1e39, "1,5") gets a warning
+ * naming the vertex, and false. */
+static bool read_coordinate(std::FILE* f, long vertex, float* value) {
+    char word[G3D_WORD + 2];
+    if (std::fscanf(f, "%64s", word) != 1) return false;
+    if (_ZIZtoken_decimal(word, std::strlen(word), value, nullptr)) return true;
+    ZIZreport_warning("3DG1 vertex %ld: '%.*s' is not a decimal number\n", vertex, G3D_WORD, word);
+    return false;
 }
 
 /* Reads and drops count integers; false when one cannot be read. */
@@ -63,7 +81,7 @@ ZIZobject* ZIZ3dg1_readobjects(std::FILE* f, float scale, u8 principal) {
     if (ok) vertices.reserve((std::size_t)count);
     for (long i = 0; ok && i < count; i++) {
         float p[3];
-        ok = std::fscanf(f, "%f %f %f", &p[0], &p[1], &p[2]) == 3;
+        ok = read_coordinate(f, i, &p[0]) && read_coordinate(f, i, &p[1]) && read_coordinate(f, i, &p[2]);
         if (!ok) break;
         float position[3] = {p[0] * scale, -p[1] * scale, p[2] * scale};
         ZIZvertex* v = ZIZvertex_new(position);

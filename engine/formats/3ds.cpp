@@ -71,6 +71,7 @@ struct TdsReader {
     std::string objname, mapname;
     bool magic = false;
     bool boxwarned = false;
+    bool nonfinite = false; /* a float read was a NaN or an infinity */
 };
 
 /* ======================================================================== */
@@ -92,10 +93,18 @@ static bool get_u32(TdsReader* r, std::size_t end, u32* v) {
     return true;
 }
 
+/* A NaN or an infinity fails its chunk (and with it the read): no
+ * coordinate, colour or percentage may be one. */
 static bool get_float(TdsReader* r, std::size_t end, float* v) {
     u32 bits;
     if (!get_u32(r, end, &bits)) return false;
-    std::memcpy(v, &bits, 4);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    if (!std::isfinite(f)) {
+        r->nonfinite = true;
+        return false;
+    }
+    *v = f;
     return true;
 }
 
@@ -531,7 +540,8 @@ ZIZlistnode* ZIZ3ds_readobjects(std::FILE* stream, const char* file, float scale
     if (!file) file = "";
     TdsReader r{};
     std::vector<u8> bytes;
-    if (_ZIZ3ds_read(stream, &r, &bytes) != TDS_OK) {
+    if (_ZIZ3ds_read(stream, &r, &bytes) != TDS_OK || r.nonfinite) {
+        if (r.nonfinite) ZIZreport_warning("3D Studio file '%s' holds a number that is not finite\n", file);
         ZIZreport_warning("Unable to parse 3D Studio file '%s'\n", file);
         return nullptr;
     }

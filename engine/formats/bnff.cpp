@@ -68,6 +68,7 @@ static constexpr std::size_t BNFF_BUFFER = 65536;
 struct BnffIn {
     std::FILE* f;
     bool short_read; /* a field was cut off by the end of the file */
+    bool nonfinite;  /* a float read was a NaN or an infinity */
     std::size_t pos; /* next byte of buf */
     std::size_t len; /* bytes in buf */
     u8 buf[BNFF_BUFFER];
@@ -151,10 +152,17 @@ static u16 _ZIZbnff_readshort(BnffIn* in) {
     return (u16)(b[0] | b[1] << 8);
 }
 
+/* A NaN or an infinity ends the read as a cut-off record does: no
+ * coordinate, normal or texture number of a model may be one. */
 static float _ZIZbnff_readfloat(BnffIn* in) {
     u32 bits = (u32)_ZIZbnff_readint(in);
     float f;
     std::memcpy(&f, &bits, 4);
+    if (!std::isfinite(f)) {
+        in->nonfinite = true;
+        in->short_read = true;
+        return 0.0f;
+    }
     return f;
 }
 
@@ -402,6 +410,7 @@ ZIZlistnode* ZIZbnff_readobjects(std::FILE* stream, const char* file, ZIZpose* v
     auto* in = (BnffIn*)_ZIZmem_alloc(sizeof(BnffIn));
     in->f = stream;
     in->short_read = false;
+    in->nonfinite = false;
     in->pos = in->len = 0;
     u8 head[5];
     if (!read_bytes(in, head, 5)) {
@@ -427,6 +436,7 @@ ZIZlistnode* ZIZbnff_readobjects(std::FILE* stream, const char* file, ZIZpose* v
         if (!object) break;
         list = _ZIZlist_newnode(list, object);
     }
+    if (in->nonfinite) ZIZreport_warning("File %s holds a number that is not finite\n", file);
     ZIZfree(in);
     if (!list) {
         ZIZreport_warning("File '%s' has no objects\n", file);

@@ -24,6 +24,8 @@
 /* String values handed out at once: a token in the parser's hands and the
  * lookahead it may hold never share one. */
 #define DXF_STRING_RING 4
+/* Colour number (group 62) that means "the colour of the entity's layer". */
+#define DXF_COLOUR_BYLAYER 256
 
 /* The value of one token: a float for real groups, an int for integer
  * groups, a string (one of the scanner's ring buffers) for string groups.

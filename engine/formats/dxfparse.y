@@ -46,7 +46,7 @@ static void reset_insert(_ZIZdxfparser* P);
 static void end_vertex(_ZIZdxfparser* P);
 static _ZIZdxfslot* slot(_ZIZdxfparser* P);
 static void layer_rule(_ZIZdxfparser* P, s32* colour, const char* name);
-static void colour_rule(s32* colour, s32 value);
+static void colour_rule(_ZIZdxfparser* P, s32* colour, s32 value);
 static void _ZIZdxf_layertable_new(_ZIZdxfparser* P);
 static void _ZIZdxf_layertable_next(_ZIZdxfparser* P);
 static _ZIZdxflayer* layertable_last(_ZIZdxfparser* P);
@@ -318,7 +318,7 @@ line_group
     | G38 { P->lineref.elevation = $1.f; }
     | G39 { P->lineref.thickness = $1.f; }
     | G6
-    | G62 { colour_rule(&P->lineref.colour, $1.i); }
+    | G62 { colour_rule(P, &P->lineref.colour, $1.i); }
     | G210 { P->lineref.extrusion[0] = $1.f; }
     | G220 { P->lineref.extrusion[1] = $1.f; }
     | G230 { P->lineref.extrusion[2] = $1.f; }
@@ -359,7 +359,7 @@ circle_group
     | G38 { P->circle.elevation = $1.f; }
     | G39 { P->circle.thickness = $1.f; }
     | G6
-    | G62 { colour_rule(&P->circle.colour, $1.i); }
+    | G62 { colour_rule(P, &P->circle.colour, $1.i); }
     | G210 { P->circle.extrusion[0] = $1.f; }
     | G220 { P->circle.extrusion[1] = $1.f; }
     | G230 { P->circle.extrusion[2] = $1.f; }
@@ -384,7 +384,7 @@ arc_group
     | G38 { P->arc.elevation = $1.f; }
     | G39 { P->arc.thickness = $1.f; }
     | G6
-    | G62 { colour_rule(&P->arc.colour, $1.i); }
+    | G62 { colour_rule(P, &P->arc.colour, $1.i); }
     | G210 { P->arc.extrusion[0] = $1.f; }
     | G220 { P->arc.extrusion[1] = $1.f; }
     | G230 { P->arc.extrusion[2] = $1.f; }
@@ -414,7 +414,7 @@ trace_group
     | G38 { P->polyline.elevation = $1.f; P->polyline.flat = 1; }
     | G39 { P->polyline.thickness = $1.f; }
     | G6
-    | G62 { colour_rule(&P->polyline.colour, $1.i); }
+    | G62 { colour_rule(P, &P->polyline.colour, $1.i); }
     | G210 { P->polyline.extrusion[0] = $1.f; }
     | G220 { P->polyline.extrusion[1] = $1.f; }
     | G230 { P->polyline.extrusion[2] = $1.f; }
@@ -440,7 +440,7 @@ solid_group
     | G38 { P->solid.elevation = $1.f; }
     | G39 { P->solid.thickness = $1.f; }
     | G6
-    | G62 { colour_rule(&P->solid.colour, $1.i); }
+    | G62 { colour_rule(P, &P->solid.colour, $1.i); }
     | G210 { P->solid.extrusion[0] = $1.f; }
     | G220 { P->solid.extrusion[1] = $1.f; }
     | G230 { P->solid.extrusion[2] = $1.f; }
@@ -465,7 +465,7 @@ face_group
     | G8 { layer_rule(P, &P->face.colour, $1.s); }
     | G38 { P->face.elevation = $1.f; }
     | G39 | G6
-    | G62 { colour_rule(&P->face.colour, $1.i); }
+    | G62 { colour_rule(P, &P->face.colour, $1.i); }
     | G210 | G220 | G230 | G70
     | RESERVED_303 | IGNORED
     | AME_SOL { READ->solidflag = 1; }
@@ -497,7 +497,7 @@ insert_group
     | G8 { if (P->insert.colour == 0) P->insert.colour = _ZIZdxf_layertable_color(P, $1.s); }
     | G38 { P->insert.elevation = $1.f; }
     | G39 | G6
-    | G62 { colour_rule(&P->insert.colour, $1.i); }
+    | G62 { colour_rule(P, &P->insert.colour, $1.i); }
     | G210 { P->insert.extrusion[0] = $1.f; }
     | G220 { P->insert.extrusion[1] = $1.f; }
     | G230 { P->insert.extrusion[2] = $1.f; }
@@ -538,7 +538,7 @@ polyline_group
     | G38 { P->polyline.elevation = $1.f; }
     | G39 { P->polyline.thickness = $1.f; }
     | G6
-    | G62 { colour_rule(&P->polyline.colour, $1.i); }
+    | G62 { colour_rule(P, &P->polyline.colour, $1.i); }
     | G210 { P->polyline.extrusion[0] = $1.f; }
     | G220 { P->polyline.extrusion[1] = $1.f; }
     | G230 { P->polyline.extrusion[2] = $1.f; }
@@ -696,7 +696,11 @@ static u16 face_index(s32 value) {
 /* Layers and colours                                                       */
 /* ======================================================================== */
 
-static void colour_rule(s32* colour, s32 value) {
+/* Colour number 256 is "by layer": the colour of the entity's layer (its
+ * group 8 comes before its group 62), not a palette entry; taken as a
+ * palette number it wrapped to 0 and drew black. */
+static void colour_rule(_ZIZdxfparser* P, s32* colour, s32 value) {
+    if (value == DXF_COLOUR_BYLAYER) value = _ZIZdxf_layertable_color(P, READ->layer);
     if (*colour >= 0) *colour = value;
 }
 

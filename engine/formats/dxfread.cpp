@@ -250,18 +250,31 @@ static void adopt_portals(const ZIZportal* mark) {
         if (p->polygon != nullptr && p->polygon->owner != nullptr) (void)_ZIZobject_addportal(p->polygon->owner, p);
 }
 
-/* Before the block records go: no portal may keep a polygon of theirs. */
-static void drop_block_portals(const _ZIZdxfread* read, const ZIZportal* mark) {
+/* Keeps, of the portals made since mark, only those whose polygon one of
+ * the read's objects holds. Runs while every polygon the read made is still
+ * alive (block records, the block being built), as deleting a portal reads
+ * its polygon. */
+static void keep_object_portals(const ZIZportal* mark, const ZIZlistnode* objects) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     if (universe == nullptr || universe->portals == mark) return;
-    std::unordered_set<const ZIZpoly*> polys;
-    for (s32 i = 0; i < read->blockcount; i++)
-        for (const ZIZpoly* p = read->blocks[i]->polys; p != nullptr; p = p->next)
-            polys.insert(p);
-    drop_portals(mark, &polys);
+    std::unordered_set<const ZIZpoly*> kept;
+    for (const ZIZlistnode* n = objects; n != nullptr; n = n->next)
+        for (const ZIZpoly* p = static_cast<const ZIZobject*>(n->data)->polys; p != nullptr; p = p->next)
+            kept.insert(p);
+    for (ZIZportal* p = universe->portals; p != nullptr && p != mark;) {
+        ZIZportal* next = p->next;
+        if (kept.count(p->polygon) == 0) ZIZportal_delete(p);
+        p = next;
+    }
 }
 
+/* Portals moved onto the objects' polygons go before the polygons do. */
 static void free_objects(ZIZlistnode* list) {
+    std::unordered_set<const ZIZpoly*> polys;
+    for (ZIZlistnode* n = list; n != nullptr; n = n->next)
+        for (const ZIZpoly* p = static_cast<ZIZobject*>(n->data)->polys; p != nullptr; p = p->next)
+            polys.insert(p);
+    if (!polys.empty()) drop_portals(nullptr, &polys);
     for (ZIZlistnode* n = list; n != nullptr; n = n->next)
         _ZIZobject_free(static_cast<ZIZobject*>(n->data));
     _ZIZlist_free(list);
@@ -419,8 +432,6 @@ ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 
         ZIZreport_warning("%d characters of the DXF file form no group and were skipped\n", parser->skipped);
     if (!failed) _ZIZdxf_report_ignored(&read);
     const ZIZpose captured = parser->view;
-    _ZIZdxf_parser_end(parser);
-    ZIZfree(parser);
 
     ZIZlistnode* result = nullptr;
     if (failed || read.fault) {
@@ -432,13 +443,12 @@ ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 
         result = convert(&read, scale, merge, principal);
     }
     // A failed read keeps none of the portals it made; a good one keeps
-    // those of the polygons its objects hold.
-    if (result == nullptr) {
-        drop_portals(mark, nullptr);
-    } else {
-        drop_block_portals(&read, mark);
-        adopt_portals(mark);
-    }
+    // those of the polygons its objects hold. Both before the parser and the
+    // read free the polygons the other portals still point at.
+    keep_object_portals(mark, result);
+    if (result != nullptr) adopt_portals(mark);
+    _ZIZdxf_parser_end(parser);
+    ZIZfree(parser);
     _ZIZdxf_read_end(&read);
     return result;
 }

@@ -30,6 +30,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +57,9 @@
 #include "formats/slp.h"
 #include "render/cull.h"
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
+#include "render/targa.h"   // _ZIZtga_setmodeldir
+#include "win32/system.h"   // w32_fopen_regular
+#include "ziz/tokenizer.h"  // the first reader error of a load
 
 /* Size of the found-path buffer, terminator included. */
 #define MODEL_PATH_MAX 1024
@@ -165,9 +170,11 @@ static std::string find_ignoring_case(const std::string& path) {
     return done;
 }
 
-/* Opens a name given by a user or a file: a '\' is taken as '/', and a
- * name not found as written is looked up ignoring case. Directories do not
- * open. */
+/* Opens a name given by a user or a file for reading: a '\' is taken as
+ * '/', and a name not found as written is looked up ignoring case. Only a
+ * regular file opens: a directory, a FIFO or a device (which would never
+ * end, or block the load until a writer comes) is refused as a missing file
+ * is. */
 static std::FILE* open_name(const char* name, const char* mode) {
     std::string path(name);
     if (path.empty()) return nullptr;
@@ -176,7 +183,7 @@ static std::FILE* open_name(const char* name, const char* mode) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) path = find_ignoring_case(path);
     if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
-    return std::fopen(path.c_str(), mode);
+    return w32_fopen_regular(path.c_str(), mode);
 }
 
 std::FILE* _ZIZmodel_open(const char* name, const char* mode) {
@@ -297,6 +304,36 @@ void ZIZobject_afterload(ZIZobject* object, u8 reserved, ZIZportal* mark) {
         object->portals = _ZIZlist_newnode(object->portals, p);
 }
 
+const char* ZIZmodel_errorplace(s32* line) {
+    int at = 0;
+    const char* file = _ZIZtoken_firsterror(&at);
+    if (line) *line = file ? at : 0;
+    return file;
+}
+
+/* While it lives, textures a model names are also looked for beside the
+ * model file at path. */
+struct ModelDirScope {
+    explicit ModelDirScope(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        _ZIZtga_setmodeldir(slash == std::string::npos ? "." : path.substr(0, slash).c_str());
+    }
+    ~ModelDirScope() { _ZIZtga_setmodeldir(nullptr); }
+    ModelDirScope(const ModelDirScope&) = delete;
+    ModelDirScope& operator=(const ModelDirScope&) = delete;
+};
+
+/* The model search for a load, which says so when the name given is a
+ * directory: a search that skips directories would pass it over in silence. */
+static const char* find_model(const char* file) {
+    _ZIZtoken_clearerror();
+    const char* found = ZIZmodel_find(file);
+    struct stat st;
+    if (!found && stat(file, &st) == 0 && S_ISDIR(st.st_mode))
+        ZIZreport_warning("%s is a directory, not a model file\n", file);
+    return found;
+}
+
 /* Frees every object of a list that never entered the scene, and the list. */
 static void free_loaded(ZIZlistnode* list) {
     for (ZIZlistnode* n = list; n; n = n->next)
@@ -307,9 +344,10 @@ static void free_loaded(ZIZlistnode* list) {
 ZIZobject* ZIZobject_loadfile(const char* file, ZIZpose* view, float scale, u8 principal, u8 reserved) {
     if (!file) return nullptr;
     if (!scale_ok(scale)) return nullptr;
-    const char* found = ZIZmodel_find(file);
+    const char* found = find_model(file);
     if (!found) return nullptr;
     std::string path(found);
+    ModelDirScope textures(path);
     (void)reserved;
     s16 type = ZIZfile_type(path.c_str());
     std::FILE* f = open_name(path.c_str(), "rb");
@@ -336,6 +374,21 @@ ZIZobject* ZIZobject_loadfile(const char* file, ZIZpose* view, float scale, u8 p
         if (!list || !list->data) {
             free_loaded(list);
             return nullptr;
+        }
+        if (list->next) {
+            // A file that keeps its objects apart ("distinct" NFF, several
+            // solids or meshes) still gives one object here, holding them
+            // all: objects put in the scene beside the one returned could be
+            // drawn but never selected, saved or deleted. It takes the name
+            // of the last, the object this load returned before.
+            ZIZlistnode* last = list;
+            while (last->next->next)
+                last = last->next;
+            ZIZlistnode* tail = last->next;
+            last->next = nullptr;
+            tail->next = list;
+            list = tail;
+            (void)_ZIZobject_mergelist(list, principal);
         }
         for (ZIZlistnode* n = list; n; n = n->next) {
             auto* object = (ZIZobject*)n->data;
@@ -372,9 +425,10 @@ ZIZlistnode* ZIZobject_loadmulti(const char* file, float scale, u8 principal, u8
     (void)reserved;
     if (!file) return nullptr;
     if (!scale_ok(scale)) return nullptr;
-    const char* found = ZIZmodel_find(file);
+    const char* found = find_model(file);
     if (!found) return nullptr;
     std::string path(found);
+    ModelDirScope textures(path);
     s16 type = ZIZfile_type(path.c_str());
     const _ZIZmodelformat* format = reader_of(type);
     if (!format || !format->multi || !format->readlist) {
@@ -416,25 +470,65 @@ struct SaveFile {
     std::FILE* stream = nullptr;
 };
 
+/* Most symbolic links followed from a save's name to its file. */
+static constexpr int SAVE_MAX_LINKS = 40;
+
+/* The file a save's name stands for: symbolic links followed, each relative
+ * one from its own directory, to the last name that is not a link (which may
+ * not exist yet). False when the links go on past SAVE_MAX_LINKS. */
+static bool resolve_links(std::string* path) {
+    for (int hops = 0; hops <= SAVE_MAX_LINKS; hops++) {
+        struct stat st;
+        if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::vector<char> link((std::size_t)PATH_MAX + 1);
+        const ssize_t n = readlink(path->c_str(), link.data(), link.size() - 1);
+        if (n < 0) return true; // gone meanwhile: the name is taken as it is
+        std::string next(link.data(), (std::size_t)n);
+        const std::size_t slash = path->rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) next = path->substr(0, slash + 1) + next;
+        *path = next;
+    }
+    return false;
+}
+
+/* Opens a temporary file beside the file the name stands for. A symbolic
+ * link is followed, so the save replaces the linked file and the link stays;
+ * a name of something that is no regular file (a device, a FIFO, a
+ * directory) is refused rather than replaced by a file or written into, as
+ * neither is what a model save means. Every refusal says why. */
 static bool save_open(SaveFile* save, const char* file) {
     save->target = file;
     for (char& c : save->target)
         if (c == '\\') c = '/';
+    if (!resolve_links(&save->target)) {
+        ZIZreport_warning("Can't save to '%s': too many symbolic links\n", file);
+        return false;
+    }
+    struct stat st;
+    const bool exists = stat(save->target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        ZIZreport_warning("Can't save to '%s': it is not a regular file\n", file);
+        return false;
+    }
     save->temp = save->target + ".XXXXXX";
     std::vector<char> name(save->temp.begin(), save->temp.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
-    if (fd < 0) return false;
+    if (fd < 0) {
+        ZIZreport_warning("Can't save to '%s': no temporary file can be made beside it (%s)\n", file,
+                          std::strerror(errno));
+        return false;
+    }
     save->temp = name.data();
     // New files get the permissions any created file would get.
     mode_t mask = umask(0);
     umask(mask);
-    struct stat st;
-    fchmod(fd, stat(save->target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
+    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
     save->stream = fdopen(fd, "wb");
     if (!save->stream) {
         close(fd);
         unlink(save->temp.c_str());
+        ZIZreport_warning("Can't save to '%s': %s\n", file, std::strerror(errno));
         return false;
     }
     return true;
@@ -611,9 +705,10 @@ u8 ZIZuniverse_loadfile(const char* file, ZIZpose* view, float scale) {
     if (!file) return 0;
     if (!scale_ok(scale)) return 0;
     identity(view);
-    const char* found = ZIZmodel_find(file);
+    const char* found = find_model(file);
     if (!found) return 0;
     std::string path(found);
+    ModelDirScope textures(path);
     s16 type = ZIZfile_type(path.c_str());
     // Types that cannot be read are refused before anything is given up.
     if (type == ZIZ_FILE_OLDBIN1 || type == ZIZ_FILE_OLDBIN2) {

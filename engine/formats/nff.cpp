@@ -302,6 +302,22 @@ static bool split_assignment(char* token, char** name, char** value) {
 }
 
 /* 1 when read (kept or ignored), 0 on a fatal error. */
+/* A texture option's value: the next token's leading decimal number, taken
+ * unchecked as the format has it (a token that is no number, "both" or
+ * "nan" alike, gives 0; none at all gives 0); only a number past the float
+ * range is refused, with the error report, so no option is ever infinite. */
+static bool option_value(_ZIZtoken_reader* r, float* value, const char* label) {
+    *value = 0.0f;
+    char* v = _ZIZtoken_next(r);
+    if (!v) return true;
+    std::size_t used = 0;
+    if (_ZIZtoken_decimal(v, std::strlen(v), value, &used) || used == 0) return true;
+    if (_ZIZtoken_decimal(v, used, value, nullptr)) return true;
+    _ZIZtoken_error(r, 0, nullptr);
+    ZIZreport_warning("%s invalid.  Remember not to use punctuation.\n", label);
+    return false;
+}
+
 static u8 _ZIZnff_readpolygon(_ZIZtoken_reader* r, ZIZobject* object, NffObjectState* st) {
     s32 n;
     if (!_ZIZnff_readint(r, &n, "Number of vertices", 10)) return 0;
@@ -355,16 +371,21 @@ static u8 _ZIZnff_readpolygon(_ZIZtoken_reader* r, ZIZobject* object, NffObjectS
         if (!std::strcmp(token, "both")) {
             poly->flags |= ZIZ_POLY_TWOSIDED;
         } else if (!std::strcmp(token, "rot")) {
-            char* v = _ZIZtoken_next(r);
-            rot = v ? (float)std::atof(v) : 0.0f;
+            if (!option_value(r, &rot, "Texture rotation")) {
+                fail = true;
+                break;
+            }
         } else if (!std::strcmp(token, "scale")) {
-            char* v = _ZIZtoken_next(r);
-            scale = v ? (float)std::atof(v) : 0.0f;
+            if (!option_value(r, &scale, "Texture scale")) {
+                fail = true;
+                break;
+            }
         } else if (!std::strcmp(token, "trans")) {
-            char* v = _ZIZtoken_next(r);
-            shift[0] = v ? (float)std::atof(v) : 0.0f;
-            v = _ZIZtoken_next(r);
-            shift[1] = v ? (float)std::atof(v) : 0.0f;
+            if (!option_value(r, &shift[0], "Texture shift") ||
+                !option_value(r, &shift[1], "Texture shift")) {
+                fail = true;
+                break;
+            }
         } else if (!std::strcmp(token, "mirror")) {
             mirror = true;
         } else if (token[0] == '_') {

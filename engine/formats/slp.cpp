@@ -32,6 +32,7 @@ u8 _ZIZslp_scanfacet(_ZIZtoken_reader* r, ZIZobject* object, float scale, const 
     float normals[SLP_FACET_MAX][3] = {};
     int nv = 0, nn = 0;
     bool end = false;
+    bool bad = false; // a coordinate that is no number: the facet is refused
     while (!end) {
         char* w = _ZIZtoken_next_any(r);
         if (!w || !std::strcmp(w, "endfacet")) break;
@@ -50,13 +51,14 @@ u8 _ZIZslp_scanfacet(_ZIZtoken_reader* r, ZIZobject* object, float scale, const 
                 if (std::strcmp(l, "vertex") != 0) continue;
                 if (nv == SLP_FACET_MAX) return 0;
                 float* p = vertices[nv++];
-                (void)_ZIZtoken_read_float3(r, p, "Vertex coordinate");
+                if (!_ZIZtoken_read_float3(r, p, "Vertex coordinate")) bad = true;
                 if (scale != 1.0f)
                     for (int i = 0; i < 3; i++)
                         p[i] *= scale;
             }
         }
     }
+    if (bad) return 1;
     ZIZpoly* poly = ZIZpoly_begin(object);
     for (int i = 0; i < nv; i++) {
         ZIZvertex* v = ZIZvertex_new(vertices[i]);
@@ -64,8 +66,15 @@ u8 _ZIZslp_scanfacet(_ZIZtoken_reader* r, ZIZobject* object, float scale, const 
         if (i < nn) (void)ZIZvertex_setnormal(v, normals[i]);
         (void)ZIZpoly_addvertexptr(poly, v);
     }
-    if (!ZIZpoly_close(poly)) ZIZpoly_discard(poly);
-    else ZIZpoly_setrgb(poly, rgb[0], rgb[1], rgb[2]);
+    if (!ZIZpoly_close(poly)) {
+        // The corners are the facet's own: no longer marked used, they go
+        // with the other unused vertices when the object is closed.
+        for (ZIZlistnode* n = poly->ring; n; n = n->next)
+            static_cast<ZIZvertex*>(n->data)->flags &= (u8)~ZIZ_VTX_USED;
+        ZIZpoly_discard(poly);
+    } else {
+        ZIZpoly_setrgb(poly, rgb[0], rgb[1], rgb[2]);
+    }
     return 1;
 }
 

@@ -28,6 +28,7 @@
 #include "render/draw.h"
 #include "ziz/services.h"
 #include "ziz/texture.h"
+#include "win32/system.h" // w32_fopen_regular
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -112,6 +113,14 @@ static int decode_picture(TgaSource* source, const char* name, s32 maxside, _ZIZ
 
 /* ---- Finding files ------------------------------------------------------ */
 
+/* The directory of the model file being loaded, while one is: its textures
+ * are looked for there last. Empty at other times. */
+static std::string s_modeldir;
+
+void _ZIZtga_setmodeldir(const char* dir) {
+    s_modeldir = dir != nullptr ? dir : "";
+}
+
 std::FILE* _ZIZtga_find_file(const char* file) {
     if (file == nullptr || file[0] == '\0') return nullptr;
     std::string name = file;
@@ -120,6 +129,9 @@ std::FILE* _ZIZtga_find_file(const char* file) {
     if (f == nullptr) f = search_dirs(std::getenv("ZIZIMAGES"), name);
     if (f == nullptr) f = open_case_blind(file);
     if (f == nullptr) f = search_dirs(std::getenv("VIM"), file);
+    // A model's textures usually lie beside it: looked for there when the
+    // search found nothing.
+    if (f == nullptr && !s_modeldir.empty() && file[0] != '/') f = open_case_blind(s_modeldir + "/" + name);
     return f;
 }
 
@@ -182,7 +194,10 @@ int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture) {
     std::memset(picture, 0, sizeof *picture);
     if (file == nullptr) return 1;
     std::FILE* f = _ZIZtga_find_file(file);
-    if (f == nullptr) return 1;
+    if (f == nullptr) {
+        _ZIZreport_error("Picture %s not found\n", file);
+        return 1;
+    }
     TgaSource source;
     int result = 1;
     if (!file_source(f, &source))
@@ -642,7 +657,7 @@ static void take(TgaSource* source, std::size_t n) {
 /* Opens the path as written, else the entry of its directory whose name
  * matches its last component ignoring case. */
 static std::FILE* open_case_blind(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = w32_fopen_regular(path.c_str(), "rb");
     if (f != nullptr) return f;
     const std::size_t slash = path.find_last_of("/\\");
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
@@ -650,7 +665,7 @@ static std::FILE* open_case_blind(const std::string& path) {
     ZIZdirlist* list = ZIZdir_open(dir.c_str());
     for (const char* entry = ZIZdir_next(list); entry != nullptr; entry = ZIZdir_next(list)) {
         if (strcasecmp(entry, leaf.c_str()) == 0) {
-            f = std::fopen((dir + "/" + entry).c_str(), "rb");
+            f = w32_fopen_regular((dir + "/" + entry).c_str(), "rb");
             break;
         }
     }

@@ -46,10 +46,15 @@ static_assert(std::is_trivial_v<_ZIZpicture>);
 /* Finds an image file: ".tga" is appended to a name without a '.', the
  * name is looked for as it stands, then in each ';'-separated directory of
  * ZIZIMAGES; failing that, the name as given (no extension appended) in
- * each directory of VIM. A name not found as written is also looked up
- * case-blind in its directory. Returns the file opened for binary reading
- * ("rb"), to be closed by the caller, or null. */
+ * each directory of VIM; failing that, in the directory of the model file
+ * being loaded (_ZIZtga_setmodeldir). A name not found as written is also
+ * looked up case-blind in its directory. Returns the file opened for binary
+ * reading ("rb"), to be closed by the caller, or null. */
 std::FILE* _ZIZtga_find_file(const char* file);
+
+/* While a model file is loaded, the directory it lies in (null: none), where
+ * _ZIZtga_find_file looks last for a name the search did not find. */
+void _ZIZtga_setmodeldir(const char* dir);
 
 /* Reads a texture pattern: the image found by _ZIZtga_find_file, at most
  * 512 texels a side, resized up to the smallest powers of two not below its

@@ -38,6 +38,15 @@ static struct {
     void (*test_sleep)(DWORD);    /* replaces the sleep while set */
 } s_system = {false, {0, 0}, nullptr, nullptr};
 
+/* The settings file held by w32_profile_hold: its path, whether it could be
+ * read, and its text. */
+static struct {
+    bool held;
+    std::string path;
+    bool opened;
+    std::string text;
+} s_profile;
+
 static void copy_cut(char* buffer, DWORD size, const char* text, std::size_t length);
 
 /* ---- Reading files ------------------------------------------------------ */
@@ -82,16 +91,22 @@ static bool same_name(const char* begin, const char* end, const char* name) {
     return true;
 }
 
-/* Reads the whole file; false when it cannot be opened or is no regular
- * file. A UTF-8 byte-order mark (as some editors write) is dropped, or it
- * would hide the first section's header. */
+/* Reads the whole file; false when it cannot be opened, is no regular
+ * file or is larger than W32_PROFILE_MAX. A UTF-8 byte-order mark (as some
+ * editors write) is dropped, or it would hide the first section's header. */
 static bool read_file(const char* path, std::string& text) {
     std::FILE* file = w32_fopen_regular(path, "rb");
     if (file == nullptr) return false;
     char chunk[4096];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (text.size() + got > W32_PROFILE_MAX) {
+            std::fclose(file);
+            text.clear();
+            return false;
+        }
         text.append(chunk, got);
+    }
     std::fclose(file);
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     return true;
@@ -185,11 +200,28 @@ static bool find_value(const std::string& text, LPCSTR section, LPCSTR key, std:
     return found;
 }
 
+void w32_profile_hold(LPCSTR path) {
+    s_profile.held = true;
+    s_profile.path = path != nullptr ? path : "";
+    s_profile.text.clear();
+    s_profile.opened = !s_profile.path.empty() && read_file(path, s_profile.text);
+}
+
+void w32_profile_release() {
+    s_profile.held = false;
+    s_profile.path.clear();
+    s_profile.opened = false;
+    std::string().swap(s_profile.text);
+}
+
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffer,
                                DWORD size, LPCSTR path) {
     if (buffer == nullptr || size == 0) return 0;
-    std::string text;
-    bool opened = path != nullptr && *path != '\0' && read_file(path, text);
+    std::string own;
+    const bool held = s_profile.held && path != nullptr && s_profile.path == path;
+    const bool opened =
+        held ? s_profile.opened : path != nullptr && *path != '\0' && read_file(path, own);
+    const std::string& text = held ? s_profile.text : own;
     if (section == nullptr) {
         if (!opened) {
             buffer[0] = '\0';

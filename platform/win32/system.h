@@ -52,6 +52,17 @@ struct WIN32_FIND_DATAA {
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffer,
                                DWORD size, LPCSTR path);
 
+/* Largest settings file read: 1 MiB, far past any real one (a few hundred
+ * bytes). A larger file is taken as no settings file at all, so a huge or
+ * runaway file can neither stall the start nor fill the memory. */
+#define W32_PROFILE_MAX (1024 * 1024)
+
+/* Reads the settings file at path once and serves the lookups of that path
+ * from the copy until w32_profile_release, so a caller that reads many keys
+ * reads the file once, and all its keys from the same version of it. */
+void w32_profile_hold(LPCSTR path);
+void w32_profile_release();
+
 /* ---- Reading files ------------------------------------------------------ */
 
 /* Opens path for reading (mode "r" or "rb") when it names a regular file,

@@ -452,7 +452,12 @@ TEST_F(OpenObject, RefusalsLeaveNothingBehind) {
         StdoutCapture quiet;
         object_open_file();
     }
-    EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "unable to load object\n"));
+    // The error names the user's file (and, where a text reader stopped at
+    // one, its line), not a place in the program.
+    const std::string junk = (dir / "junk.nff").string();
+    EXPECT_TRUE(dialog_shown(XVT_RESP_ERROR, "unable to load object from '" + junk + "'\n"))
+        << ::testing::PrintToString(dialogs_of(XVT_RESP_ERROR));
+    EXPECT_FALSE(dialog_shown(XVT_RESP_ERROR, "Error: in File 'object' at Line 290\n"));
 
     ZIZuniverse_ready();
     int objects_after = 0;

@@ -1,11 +1,15 @@
 /* libFuzzer target: the DXF reader. The input is a DXF file; a read either
  * gives finished objects whose polygons all hold their vertices, or null,
- * and never ends the program. Every read runs in a fresh universe-less
- * state, as the reader keeps nothing between files. */
+ * and never ends the program. The reads run in one universe, so layers
+ * naming a portal make portals (kept on the returned objects, gone with
+ * them, or dropped by a failed read) and the universe's portal list must
+ * be empty after each read's objects are freed. */
 #include "core/object.h"
 #include "core/services.h"
+#include "core/universe.h"
 #include "formats/dxfread.h"
 #include "ziz/services.h"
+#include "ziz/universe.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Warnings and parse messages are expected by the thousand.
         ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
         ZIZreport_setmode(ZIZ_REPORT_MESSAGE, 0, nullptr);
+        ZIZuniverse_new(0, 0);
         return true;
     }();
     (void)quiet;
@@ -36,5 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ZIZfree(n);
         n = next;
     }
+    // Every portal left must have gone with its object.
+    const ZIZuniverse* universe = _ZIZuniverse_get();
+    if (universe == nullptr || universe->portals != nullptr) std::abort();
     return 0;
 }

@@ -37,6 +37,12 @@ const char* ZIZpath_find(const char* name, const char* envvar);
  * extension; null when not found. */
 const char* ZIZmodel_find(const char* name);
 
+/* Where the last model, object-group or universe load failed in the user's
+ * files: the name of the file (the model or a file it names) and the line
+ * of the first error a text reader reported, or null when no reader named
+ * a line. For the message that tells a user what to mend. */
+const char* ZIZmodel_errorplace(s32* line);
+
 /* Loads a model file (with the wait cursor) into one object, scaled, already
  * in the scene; null when not found or not readable or for a scale below
  * 0.004 (with a warning). The reserved byte has no effect. */

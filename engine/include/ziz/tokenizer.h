@@ -86,11 +86,28 @@ int _ZIZtoken_count(const _ZIZtoken_reader* reader);
  * token was taken from the current line. */
 int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text);
 
+/* The file name and line of the first error report since the last clear,
+ * so a caller can name the place in the user's file; null when none. The
+ * name lives until the next clear. */
+const char* _ZIZtoken_firsterror(int* line);
+void _ZIZtoken_clearerror();
+
+/* A number of a model file: the whole of text[0, length) must be a decimal
+ * number (optional sign, digits with an optional '.', an optional exponent)
+ * whose value a float holds. 1 with the value stored; else 0, the value
+ * untouched, and *used (when not null) the characters that still form a
+ * decimal number by their spelling (all of them for a number out of the
+ * float range), where a report points. So
+ * "nan", "inf", hex floats, "1,5" and 1e39 are refused, the same in every
+ * locale. */
+u8 _ZIZtoken_decimal(const char* text, std::size_t length, float* value, std::size_t* used);
+
 /* Typed readers: take the next token(s) and convert them; a missing or bad
  * value gets the error report and the warning "%s missing.\n" or "%s
  * invalid.  Remember not to use punctuation.\n" (colours: "%s invalid.\n")
- * with the label, and 0. A float with trailing characters still stores its
- * converted prefix. */
+ * with the label, and 0. Floats are read by _ZIZtoken_decimal; a float
+ * with trailing characters still stores the decimal number it begins with,
+ * one out of range or not finite stores nothing. */
 u8 _ZIZtoken_read_float(_ZIZtoken_reader* reader, float* value, const char* label);
 int _ZIZtoken_read_float2(_ZIZtoken_reader* reader, float value[2], const char* label);
 int _ZIZtoken_read_float3(_ZIZtoken_reader* reader, float value[3], const char* label);

@@ -150,9 +150,11 @@ TEST_F(PathFileTest, ReaderRefusesBadFilesWithOneWarning) {
          "Path file '{}': node 2 is not complete\n"},
         {"a huge count", "path record v.2\n2147483647\nPosi 1 2 3\nOrie 0 0 0 1\n",
          "Path file '{}': node 2 is not complete\n"},
-        {"position missing a number", "path record v.2\n1\nPosi 1 2\nOrie 0 0 0 1\n",
+        {"position without numbers", "path record v.2\n1\nPosi\nOrie 0 0 0 1\n",
          "Path file '{}': node 1 is not complete\n"},
-        {"orientation missing w", "path record v.2\n1\nPosi 1 2 3\nOrie 0 0 0\n",
+        {"a word for a number", "path record v.2\n1\nPosi 1 two\nOrie 0 0 0 1\n",
+         "Path file '{}': node 1 is not complete\n"},
+        {"last line without its end", "path record v.2\n1\nPosi 1 2 3\nOrie 0 0 0 1",
          "Path file '{}': node 1 is not complete\n"},
         {"wrong keyword", "path record v.2\n1\nPosn 1 2 3\nOrie 0 0 0 1\n",
          "Path file '{}': node 1 is not complete\n"},
@@ -176,6 +178,34 @@ TEST_F(PathFileTest, ReaderRefusesBadFilesWithOneWarning) {
         expected.replace(expected.find("{}"), 2, file);
         EXPECT_EQ(out, expected);
         EXPECT_EQ(_ZIZuniverse_get()->paths, nullptr) << "no partial path is left";
+    }
+}
+
+// A node line that gives fewer numbers than written keeps the identity
+// pose's values for the components it leaves out.
+TEST_F(PathFileTest, NodeLinesWithFewerNumbersKeepTheIdentityForTheRest) {
+    const struct {
+        const char* id;
+        const char* lines;
+        float position[3];
+        float orientation[4];
+    } cases[] = {
+        {"position of two", "Posi 1 2\nOrie 0 0 0 1\n", {1, 2, 0}, {0, 0, 0, 1}},
+        {"position of one", "Posi 7\nOrie 0 1 0 0\n", {7, 0, 0}, {0, 1, 0, 0}},
+        {"orientation without w", "Posi 1 2 3\nOrie 0 0 0\n", {1, 2, 3}, {0, 0, 0, 1}},
+        {"orientation of one", "Posi 1 2 3\r\nOrie 0.5\r\n", {1, 2, 3}, {0.5f, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::string out;
+        ZIZpath* path = Load(Write("short.pth", std::string("path record v.2\n1\n") + c.lines), &out);
+        ASSERT_NE(path, nullptr) << out;
+        EXPECT_EQ(out, "");
+        ASSERT_NE(path->first, nullptr);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(path->first->position[i], c.position[i]) << i;
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(path->first->orientation[i], c.orientation[i]) << i;
     }
 }
 

@@ -5,6 +5,7 @@
 // the file does not hold and never leave the record out of its ranges.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +248,8 @@ TEST_F(HostileSettings, ExtremeValuesAreRefusedOrHeldInRange) {
         {"geometry far too long", "[ziz]\ngeometry=" + std::string(300, '9') + "\n", 640, 480},
         // A view angle that does not open forward, distances not in front.
         {"fov past the float range", "[ziz]\nfov=1e39\n", 640, 480},
+        {"distances past the float range", "[ziz]\nhither=1e39\nyon=1e39\n", 640, 480},
+        {"distances past the float range below zero", "[ziz]\nhither=-1e39\nyon=-1e39\n", 640, 480},
         {"fov of a half turn", "[ziz]\nfov=180\n", 640, 480},
         {"fov of nothing", "[ziz]\nfov=0\n", 640, 480},
         {"negative fov", "[ziz]\nfov=-60\n", 640, 480},
@@ -313,6 +316,36 @@ TEST_F(HostileSettings, OnlyARegularFileIsRead) {
         EXPECT_EQ(w32_fopen_regular(path.c_str(), "r"), nullptr);
         ASSERT_EQ(std::remove(path.c_str()), 0);
     }
+}
+
+// The settings are read from one read of the file, not one per key (a big
+// file once took seconds), and a file past the size limit is no settings
+// file at all. The opens are counted by the kernel's file watch.
+TEST_F(HostileSettings, TheFileIsReadOnceAndOnlyUpToTheLimit) {
+    write("[ziz]\nbgcolor=0x112233\nambient=0.5\nfov=50\nhither=2\nyon=900\ngeometry=800x600+1+2\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
+    std::string printed;
+    const ZIZsettings s = read_settings(&printed);
+    EXPECT_EQ(s.background, 0x112233);
+    EXPECT_EQ(s.width, 800);
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* e = events; e < events + n; e += sizeof(inotify_event) + ((inotify_event*)e)->len)
+            opens += (((inotify_event*)e)->mask & IN_OPEN) != 0;
+    close(watch);
+    EXPECT_LE(opens, 2) << "the regular-file check and one read";
+
+    ZIZsettings* d = ZIZwinparams_new();
+    const int fallback = d->background;
+    ZIZwinparams_delete(d);
+    write("[ziz]\nbgcolor=0x112233\n;" + std::string(W32_PROFILE_MAX, 'x') + "\n");
+    EXPECT_EQ(lookup("ziz", "bgcolor"), "<none>");
+    EXPECT_EQ(read_settings(&printed).background, fallback);
+    write("[ziz]\nbgcolor=0x112233\n;" + std::string(W32_PROFILE_MAX - 100, 'x') + "\n");
+    EXPECT_EQ(read_settings(&printed).background, 0x112233) << "just under the limit";
 }
 
 } // namespace

@@ -199,8 +199,16 @@ TEST_F(DxfBuildTest, PortalsNeverOutliveTheirPolygons) {
     // A block that is never inserted: its polygon goes, and its portal too.
     ASSERT_NE(ReadOne(blocks(face, plain)), nullptr);
     EXPECT_EQ(CountPortals(), 0);
-    // A failed read keeps none.
+    // A failed read keeps none: one stopped by an entity of a later
+    // version, and one whose inserts fail after a copy took the portal.
     EXPECT_EQ(Read(Entities(face + "  0\nLWPOLYLINE\n")), nullptr);
+    EXPECT_EQ(CountPortals(), 0);
+    const std::string selfinsert = "  0\nBLOCK\n  2\nC\n 10\n0\n 20\n0\n 30\n0\n  0\nINSERT\n  2\nC\n"
+                                   " 10\n0\n 20\n0\n  0\nENDBLK\n";
+    const std::string both = "  0\nINSERT\n  2\nB\n 10\n0\n 20\n0\n  0\nINSERT\n  2\nC\n 10\n0\n 20\n0\n";
+    EXPECT_EQ(Read("  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n 10\n0\n 20\n0\n 30\n0\n" + face +
+                   "  0\nENDBLK\n" + selfinsert + "  0\nENDSEC\n" + Entities(both + plain)),
+              nullptr);
     EXPECT_EQ(CountPortals(), 0);
     // An inserted block: the portal follows the first copy.
     ZIZobject* o = ReadOne(blocks(face, "  0\nINSERT\n  2\nB\n 10\n0\n 20\n0\n 70\n2\n 44\n3\n" + plain));

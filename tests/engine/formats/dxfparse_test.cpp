@@ -97,7 +97,8 @@ TEST_F(DxfParseTest, LayerColours) {
     } cases[] = {
         {"colour from the layer", FaceOn("GREEN"), 1, 0, 255, 0},
         {"own colour wins", FaceOn("GREEN", "1"), 1, 255, 0, 0},
-        {"colour 256 is by layer's low bits: black", FaceOn("NOWHERE", "256"), 1, 0, 0, 0},
+        {"colour 256 is the layer's colour", FaceOn("BLUE", "256"), 1, 0, 0, 255},
+        {"colour 256 on a layer not in the table", FaceOn("NOWHERE", "256"), 1, 0, 0, 0},
         {"layer not in the table", FaceOn("NOWHERE"), 1, 0, 0, 0},
         {"entry past the declared count", FaceOn("CYAN"), 1, 0, 255, 255},
         {"frozen layer hides", FaceOn("HIDDEN") + FaceOn("BLUE"), 1, 0, 0, 255},

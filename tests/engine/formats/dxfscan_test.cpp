@@ -1,5 +1,6 @@
 // The DXF scanner: pairs with and without blanks, CR LF line ends, values
-// that do not scan, skipped sections, extended data, names and keywords,
+// that do not scan (integers keep the cell, reals fault the read), skipped
+// sections, extended data, names and keywords,
 // text that forms no pair, and the faults that end a parse.
 #include <cstdio>
 #include <cstring>
@@ -126,12 +127,26 @@ TEST(DxfScan, EachPairGivesItsToken) {
     }
 }
 
-TEST(DxfScan, ValueThatDoesNotScanKeepsTheCell) {
-    const Scan s = ScanAll(" 10\n2.5\n 20\n\n 30\nabc\n 62\n3\n 70\n   \n");
-    ASSERT_EQ(s.tokens.size(), 5u);
-    EXPECT_FLOAT_EQ(s.tokens[1].f, 2.5f);
-    EXPECT_FLOAT_EQ(s.tokens[2].f, 2.5f);
-    EXPECT_EQ(s.tokens[4].i, 3);
+// An integer value that does not scan keeps the cell; a real value must be
+// a decimal number a float holds (blanks after it allowed), or the read
+// ends: no NaN, infinite or made-up coordinate reaches a polygon.
+TEST(DxfScan, ARealValueThatIsNoDecimalNumberFaultsTheRead) {
+    const Scan ints = ScanAll(" 62\n3\n 70\n   \n");
+    ASSERT_EQ(ints.tokens.size(), 2u);
+    EXPECT_EQ(ints.tokens[1].i, 3);
+    EXPECT_FALSE(ints.fault);
+    const Scan padded = ScanAll(" 10\n2.5  \n");
+    ASSERT_EQ(padded.tokens.size(), 1u);
+    EXPECT_FLOAT_EQ(padded.tokens[0].f, 2.5f);
+    EXPECT_FALSE(padded.fault);
+    for (const char* value : {"", "abc", "nan", "inf", "-inf", "1e39", "0x1p1", "1,5", "2.5x"}) {
+        SCOPED_TRACE(value);
+        const Scan s = ScanAll(std::string(" 10\n2.5\n 20\n") + value + "\n 30\n1\n");
+        ASSERT_EQ(s.tokens.size(), 2u);
+        EXPECT_FLOAT_EQ(s.tokens[0].f, 2.5f);
+        EXPECT_EQ(s.tokens[1].token, DXT_FAULT);
+        EXPECT_TRUE(s.fault);
+    }
 }
 
 TEST(DxfScan, ClassesAndObjectsSectionsGiveNoToken) {

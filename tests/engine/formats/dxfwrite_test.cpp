@@ -161,7 +161,7 @@ TEST_F(DxfWriteTest, HostileSweep) {
         {"empty", ""},
         {"broken first keyword", "  0\nSECTON\n" + valid.substr(12)},
         {"not DXF at all", "solid cube\nfacet normal 0 0 1\n"},
-        {"binary bytes", std::string("\x00\x01\x02\xff\xfe 0\n\x80\n", 12)},
+        {"binary bytes", std::string("\x00\x01\x02\xff\xfe 0\n\x80\n", 10)},
         {"trailing pair", valid + "  0\nLINE\n"},
         {"trailing section", valid + "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n"},
         // 2026-12-17, fuzz_dxf: NUL bytes between pairs read past the fast

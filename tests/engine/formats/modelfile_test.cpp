@@ -3,12 +3,14 @@
 // loads (a failed universe load leaves the scene as it was), saves that
 // bake the pose and never leave a cut-off file, and object groups.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "formats/modelfile.h"
+#include "render/targa.h"
 #include "model_fixture.h"
 #include "../report_capture.h"
 
@@ -130,6 +132,12 @@ TEST_F(ModelFile, ObjectLoadNamesAddsAndChecksTheScale) {
     EXPECT_EQ(ZIZobject_new("absent", &untouched, 1.0f, 0, 0), nullptr);
     EXPECT_EQ(report_captured_stdout(), "");
     EXPECT_EQ(untouched.position[0], 7.0f);
+    // A directory is no model file, and the load says so.
+    report_capture_stdout();
+    EXPECT_EQ(ZIZobject_new(dir.c_str(), nullptr, 1.0f, 0, 0), nullptr);
+    EXPECT_EQ(ZIZobject_loadmulti(dir.c_str(), 1.0f, 0, 0), nullptr);
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: " + dir + " is a directory, not a model file\n" +
+                                            "ZIZ Warning: " + dir + " is a directory, not a model file\n");
 }
 
 TEST_F(ModelFile, RefusedTypesAndTheirWarnings) {
@@ -166,10 +174,18 @@ TEST_F(ModelFile, DistinctObjectsLoadTogetherOrApart) {
     report_captured_stdout();
     ASSERT_NE(last, nullptr);
     EXPECT_STREQ(ZIZobject_getname(last), "two");
+    // A one-object load gives one object holding both, and the scene holds
+    // exactly that object: nothing beside it that could not be selected.
     int listed = 0;
-    for (ZIZobject* o = _ZIZuniverse_get()->objects; o; o = o->next)
+    for (ZIZobject* o = _ZIZuniverse_get()->objects; o; o = o->next) {
+        EXPECT_EQ(o, last);
         listed++;
-    EXPECT_EQ(listed, 2) << "both objects of a distinct file enter the scene";
+    }
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(last->polycount, 2);
+    EXPECT_EQ(vertexcount(last), 6);
+    ASSERT_NE(last->portals, nullptr) << "the portal of the second object comes along";
+    EXPECT_EQ(static_cast<ZIZportal*>(last->portals->data)->polygon->owner, last);
     ZIZlistnode* list = ZIZobject_newmulti("two", 1.0f, 0, 0);
     EXPECT_EQ(length(list), 2);
     _ZIZlist_free(list);
@@ -246,7 +262,10 @@ TEST_F(ModelFile, SaveWritesTheObjectAsItStandsAndNeverLeavesACutFile) {
     std::string good = slurp(path);
     report_capture_stdout();
     EXPECT_EQ(ZIZobject_save(o, (dir + "/nodir/out.nff").c_str(), nullptr, ZIZ_FILE_NFF), 0);
-    report_captured_stdout();
+    const std::string said = report_captured_stdout();
+    EXPECT_NE(said.find("Can't save to '" + dir + "/nodir/out.nff': no temporary file can be made beside it"),
+              std::string::npos)
+        << "a save that cannot begin says so: " << said;
     EXPECT_EQ(slurp(path), good);
     // Binary NFF reads back with the pose baked in.
     std::string bin = dir + "/out.bnff";
@@ -260,6 +279,55 @@ TEST_F(ModelFile, SaveWritesTheObjectAsItStandsAndNeverLeavesACutFile) {
     for (ZIZvertex* v = back->vertices; v; v = v->next)
         lo = std::min(lo, v->position[0]);
     EXPECT_FLOAT_EQ(lo, 10.0f);
+}
+
+// A save through a symbolic link writes the linked file and keeps the link
+// (relative links followed from their own directory, chains to the end); a
+// name of a FIFO or a device is refused with a message and left as it is.
+TEST_F(ModelFile, SavesFollowLinksAndRefuseWhatIsNoRegularFile) {
+    put("tri.nff", kTri);
+    report_capture_stdout();
+    ZIZobject* o = ZIZobject_new((dir + "/tri.nff").c_str(), nullptr, 1.0f, 0, 0);
+    report_captured_stdout();
+    ASSERT_NE(o, nullptr);
+    const std::string real = put("models/real.nff", "old");
+    ASSERT_EQ(symlink("models/real.nff", (dir + "/near.nff").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/near.nff").c_str(), (dir + "/far.nff").c_str()), 0);
+    ASSERT_EQ(symlink("models/new.nff", (dir + "/dangling.nff").c_str()), 0);
+    for (const char* name : {"near.nff", "far.nff"}) {
+        SCOPED_TRACE(name);
+        put("models/real.nff", "old");
+        const std::string link = dir + "/" + name;
+        ASSERT_EQ(ZIZobject_save(o, link.c_str(), nullptr, ZIZ_FILE_NFF), 1);
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        EXPECT_EQ(slurp(real).substr(0, 3), "nff") << "the linked file holds the save";
+    }
+    // A link to a file not there yet makes that file.
+    ASSERT_EQ(ZIZobject_save(o, (dir + "/dangling.nff").c_str(), nullptr, ZIZ_FILE_NFF), 1);
+    EXPECT_EQ(slurp(dir + "/models/new.nff").substr(0, 3), "nff");
+    // Nothing else is left beside the files.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir + "/models"))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+
+    const std::string fifo = dir + "/fifo.nff";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", (dir + "/null.nff").c_str()), 0);
+    for (const std::string& target : {fifo, dir + "/null.nff"}) {
+        SCOPED_TRACE(target);
+        report_capture_stdout();
+        EXPECT_EQ(ZIZobject_save(o, target.c_str(), nullptr, ZIZ_FILE_NFF), 0);
+        EXPECT_EQ(report_captured_stdout(),
+                  "ZIZ Warning: Can't save to '" + target + "': it is not a regular file\n");
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(ModelFile, ABinarySaveThatCannotBeReadBackKeepsTheOldFile) {
@@ -301,6 +369,107 @@ TEST_F(ModelFile, GroupsLoadAndSaveThroughTheDispatch) {
     EXPECT_EQ(length(back), 2);
     _ZIZlist_free(back);
     ZIZgroup_delete(group);
+}
+
+// A texture the image search does not find is looked for beside the model
+// file that names it.
+TEST_F(ModelFile, TexturesAreAlsoFoundBesideTheModel) {
+    std::string tga = {0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 8, 0};
+    tga.append(256, '\x40');
+    const std::string model = "nff\nversion 2.1\nside\n3\n0 0 0\n1 0 0\n0 1 0\n1\n3 0 1 2 0xf00 _V_beside.tga\n";
+    put("m/wall.nff", model);
+    put("elsewhere/lone.nff", model);
+    put("m/beside.tga", tga);
+    report_capture_stdout();
+    ASSERT_NE(ZIZobject_new((dir + "/elsewhere/lone.nff").c_str(), nullptr, 1.0f, 0, 0), nullptr);
+    EXPECT_NE(report_captured_stdout().find("Texure beside.tga not found"), std::string::npos)
+        << "only beside its own model";
+    report_capture_stdout();
+    ZIZobject* o = ZIZobject_new((dir + "/m/wall.nff").c_str(), nullptr, 1.0f, 0, 0);
+    const std::string said = report_captured_stdout();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(said.find("not found"), std::string::npos) << said;
+    ASSERT_NE(o->polys->texture, nullptr);
+    EXPECT_NE(o->polys->texture->image, nullptr);
+}
+
+// A load that a text reader refused tells the place in the user's file
+// (for the message a user can act on); the next load starts afresh.
+TEST_F(ModelFile, AFailedLoadTellsTheLineOfTheUsersFile) {
+    const std::string bad = put("bad.nff", "nff\nversion 2.1\nbad\n3\n0 0 0\n1 0 0\n0 1 0\n1\n3 0 1 9 0xf00\n");
+    const std::string good = put("tri.nff", kTri);
+    report_capture_stdout();
+    EXPECT_EQ(ZIZobject_new(bad.c_str(), nullptr, 1.0f, 0, 0), nullptr);
+    report_captured_stdout();
+    s32 line = 0;
+    const char* where = ZIZmodel_errorplace(&line);
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(std::string(where), bad);
+    EXPECT_EQ(line, 9);
+    report_capture_stdout();
+    EXPECT_NE(ZIZobject_new(good.c_str(), nullptr, 1.0f, 0, 0), nullptr);
+    report_captured_stdout();
+    EXPECT_EQ(ZIZmodel_errorplace(&line), nullptr);
+    EXPECT_EQ(line, 0);
+}
+
+// A FIFO (no writer ever comes) and /dev/zero (never ends) named as each
+// kind of file the engine reads are refused as missing files are. Each load
+// runs in a child process under an alarm, so a reader that blocks or reads
+// for ever fails the case instead of hanging the suite.
+TEST_F(ModelFile, FilesThatNeverEndAreRefused) {
+    setenv("ZIZMODELS", dir.c_str(), 1);
+    ZIZobject* marker = ZIZobject_newblock(1.0f, 1.0f, 1.0f, 0, 0);
+    ASSERT_NE(marker, nullptr);
+    const struct {
+        const char* kind;
+        const char* ext;
+        bool (*refused)(const std::string& path, const std::string& dir, ZIZobject* marker);
+    } kinds[] = {
+        {"model", "nff", [](const std::string& p, const std::string&, ZIZobject*) {
+             return ZIZobject_loadfile(p.c_str(), nullptr, 1.0f, 0, 0) == nullptr;
+         }},
+        {"object group", "bnff", [](const std::string& p, const std::string&, ZIZobject*) {
+             return ZIZobject_loadmulti(p.c_str(), 1.0f, 0, 0) == nullptr;
+         }},
+        {"universe", "dxf", [](const std::string& p, const std::string&, ZIZobject*) {
+             return ZIZuniverse_loadfile(p.c_str(), nullptr, 1.0f) == 0;
+         }},
+        {"light", "lgt", [](const std::string& p, const std::string&, ZIZobject*) { return ZIZlight_load(p.c_str()) == 0; }},
+        {"path", "pth", [](const std::string& p, const std::string&, ZIZobject* m) {
+             return ZIZpath_load(p.c_str(), m) == nullptr;
+         }},
+        {"Targa", "tga", [](const std::string& p, const std::string&, ZIZobject*) {
+             int w = 0, h = 0;
+             return _ZIZtga_load_texture(p.c_str(), &w, &h) == nullptr;
+         }},
+        // The OBJ file itself loads; its material library is what is refused.
+        {"material", "mtl", [](const std::string& p, const std::string& d, ZIZobject*) {
+             std::FILE* f = std::fopen((d + "/uses.obj").c_str(), "w");
+             std::fprintf(f, "mtllib %s\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", p.c_str());
+             std::fclose(f);
+             return ZIZobject_loadfile((d + "/uses.obj").c_str(), nullptr, 1.0f, 0, 0) != nullptr;
+         }},
+    };
+    for (const auto& k : kinds) {
+        const std::string fifo = dir + "/fifo." + k.ext;
+        const std::string zero = dir + "/zero." + k.ext;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+        for (const std::string& path : {fifo, zero}) {
+            SCOPED_TRACE(std::string(k.kind) + " " + path);
+            const std::string d = dir;
+            EXPECT_EXIT(
+                {
+                    alarm(20);
+                    report_capture_stdout();
+                    const bool refused = k.refused(path, d, marker);
+                    report_captured_stdout();
+                    std::_Exit(refused ? 0 : 1);
+                },
+                ::testing::ExitedWithCode(0), "");
+        }
+    }
 }
 
 } // namespace

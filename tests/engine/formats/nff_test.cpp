@@ -267,6 +267,19 @@ TEST_F(Nff, OptionValuesAreTakenUnchecked) {
     EXPECT_FLOAT_EQ(p->texture->shiftu, 3.0f);
     EXPECT_TRUE(p->texture->mirror);
     drop(list);
+    // Words that are no decimal number give 0, never a NaN or an infinity;
+    // a number past the float range refuses the polygon.
+    list = load(tri + "3 0 1 2 0xfff _T_w.tga rot nan scale 2x trans inf 0x1p1\n");
+    ASSERT_NE(list, nullptr) << said;
+    p = static_cast<ZIZobject*>(list->data)->polys;
+    ASSERT_NE(p->texture, nullptr);
+    EXPECT_EQ(p->texture->rotation, 0.0f);
+    EXPECT_FLOAT_EQ(p->texture->scale, 2.0f);
+    EXPECT_EQ(p->texture->shiftu, 0.0f);
+    EXPECT_EQ(p->texture->shiftv, 0.0f);
+    drop(list);
+    EXPECT_EQ(load(tri + "3 0 1 2 0xfff _T_w.tga scale 1e39\n"), nullptr);
+    EXPECT_NE(said.find("Texture scale invalid."), std::string::npos) << said;
 }
 
 TEST_F(Nff, ALongPolygonIsWrittenOverContinuedLinesAndReadsBack) {

@@ -104,4 +104,19 @@ TEST_F(Slp, RefusalsAndHostileFiles) {
     EXPECT_STREQ(ZIZobject_getname(o), "b");
 }
 
+// A facet that is refused (two corners; a corner that is no number) leaves
+// nothing of itself in the object: only the good facet's three vertices.
+TEST_F(Slp, ARefusedFacetLeavesNoVertices) {
+    const std::string two = "facet outer loop\nvertex 5 5 5\nvertex 6 6 6\nendloop\nendfacet\n";
+    const std::string nan = "facet outer loop\nvertex 5 5 5\nvertex nan 6 6\nvertex 7 7 8\nendloop\nendfacet\n";
+    for (const std::string& refused : {two, nan}) {
+        ZIZlistnode* list = load("solid s\n" + refused + facet() + "endsolid\n");
+        ASSERT_EQ(length(list), 1) << said;
+        auto* o = static_cast<ZIZobject*>(list->data);
+        EXPECT_EQ(o->polycount, 1);
+        EXPECT_EQ(vertexcount(o), 3) << refused;
+        drop(list);
+    }
+}
+
 } // namespace

@@ -380,6 +380,31 @@ TEST_F(DlistTest, AnObjectEditedBetweenFramesDrawsItsNewColoursAndPositions) {
     EXPECT_EQ(centre(), background()) << "the moved vertices";
 }
 
+// Drawing after every change of the render flags sorts afresh into new
+// tables; the old ones are freed first (the sanitizer build sees a table
+// that is not), and the counts always add up to the polygons.
+TEST_F(DlistTest, RenderFlagChangesReplaceTheTablesWithoutLeavingThemBehind) {
+    ZIZobject* object = _ZIZobject_alloc();
+    triangle(object, -2, 0, 10, {255, 0, 0});
+    triangle(object, 2, 0, 10, {0, 255, 0});
+    drawfix::finish(object);
+    ZIZobject_add(object);
+    look();
+    const u8 flags[] = {0, ZIZ_RENDER_SMOOTH, ZIZ_RENDER_TEXTURING, 0};
+    for (int round = 0; round < 3; round++) {
+        for (const u8 f : flags) {
+            ZIZuniverse_setrendering(f);
+            _ZIZdlist_emit_polys(object, 0);
+            _ZIZdlist_emit_polys(object, 0);
+            ASSERT_NE(object->polyorder, nullptr);
+            int total = 0;
+            for (int cls = 0; cls < ZIZ_RENDER_CLASSES; cls++)
+                total += object->classcounts[cls];
+            EXPECT_EQ(total, 2);
+        }
+    }
+}
+
 TEST(DlistMaxprim, TheMaximumComesFromTheEnvironmentOnce) {
     const char* saved = std::getenv("ZIZMAXPRIM");
     const std::string keep = saved != nullptr ? saved : "";

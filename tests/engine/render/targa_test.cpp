@@ -11,6 +11,7 @@
 
 #include "render/targa.h"
 #include "targa_fixture.h"
+#include "../report_capture.h"
 #include "ziz/services.h"
 #include "ziz/texture.h"
 #include "../report_capture.h"
@@ -502,6 +503,11 @@ TEST(Targa, ImagesAreFoundAlongZizimagesThenVim) {
     }
     EXPECT_EQ(_ZIZtga_find_file(nullptr), nullptr);
     EXPECT_EQ(_ZIZtga_find_file(""), nullptr);
+    // A picture that is not found is said so, once.
+    _ZIZpicture p;
+    report_capture_stderr();
+    EXPECT_EQ(_ZIZtga_read_picture("missing", &p), 1);
+    EXPECT_EQ(report_captured_stderr(), "Picture missing not found\n");
 }
 
 } // namespace
