@@ -102,9 +102,7 @@ namespace {
 class WeldIndex {
   public:
     explicit WeldIndex(std::size_t expected) {
-        std::size_t size = 1024;
-        while (size < expected * 2) size *= 2;
-        slots_.assign(size, Slot{});
+        slots_.assign(1024, Slot{});
         records_.reserve(expected);
         next_.reserve(expected);
     }
@@ -112,10 +110,10 @@ class WeldIndex {
     /* The earliest record within reach (same rule as the list walk), or
      * null. */
     vertex_geom* find(const float position[3], const float normal[3], float u, float v) const {
-        int64_t lo[3], hi[3];
+        int32_t lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             const double x = position[a];
-            const int64_t c = cell_of(x);
+            const int32_t c = cell_of(x);
             lo[a] = hi[a] = c;
             // Only positions within a tolerance of a cell face can reach
             // across it; the test is loose on purpose (a needless look into
@@ -124,9 +122,9 @@ class WeldIndex {
             if (x + kReach >= (double)(c + 1) * kCell) hi[a] = c + 1;
         }
         int32_t best = -1;
-        for (int64_t cx = lo[0]; cx <= hi[0]; ++cx)
-            for (int64_t cy = lo[1]; cy <= hi[1]; ++cy)
-                for (int64_t cz = lo[2]; cz <= hi[2]; ++cz) {
+        for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
+            for (int32_t cy = lo[1]; cy <= hi[1]; ++cy)
+                for (int32_t cz = lo[2]; cz <= hi[2]; ++cz) {
                     const Slot* s = lookup(cx, cy, cz);
                     if (s == nullptr) continue;
                     for (int32_t i = s->head; i >= 0; i = next_[(std::size_t)i]) {
@@ -142,11 +140,9 @@ class WeldIndex {
         return best >= 0 ? records_[(std::size_t)best] : nullptr;
     }
 
-    bool add(vertex_geom* r) {
-        const int64_t cx = cell_of(r->position[0]), cy = cell_of(r->position[1]),
-                      cz = cell_of(r->position[2]);
+    void add(vertex_geom* r) {
         if ((used_ + 1) * 2 > slots_.size()) grow();
-        Slot& s = insert(cx, cy, cz);
+        Slot& s = insert(cell_of(r->position[0]), cell_of(r->position[1]), cell_of(r->position[2]));
         const auto i = (int32_t)records_.size();
         records_.push_back(r);
         next_.push_back(-1);
@@ -155,7 +151,6 @@ class WeldIndex {
         else
             next_[(std::size_t)s.tail] = i;
         s.tail = i;
-        return true;
     }
 
   private:
@@ -163,41 +158,44 @@ class WeldIndex {
     // A hair over the tolerance: a float difference below the tolerance
     // never comes from an exact difference above this.
     static constexpr double kReach = (double)MESH_TOLERANCE * 1.001;
-    static constexpr int64_t kLimit = (int64_t)1 << 40;
+    static constexpr int32_t kLimit = (int32_t)1 << 30;
 
     struct Slot {
-        int64_t x = 0, y = 0, z = 0;
-        int32_t head = -1, tail = -1;
-        bool used = false;
+        int32_t x = 0, y = 0, z = 0;
+        int32_t head = -1, tail = -1; /* head -1: the slot is free */
     };
 
-    static int64_t cell_of(double x) {
+    /* Positions beyond the limit (and NaN, which never matches) share the
+     * outermost cells: slower, never wrong, since every match is checked. */
+    static int32_t cell_of(double x) {
         const double c = std::floor(x / kCell);
-        if (!(c > -(double)kLimit)) return -kLimit;  // also NaN, which never matches
+        if (!(c > -(double)kLimit)) return -kLimit;
         if (c > (double)kLimit) return kLimit;
-        return (int64_t)c;
+        return (int32_t)c;
     }
-    static std::size_t hash(int64_t x, int64_t y, int64_t z) {
-        uint64_t h = (uint64_t)x * 0x9E3779B97F4A7C15ull;
-        h ^= (uint64_t)y * 0xC2B2AE3D27D4EB4Full + (h >> 29);
-        h ^= (uint64_t)z * 0x165667B19E3779F9ull + (h >> 31);
-        h ^= h >> 32;
+    static std::size_t hash(int32_t x, int32_t y, int32_t z) {
+        uint64_t h = (uint64_t)(uint32_t)x | ((uint64_t)(uint32_t)y << 32);
+        h ^= (uint64_t)(uint32_t)z * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBull;
+        h ^= h >> 31;
         return (std::size_t)h;
     }
-    const Slot* lookup(int64_t x, int64_t y, int64_t z) const {
+    const Slot* lookup(int32_t x, int32_t y, int32_t z) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash(x, y, z) & mask;; i = (i + 1) & mask) {
             const Slot& s = slots_[i];
-            if (!s.used) return nullptr;
+            if (s.head < 0) return nullptr;
             if (s.x == x && s.y == y && s.z == z) return &s;
         }
     }
-    Slot& insert(int64_t x, int64_t y, int64_t z) {
+    Slot& insert(int32_t x, int32_t y, int32_t z) {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash(x, y, z) & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
-            if (!s.used) {
-                s.used = true;
+            if (s.head < 0) {
                 s.x = x;
                 s.y = y;
                 s.z = z;
@@ -213,7 +211,7 @@ class WeldIndex {
         slots_.assign(old.size() * 2, Slot{});
         used_ = 0;
         for (const Slot& s : old) {
-            if (!s.used) continue;
+            if (s.head < 0) continue;
             Slot& n = insert(s.x, s.y, s.z);
             n.head = s.head;
             n.tail = s.tail;
@@ -259,7 +257,7 @@ polylist* zizext_deconstruct(ZIZobject* object) {
         return nullptr;
     }
     const s32 numpolys = ZIZobject_numpolys(object);
-    WeldIndex index((std::size_t)numpolys * 2 + 16);
+    WeldIndex index((std::size_t)numpolys + 16);
     std::vector<float> u, v;
     s32 i = 0;
     for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p), ++i) {
