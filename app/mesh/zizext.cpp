@@ -259,6 +259,13 @@ polylist* zizext_deconstruct(ZIZobject* object) {
     const s32 numpolys = ZIZobject_numpolys(object);
     WeldIndex index((std::size_t)numpolys + 16);
     std::vector<float> u, v;
+    struct Recent {
+        ZIZvertex* engine;
+        float u, v;
+        vertex_geom* record;
+    };
+    constexpr int kRecentBits = 13;
+    std::vector<Recent> recent((std::size_t)1 << kRecentBits, Recent{nullptr, 0, 0, nullptr});
     s32 i = 0;
     for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p), ++i) {
         mesh_progress(0, 0, "building poly list", (float)numpolys, 0, (float)i, 33, 0);
@@ -290,11 +297,21 @@ polylist* zizext_deconstruct(ZIZobject* object) {
         }
         for (s32 k = 0; k < g->count; ++k) {
             ZIZvertex* ev = ZIZpoly_getvertex(p, (s16)k);
-            float position[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
-            ZIZvertex_getposition(ev, position);
-            if (!ZIZvertex_getnormal(ev, normal)) normal[0] = normal[1] = normal[2] = 0.0f;
-            vertex_geom* r = vertex_find_or_add(pl->vertices, index, position, normal,
-                                                u[(std::size_t)k], v[(std::size_t)k]);
+            const float uk = u[(std::size_t)k], vk = v[(std::size_t)k];
+            // An engine vertex met again with the same u and v welds to the
+            // record it welded to before: that record was the earliest in
+            // reach then, and records made since come later.
+            Recent& seen = recent[((std::uintptr_t)ev >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kRecentBits)];
+            vertex_geom* r = nullptr;
+            if (seen.engine == ev && seen.u == uk && seen.v == vk) {
+                r = seen.record;
+            } else {
+                float position[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
+                ZIZvertex_getposition(ev, position);
+                if (!ZIZvertex_getnormal(ev, normal)) normal[0] = normal[1] = normal[2] = 0.0f;
+                r = vertex_find_or_add(pl->vertices, index, position, normal, uk, vk);
+                seen = Recent{ev, uk, vk, r};
+            }
             if (r == nullptr) {
                 g->count = k;  // the corners stored so far
                 polylist_free(pl);
