@@ -176,6 +176,12 @@ TEST_F(MeshTest, WeldIndexFindsTheSameFirstRecordAsAWalkOfTheList) {
     for (int t = 0; t < 400; ++t) {
         Face f;
         for (int k = 0; k < 3; ++k) {
+            // Now and then a corner reuses an engine vertex of an earlier
+            // triangle, as neighbouring polygons do.
+            if (t > 0 && k == 0 && pick(rng) == 0) {
+                f.corners.push_back((int)positions.size() - 2);
+                continue;
+            }
             positions.push_back({cell(rng) * 0.032f + off(rng), cell(rng) * 0.032f + off(rng), k * 5.0f});
             vnormals.push_back(normals[pick(rng)]);
             f.corners.push_back((int)positions.size() - 1);

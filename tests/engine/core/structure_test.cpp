@@ -24,6 +24,8 @@ const Wall kWalls[] = {
     {"app", "core/"},            {"app", "render/"},          {"app", "win32/"},
     {"app", "Q"},                {"engine/formats", "xvt/"},  {"engine/devices", "xvt/"},
     {"engine/include", "xvt/"},  {"tests/engine", "xvt/"},
+    // The mesh tools stand below the interface: no toolkit, no windows.
+    {"app/mesh", "xvt/"},        {"app/mesh", "ui/"},
 };
 
 // Every include of a file naming something under the prefix.
