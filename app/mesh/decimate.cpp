@@ -337,13 +337,18 @@ static bool collapse_and_check(decimation_context* c, mesh_face* f, const face_e
     return false;
 }
 
+/* The start of every repair round: false when the face is gone, or had no
+ * entries left and is freed now. */
+static bool face_still_there(decimation_context* c, mesh_face* f) {
+    if (!alive(f)) return false;
+    if (f->loop != nullptr) return true;
+    face_free(c, f);
+    return false;
+}
+
 static bool face_tidy(decimation_context* c, mesh_face* f) {
     for (;;) {
-        if (!alive(f)) return false;
-        if (f->loop == nullptr) {
-            face_free(c, f);
-            return false;
-        }
+        if (!face_still_there(c, f)) return false;
         double n[3];
         as_double(f->polygon->normal, n);
         const double A = f->area;
@@ -400,11 +405,7 @@ static bool face_tidy(decimation_context* c, mesh_face* f) {
 
 static bool face_remove_concave(decimation_context* c, mesh_face* f) {
     for (;;) {
-        if (!alive(f)) return false;
-        if (f->loop == nullptr) {
-            face_free(c, f);
-            return false;
-        }
+        if (!face_still_there(c, f)) return false;
         double n[3];
         as_double(f->polygon->normal, n);
         const face_edge* w1 = f->loop;
