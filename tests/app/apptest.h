@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../stdout_capture.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,36 +38,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-/* Everything written to standard output while it lives. */
-class StdoutCapture {
-  public:
-    StdoutCapture() {
-        std::fflush(stdout);
-        tmp_ = std::tmpfile();
-        saved_ = dup(1);
-        dup2(fileno(tmp_), 1);
-    }
-    ~StdoutCapture() { take(); }
-    std::string take() {
-        if (tmp_ == nullptr) return text_;
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        std::rewind(tmp_);
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, tmp_)) > 0) text_.append(buf, n);
-        std::fclose(tmp_);
-        tmp_ = nullptr;
-        return text_;
-    }
-
-  private:
-    std::FILE* tmp_ = nullptr;
-    int saved_ = -1;
-    std::string text_;
-};
 
 /* A whole file as bytes ("" when it cannot be read), and a file written
  * with exactly the given bytes. */

@@ -45,12 +45,16 @@ const Wall kAppFloors[] = {
     {"app/documents", "ui/"},    {"app/documents", "kelmora.h"},
     {"app/ui", "kelmora.h"},     {"app", "../"},
     {"app/model", "pace.h"},     {"app/documents", "pace.h"}, {"app/ui", "pace.h"},
+    // The mesh tools stand on the model, below the interface: no toolkit,
+    // no windows, and the model does not reach them.
+    {"app/model", "mesh/"},      {"app/mesh", "documents/"},  {"app/mesh", "ui/"},
+    {"app/mesh", "kelmora.h"},   {"app/mesh", "pace.h"},      {"app/mesh", "xvt/"},
 };
 
 // What an application include may name: its floors, the engine's public
 // header and the toolkit; system headers come in angle brackets.
-const char* const kAppIncludable[] = {"model/",    "documents/", "ui/", "kelmora.h",
-                                      "pace.h",    "ziz.h",      "xvt/"};
+const char* const kAppIncludable[] = {"model/", "mesh/",  "documents/", "ui/",
+                                      "kelmora.h", "pace.h", "ziz.h",      "xvt/"};
 
 // Every include of a file naming something under the prefix.
 std::string offending_includes(const fs::path& file, const std::string& prefix) {

@@ -1,0 +1,183 @@
+/* app/mesh/decimesh.h: the decimation mesh: the topology the decimator
+ * works on, built from a polylist: a point per vertex record, an edge per
+ * pair of points that polygons run between, a face per polygon with its
+ * loop of edges, and the references between them. The operations keep it
+ * consistent while the decimator collapses edges and merges or frees faces;
+ * the write-back turns the surviving faces into polygon records again.
+ *
+ * Points are per vertex record, not per position: two records at one
+ * position (a seam of normals or texture co-ordinates) are two points and
+ * the mesh is open along the seam.
+ *
+ * Freed edges and faces keep their memory until the mesh is torn down (their
+ * list node is null from the moment they are freed), so a reference that
+ * outlives them finds a dead record instead of freed memory.
+ */
+#ifndef APP_MESH_DECIMESH_H
+#define APP_MESH_DECIMESH_H
+
+#include "mesh/zizext.h"
+
+#include <vector>
+
+struct mesh_edge;
+struct mesh_face;
+struct decimation_context;
+
+struct point_edge {
+    mesh_edge* edge;
+    u8 first; /* 1: the point is the edge's first point */
+    point_edge* next;
+};
+
+struct mesh_point {
+    list_node* node;
+    vertex_geom* vertex;
+    point_edge* edges; /* in order of creation */
+    int edge_count;
+};
+
+struct edge_face {
+    mesh_face* face;
+    edge_face* next;
+};
+
+struct mesh_edge {
+    list_node* node; /* null once freed */
+    mesh_point* first;
+    mesh_point* second;
+    edge_face* faces;
+    int face_count;
+};
+
+struct face_edge {
+    mesh_edge* edge;
+    face_edge* next;
+    u8 forward; /* 1: the face runs from the edge's first point to its second */
+};
+
+#define FACE_SWEEP 0x4u
+
+struct mesh_face {
+    list_node* node;     /* null once freed */
+    poly_geom* polygon;  /* count = loop entries; normal = face normal */
+    face_edge* loop;
+    float area;
+    float cost;
+    list_node* fix_node;
+    list_node* eval_node;
+    u32 flags;
+    u32 order;      /* place in the face list as built (faces are only removed) */
+    s32 heap_index; /* place in the least-cost heap, -1 when not there */
+};
+
+struct point_set {
+    list* points;
+    int count;
+    mesh_point** sorted; /* by vertex record address, only while building */
+};
+
+typedef bool (*face_fix_fn)(decimation_context* c, mesh_face* face);
+typedef void (*face_cost_fn)(decimation_context* c, mesh_face* face);
+
+struct decimation_context {
+    list* vertices;
+    list* polygons;
+    point_set* points;
+    list* edges;
+    list* faces;
+    list* fix;
+    list* eval;
+    int face_count;    /* live faces */
+    bool aborted;      /* the topology was found broken: the result is void */
+    face_fix_fn fix_fn;   /* the decimator's repair of a queued face */
+    face_cost_fn cost_fn; /* the decimator's costing of a queued face */
+    /* Faces of least cost first, ties by list order: the same choice as a
+     * walk of the face list that keeps the first strictly cheaper face. */
+    std::vector<mesh_face*> heap;
+    std::vector<mesh_edge*> dead_edges;
+    std::vector<mesh_face*> dead_faces;
+};
+
+/* Faces whose cost is not below this are never chosen. */
+#define COST_NONE 1e26f
+
+/* ---- Build and teardown ---------------------------------------------------- */
+
+/* The list names "edge_list%d" .. "eval_list%d" and "TWpoint_list%d" count
+ * from 0 again (for tests). */
+void decimesh_names_reset();
+/* One point per vertex record; clears has_normal of records whose normal is
+ * below the tolerance on every axis. */
+point_set* point_set_make(list* vertices);
+/* Edges, faces and loops of every polygon, each face costed. False, with
+ * nothing changed, when a corner names a record outside the vertex list. */
+bool make_edge_face(decimation_context* c);
+/* The loop entry from a to b, appended after tail (at the head for a null
+ * tail); null when a and b are one point. */
+face_edge* edge_make(decimation_context* c, mesh_point* a, mesh_point* b, mesh_face* face, face_edge* tail);
+/* New corner arrays for the surviving polygon records; drops unused vertex
+ * records; releases edges, faces and lists. */
+void decimation_write_back(decimation_context* c);
+/* Releases the mesh without writing back: every polygon record is left
+ * without corners and must not be rebuilt. */
+void decimation_discard(decimation_context* c);
+void point_set_free(decimation_context* c);
+
+/* ---- Queries and geometry ------------------------------------------------- */
+
+mesh_point* face_edge_from(const face_edge* e);
+mesh_point* face_edge_to(const face_edge* e);
+mesh_edge* face_last_edge(const mesh_face* face);
+mesh_face* edge_twin_face(const mesh_face* face, const mesh_edge* edge);
+mesh_face* edge_other_face(const mesh_edge* edge, const mesh_face* face);
+face_edge* face_entry_on(const mesh_face* face, const mesh_edge* edge);
+/* Unlinks an entry from the face's loop without freeing it. */
+void loop_unlink(mesh_face* face, face_edge* entry);
+face_edge* loop_last(const mesh_face* face);
+float point_distance(const float a[3], const float b[3]);
+float edge_length_sq(const mesh_edge* edge);
+void face_normal(mesh_face* face);
+void face_area(mesh_face* face);
+void face_area_centroid(float out[3], mesh_face* face);
+void face_vertex_average(float out[3], const mesh_face* face);
+u32 face_is_warped(const mesh_face* face);
+u32 face_corner_flags(const mesh_face* face);
+double angle_from_sin_cos(double sine, double cosine);
+
+/* ---- Topology changes ------------------------------------------------------ */
+
+bool edge_remove_face(mesh_edge* edge, mesh_face* face);
+void edge_unlink_points(mesh_edge* edge);
+void edge_free(decimation_context* c, mesh_edge* edge);
+void edge_detach_faces(mesh_edge* edge);
+void face_free(decimation_context* c, mesh_face* face);
+void face_flip(mesh_face* face);
+/* Merges one end of the edge into the other: which = 0 removes the first
+ * point, otherwise the second. */
+void edge_collapse(decimation_context* c, mesh_edge* edge, int which);
+bool face_remove_spikes(decimation_context* c, mesh_face* face);
+void point_sweep_faces(decimation_context* c, mesh_point* point,
+                       bool (*op)(decimation_context*, mesh_face*));
+
+/* ---- Costs and queues ---------------------------------------------------- */
+
+/* Stores the cost and files the face for the least-cost choice. */
+void face_set_cost(decimation_context* c, mesh_face* face, float cost);
+/* The live face of least cost (earliest on ties), null when none is below
+ * COST_NONE. */
+mesh_face* face_cheapest(const decimation_context* c);
+void point_queue_faces(decimation_context* c, mesh_point* point);
+void edge_queue_faces(decimation_context* c, mesh_edge* edge);
+void face_queue_faces(decimation_context* c, mesh_face* face);
+void fix_list_drain(decimation_context* c);
+void eval_list_drain(decimation_context* c);
+
+/* ---- Checks ---------------------------------------------------------------- */
+
+void faces_check(decimation_context* c);
+bool face_check(mesh_face* face);
+bool face_edge_refers(const mesh_face* face, const mesh_edge* edge);
+void edge_points_refer(const mesh_edge* edge);
+
+#endif

@@ -1,0 +1,589 @@
+/* app/mesh/zizext.cpp: mesh records: deconstruction with vertex welding,
+ * the record edits and the rebuild. */
+#include "mesh/zizext.h"
+
+#include "mesh/meshprogress.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#define MODULE "zizext"
+
+/* ---- Module state --------------------------------------------------------- */
+
+static int& list_counter() {
+    static int counter = 0;
+    return counter;
+}
+
+void polylist_names_reset() {
+    list_counter() = 0;
+}
+
+static list* list_create_numbered(const char* stem) {
+    char name[LIST_NAME_MAX];
+    std::snprintf(name, sizeof name, "%s%d", stem, list_counter()++);
+    return list_create(name);
+}
+
+/* ---- Small helpers -------------------------------------------------------- */
+
+static bool near1(float a, float b) {
+    return std::fabs(a - b) < MESH_TOLERANCE;
+}
+
+bool vec3_near(const float a[3], const float b[3]) {
+    return near1(a[0], b[0]) && near1(a[1], b[1]) && near1(a[2], b[2]);
+}
+
+void texinfo_copy(texture_block* dst, const texture_block* src) {
+    *dst = *src;
+}
+
+void vector_half_turn_x(float v[3]) {
+    float q[4];
+    float out[3];
+    ZIZeuler_toquat(3.1415927f, 0.0f, 0.0f, q);
+    ZIZquat_rotatevector(v, q, out);
+    v[0] = out[0];
+    v[1] = out[1];
+    v[2] = out[2];
+}
+
+static vertex_geom* vertex_record_new(const float position[3], const float normal[3], u8 has_normal,
+                                      float u, float v) {
+    auto* r = (vertex_geom*)wzmalloc(sizeof(vertex_geom), MODULE, __LINE__);
+    if (r == nullptr) return nullptr;
+    std::memset(r, 0, sizeof *r);
+    std::memcpy(r->position, position, sizeof r->position);
+    std::memcpy(r->normal, normal, sizeof r->normal);
+    r->has_normal = has_normal;
+    r->u = u;
+    r->v = v;
+    return r;
+}
+
+static poly_geom* poly_record_new(s32 count) {
+    auto* p = (poly_geom*)wzmalloc(sizeof(poly_geom), MODULE, __LINE__);
+    if (p == nullptr) return nullptr;
+    std::memset(p, 0, sizeof *p);
+    p->count = count;
+    if (count > 0) {
+        p->vertices = (vertex_geom**)wzmalloc(sizeof(vertex_geom*) * (std::size_t)count, MODULE, __LINE__);
+        if (p->vertices == nullptr) {
+            wzfree(p);
+            return nullptr;
+        }
+    }
+    return p;
+}
+
+static void poly_record_free(poly_geom* p) {
+    if (p == nullptr) return;
+    wzfree(p->vertices);
+    wzfree(p);
+}
+
+/* ---- Welding -------------------------------------------------------------- */
+
+/* Finding the first earlier record within the tolerance by walking the whole
+ * vertex list makes deconstruction quadratic. Instead every record is filed
+ * in a cubic cell of a grid whose side is a whole number of tolerances; a
+ * record in reach of a position lies in the cell of the position or in a
+ * neighbour the position is within one tolerance of. Each cell keeps its
+ * records in creation order, so the first match within a cell is its
+ * earliest, and the earliest over the visited cells is the record the walk
+ * of the list would have found. */
+namespace {
+
+class WeldIndex {
+  public:
+    explicit WeldIndex(std::size_t expected) {
+        slots_.assign(1024, Slot{});
+        records_.reserve(expected);
+        next_.reserve(expected);
+    }
+
+    /* The earliest record within reach (same rule as the list walk), or
+     * null. */
+    vertex_geom* find(const float position[3], const float normal[3], float u, float v) const {
+        int32_t lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            const double x = position[a];
+            const int32_t c = cell_of(x);
+            lo[a] = hi[a] = c;
+            // Only positions within a tolerance of a cell face can reach
+            // across it; the test is loose on purpose (a needless look into
+            // a neighbour costs little, a missed one would break the weld).
+            if (x - kReach < (double)c * kCell) lo[a] = c - 1;
+            if (x + kReach >= (double)(c + 1) * kCell) hi[a] = c + 1;
+        }
+        int32_t best = -1;
+        for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
+            for (int32_t cy = lo[1]; cy <= hi[1]; ++cy)
+                for (int32_t cz = lo[2]; cz <= hi[2]; ++cz) {
+                    const Slot* s = lookup(cx, cy, cz);
+                    if (s == nullptr) continue;
+                    for (int32_t i = s->head; i >= 0; i = next_[(std::size_t)i]) {
+                        if (best >= 0 && i >= best) break;  // later than a match found already
+                        const vertex_geom* r = records_[(std::size_t)i];
+                        if (vec3_near(r->position, position) && vec3_near(r->normal, normal) &&
+                            r->u == u && r->v == v) {
+                            best = i;
+                            break;
+                        }
+                    }
+                }
+        return best >= 0 ? records_[(std::size_t)best] : nullptr;
+    }
+
+    void add(vertex_geom* r) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        Slot& s = insert(cell_of(r->position[0]), cell_of(r->position[1]), cell_of(r->position[2]));
+        const auto i = (int32_t)records_.size();
+        records_.push_back(r);
+        next_.push_back(-1);
+        if (s.head < 0)
+            s.head = i;
+        else
+            next_[(std::size_t)s.tail] = i;
+        s.tail = i;
+    }
+
+  private:
+    static constexpr double kCell = 8.0 * (double)MESH_TOLERANCE;
+    // A hair over the tolerance: a float difference below the tolerance
+    // never comes from an exact difference above this.
+    static constexpr double kReach = (double)MESH_TOLERANCE * 1.001;
+    static constexpr int32_t kLimit = (int32_t)1 << 30;
+
+    struct Slot {
+        int32_t x = 0, y = 0, z = 0;
+        int32_t head = -1, tail = -1; /* head -1: the slot is free */
+    };
+
+    /* Positions beyond the limit (and NaN, which never matches) share the
+     * outermost cells: slower, never wrong, since every match is checked. */
+    static int32_t cell_of(double x) {
+        const double c = std::floor(x / kCell);
+        if (!(c > -(double)kLimit)) return -kLimit;
+        if (c > (double)kLimit) return kLimit;
+        return (int32_t)c;
+    }
+    static std::size_t hash(int32_t x, int32_t y, int32_t z) {
+        uint64_t h = (uint64_t)(uint32_t)x | ((uint64_t)(uint32_t)y << 32);
+        h ^= (uint64_t)(uint32_t)z * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBull;
+        h ^= h >> 31;
+        return (std::size_t)h;
+    }
+    const Slot* lookup(int32_t x, int32_t y, int32_t z) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash(x, y, z) & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.head < 0) return nullptr;
+            if (s.x == x && s.y == y && s.z == z) return &s;
+        }
+    }
+    Slot& insert(int32_t x, int32_t y, int32_t z) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash(x, y, z) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.head < 0) {
+                s.x = x;
+                s.y = y;
+                s.z = z;
+                ++used_;
+                return s;
+            }
+            if (s.x == x && s.y == y && s.z == z) return s;
+        }
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        used_ = 0;
+        for (const Slot& s : old) {
+            if (s.head < 0) continue;
+            Slot& n = insert(s.x, s.y, s.z);
+            n.head = s.head;
+            n.tail = s.tail;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    std::vector<vertex_geom*> records_; /* in creation order */
+    std::vector<int32_t> next_;         /* next record of the same cell */
+};
+
+} // namespace
+
+/* One engine corner into the vertex list: the earliest record with a
+ * position and a normal within the tolerance and exactly the same u and v,
+ * else a new record at the end. */
+static vertex_geom* vertex_find_or_add(list* vertices, WeldIndex& index, const float position[3],
+                                       const float normal[3], float u, float v) {
+    if (vertex_geom* found = index.find(position, normal, u, v)) return found;
+    vertex_geom* r = vertex_record_new(position, normal, 1, u, v);
+    if (r == nullptr) return nullptr;
+    r->node = list_append(vertices, r);
+    if (r->node == nullptr) {
+        wzfree(r);
+        return nullptr;
+    }
+    index.add(r);
+    return r;
+}
+
+/* ---- Deconstruction ------------------------------------------------------- */
+
+polylist* zizext_deconstruct(ZIZobject* object) {
+    if (object == nullptr) return nullptr;
+    auto* pl = (polylist*)wzmalloc(sizeof(polylist), MODULE, __LINE__);
+    if (pl == nullptr) return nullptr;
+    mesh_progress(1, 0, "deconstructing", 100, 0, 0, 33, 0);
+    pl->vertices = list_create_numbered("vertex_list");
+    pl->polygons = list_create_numbered("poly_list");
+    if (pl->vertices == nullptr || pl->polygons == nullptr) {
+        polylist_free(pl);
+        return nullptr;
+    }
+    const s32 numpolys = ZIZobject_numpolys(object);
+    WeldIndex index((std::size_t)numpolys + 16);
+    std::vector<float> u, v;
+    struct Recent {
+        ZIZvertex* engine;
+        float u, v;
+        vertex_geom* record;
+    };
+    constexpr int kRecentBits = 13;
+    std::vector<Recent> recent((std::size_t)1 << kRecentBits, Recent{nullptr, 0, 0, nullptr});
+    s32 i = 0;
+    for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p), ++i) {
+        mesh_progress(0, 0, "building poly list", (float)numpolys, 0, (float)i, 33, 0);
+        const s16 count = ZIZpoly_numvertices(p);
+        poly_geom* g = poly_record_new(count > 0 ? count : 0);
+        if (g == nullptr || (g->node = list_append(pl->polygons, g)) == nullptr) {
+            poly_record_free(g);
+            polylist_free(pl);
+            return nullptr;
+        }
+        g->both_sides = ZIZpoly_getbothsides(p) ? 1 : 0;
+        ZIZpoly_getnormal(p, g->normal);
+        g->source = p;
+        g->texture.colour = ZIZpoly_getcolor12(p);
+        ZIZtextureinfo info;
+        const bool textured = ZIZpoly_gettextureinfo(p, &info);
+        u.assign((std::size_t)g->count, 0.0f);
+        v.assign((std::size_t)g->count, 0.0f);
+        if (textured) {
+            g->texture.image = info.image;
+            g->texture.shaded = info.shaded;
+            g->texture.transparent = info.transparent;
+            g->texture.rotation = info.rotation;
+            g->texture.shift_u = info.shift[0];
+            g->texture.shift_v = info.shift[1];
+            g->texture.scale = info.scale;
+            g->texture.mirror = info.mirror;
+            if (g->count > 0) ZIZpoly_getuv(p, u.data(), v.data());
+        }
+        for (s32 k = 0; k < g->count; ++k) {
+            ZIZvertex* ev = ZIZpoly_getvertex(p, (s16)k);
+            const float uk = u[(std::size_t)k], vk = v[(std::size_t)k];
+            // An engine vertex met again with the same u and v welds to the
+            // record it welded to before: that record was the earliest in
+            // reach then, and records made since come later.
+            Recent& seen = recent[((std::uintptr_t)ev >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kRecentBits)];
+            vertex_geom* r = nullptr;
+            if (seen.engine == ev && seen.u == uk && seen.v == vk) {
+                r = seen.record;
+            } else {
+                float position[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
+                ZIZvertex_getposition(ev, position);
+                if (!ZIZvertex_getnormal(ev, normal)) normal[0] = normal[1] = normal[2] = 0.0f;
+                r = vertex_find_or_add(pl->vertices, index, position, normal, uk, vk);
+                seen = Recent{ev, uk, vk, r};
+            }
+            if (r == nullptr) {
+                g->count = k;  // the corners stored so far
+                polylist_free(pl);
+                return nullptr;
+            }
+            g->vertices[k] = r;
+        }
+    }
+    mesh_progress(0, 0, "processing", 100, 0, 0, 100, 33);
+    return pl;
+}
+
+void polylist_free(polylist* pl) {
+    if (pl == nullptr) return;
+    if (pl->polygons != nullptr) {
+        for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
+            auto* g = (poly_geom*)n->data;
+            wzfree(g->vertices);
+            g->vertices = nullptr;
+        }
+        list_destroy(pl->polygons, true);
+    }
+    if (pl->vertices != nullptr) list_destroy(pl->vertices, true);
+    wzfree(pl);
+}
+
+/* ---- Rebuild -------------------------------------------------------------- */
+
+static u32 next_stamp() {
+    static u32 stamp = 0;
+    if (++stamp == 0) ++stamp;  // 0 is the stamp of a fresh record
+    return stamp;
+}
+
+int vertex_index(list* vertices, vertex_geom* vertex) {
+    int i = 0;
+    for (list_node* n = vertices != nullptr ? vertices->first : nullptr; n != nullptr; n = n->next, ++i)
+        if (n->data == vertex) return i;
+    app_error_pair(MODULE, __LINE__,
+                   "no vertex_geometry match found!\n(ie: a polygon referencing a vertex which "
+                   "doesn't exists)\n");
+    return -1;
+}
+
+ZIZobject* zizext_build(polylist* pl) {
+    if (pl == nullptr || pl->vertices == nullptr || pl->polygons == nullptr) return nullptr;
+    // Number the vertex records first and check every corner against the
+    // numbering: a corner whose record is not in the list would otherwise
+    // bind to a wrong vertex, so the edit is refused before anything is
+    // built and the caller keeps its object.
+    const u32 stamp = next_stamp();
+    s32 nverts = 0;
+    for (list_node* n = pl->vertices->first; n != nullptr; n = n->next) {
+        auto* r = (vertex_geom*)n->data;
+        r->stamp = stamp;
+        r->index = nverts++;
+    }
+    for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
+        const auto* g = (const poly_geom*)n->data;
+        for (s32 k = 0; k < g->count; ++k)
+            if (g->vertices[k] == nullptr || g->vertices[k]->stamp != stamp) {
+                app_error_pair(MODULE, __LINE__,
+                               "no vertex_geometry match found!\n(ie: a polygon referencing a "
+                               "vertex which doesn't exists)\n");
+                mesh_progress(0, 1, "", 100, 0, 0, 100, 0);
+                return nullptr;
+            }
+    }
+
+    ZIZobject* object = ZIZobject_begin();
+    if (object == nullptr) return nullptr;
+    s32 i = 0;
+    for (list_node* n = pl->vertices->first; n != nullptr; n = n->next, ++i) {
+        mesh_progress(0, 0, "constructing vertices", (float)nverts, 0, (float)i, 87, 66);
+        auto* r = (vertex_geom*)n->data;
+        ZIZvertex* ev = ZIZvertex_new(r->position);
+        if (r->has_normal) ZIZvertex_setnormal(ev, r->normal);
+        ZIZobject_addvertex(object, ev);
+    }
+    const int npolys = list_count(pl->polygons);
+    std::vector<float> u, v;
+    // The engine puts each closed polygon in front of the object's earlier
+    // ones: built last to first, the object lists them in the records'
+    // order, the order they were taken apart in.
+    i = 0;
+    for (list_node* n = pl->polygons->last; n != nullptr; n = n->prev, ++i) {
+        mesh_progress(0, 0, "constructing polys", (float)npolys, 0, (float)i, 100, 87);
+        auto* g = (poly_geom*)n->data;
+        g->rebuilt = nullptr;
+        ZIZpoly* p = ZIZpoly_begin(object);
+        u.resize((std::size_t)g->count);
+        v.resize((std::size_t)g->count);
+        for (s32 k = 0; k < g->count; ++k) {
+            ZIZpoly_addvertex(p, g->vertices[k]->index);
+            u[(std::size_t)k] = g->vertices[k]->u;
+            v[(std::size_t)k] = g->vertices[k]->v;
+        }
+        if (!ZIZpoly_close(p)) {
+            ZIZpoly_discard(p);  // fewer than 3 or more than 256 corners
+            continue;
+        }
+        g->rebuilt = p;
+        ZIZpoly_setbothsides(p, g->both_sides != 0);
+        ZIZpoly_setcolor12(p, (s16)g->texture.colour);
+        if (g->texture.image != nullptr) {
+            const texture_block& t = g->texture;
+            ZIZpoly_settexture(p, t.image, t.shaded, t.transparent);
+            ZIZpoly_rotatetexture(p, t.rotation);
+            const float shift[2] = {t.shift_u, t.shift_v};
+            ZIZpoly_shifttexture(p, shift);
+            ZIZpoly_scaletexture(p, t.scale);
+            if (t.mirror) ZIZpoly_mirrortexture(p);
+        }
+        if (g->count > 0) ZIZpoly_setuv(p, u.data(), v.data());
+    }
+    if (!ZIZobject_close(object, 0, 0)) {
+        app_error_pair(MODULE, __LINE__, "unable to close object\n");
+        mesh_progress(0, 1, "", 100, 0, 0, 100, 0);
+        return nullptr;
+    }
+    mesh_progress(0, 1, "", 100, 0, 0, 100, 0);
+    return object;
+}
+
+/* ---- Record edits --------------------------------------------------------- */
+
+#define FOR_EACH_POLY(pl, g)                                                                  \
+    for (list_node* node_ = (pl)->polygons->first; node_ != nullptr; node_ = node_->next)    \
+        for (poly_geom* g = (poly_geom*)node_->data; g != nullptr; g = nullptr)
+
+void polys_clear_normals(polylist* pl) {
+    FOR_EACH_POLY(pl, g) {
+        if (!g->marked) continue;
+        for (s32 k = 0; k < g->count; ++k) g->vertices[k]->has_normal = 0;
+    }
+}
+
+void normals_compute(polylist* pl) {
+    for (list_node* n = pl->vertices->first; n != nullptr; n = n->next) {
+        auto* r = (vertex_geom*)n->data;
+        r->summed[0] = r->summed[1] = r->summed[2] = 0.0f;
+    }
+    FOR_EACH_POLY(pl, g) {
+        for (s32 k = 0; k < g->count; ++k)
+            for (int a = 0; a < 3; ++a) g->vertices[k]->summed[a] += g->normal[a];
+    }
+    for (list_node* n = pl->vertices->first; n != nullptr; n = n->next) {
+        auto* r = (vertex_geom*)n->data;
+        const double len = std::sqrt((double)r->summed[0] * r->summed[0] +
+                                     (double)r->summed[1] * r->summed[1] +
+                                     (double)r->summed[2] * r->summed[2]);
+        // Normals that cancel leave no direction: the sum stays zero and
+        // whoever applies it keeps the vertex's old normal.
+        if (!(len > 0.0)) {
+            r->summed[0] = r->summed[1] = r->summed[2] = 0.0f;
+            continue;
+        }
+        for (float& c : r->summed) c = (float)(c / len);
+    }
+}
+
+void polys_apply_normals(polylist* pl) {
+    FOR_EACH_POLY(pl, g) {
+        if (!g->marked) continue;
+        for (s32 k = 0; k < g->count; ++k) {
+            vertex_geom* r = g->vertices[k];
+            if (r->summed[0] == 0.0f && r->summed[1] == 0.0f && r->summed[2] == 0.0f) continue;
+            std::memcpy(r->normal, r->summed, sizeof r->normal);
+        }
+    }
+}
+
+void polys_set_bothsides(polylist* pl, u8 both_sides) {
+    FOR_EACH_POLY(pl, g) {
+        if (g->marked) g->both_sides = both_sides;
+    }
+}
+
+void polys_flip(polylist* pl, bool marked_only) {
+    FOR_EACH_POLY(pl, g) {
+        if (marked_only && !g->marked) continue;
+        for (s32 a = 0, b = g->count - 1; a < b; ++a, --b) {
+            vertex_geom* t = g->vertices[a];
+            g->vertices[a] = g->vertices[b];
+            g->vertices[b] = t;
+        }
+    }
+}
+
+/* A new record like g but with its own corner array of count corners, not
+ * yet in a list. */
+static poly_geom* poly_record_like(const poly_geom* g, s32 count) {
+    poly_geom* p = poly_record_new(count);
+    if (p == nullptr) return nullptr;
+    p->both_sides = g->both_sides;
+    std::memcpy(p->normal, g->normal, sizeof p->normal);
+    texinfo_copy(&p->texture, &g->texture);
+    return p;
+}
+
+void polys_triangulate(polylist* pl) {
+    list* fresh = list_create("temp_poly_list");
+    if (fresh == nullptr) return;
+    for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
+        auto* g = (poly_geom*)n->data;
+        if (!g->marked) {
+            poly_geom* p = poly_record_like(g, 0);
+            if (p == nullptr) continue;
+            p->count = g->count;
+            p->vertices = g->vertices;  // moved
+            g->vertices = nullptr;
+            p->node = list_append(fresh, p);
+            continue;
+        }
+        for (s32 k = 1; k <= g->count - 2; ++k) {
+            poly_geom* p = poly_record_like(g, 3);
+            if (p == nullptr) continue;
+            p->vertices[0] = g->vertices[0];
+            p->vertices[1] = g->vertices[k];
+            p->vertices[2] = g->vertices[k + 1];
+            p->node = list_append(fresh, p);
+        }
+        wzfree(g->vertices);
+        g->vertices = nullptr;
+    }
+    list_destroy(pl->polygons, true);
+    pl->polygons = fresh;
+}
+
+void polylist_append_vertices(polylist* dst, polylist* src) {
+    for (list_node* n = src->vertices->last; n != nullptr; n = n->prev) {
+        const auto* s = (const vertex_geom*)n->data;
+        vertex_geom* r = vertex_record_new(s->position, s->normal, s->has_normal, s->u, s->v);
+        if (r == nullptr) continue;
+        r->node = list_append(dst->vertices, r);
+    }
+}
+
+vertex_geom* vertex_find_by_position(const float position[3], list* vertices) {
+    for (list_node* n = vertices != nullptr ? vertices->first : nullptr; n != nullptr; n = n->next) {
+        auto* r = (vertex_geom*)n->data;
+        if (vec3_near(r->position, position)) return r;
+    }
+    app_error_pair(MODULE, __LINE__,
+                   "no vertex match found!\n(ie: the actual vertex position doesn't match any in "
+                   "the vertex_geom list)\n");
+    return nullptr;
+}
+
+bool polylist_append_polys(polylist* dst, polylist* src) {
+    // Built aside first: a corner that finds no vertex would leave a
+    // polygon without it, so nothing is appended then.
+    std::vector<poly_geom*> made;
+    bool ok = true;
+    for (list_node* n = src->polygons->last; n != nullptr && ok; n = n->prev) {
+        const auto* s = (const poly_geom*)n->data;
+        poly_geom* p = poly_record_like(s, s->count);
+        if (p == nullptr) {
+            ok = false;
+            break;
+        }
+        p->source = s->source;
+        made.push_back(p);
+        for (s32 k = 0; k < s->count && ok; ++k) {
+            p->vertices[k] = vertex_find_by_position(s->vertices[k]->position, dst->vertices);
+            ok = p->vertices[k] != nullptr;
+        }
+    }
+    if (!ok) {
+        for (poly_geom* p : made) poly_record_free(p);
+        return false;
+    }
+    for (poly_geom* p : made) p->node = list_append(dst->polygons, p);
+    return true;
+}

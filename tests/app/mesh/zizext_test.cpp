@@ -1,0 +1,414 @@
+// Mesh records: welding on deconstruction, the round trip through the
+// rebuild (textures included), the record edits and the object merge.
+#include "meshtest.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+using namespace meshtest;
+
+namespace {
+
+// ---- Textured objects need a universe (the images live in OpenGL) ----------
+
+class TexturedTest : public MeshTest {
+  protected:
+    void SetUp() override {
+        MeshTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("kel_mesh_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        // A 16 by 16 uncompressed 24-bit Targa image.
+        std::string tga(18, '\0');
+        tga[2] = 2;
+        tga[12] = 16;
+        tga[14] = 16;
+        tga[16] = 24;
+        for (int i = 0; i < 16 * 16; ++i) tga += std::string{char(i), char(255 - i), char(i * 7)};
+        std::ofstream(dir_ / "brick.tga", std::ios::binary) << tga;
+        const char* images = std::getenv("ZIZIMAGES");
+        had_images_ = images != nullptr;
+        if (had_images_) saved_images_ = images;
+        setenv("ZIZIMAGES", dir_.c_str(), 1);
+        StdoutCapture quiet;  // the engine's banner
+        ZIZuniverse_new(0, 0);
+    }
+    void TearDown() override {
+        ZIZuniverse_delete();
+        if (had_images_)
+            setenv("ZIZIMAGES", saved_images_.c_str(), 1);
+        else
+            unsetenv("ZIZIMAGES");
+        std::filesystem::remove_all(dir_);
+        MeshTest::TearDown();
+    }
+    std::filesystem::path dir_;
+    bool had_images_ = false;
+    std::string saved_images_;
+};
+
+// Everything a polygon shows, read from the engine.
+struct PolyLook {
+    std::vector<V3> positions, normals;
+    std::vector<bool> has_normal;
+    std::vector<float> u, v;
+    s16 colour;
+    bool both_sides;
+    bool textured;
+    ZIZtextureinfo info{};
+    std::string image;
+};
+
+std::vector<PolyLook> look_of(ZIZobject* object) {
+    std::vector<PolyLook> out;
+    for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p)) {
+        PolyLook l;
+        const int n = ZIZpoly_numvertices(p);
+        for (int k = 0; k < n; ++k) {
+            ZIZvertex* v = ZIZpoly_getvertex(p, (s16)k);
+            V3 pos, nor;
+            ZIZvertex_getposition(v, pos.data());
+            l.has_normal.push_back(ZIZvertex_getnormal(v, nor.data()));
+            l.positions.push_back(pos);
+            l.normals.push_back(nor);
+        }
+        l.colour = ZIZpoly_getcolor12(p);
+        l.both_sides = ZIZpoly_getbothsides(p);
+        l.textured = ZIZpoly_gettextureinfo(p, &l.info);
+        if (l.textured) {
+            l.image = l.info.image;
+            l.u.resize((std::size_t)n);
+            l.v.resize((std::size_t)n);
+            ZIZpoly_getuv(p, l.u.data(), l.v.data());
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+void expect_same_look(const std::vector<PolyLook>& a, const std::vector<PolyLook>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE("polygon " + std::to_string(i));
+        EXPECT_EQ(a[i].positions, b[i].positions);
+        EXPECT_EQ(a[i].normals, b[i].normals);
+        EXPECT_EQ(a[i].has_normal, b[i].has_normal);
+        EXPECT_EQ(a[i].colour, b[i].colour);
+        EXPECT_EQ(a[i].both_sides, b[i].both_sides);
+        ASSERT_EQ(a[i].textured, b[i].textured);
+        if (!a[i].textured) continue;
+        EXPECT_EQ(a[i].image, b[i].image);
+        EXPECT_EQ(a[i].u, b[i].u) << "u handed back to the last bit";
+        EXPECT_EQ(a[i].v, b[i].v) << "v handed back to the last bit";
+        EXPECT_FLOAT_EQ(a[i].info.rotation, b[i].info.rotation);
+        EXPECT_FLOAT_EQ(a[i].info.scale, b[i].info.scale);
+        EXPECT_FLOAT_EQ(a[i].info.shift[0], b[i].info.shift[0]);
+        EXPECT_FLOAT_EQ(a[i].info.shift[1], b[i].info.shift[1]);
+        EXPECT_EQ(a[i].info.mirror, b[i].info.mirror);
+        EXPECT_EQ(a[i].info.shaded, b[i].info.shaded);
+        EXPECT_EQ(a[i].info.transparent, b[i].info.transparent);
+    }
+}
+
+// Two triangles whose corners 0 of each are one candidate pair for welding:
+// the second corner 0 is the first moved by the given differences.
+struct WeldCase {
+    const char* what;
+    V3 position_delta;
+    V3 normal_delta;
+    bool u_last_bit;  // the second corner's u one bit above the first's
+    int records;      // vertex records after deconstruction
+};
+
+TEST_F(TexturedTest, WeldJoinsOnlyCornersWithinTheToleranceAndEqualTextureCoordinates) {
+    const WeldCase cases[] = {
+        {"identical", {0, 0, 0}, {0, 0, 0}, false, 5},
+        {"position 0.0039 off", {0.0039f, 0, -0.0039f}, {0, 0, 0}, false, 5},
+        {"position 0.004 off", {0.004f, 0, 0}, {0, 0, 0}, false, 6},
+        {"normal 0.0039 off", {0, 0, 0}, {0.0039f, 0, 0}, false, 5},
+        {"normal 0.004 off", {0, 0, 0}, {0.004f, 0, 0}, false, 6},
+        {"u differs in the last bit", {0, 0, 0}, {0, 0, 0}, true, 6},
+    };
+    for (const WeldCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const V3 a = {0.5f, 0.25f, 0.0f};
+        const V3 b = {a[0] + c.position_delta[0], a[1] + c.position_delta[1], a[2] + c.position_delta[2]};
+        const V3 n = {0, 0, 1};
+        const V3 m = {n[0] + c.normal_delta[0], n[1] + c.normal_delta[1], n[2] + c.normal_delta[2]};
+        ZIZobject* object = make_object({a, {1, 0, 0}, {1, 1, 0}, b, {-1, 1, 0}, {-1, 0, 0}},
+                                        {n, n, n, m, n, n}, {{{0, 1, 2}}, {{3, 4, 5}}});
+        ASSERT_NE(object, nullptr);
+        ZIZpoly* p0 = ZIZobject_getpolys(object);
+        ZIZpoly* p1 = ZIZpoly_next(p0);
+        ASSERT_TRUE(ZIZpoly_settexture(p0, "brick.tga", 0, 0));
+        ASSERT_TRUE(ZIZpoly_settexture(p1, "brick.tga", 0, 0));
+        float u0[3] = {0.3f, 0.1f, 0.2f}, v0[3] = {0.7f, 0.4f, 0.5f};
+        float u1[3] = {0.3f, 0.6f, 0.8f}, v1[3] = {0.7f, 0.9f, 0.95f};
+        if (c.u_last_bit) u1[0] = std::nextafter(u1[0], 1.0f);
+        ASSERT_TRUE(ZIZpoly_setuv(p0, u0, v0));
+        ASSERT_TRUE(ZIZpoly_setuv(p1, u1, v1));
+
+        polylist* pl = zizext_deconstruct(object);
+        ASSERT_NE(pl, nullptr);
+        EXPECT_EQ(list_count(pl->vertices), c.records);
+        const std::vector<poly_geom*> g = polys_of(pl);
+        ASSERT_EQ(g.size(), 2u);
+        EXPECT_EQ(g[0]->vertices[0] == g[1]->vertices[0], c.records == 5);
+        polylist_free(pl);
+        ZIZobject_delete(object);
+    }
+}
+
+// The cells of the weld index must find exactly the record a walk of the
+// whole list finds: the earliest one in reach, also across cell faces.
+TEST_F(MeshTest, WeldIndexFindsTheSameFirstRecordAsAWalkOfTheList) {
+    std::mt19937 rng(7);
+    // Positions crowd the faces of the index's cells (multiples of 0.032)
+    // and lie within and just beyond a tolerance of each other.
+    std::uniform_int_distribution<int> cell(-3, 3);
+    std::uniform_real_distribution<float> off(-0.005f, 0.005f);
+    std::uniform_int_distribution<int> pick(0, 2);
+    const V3 normals[3] = {{0, 1, 0}, {0, 0.998f, 0.06f}, {0, 0.9999f, 0.003f}};
+    std::vector<V3> positions, vnormals;
+    std::vector<Face> faces;
+    for (int t = 0; t < 400; ++t) {
+        Face f;
+        for (int k = 0; k < 3; ++k) {
+            // Now and then a corner reuses an engine vertex of an earlier
+            // triangle, as neighbouring polygons do.
+            if (t > 0 && k == 0 && pick(rng) == 0) {
+                f.corners.push_back((int)positions.size() - 2);
+                continue;
+            }
+            positions.push_back({cell(rng) * 0.032f + off(rng), cell(rng) * 0.032f + off(rng), k * 5.0f});
+            vnormals.push_back(normals[pick(rng)]);
+            f.corners.push_back((int)positions.size() - 1);
+        }
+        faces.push_back(f);
+    }
+    ZIZobject* object = make_object(positions, vnormals, faces);
+    ASSERT_NE(object, nullptr);
+    polylist* pl = zizext_deconstruct(object);
+    ASSERT_NE(pl, nullptr);
+
+    // The walk, done here over what the engine reports.
+    struct Rec {
+        V3 p, n;
+    };
+    std::vector<Rec> recs;
+    std::vector<int> expected;
+    for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p))
+        for (int k = 0; k < ZIZpoly_numvertices(p); ++k) {
+            ZIZvertex* v = ZIZpoly_getvertex(p, (s16)k);
+            Rec r{};
+            ZIZvertex_getposition(v, r.p.data());
+            ZIZvertex_getnormal(v, r.n.data());
+            int found = -1;
+            for (std::size_t i = 0; i < recs.size() && found < 0; ++i)
+                if (vec3_near(recs[i].p.data(), r.p.data()) && vec3_near(recs[i].n.data(), r.n.data()))
+                    found = (int)i;
+            if (found < 0) {
+                recs.push_back(r);
+                found = (int)recs.size() - 1;
+            }
+            expected.push_back(found);
+        }
+    std::vector<int> got;
+    for (poly_geom* g : polys_of(pl))
+        for (int i : corner_indices(pl, g)) got.push_back(i);
+    EXPECT_EQ(list_count(pl->vertices), (int)recs.size());
+    EXPECT_EQ(got, expected);
+    EXPECT_LT(recs.size(), positions.size()) << "the fixture must weld some corners";
+    polylist_free(pl);
+    ZIZobject_delete(object);
+}
+
+// Deconstruct then rebuild gives back every polygon as it was: corners,
+// normals (and their absence), colours, sides, textures with their
+// accumulated edits, and the very texture co-ordinates.
+TEST_F(TexturedTest, DeconstructThenBuildIsTheIdentity) {
+    const V3 up = {0, 1, 0};
+    ZIZobject* object =
+        make_object({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}, {2, 0, 1}, {2, 0, 0}, {3, 0.5f, 0.5f}},
+                    {up, up, up, up, {0.6f, 0.8f, 0}, {0.6f, 0.8f, 0}},
+                    {{{0, 1, 2, 3}, 0xF00, false}, {{3, 2, 4, 5}, 0x0F0, true}, {{5, 4, 6}, 0x00F, false}});
+    ASSERT_NE(object, nullptr);
+    ZIZpoly* p0 = ZIZobject_getpolys(object);
+    ZIZpoly* p1 = ZIZpoly_next(p0);
+    ASSERT_TRUE(ZIZpoly_settexture(p0, "brick.tga", 1, 0));
+    ZIZpoly_rotatetexture(p0, 0.3f);
+    const float shift[2] = {2.0f, -1.0f};
+    ZIZpoly_shifttexture(p0, shift);
+    ZIZpoly_scaletexture(p0, 1.5f);
+    ZIZpoly_mirrortexture(p0);
+    ASSERT_TRUE(ZIZpoly_settexture(p1, "brick.tga", 0, 1));
+    // Co-ordinates that rounding in a turn of v would change.
+    const float u1[4] = {0.1f, 1e-7f, 0.7f, 0.3f}, v1[4] = {1e-9f, 0.2f, 0.999999f, 0.123456789f};
+    ASSERT_TRUE(ZIZpoly_setuv(p1, u1, v1));
+    const std::vector<PolyLook> before = look_of(object);
+
+    polylist* pl = zizext_deconstruct(object);
+    ASSERT_NE(pl, nullptr);
+    // An untextured polygon's corners hold u = 0 and v = 0.
+    const poly_geom* plain = polys_of(pl)[2];
+    EXPECT_EQ(plain->texture.image, nullptr);
+    EXPECT_EQ(plain->vertices[2]->u, 0.0f);
+    EXPECT_EQ(plain->vertices[2]->v, 0.0f);
+    EXPECT_EQ(polys_of(pl)[1]->vertices[3]->v, v1[3]) << "records hold the engine's v";
+    ZIZobject* rebuilt = zizext_build(pl);
+    ASSERT_NE(rebuilt, nullptr);
+    for (poly_geom* g : polys_of(pl)) EXPECT_NE(g->rebuilt, nullptr);
+    EXPECT_EQ(polys_of(pl)[0]->rebuilt, ZIZobject_getpolys(rebuilt));
+    polylist_free(pl);
+
+    expect_same_look(before, look_of(rebuilt));
+    // And again: a second trip changes nothing either.
+    polylist* again = zizext_deconstruct(rebuilt);
+    ZIZobject* twice = zizext_build(again);
+    polylist_free(again);
+    ASSERT_NE(twice, nullptr);
+    expect_same_look(before, look_of(twice));
+    ZIZobject_delete(object);
+    ZIZobject_delete(rebuilt);
+    ZIZobject_delete(twice);
+}
+
+TEST_F(MeshTest, ListNamesCountOnFromOneCounterVertexListFirst) {
+    ZIZobject* object = make_grid(1, 1);
+    ASSERT_NE(object, nullptr);
+    polylist* a = zizext_deconstruct(object);
+    polylist* b = zizext_deconstruct(object);
+    EXPECT_STREQ(a->vertices->name, "vertex_list0");
+    EXPECT_STREQ(a->polygons->name, "poly_list1");
+    EXPECT_STREQ(b->vertices->name, "vertex_list2");
+    EXPECT_STREQ(b->polygons->name, "poly_list3");
+    polylist_free(a);
+    polylist_free(b);
+    ZIZobject_delete(object);
+}
+
+// A corner whose record is not in the vertex list refuses the rebuild with
+// the internal error; nothing is built and the next build can begin.
+TEST_F(MeshTest, CornerOutsideTheVertexListRefusesTheBuild) {
+    polylist* pl = make_polylist({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}}, {{0, 1, 2}, {0, 2, 3}});
+    polylist* other = make_polylist({{5, 5, 5}}, {});
+    polys_of(pl)[1]->vertices[2] = vertices_of(other)[0];
+    EXPECT_EQ(zizext_build(pl), nullptr);
+    EXPECT_TRUE(dialog_shown("no vertex_geometry match found!\n(ie: a polygon referencing a vertex "
+                             "which doesn't exists)\n"));
+    EXPECT_EQ(vertex_index(pl->vertices, vertices_of(other)[0]), -1);
+    EXPECT_EQ(vertex_index(pl->vertices, vertices_of(pl)[3]), 3);
+    polys_of(pl)[1]->vertices[2] = vertices_of(pl)[3];
+    ZIZobject* object = zizext_build(pl);
+    EXPECT_NE(object, nullptr) << "the refused build left no build open";
+    ZIZobject_delete(object);
+    polylist_free(pl);
+    polylist_free(other);
+}
+
+TEST_F(MeshTest, TriangulationMakesFansOfMarkedPolygonsOnly) {
+    // A pentagon (a..e), a square left unmarked and a marked triangle.
+    polylist* pl = make_polylist({{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {1, 0, 2}, {0, 0, 1}, {5, 0, 0}, {6, 0, 0},
+                                  {6, 0, 1}},
+                                 {{0, 1, 2, 3, 4}, {5, 6, 7, 0}, {5, 6, 7}}, {{0, 1, 0}, {0, 1, 0}, {0, -1, 0}});
+    std::vector<poly_geom*> before = polys_of(pl);
+    before[0]->marked = 1;
+    before[2]->marked = 1;
+    before[0]->texture.colour = 0x123;
+    before[0]->both_sides = 1;
+    before[1]->source = (ZIZpoly*)0x1;  // must not survive the copy
+    polys_triangulate(pl);
+    EXPECT_STREQ(pl->polygons->name, "temp_poly_list");
+    const std::vector<poly_geom*> after = polys_of(pl);
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(corner_indices(pl, after[0]), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(corner_indices(pl, after[1]), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(corner_indices(pl, after[2]), (std::vector<int>{0, 3, 4}));
+    EXPECT_EQ(corner_indices(pl, after[3]), (std::vector<int>{5, 6, 7, 0}));
+    EXPECT_EQ(corner_indices(pl, after[4]), (std::vector<int>{5, 6, 7}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(after[(std::size_t)i]->texture.colour, 0x123);
+        EXPECT_EQ(after[(std::size_t)i]->both_sides, 1);
+    }
+    EXPECT_EQ(after[4]->normal[1], -1.0f);
+    for (poly_geom* g : after) EXPECT_EQ(g->source, nullptr);
+    polylist_free(pl);
+}
+
+TEST_F(MeshTest, FlipReversesCornersAndKeepsTheStoredNormal) {
+    polylist* pl = make_polylist({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}}, {{0, 1, 2, 3}, {0, 1, 2}},
+                                 {{0, 1, 0}, {0, 1, 0}});
+    polys_of(pl)[0]->marked = 1;
+    polys_flip(pl, true);
+    EXPECT_EQ(corner_indices(pl, polys_of(pl)[0]), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(corner_indices(pl, polys_of(pl)[1]), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(polys_of(pl)[0]->normal[1], 1.0f);
+    polys_flip(pl, false);
+    EXPECT_EQ(corner_indices(pl, polys_of(pl)[0]), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(corner_indices(pl, polys_of(pl)[1]), (std::vector<int>{2, 1, 0}));
+    polylist_free(pl);
+}
+
+// Flat shading clears the shared records (so unpicked neighbours lose the
+// normal too); smooth shading of normals that cancel keeps the old normal.
+TEST_F(MeshTest, ShadingActsOnSharedRecordsAndNeverMakesANaN) {
+    polylist* pl = make_polylist({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}}, {{0, 1, 2}, {0, 2, 1}, {0, 2, 3}},
+                                 {{0, 1, 0}, {0, -1, 0}, {0, 1, 0}});
+    const std::vector<vertex_geom*> v = vertices_of(pl);
+    for (vertex_geom* r : v) r->normal[0] = 0.5f;  // an old normal to keep or replace
+    for (poly_geom* g : polys_of(pl)) g->marked = 1;
+    normals_compute(pl);
+    EXPECT_EQ(v[1]->summed[0], 0.0f);  // only the two opposite polygons meet here
+    EXPECT_EQ(v[1]->summed[1], 0.0f);
+    EXPECT_EQ(v[3]->summed[1], 1.0f);
+    polys_apply_normals(pl);
+    EXPECT_EQ(v[1]->normal[0], 0.5f) << "a zero sum keeps the old normal";
+    EXPECT_EQ(v[1]->normal[1], 1.0f);
+    EXPECT_EQ(v[3]->normal[0], 0.0f);
+    for (vertex_geom* r : v)
+        for (float c : r->normal) EXPECT_FALSE(std::isnan(c));
+
+    for (poly_geom* g : polys_of(pl)) g->marked = 0;
+    polys_of(pl)[2]->marked = 1;
+    polys_clear_normals(pl);
+    EXPECT_EQ(v[0]->has_normal, 0);
+    EXPECT_EQ(v[1]->has_normal, 1);
+    EXPECT_EQ(v[2]->has_normal, 0) << "shared with the unpicked polygons";
+    polylist_free(pl);
+}
+
+// Two objects that touch at one point: the second's polygons use the first's
+// record there (with its normal), and everything arrives last to first.
+TEST_F(MeshTest, MergeOfTouchingObjectsSharesTheFirstObjectsRecord) {
+    polylist* dst = make_polylist({{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}}, {{0, 1, 2, 3}});
+    polylist* src = make_polylist({{1.001f, 0, 0}, {2, 0, 0}, {2, 0, -1}, {3, 0, 0}, {3, 0, -1}},
+                                  {{0, 1, 2}, {1, 3, 4, 2}});
+    vertices_of(src)[0]->normal[0] = 1.0f;  // differs from dst's record there
+    polys_of(src)[1]->texture.colour = 0x0F0;
+    polylist_append_vertices(dst, src);
+    ASSERT_TRUE(polylist_append_polys(dst, src));
+    const std::vector<vertex_geom*> v = vertices_of(dst);
+    ASSERT_EQ(v.size(), 9u);
+    EXPECT_EQ(v[4]->position[0], 3.0f) << "src's last vertex arrives first";
+    EXPECT_EQ(v[8]->position[0], 1.001f);
+    const std::vector<poly_geom*> g = polys_of(dst);
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_EQ(g[1]->texture.colour, 0x0F0) << "src's last polygon arrives first";
+    EXPECT_EQ(corner_indices(dst, g[2])[0], 3) << "the touching corner takes dst's record";
+    EXPECT_EQ(g[2]->vertices[0]->normal[0], 0.0f);
+    EXPECT_EQ(corner_indices(dst, g[1]), (std::vector<int>{7, 5, 4, 6}));
+    polylist_free(dst);
+    polylist_free(src);
+}
+
+TEST_F(MeshTest, HalfTurnAboutXNegatesYAndZ) {
+    float v[3] = {1.0f, 2.0f, -3.0f};
+    vector_half_turn_x(v);
+    EXPECT_NEAR(v[0], 1.0f, 1e-5);
+    EXPECT_NEAR(v[1], -2.0f, 1e-5);
+    EXPECT_NEAR(v[2], 3.0f, 1e-5);
+}
+
+} // namespace
