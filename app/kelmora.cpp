@@ -299,12 +299,6 @@ bool main_loop() {
 
 /* ---- Routines of the module that no command reaches --------------------- */
 
-/* A flat stand-in node for the delete slot of an entity whose node is an
- * icon that is about to be freed. */
-static void give_substitute_node(entity_rec* e) {
-    e->node = ZIZterrain_newflat(0.0f, 1, 1, 0.0f, 0.0f, 4.0f, 4.0f, 0xFFF, 0xFFF, 1);
-}
-
 bool environment_load(const char* file, u8 verbose_on) {
     static bool first = true;
     if (first) {
@@ -314,7 +308,7 @@ bool environment_load(const char* file, u8 verbose_on) {
     } else {
         for (entity_rec* e = entity_get_next(nullptr, KIND_VPOINT); e != nullptr;
              e = entity_get_next(e, KIND_VPOINT))
-            give_substitute_node(e);
+            icon_give_substitute_node(e);
     }
     if (workspace_project() != nullptr) {
         models_dir_get(workspace_project()->directory, sizeof workspace_project()->directory);
@@ -341,7 +335,7 @@ void environment_clear() {
     app_info("Clearing the environment");
     for (entity_rec* e = entity_get_next(nullptr, KIND_PATH | KIND_LIGHT | KIND_VPOINT); e != nullptr;
          e = entity_get_next(e, KIND_PATH | KIND_LIGHT | KIND_VPOINT))
-        give_substitute_node(e);
+        icon_give_substitute_node(e);
     universe_clear();
     icons_free();
 }
@@ -375,50 +369,4 @@ void environment_info() {
     }
     std::printf("Total Number of Polygons : %d\n", (int)ZIZuniverse_numpolys());
     std::fflush(stdout);
-}
-
-ZIZsensor* sensor_find_by_name(const char* name) {
-    entity_rec* e = entity_find_by_name(name, KIND_SENSOR);
-    return e != nullptr ? (ZIZsensor*)e->engine : nullptr;
-}
-
-ZIZobject* object_find_by_name(const char* name) {
-    entity_rec* e = entity_find_by_name(name, KIND_OBJECT);
-    return e != nullptr ? e->node : nullptr;
-}
-
-ZIZpath* path_find_by_name(const char* name) {
-    entity_rec* e = entity_find_by_name(name, KIND_PATH);
-    return e != nullptr ? (ZIZpath*)e->engine : nullptr;
-}
-
-ZIZviewpoint* view_find_by_name(const char* name) {
-    entity_rec* e = entity_find_by_name(name, KIND_VPOINT);
-    return e != nullptr ? (ZIZviewpoint*)e->engine : nullptr;
-}
-
-ZIZlight* light_find_by_name(const char* name) {
-    entity_rec* e = entity_find_by_name(name, KIND_LIGHT);
-    return e != nullptr ? (ZIZlight*)e->engine : nullptr;
-}
-
-static bool delete_by_name(const char* name, u32 kind) {
-    entity_rec* e = entity_find_by_name(name, kind);
-    if (e == nullptr) return false;
-    if (kind == KIND_PATH) give_substitute_node(e);
-    if (e->ops->op_delete != nullptr) e->ops->op_delete(e);
-    return true;
-}
-
-bool object_delete_by_name(const char* name) {
-    return delete_by_name(name, KIND_OBJECT);
-}
-bool light_delete_by_name(const char* name) {
-    return delete_by_name(name, KIND_LIGHT);
-}
-bool view_delete_by_name(const char* name) {
-    return delete_by_name(name, KIND_VPOINT);
-}
-bool path_delete_by_name(const char* name) {
-    return delete_by_name(name, KIND_PATH);
 }

@@ -48,15 +48,6 @@ bool main_loop();
 bool environment_load(const char* file, u8 verbose_on);
 void environment_clear();
 void environment_info();
-ZIZsensor* sensor_find_by_name(const char* name);
-ZIZobject* object_find_by_name(const char* name);
-ZIZpath* path_find_by_name(const char* name);
-ZIZviewpoint* view_find_by_name(const char* name);
-ZIZlight* light_find_by_name(const char* name);
-bool object_delete_by_name(const char* name);
-bool light_delete_by_name(const char* name);
-bool view_delete_by_name(const char* name);
-bool path_delete_by_name(const char* name);
 
 /* ---- Test hooks --------------------------------------------------------- */
 

@@ -601,3 +601,9 @@ void entity_save_file(entity_rec* e, u8 plain_save) {
     }
 }
 
+bool entity_delete_by_name(const char* name, u32 kind) {
+    entity_rec* e = entity_find_by_name(name, kind);
+    if (e == nullptr) return false;
+    if (e->ops->op_delete != nullptr) e->ops->op_delete(e);
+    return true;
+}

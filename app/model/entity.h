@@ -185,6 +185,9 @@ entity_rec* entity_find_by_name(const char* name, u32 mask);
 entity_rec* entity_find_by_handle(const void* handle, u32 kind);
 u32 entity_kind_of_node(ZIZobject* node);
 void entity_delete_by_kind(u32 mask);
+/* Deletes the newest entity of kind with that name through its delete slot;
+ * false when there is none. */
+bool entity_delete_by_name(const char* name, u32 kind);
 
 /* ---- Modified flag ------------------------------------------------------ */
 

@@ -70,6 +70,7 @@ void icons_load(bool reload) {
         r.object = obj;
     }
     ZIZobject_delete(dummy);
+    ZIZuniverse_ready();
 }
 
 void icons_free() {
@@ -166,4 +167,8 @@ void icons_toggle_visible() {
     for (entity_rec* e = entity_get_next(nullptr, KIND_LIGHT | KIND_PATH); e != nullptr;
          e = entity_get_next(e, KIND_LIGHT | KIND_PATH))
         ZIZobject_setvisible(e->node, icons_visible);
+}
+
+void icon_give_substitute_node(entity_rec* e) {
+    if (e != nullptr) e->node = ZIZterrain_newflat(0.0f, 1, 1, 0.0f, 0.0f, 4.0f, 4.0f, 0xFFF, 0xFFF, 1);
 }

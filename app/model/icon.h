@@ -52,4 +52,8 @@ void icons_toggle_visible();
  * them is gone). */
 void icons_forget();
 
+/* Gives e a flat stand-in node (one 4 x 4 cell, two-sided) for its delete
+ * slot to delete, when the icon that is its node is about to be freed. */
+void icon_give_substitute_node(entity_rec* e);
+
 #endif

@@ -349,6 +349,16 @@ ZIZobject* object_load_scaled(const char* file, float scale, u8 docalc, u8 fastm
         app_message("unable to load object %s \n", file);
         return nullptr;
     }
-    ZIZuniverse_ready();
+    // Not readied here: the Object entity made around it readies the
+    // universe once (object_new), and the icons once after the last one.
     return obj;
+}
+
+ZIZobject* object_find_by_name(const char* name) {
+    entity_rec* e = entity_find_by_name(name, KIND_OBJECT);
+    return e != nullptr ? e->node : nullptr;
+}
+
+bool object_delete_by_name(const char* name) {
+    return entity_delete_by_name(name, KIND_OBJECT);
 }

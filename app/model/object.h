@@ -73,7 +73,13 @@ void object_open_file();
 bool object_geometry_save(entity_rec* e, const char* file);
 
 /* Loads the model file as one engine object at scale (0 is refused with a
- * warning); null when the engine could not read it. */
+ * warning); null when the engine could not read it. The caller readies the
+ * universe (object_new does) once the object is placed. */
 ZIZobject* object_load_scaled(const char* file, float scale, u8 docalc, u8 fastmerge);
+
+/* The engine record of the newest entity of this kind with that name, or
+ * null; deletion by name through the delete slot, false when none. */
+ZIZobject* object_find_by_name(const char* name);
+bool object_delete_by_name(const char* name);
 
 #endif

@@ -13,3 +13,11 @@ void light_save_env(std::FILE* f) {
 void light_load_env(float, const char* text) {
     app_message("light statements are not read in this version '%.60s'\n", text);
 }
+
+ZIZlight* light_find_by_name(const char*) {
+    return nullptr;
+}
+
+bool light_delete_by_name(const char*) {
+    return false;
+}

@@ -8,10 +8,16 @@
 #ifndef APP_SEAM_LIGHTS_H
 #define APP_SEAM_LIGHTS_H
 
+#include "ziz.h"
+
 #include <cstdio>
 
 void light_delete_all();
 void light_save_env(std::FILE* f);
 void light_load_env(float version, const char* text);
+
+/* Lookup and deletion by name: there is no light to find or delete. */
+ZIZlight* light_find_by_name(const char* name);
+bool light_delete_by_name(const char* name);
 
 #endif

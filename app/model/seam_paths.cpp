@@ -24,3 +24,11 @@ void path_save_env(std::FILE* f) {
 void path_load_env(float, const char* text) {
     app_message("path statements are not read in this version '%.60s'\n", text);
 }
+
+ZIZpath* path_find_by_name(const char*) {
+    return nullptr;
+}
+
+bool path_delete_by_name(const char*) {
+    return false;
+}

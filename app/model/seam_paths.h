@@ -11,6 +11,8 @@
 
 #include "model/entity.h"
 
+#include "ziz.h"
+
 #include <cstdio>
 
 void paths_unlink_object(entity_rec* object);
@@ -26,5 +28,9 @@ void paths_delete_all();
 /* The PATHS section of a project file and its statement reader. */
 void path_save_env(std::FILE* f);
 void path_load_env(float version, const char* text);
+
+/* Lookup and deletion by name: there is no path to find or delete. */
+ZIZpath* path_find_by_name(const char* name);
+bool path_delete_by_name(const char* name);
 
 #endif

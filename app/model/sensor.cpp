@@ -351,3 +351,8 @@ void sensors_attach_viewpoint() {
         ZIZviewpoint_addsensor(current, s->sensor);
     }
 }
+
+ZIZsensor* sensor_find_by_name(const char* name) {
+    entity_rec* e = entity_find_by_name(name, KIND_SENSOR);
+    return e != nullptr ? (ZIZsensor*)e->engine : nullptr;
+}

@@ -121,4 +121,7 @@ void mouse_sensor_set_flying(bool flying);
  * and takes it off the other viewpoints. */
 void sensors_attach_viewpoint();
 
+/* The engine sensor of the newest Sensor entity with that name, or null. */
+ZIZsensor* sensor_find_by_name(const char* name);
+
 #endif

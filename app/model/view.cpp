@@ -270,3 +270,12 @@ void view_fetch_selected() {
     object_place_in_view(target);
     entity_notify(ENTITY_CHANGED_MAIN);
 }
+
+ZIZviewpoint* view_find_by_name(const char* name) {
+    entity_rec* e = entity_find_by_name(name, KIND_VPOINT);
+    return e != nullptr ? (ZIZviewpoint*)e->engine : nullptr;
+}
+
+bool view_delete_by_name(const char* name) {
+    return entity_delete_by_name(name, KIND_VPOINT);
+}

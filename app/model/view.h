@@ -64,4 +64,9 @@ void view_set_current(entity_rec* e);
  * window to it. */
 void view_set_jump(u8 on);
 
+/* The engine record of the newest entity of this kind with that name, or
+ * null; deletion by name through the delete slot, false when none. */
+ZIZviewpoint* view_find_by_name(const char* name);
+bool view_delete_by_name(const char* name);
+
 #endif

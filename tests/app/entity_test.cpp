@@ -2,6 +2,8 @@
 // deletion by kind and of dependants, detach and reattach, vertex entities
 // and the shared scale slot.
 #include "apptest.h"
+#include "model/seam_lights.h"
+#include "model/seam_paths.h"
 
 #include <filesystem>
 
@@ -69,6 +71,44 @@ TEST_F(Registry, FindByNameIsExactAndNewestFirst) {
     EXPECT_EQ(entity_find_by_name("box", MASK_ALL), young);
     EXPECT_EQ(entity_find_by_name("box", KIND_OBJECT), old);
     EXPECT_EQ(entity_find_by_name("Box", MASK_ALL), nullptr);
+}
+
+// The lookups and deletions by name of each kind: the engine record of the
+// newest entity of that kind only, and deletion through its delete slot.
+TEST_F(Registry, KindLookupsAndDeletionsByNameStayWithinTheirKind) {
+    static int deleted;
+    static const entity_ops COUNTING = [] {
+        entity_ops ops;
+        ops.op_delete = [](entity_rec* e) {
+            ++deleted;
+            entity_free(e);
+        };
+        return ops;
+    }();
+    int node = 0, view = 0, sensor = 0;
+    entity_rec* o = make(KIND_OBJECT, "same");
+    o->node = (ZIZobject*)&node;
+    o->ops = &COUNTING;
+    entity_rec* v = make(KIND_VPOINT, "same");
+    v->engine = &view;
+    v->ops = &COUNTING;
+    make(KIND_SENSOR, "same")->engine = &sensor;
+    EXPECT_EQ(object_find_by_name("same"), (ZIZobject*)&node);
+    EXPECT_EQ(view_find_by_name("same"), (ZIZviewpoint*)&view);
+    EXPECT_EQ(sensor_find_by_name("same"), (ZIZsensor*)&sensor);
+    EXPECT_EQ(object_find_by_name("other"), nullptr);
+    EXPECT_EQ(light_find_by_name("same"), nullptr);
+    EXPECT_EQ(path_find_by_name("same"), nullptr);
+
+    deleted = 0;
+    EXPECT_FALSE(object_delete_by_name("other"));
+    EXPECT_TRUE(view_delete_by_name("same"));
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(view_find_by_name("same"), nullptr);
+    EXPECT_EQ(object_find_by_name("same"), (ZIZobject*)&node) << "the object of that name stays";
+    EXPECT_TRUE(object_delete_by_name("same"));
+    EXPECT_EQ(deleted, 2);
+    EXPECT_FALSE(light_delete_by_name("same"));
 }
 
 TEST_F(Registry, FindByHandleComparesWhatTheKindOwns) {
