@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 /* ---- Program state ------------------------------------------------------ */
@@ -52,26 +53,44 @@ static void trace(const char* step) {
 
 /* ---- Command line ------------------------------------------------------- */
 
-/* A project named on the command line, read from the project directory. */
+/* A project named on the command line: an absolute path as it stands, any
+ * other name in the project directory. Once read it is the project, whose
+ * name the title shows; one that cannot be read is said so, never left as
+ * an empty world without a word. */
 static void project_word_read(const char* word) {
     char path[PROJECT_PATH_MAX];
     const char* dir = workspace_project() != nullptr ? workspace_project()->directory : "";
-    if (!str_join(path, sizeof path, dir, dir[0] != '\0' ? "/" : nullptr, word)) {
+    const bool absolute = word[0] == '/';
+    if (!str_join(path, sizeof path, absolute ? "" : dir, !absolute && dir[0] != '\0' ? "/" : nullptr, word)) {
         xvt_dlg_warning("project file name too long '%s'\n", word);
         return;
     }
-    env_file_read(path);
+    struct stat st;
+    // A FIFO or a device is refused as a missing file is; a directory is
+    // said to be one by the reader.
+    if (stat(path, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+        xvt_dlg_warning("unable to open the project file '%s'\n", path);
+        return;
+    }
+    if (!env_file_read(path) || workspace_project() == nullptr) return;
+    str_copy(workspace_project()->file_name, sizeof workspace_project()->file_name, path_base_name(path));
+    workspace_project()->has_file = 1;
+    entity_notify(ENTITY_CHANGED_MAIN);
 }
 
 void command_line_apply(int argc, char** argv, bool apply) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr) continue;
-        if (argv[i][0] == '-') sensor_arg_apply(argv[i], apply);
-        else if (apply) project_word_read(argv[i]);
-    }
-    if (apply && entity_get_next(nullptr, KIND_SENSOR) == nullptr) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr && argv[i][0] == '-') sensor_arg_apply(argv[i], apply);
+    if (!apply) return;
+    // The start-up defaults go to the command line's sensors before the
+    // project is read: the project's own values are the last word.
+    sensors_set_angularrate();
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] != nullptr && argv[i][0] != '-') project_word_read(argv[i]);
+    if (entity_get_next(nullptr, KIND_SENSOR) == nullptr) {
         xvt_dlg_warning("No sensors found starting with a mouse");
         sensor_arg_apply("-mvm", apply);
+        sensors_set_angularrate();
     }
 }
 
@@ -251,7 +270,6 @@ bool universe_create(int argc, char** argv) {
     command_line_apply(argc, argv, true);
     fly_pick_toggle();
     sensors_attach_manipulators();
-    sensors_set_angularrate();
 
     xvt_app_process_pending_events();
     ZIZuniverse_go1();

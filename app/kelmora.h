@@ -22,8 +22,10 @@
  * null outside it. */
 char** kelmora_kept_argv();
 /* Reads the command line: each device word becomes a sensor (or sets the
- * display mode), any other word names a project read from the project
- * directory; with no sensor, a mouse. apply false only takes the display
+ * display mode), the sensors get the start-up angular rate, then any other
+ * word names a project (an absolute path, or one in the project directory)
+ * read over them, which becomes the project; one that cannot be read is
+ * warned of. With no sensor, a mouse. apply false only takes the display
  * words. */
 void command_line_apply(int argc, char** argv, bool apply);
 

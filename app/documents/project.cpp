@@ -233,8 +233,11 @@ void project_places_install(const project_window_places& p) {
 
 void project_save(u8 plain_save) {
     const u32 mask = KIND_OBJECT | KIND_PATH;
+    // Only what changed is written: an untouched object's file may hold
+    // what another object was loaded from too, and asking for a file per
+    // object on Save As would ask about files nobody changed.
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
-        if (e->ops->op_save != nullptr) e->ops->op_save(e, plain_save);
+        if (e->modified && e->ops->op_save != nullptr) e->ops->op_save(e, plain_save);
     project_file_save(nullptr, plain_save);
 }
 
@@ -450,13 +453,18 @@ void env_load_env(float, const char* text) {
 bool env_file_read(const char* path) {
     CLocale c_numbers;
     std::string opened = native_path(path);
-    std::FILE* f = std::fopen(opened.c_str(), "rb");
+    bool is_dir = false;
+    std::FILE* f = file_open_regular(opened.c_str(), &is_dir);
+    if (is_dir) {
+        xvt_dlg_warning("'%s' is a directory, not a project file\n", path);
+        return false;
+    }
     if (f == nullptr) {
         app_info("unable to open the file '%s'\n", path);
         std::string second = project_dir_file(path);
         app_info("\n\nProj path filename '%s'\n\n", second.c_str());
         opened = native_path(second.c_str());
-        f = std::fopen(opened.c_str(), "rb");
+        f = file_open_regular(opened.c_str(), &is_dir);
         if (f == nullptr) {
             app_info("unable to open the file '%s'\n", second.c_str());
             return false;
@@ -526,6 +534,7 @@ bool env_file_read(const char* path) {
 
     universe_clear();
     environment_init();
+    object_load_renames_forget();
 
     char* text = (char*)wzmalloc(STMT_MAX + 1, "enviro", __LINE__);
     if (text == nullptr) {

@@ -92,8 +92,10 @@ struct project_window_places {
 void project_places_install(const project_window_places& places);
 
 /* File > Save (plain_save 1) and Save As (0), and the quit question's Save:
- * every Object and Path through its save slot first, then the project file,
- * so one command gives one file whichever way it was asked for. */
+ * every modified Object and Path through its save slot first (a model file
+ * another object shares is saved under a new name, asked for), then the
+ * project file, so one command gives one file whichever way it was asked
+ * for. Unmodified ones are not written again. */
 void project_save(u8 plain_save);
 /* File > Save resource: the selected Objects and Paths through their save
  * slots; other selected kinds get one warning. */
@@ -113,7 +115,8 @@ void project_open();
  * stood. Every entity written loses its modified flag, only on success. */
 bool env_file_write(const char* path);
 /* Reads a whole project into a freshly reset scene; false when the file
- * cannot be opened, is no project file (the scene unchanged) or ends
+ * cannot be opened or is no regular file (a directory is said to be one),
+ * is no project file (the scene unchanged) or ends
  * before its "end;" (the scene as read so far). */
 bool env_file_read(const char* path);
 

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +28,17 @@ const mapping_row MAPPINGS[3] = {
     {"map_sphere", ICON_UV_SPHERE},
 };
 
+/* The name the last load statement gave and the name its object got: they
+ * differ when the given name was taken. Until the next load, the statements
+ * that name the given name are about the object just loaded, not about the
+ * one that had the name first. */
+struct {
+    char given[ENTITY_NAME_MAX + 8];
+    char loaded[ENTITY_NAME_MAX + 8];
+} last_load;
+
 object_entity* object_named(const char* name) {
+    if (last_load.given[0] != '\0' && std::strcmp(name, last_load.given) == 0) name = last_load.loaded;
     return (object_entity*)entity_find_by_name(name, KIND_OBJECT);
 }
 
@@ -57,16 +68,17 @@ void write_uvmaps(std::FILE* f, entity_rec* object) {
 }
 
 /* Loads a model as a load statement does: as written, then from the
- * project directory. A name without separator is tried there only by the
- * older statement form. */
-ZIZobject* load_model(const char* file, float scale, u8 docalc, u8 fastmerge, bool old_form) {
-    ZIZobject* node = object_load_scaled(file, scale, docalc, fastmerge);
+ * project directory. A name without separator is the project directory's
+ * (where Save writes it) before the engine's search for it. */
+ZIZobject* load_model(const char* file, float scale, u8 docalc, u8 fastmerge, bool) {
+    const bool bare = path_base_name(file) == file;
+    ZIZobject* node = object_load_scaled(bare ? project_dir_file(file).c_str() : file, scale, docalc, fastmerge);
     if (node != nullptr) return node;
-    if (path_base_name(file) == file && !old_form) return nullptr;
-    return object_load_scaled(project_dir_file(file).c_str(), scale, docalc, fastmerge);
+    return object_load_scaled(bare ? file : project_dir_file(file).c_str(), scale, docalc, fastmerge);
 }
 
 void read_load(float version, const char* text, const stmt_words& w) {
+    object_load_renames_forget();
     const bool old_form = version < 2.9f;
     char name[ENTITY_NAME_MAX + 8];
     const char* given = stmt_word(&w, 2);
@@ -127,7 +139,11 @@ void read_load(float version, const char* text, const stmt_words& w) {
         entity_name_make_unique(name, KIND_OBJECT);
         app_message("object name '%s' already taken, loaded as '%s'\n", given, name);
     }
-    object_new(node, file, name, nullptr, docalc, fastmerge, 0);
+    if (object_new(node, file, name, nullptr, docalc, fastmerge, 0) != nullptr &&
+        std::strcmp(given, name) != 0) {
+        str_copy(last_load.given, sizeof last_load.given, given);
+        str_copy(last_load.loaded, sizeof last_load.loaded, name);
+    }
 }
 
 void read_uvmap_type(const char* text, const stmt_words& w) {
@@ -169,6 +185,11 @@ void read_uvmap_pose(const char* text, const stmt_words& w, int kind) {
 
 }  // namespace
 
+void object_load_renames_forget() {
+    last_load.given[0] = '\0';
+    last_load.loaded[0] = '\0';
+}
+
 /* ---- Writing ------------------------------------------------------------ */
 
 void object_rendering_words(u8 style, char* out, int size) {
@@ -187,8 +208,14 @@ u8 object_rendering_style(const char* text) {
 
 void object_save_env(std::FILE* f) {
     std::fputs("// OBJECTS;\n", f);
+    // The registry walks newest first and the reader makes them in file
+    // order: written oldest first, a project saved, opened and saved again
+    // is the same file.
+    std::vector<entity_rec*> objects;
     for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
-         e = entity_get_next(e, KIND_OBJECT)) {
+         e = entity_get_next(e, KIND_OBJECT))
+        objects.insert(objects.begin(), e);
+    for (entity_rec* e : objects) {
         object_entity* o = (object_entity*)e;
         // An object never saved to a model file has nothing a load statement
         // could name; writing one would leave a statement no reader takes.
@@ -225,8 +252,7 @@ void object_save_env(std::FILE* f) {
     }
     std::fputs("\n", f);
     std::fputs("// HIERARCHYS;\n", f);
-    for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
-         e = entity_get_next(e, KIND_OBJECT)) {
+    for (entity_rec* e : objects) {
         object_entity* o = (object_entity*)e;
         if (o->children == nullptr || e->file_name[0] == '\0') continue;
         for (list_node* n = list_first(o->children); n != nullptr; n = list_next(o->children, n))

@@ -15,6 +15,9 @@
 
 void object_save_env(std::FILE* f);
 void object_load_env(float version, const char* text);
+/* Ends what a renaming load statement left: the next statements name the
+ * objects as they are called. Every load and every file read begins so. */
+void object_load_renames_forget();
 
 /* The rendering words of an object's render style, as written. */
 void object_rendering_words(u8 style, char* out, int size);

@@ -53,6 +53,13 @@ void view_save_env(std::FILE* f) {
                      (double)v[2]);
         int r = 0, g = 0, b = 0;
         if (e->ops->op_get_colour != nullptr) e->ops->op_get_colour(e, &r, &g, &b);
+        // Written as the 12-bit colour the reader makes of it (each nibble
+        // widened as the engine widens it), so that a project saved, opened
+        // and saved again writes the same colour, not the first mean.
+        const s16 c12 = colour12_from_rgb(r, g, b);
+        r = ((c12 >> 8) & 0xf) * 17;
+        g = ((c12 >> 4) & 0xf) * 17;
+        b = (c12 & 0xf) * 17;
         std::fprintf(f, "viewpoint colour %s %d %d %d;\n", n, r, g, b);
         ZIZviewpoint_getposition(vp, v);
         std::fprintf(f, "viewpoint position %s %f %f %f;\n", n, (double)v[0], (double)v[1],

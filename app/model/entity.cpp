@@ -556,12 +556,23 @@ void entity_scale(entity_rec* e, const float factors[3]) {
     entity_reattach_children(e);
 }
 
+bool entity_file_shared(const entity_rec* e) {
+    if (e == nullptr || e->file_name[0] == '\0') return false;
+    for (entity_rec* o = entity_get_next(nullptr, e->kind); o != nullptr; o = entity_get_next(o, e->kind))
+        if (o != e && std::strcmp(o->file_name, e->file_name) == 0) return true;
+    return false;
+}
+
 void entity_save_file(entity_rec* e, u8 plain_save) {
     if (e == nullptr || (e->kind != KIND_OBJECT && e->kind != KIND_PATH)) return;
     bool is_object = e->kind == KIND_OBJECT;
     const char* ext = is_object ? "nff" : "pth";
     char def[ENTITY_FILE_MAX];
-    if (filename_is_valid(e->file_name, true)) {
+    // Writing a file another entity was loaded from would give that entity
+    // this one's geometry at the next open: a shared file is saved under a
+    // new name, asked for.
+    const bool shared = entity_file_shared(e);
+    if (filename_is_valid(e->file_name, true) && !shared) {
         str_copy(def, sizeof def, e->file_name);
     } else {
         plain_save = 0;
@@ -571,7 +582,12 @@ void entity_save_file(entity_rec* e, u8 plain_save) {
 
     char file[ENTITY_FILE_MAX];
     if (plain_save) {
-        str_copy(file, sizeof file, def);
+        // A bare name is read back from the project directory, so it is
+        // written there, not into whatever directory the program runs in.
+        const char* dir = workspace_project() != nullptr ? workspace_project()->directory : "";
+        if (std::strchr(def, '/') != nullptr || dir[0] == '\0' ||
+            !str_join(file, sizeof file, dir, "/", def))
+            str_copy(file, sizeof file, def);
     } else {
         xvt_file_spec spec;
         std::memset(&spec, 0, sizeof spec);

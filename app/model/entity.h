@@ -218,6 +218,11 @@ void vertex_markers_make(ZIZpoly* polygon, ZIZobject* object_node, entity_rec* o
 /* ---- Shared slots and saving -------------------------------------------- */
 
 void entity_scale(entity_rec* e, const float factors[3]);
+/* True when another entity of e's kind was loaded from (or saved to) e's file. */
+bool entity_file_shared(const entity_rec* e);
+/* The save slot of Objects and Paths: to the stored file (a bare name in the
+ * project directory) without a dialog on a plain save, else through the
+ * file-save dialog; a file another entity shares is always asked for anew. */
 void entity_save_file(entity_rec* e, u8 plain_save);
 
 #endif

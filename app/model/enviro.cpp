@@ -179,7 +179,7 @@ void env_get_ambient_colour(entity_rec*, int* red, int* green, int* blue) {
 /* ---- Model files -------------------------------------------------------- */
 
 bool nff_check_distinct(const char* path) {
-    std::FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = path != nullptr ? file_open_regular(path) : nullptr;
     if (f == nullptr) {
         xvt_dlg_warning("unable to scan the file '%s'for 'distinct' status\n",
                         path != nullptr ? path : "");

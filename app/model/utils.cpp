@@ -5,11 +5,15 @@
 
 #include "xvt/xvt.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 /* ---- Module state ------------------------------------------------------- */
 
@@ -384,4 +388,27 @@ bool progress_percent_print(const char* label, int index, int total, int min_ste
     }
     std::fflush(stdout);
     return true;
+}
+
+/* ---- Files -------------------------------------------------------------- */
+
+std::FILE* file_open_regular(const char* path, bool* is_dir) {
+    if (is_dir != nullptr) *is_dir = false;
+    // Non-blocking, so that a FIFO does not hold the open until a writer
+    // comes; the type is then checked on what was opened, not on the name.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        if (is_dir != nullptr) *is_dir = known && S_ISDIR(st.st_mode);
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (f == nullptr) close(fd);
+    return f;
 }

@@ -14,6 +14,7 @@
 #define APP_UTILS_H
 
 #include <cstddef>
+#include <cstdio>
 
 /* Longest list name, terminating zero included. */
 #define LIST_NAME_MAX 40
@@ -79,6 +80,12 @@ bool str_copy(char* dst, std::size_t size, const char* src);
 /* dst = a + sep + b when it fits in size bytes (terminator included);
  * false, leaving dst empty, when it does not. sep may be null. */
 bool str_join(char* dst, std::size_t size, const char* a, const char* sep, const char* b);
+
+/* Opens path for reading ("rb") only when it is a regular file; null
+ * otherwise, *is_dir (when given) telling whether it is a directory. A FIFO
+ * would hold the open, or the first read, until a writer came and a device
+ * such as /dev/zero never ends: both are refused as a missing file is. */
+std::FILE* file_open_regular(const char* path, bool* is_dir = nullptr);
 
 /* ---- Diagnostics -------------------------------------------------------- */
 

@@ -110,7 +110,8 @@ void pick_at(u32 buttons, const float point[2]) {
             if (e != nullptr && (e->kind & MASK_SELECTABLE) != 0) {
                 selection_toggle(e);
                 tool_windows_set_changed(1);
-                entity_set_modified(nullptr, 1, REFRESH_MAIN);
+                // A selection is not saved: the project stays as it was.
+                entity_notify(ENTITY_CHANGED_MAIN);
             }
         }
     }
@@ -138,7 +139,7 @@ void pick_at(u32 buttons, const float point[2]) {
             if (pe != nullptr) {
                 selection_toggle(pe);
                 tool_windows_set_changed(1);
-                entity_set_modified(nullptr, 1, REFRESH_MAIN);
+                entity_notify(ENTITY_CHANGED_MAIN);
             }
         }
     }

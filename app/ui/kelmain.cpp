@@ -118,7 +118,7 @@ void edit_mode_button(xvt_win win, long id, int state) {
 void toolbar_command(xvt_win bar, long button, int state) {
     switch (button) {
     case TB_OPEN:
-        project_open();
+        if (quit_unsaved_work_resolved()) project_open();
         main_redraw();
         break;
     case TB_SAVE:

@@ -60,7 +60,16 @@ void file_new(xvt_win) {
 }
 
 void file_open(xvt_win) {
-    project_open();
+    // Opening replaces the scene: unsaved work is asked about first, as New does.
+    if (quit_unsaved_work_resolved()) project_open();
+}
+
+void file_save_resource(xvt_win) {
+    resource_save(1);
+}
+
+void file_save_resource_as(xvt_win) {
+    resource_save(0);
 }
 
 void file_save(xvt_win) {
@@ -192,6 +201,8 @@ const menu_row MENU_COMMANDS[] = {
     {M_FILE_OPEN, file_open},
     {M_FILE_SAVE, file_save},
     {M_FILE_SAVE_AS, file_save_as},
+    {M_FILE_SAVE_RESOURCE, file_save_resource},
+    {M_FILE_SAVE_RESOURCE_AS, file_save_resource_as},
     {M_FILE_EXIT, file_exit},
     {M_OPEN_OBJECT, open_object},
     {M_NEW_BOX, new_box},

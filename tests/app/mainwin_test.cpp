@@ -91,6 +91,31 @@ TEST_F(Run, OptionSwitchesFlipTheirStateAndCheckMark) {
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }
 
+// Open replaces the scene as New does, so it asks the same question first:
+// Cancel keeps the scene and opens nothing; Discard goes on to the file.
+TEST_F(Run, OpenProjectAsksAboutUnsavedWorkAndCancelKeepsIt) {
+    int asked = 0;
+    std::vector<std::string> opens_after_cancel, opens_after_discard;
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        entity_find_by_name("environment", KIND_ENVIRONMENT)->modified = 1;
+        xvt_responder_push_button(3);  // Cancel
+        menu_command(M_FILE_OPEN);
+        opens_after_cancel = dialogs_of(XVT_RESP_FILE_OPEN);
+        xvt_responder_push_button(2);  // Discard
+        xvt_responder_push_cancel();  // the file dialog
+        menu_command(M_FILE_OPEN);
+        opens_after_discard = dialogs_of(XVT_RESP_FILE_OPEN);
+        for (const std::string& d : dialogs_of(XVT_RESP_ASK))
+            if (d.find("The project has been modified") != std::string::npos) ++asked;
+        quit_set_requested(1);
+    };
+    run({"kelgui"});
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(opens_after_cancel.empty());
+    EXPECT_EQ(opens_after_discard, (std::vector<std::string>{"Select project file..."}));
+}
+
 TEST_F(Run, NewProjectAsksAboutUnsavedWorkAndCancelKeepsIt) {
     bool kept_after_cancel = false, gone_after_discard = false;
     int asked = 0;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -148,6 +149,30 @@ TEST_F(Project, MissingFileTriesTheProjectDirectoryByBaseName) {
     EXPECT_NE(out.find("Proj path filename '" + (dir_ / "missing.kel").string() + "'"),
               std::string::npos);
     EXPECT_TRUE(dialogs_of(XVT_RESP_WARNING).empty()) << "info lines only";
+}
+
+// What is no regular file is never read: a FIFO would hold the open until a
+// writer came and /dev/zero never ends. Both are refused as a missing file
+// is; a directory is said to be one.
+TEST_F(Project, FilesThatAreNoRegularFilesAreRefused) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe.kel").c_str(), 0600), 0);
+    fs::create_directories(dir_ / "folder.kel");
+    struct Case {
+        std::string path;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {(dir_ / "pipe.kel").string(), {}},
+        {"/dev/zero", {}},
+        {(dir_ / "folder.kel").string(),
+         {"'" + (dir_ / "folder.kel").string() + "' is a directory, not a project file\n"}},
+    };
+    for (const Case& c : cases) {
+        xvt_responder_clear();
+        StdoutCapture quiet;
+        EXPECT_FALSE(env_file_read(c.path.c_str())) << c.path;
+        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), c.warnings) << c.path;
+    }
 }
 
 TEST_F(Project, ProjectDirectoryFollowsTheOpenedPathAtEitherSeparator) {

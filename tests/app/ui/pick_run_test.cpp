@@ -34,7 +34,7 @@ void click(ZIZwindow* w, int x, int y) {
 TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
     entity_rec* ball = nullptr;
     bool picking = false, selected_after_hit = false, selected_after_miss = true;
-    bool saved_after_miss = false;
+    bool saved_after_miss = false, saved_after_hit = false;
     std::string name;
     int hit_pass = -1, miss_pass = -1;
     on_loop = [&](int pass) {
@@ -45,13 +45,14 @@ TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
             ball = o != nullptr ? &o->head : nullptr;
             if (ball == nullptr || w == nullptr) quit_set_requested(1);
         } else if (pass == 4) {
+            for (entity_rec* e = entity_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
+                 e = entity_get_next(e, MASK_SAVEABLE))
+                e->modified = 0;
             click(w, w->width / 2, w->height / 2);  // the ball stands in the middle
             hit_pass = pass;
         } else if (hit_pass > 0 && pass == hit_pass + 4) {
             selected_after_hit = entity_is_selected(ball);
-            for (entity_rec* e = entity_get_next(nullptr, MASK_ALL); e != nullptr;
-                 e = entity_get_next(e, MASK_ALL))
-                e->modified = 0;
+            saved_after_hit = all_saved(MASK_SAVEABLE);
             click(w, 3, 3);  // a corner: nothing but the background
             miss_pass = pass;
         } else if (miss_pass > 0 && pass == miss_pass + 4) {
@@ -64,6 +65,7 @@ TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
     EXPECT_TRUE(picking) << "the program starts picking";
     ASSERT_NE(ball, nullptr);
     EXPECT_TRUE(selected_after_hit) << "the click on the ball selects it";
+    EXPECT_TRUE(saved_after_hit) << "a selection is not saved: the project stays unmodified";
     EXPECT_TRUE(selected_after_miss) << "a click on empty space leaves the selection";
     EXPECT_TRUE(saved_after_miss) << "and leaves the project unmodified";
     EXPECT_NE(out.find("Message: you are not pointing at an entity\n"), std::string::npos);

@@ -537,3 +537,102 @@ TEST_F(Objects, AnObjectWithoutModelFileIsNotWrittenAndStaysUnsaved) {
     EXPECT_EQ(text.find("made1"), std::string::npos);
     EXPECT_EQ(made->head.modified, 1);
 }
+
+// Statements after a load whose name was taken are about the object that
+// load made (renamed), until the next load; then the name means the first
+// object again.
+TEST_F(Objects, DuplicateLoadTable) {
+    struct Case {
+        const char* after;  // statements after the duplicate load of box1
+        float box1_x, box2_x;
+        u8 box1_visible, box2_visible;
+    };
+    const Case cases[] = {
+        {"object position box1 5 0 0; ", 1, 5, 1, 1},
+        {"object visibility box1 off; ", 1, 0, 1, 0},
+        {"object position box1 5 0 0; object load cube2 cube.nff scale 1.0 fastmerge off; "
+         "object position box1 9 0 0; ",
+         9, 5, 1, 1},
+        {"object load cube2 cube.nff scale 1.0 fastmerge off; object visibility box1 off; ", 1, 0,
+         0, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(read_text(std::string(HEADER) +
+                              "object load box1 cube.nff scale 1.0 fastmerge off; "
+                              "object position box1 1 0 0; "
+                              "object load box1 cube.nff scale 1.0 fastmerge off; " +
+                              c.after + "end; \n"))
+            << c.after;
+        object_entity* b1 = object("box1");
+        object_entity* b2 = object("box2");
+        ASSERT_NE(b1, nullptr);
+        ASSERT_NE(b2, nullptr) << c.after;
+        float v[3];
+        ZIZobject_getposition(b1->head.node, v);
+        EXPECT_FLOAT_EQ(v[0], c.box1_x) << c.after;
+        ZIZobject_getposition(b2->head.node, v);
+        EXPECT_FLOAT_EQ(v[0], c.box2_x) << c.after;
+        EXPECT_EQ(ZIZobject_getvisible(b1->head.node), c.box1_visible) << c.after;
+        EXPECT_EQ(ZIZobject_getvisible(b2->head.node), c.box2_visible) << c.after;
+    }
+}
+
+// Two objects loaded from one model file, one recoloured: Save writes only
+// the recoloured one, under a new name it asks for, so each keeps its own
+// colours when the project is opened again; an untouched object's file is
+// left as it was, and nothing is written into the working directory.
+TEST_F(Objects, SharedModelSaveKeepsEachObjectsColours) {
+    const fs::path work = dir_ / "work";
+    fs::create_directories(work);
+    const fs::path was = fs::current_path();
+    fs::current_path(work);
+    ASSERT_TRUE(read_text(std::string(HEADER) +
+                          "object load a cube.nff scale 1.0 fastmerge off; "
+                          "object load b cube.nff scale 1.0 fastmerge off; end; \n"));
+    auto colour = [](const char* name) {
+        entity_rec* e = entity_find_by_name(name, KIND_OBJECT);
+        return e != nullptr ? ZIZpoly_getcolor12(ZIZobject_getpolys(e->node)) : (s16)-1;
+    };
+    const s16 original = colour("a");
+    entity_set_colour(&object("b")->head, 255, 0, 0);
+    const s16 red = colour("b");
+    ASSERT_NE(red, original);
+    workspace_project()->has_file = 1;
+    std::snprintf(workspace_project()->file_name, sizeof workspace_project()->file_name, "p.kel");
+    xvt_responder_push_file(dir_.c_str(), "b_red.nff");
+    {
+        StdoutCapture quiet;
+        project_save(1);
+    }
+    fs::current_path(was);
+    EXPECT_EQ(dialogs_of(XVT_RESP_FILE_SAVE), (std::vector<std::string>{"Save Object called 'b' as...."}));
+    EXPECT_EQ(read_all(dir_ / "cube.nff"), CUBE_NFF) << "the shared file is untouched";
+    EXPECT_TRUE(fs::exists(dir_ / "b_red.nff"));
+    EXPECT_TRUE(fs::is_empty(work)) << "nothing in the working directory";
+    ASSERT_TRUE(fs::exists(dir_ / "p.kel"));
+    StdoutCapture quiet;
+    ASSERT_TRUE(env_file_read((dir_ / "p.kel").c_str()));
+    EXPECT_EQ(colour("a"), original);
+    EXPECT_EQ(colour("b"), red);
+}
+
+// A modified object stored under a bare name is saved into the project
+// directory, where the next open looks for it, not into the working one.
+TEST_F(Objects, BareModelNameIsSavedIntoTheProjectDirectory) {
+    const fs::path work = dir_ / "work";
+    fs::create_directories(work);
+    const fs::path was = fs::current_path();
+    ZIZobject* node = object_load_scaled(cube_.c_str(), 1.0f, 0, 0);
+    ASSERT_NE(node, nullptr);
+    object_entity* o = object_new(node, "solo.nff", "solo", nullptr, 0, 0, 1);
+    ASSERT_NE(o, nullptr);
+    fs::current_path(work);
+    {
+        StdoutCapture quiet;
+        entity_save_file(&o->head, 1);
+    }
+    fs::current_path(was);
+    EXPECT_TRUE(fs::exists(dir_ / "solo.nff"));
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_EQ(o->head.modified, 0);
+}
