@@ -36,6 +36,7 @@ static struct {
     char start_dir[PROJECT_PATH_MAX]; /* the directory the program started in, '/' last */
     int kept_argc;                    /* the kept command line */
     char** kept_argv;
+    project* own_project;             /* the record project_new_state made, or null */
 } K;
 
 char** kelmora_kept_argv() { return K.kept_argv; }
@@ -107,6 +108,9 @@ int kelmora_main(int argc, char** argv) {
     xvt_app_set_attr(ATTR_APP_10008, 1);
     xvt_config cfg{1000, 0, "kelgui", "Kelmora", "Kelmora World Builder - Version 3.0"};
     xvt_app_create(argc, argv, 0, task_win_eh, &cfg);
+    // Every window is gone: what the run made for them goes too.
+    tool_windows_free();
+    project_state_free();
     for (int i = 0; i < argc; ++i) xvt_mem_free(K.kept_argv[i]);
     xvt_mem_free(K.kept_argv);
     K.kept_argv = nullptr;
@@ -157,7 +161,11 @@ long task_win_eh(xvt_win win, xvt_event* ev) {
 
 void project_new_state() {
     workspace_set_display_mode(1);
-    workspace_set_project((project*)wzmalloc(sizeof(project), "kelmora", __LINE__));
+    // The program has one project record for its whole run; a new project
+    // starts it afresh rather than leaving the old one behind.
+    if (K.own_project == nullptr)
+        K.own_project = (project*)wzmalloc(sizeof(project), "kelmora", __LINE__);
+    workspace_set_project(K.own_project);
     if (workspace_project() == nullptr) return;
     std::memset(workspace_project(), 0, sizeof *workspace_project());
     str_copy(workspace_project()->file_name, sizeof workspace_project()->file_name, "Untitled.kel");
@@ -197,6 +205,12 @@ void project_new_state() {
     app_info("\n\nCurrent path  - %s\n\n", K.start_dir);
     str_join(workspace_project()->icons_dir, sizeof workspace_project()->icons_dir, K.start_dir, nullptr, "icons");
     workspace_project()->has_file = 0;
+}
+
+void project_state_free() {
+    if (workspace_project() == K.own_project) workspace_set_project(nullptr);
+    wzfree(K.own_project);
+    K.own_project = nullptr;
 }
 
 bool models_dir_get(char* buf, int size) {

@@ -38,6 +38,9 @@ long task_win_eh(xvt_win win, xvt_event* ev);
 /* ---- Project and universe ----------------------------------------------- */
 
 void project_new_state();
+/* Frees the project record project_new_state made (the open project is
+ * then none, if it was that record); a record set by anyone else is theirs. */
+void project_state_free();
 /* The first directory of ZIZMODELS into buf (size bytes); false, with its
  * warning, when unset or too long. */
 bool models_dir_get(char* buf, int size);

@@ -28,7 +28,7 @@ struct project {
 };
 
 /* The open project; null before project_new_state. The record belongs to
- * whoever set it (the program's lives as long as the program). */
+ * whoever set it (the program's goes when its run ends). */
 project* workspace_project();
 void workspace_set_project(project* p);
 

@@ -14,14 +14,20 @@
 
 #include "xvt/xvt.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 /* The registry of descriptors and the changed flag: one main window and one
- * set of tool windows per process. tool_windows_init fills the registry; the
- * descriptors are never freed. */
+ * set of tool windows per process. tool_windows_init fills the registry;
+ * every descriptor tool_window_new makes is kept in `made` until
+ * tool_windows_free releases it with what it owns. Only those are freed:
+ * other records of kind Graphics_Window share the kind, not the layout. */
 static struct {
     tool_window* windows[TW_COUNT]; /* by tw_id; null until made */
     u8 changed;                     /* every open tool window refreshes once */
+    std::vector<tool_window*> made; /* every live descriptor, oldest first */
+    main_state* main;               /* the main window's state, which owns its texts */
 } R;
 
 tool_window* tool_window_get(tw_id id) {
@@ -168,7 +174,13 @@ void tool_windows_init() {
         ms->status_texts = (char*)wzmalloc(200, "kelmora", __LINE__);
         if (ms->status_texts != nullptr) std::memset(ms->status_texts, 0, 200);
     }
-    if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->state = ms;
+    if (tool_window_get(TW_MAIN) != nullptr) {
+        tool_window_get(TW_MAIN)->state = ms;
+        R.main = ms;
+    } else if (ms != nullptr) {
+        wzfree(ms->status_texts);
+        wzfree(ms);
+    }
     if (tool_window_get(TW_TRANSLATE) != nullptr) tool_window_get(TW_TRANSLATE)->state = state_new<int6_state>(__LINE__);
     if (tool_window_get(TW_ORIENTATE) != nullptr) tool_window_get(TW_ORIENTATE)->state = state_new<int6_state>(__LINE__);
     if (tool_window_get(TW_COLOUR) != nullptr) tool_window_get(TW_COLOUR)->state = state_new<colour_state>(__LINE__);
@@ -214,7 +226,38 @@ tool_window* tool_window_new(const char* name, s32 resource_id, void (*update)()
     tw->update = update != nullptr ? update : tool_window_update_none;
     tw->resource_id = resource_id;
     tw->controls = control_table_build(resource_id, extra_count, extra_ids);
+    R.made.push_back(tw);
     return tw;
+}
+
+void tool_window_free(tool_window* tw) {
+    auto at = std::find(R.made.begin(), R.made.end(), tw);
+    if (tw == nullptr || at == R.made.end()) return;
+    R.made.erase(at);
+    for (tool_window*& slot : R.windows)
+        if (slot == tw) slot = nullptr;
+    // The entity list may have been replaced since the descriptor joined it;
+    // its node is taken off only the list it is on.
+    list* entities = entity_list_get();
+    if (entities != nullptr)
+        for (list_node* n = entities->first; n != nullptr; n = n->next)
+            if (n == tw->own_node) {
+                list_remove(entities, n, false);
+                break;
+            }
+    // The main window's state holds its status texts; every other state is
+    // one flat record.
+    if (tw->state != nullptr && tw->state == R.main) {
+        wzfree(R.main->status_texts);
+        R.main = nullptr;
+    }
+    wzfree(tw->state);
+    wzfree(tw->controls);
+    wzfree(tw);
+}
+
+void tool_windows_free() {
+    while (!R.made.empty()) tool_window_free(R.made.back());
 }
 
 bool control_type_is_listed(int type) {

@@ -1,9 +1,10 @@
 /* app/ui/kelfuncs.h: the tool-window descriptors and their control tables.
  *
  * The main window and every tool window have one descriptor, made once at
- * start-up and never freed. It outlives its window: closing a tool window
- * keeps the descriptor with its private state and the window's last place,
- * so the next opening shows the same settings at the same place. The
+ * start-up and freed with its control table and private state when the
+ * program's run ends. It outlives its window: closing a tool window keeps
+ * the descriptor with its private state and the window's last place, so the
+ * next opening shows the same settings at the same place. The
  * descriptors stand on the entity list with kind Graphics_Window; their
  * first four fields are those of the entity head.
  */
@@ -103,6 +104,12 @@ void tool_windows_install();
 /* Makes every descriptor of the registry with its private state, installs
  * the model's change notification and sets the run state to running. */
 void tool_windows_init();
+/* Frees a descriptor tool_window_new made, with its control table and
+ * private state, and takes it off the entity list; its window must be gone.
+ * Anything else is left alone. */
+void tool_window_free(tool_window* tw);
+/* Frees every descriptor still made: the end of a run, or of a registry. */
+void tool_windows_free();
 tool_window* tool_window_new(const char* name, s32 resource_id, void (*update)(), int extra_count,
                              const s32* extra_ids);
 control_entry* control_table_build(s32 resource_id, int extra_count, const s32* extra_ids);

@@ -173,13 +173,8 @@ long sensor_scale_eh(xvt_win win, xvt_event* ev) {
     case XVT_E_DESTROY:
         dialog_common_event(tool_window_get(TW_SENSOR_SCALE), win, ev);
         // The sliders are made anew at the next opening.
-        for (long bar_id : {SSCALE_SENS_BAR, SSCALE_RATE_BAR}) {
-            xvt_win bar = xvt_win_get_ctl(win, bar_id);
-            if (value_slider* s = slider_of(bar)) {
-                xvt_win_set_data(bar, nullptr);
-                wzfree(s);
-            }
-        }
+        for (long bar_id : {SSCALE_SENS_BAR, SSCALE_RATE_BAR})
+            slider_detach(xvt_win_get_ctl(win, bar_id));
         break;
     case XVT_E_CLOSE:
     case XVT_E_UPDATE:

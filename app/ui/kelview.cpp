@@ -232,6 +232,11 @@ long modify_view_eh(xvt_win win, xvt_event* ev) {
         view_modify_dialog_init(win);
         break;
     case XVT_E_DESTROY:
+        dialog_common_event(tool_window_get(TW_MODIFY_VIEW), win, ev);
+        // The sliders are made anew at the next opening.
+        for (long bar = MV_BAR_ANGLE; bar <= MV_BAR_CONVERGENCE; ++bar)
+            slider_detach(xvt_win_get_ctl(win, bar));
+        break;
     case XVT_E_UPDATE:
     case XVT_E_CLOSE:
     case XVT_E_CHAR:

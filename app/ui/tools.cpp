@@ -201,9 +201,17 @@ bool slider_attach(xvt_win bar, s32 edit_id, s32 steps, s32 max, s32 min, s32 po
     s->bar_type = bar_type;
     s->value = 0.0f;
     s->inverted = inverted;
+    slider_detach(bar);
     xvt_win_set_data(bar, s);
     xvt_sbar_set_range(bar, bar_type, 0, steps);
     return true;
+}
+
+void slider_detach(xvt_win bar) {
+    value_slider* s = slider_of(bar);
+    if (s == nullptr) return;
+    xvt_win_set_data(bar, nullptr);
+    wzfree(s);
 }
 
 void slider_move(s32 amount, bool relative, xvt_win bar, bool show) {

@@ -42,9 +42,13 @@ struct value_slider {
     u8 inverted;  /* 1: the top or left end is max */
 };
 
-/* Attaches a slider to bar; false (nothing attached) for steps below 1. */
+/* Attaches a slider to bar, replacing one attached before; false (nothing
+ * attached) for steps below 1. The slider belongs to the bar's window:
+ * slider_detach frees it when that window goes. */
 bool slider_attach(xvt_win bar, s32 edit_id, s32 steps, s32 max, s32 min, s32 position,
                    s32 bar_type, u8 inverted);
+/* Frees the slider attached to bar, if any. */
+void slider_detach(xvt_win bar);
 value_slider* slider_of(xvt_win bar);
 void slider_move(s32 amount, bool relative, xvt_win bar, bool show);
 /* Moves a slider by one scroll-bar action on it (a line is one step, a

@@ -139,6 +139,9 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
         _ZIZdlist_freetables(object);
         object->changehook = hook;
     }
+    // The tables are the object's until a change or its end: with no hook
+    // of its own, the release is its hook, or nothing would ever free them.
+    if (object->changehook == nullptr) object->changehook = _ZIZdlist_freetables;
     ZIZuniverse* universe = _ZIZuniverse_get();
     const u8 flags = universe != nullptr ? universe->renderflags : 0;
     std::memset(object->classcounts, 0, sizeof object->classcounts);

@@ -114,6 +114,9 @@ class RegistryTest : public ::testing::Test {
     }
     void TearDown() override {
         selection_clear();
+        // Descriptors own their control tables and states: they go through
+        // their own free before the list frees the plain records.
+        tool_windows_free();
         list_destroy(entity_list_get(), true);
         entity_list_set(nullptr);
         xvt_responder_clear();

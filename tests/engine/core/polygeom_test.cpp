@@ -15,6 +15,7 @@
 #include "core/poly.h"
 #include "core/polygeom.h"
 #include "core/universe.h"
+#include "render/renderapi.h"
 #include "ziz.h"
 #include "../report_capture.h"
 
@@ -59,7 +60,13 @@ Ring Square(const Pt& c, int axis, float half = 1.0f) {
 
 class PolyGeomTest : public ::testing::Test {
   protected:
-    void SetUp() override { _ZIZpolygeom_reset(); }
+    // Polygons carry the renderer's texture records: its table stands
+    // installed, as the layer above the core puts it in, so freeing a
+    // polygon releases its texture.
+    void SetUp() override {
+        _ZIZpolygeom_reset();
+        _ZIZrenderer_install(_ZIZrender_getapi());
+    }
     void TearDown() override {
         for (ZIZobject* object : objects_)
             _ZIZobject_free(object);

@@ -192,9 +192,13 @@ TEST_F(DrawTest, ARenderFlagChangeRefreshesObjectsOncePerChangeButNotForWirefram
 // Every box of static scenery holds an object of its own: a render-flag
 // change sorts each of them afresh, not only the first box's.
 TEST_F(DrawTest, ARenderFlagChangeRefreshesTheObjectOfEveryStaticBox) {
+    // Each counting hook passes the call on to the hook it stands in for,
+    // which releases what the first drawing made.
     static int calls[3];
-    ZIZobjectfn hooks[3] = {[](ZIZobject*) { calls[0]++; }, [](ZIZobject*) { calls[1]++; },
-                            [](ZIZobject*) { calls[2]++; }};
+    static ZIZobjectfn kept[3];
+    ZIZobjectfn hooks[3] = {[](ZIZobject* o) { calls[0]++; kept[0](o); },
+                            [](ZIZobject* o) { calls[1]++; kept[1](o); },
+                            [](ZIZobject* o) { calls[2]++; kept[2](o); }};
     ZIZobject* objects[3];
     for (int i = 0; i < 3; i++) {
         objects[i] = drawfix::make_square(1, 10, {255, 0, 0}, 3.0f * (float)i);
@@ -205,15 +209,14 @@ TEST_F(DrawTest, ARenderFlagChangeRefreshesTheObjectOfEveryStaticBox) {
     ZIZuniverse_setrendering(0x0F);
     pass();
     for (int i = 0; i < 3; i++) {
+        kept[i] = objects[i]->changehook;
+        ASSERT_NE(kept[i], nullptr) << "box " << i << " drawn without a release";
         objects[i]->changehook = hooks[i];
         calls[i] = 0;
     }
     ZIZuniverse_setrendering(0x07);
     pass();
-    for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(calls[i], 1) << "box " << i;
-        objects[i]->changehook = nullptr;
-    }
+    for (int i = 0; i < 3; i++) EXPECT_EQ(calls[i], 1) << "box " << i;
 }
 
 // The flags last refreshed belong to the display: a new universe starts
