@@ -191,6 +191,9 @@ void ZIZobject_delete(ZIZobject* object) {
     _ZIZobject_unlinkparents(object);
     object->flags |= ZIZ_OBJ_REMOVED | ZIZ_OBJ_DELETED;
     _ZIZuniverse_touch();
+    // The end of the pass frees what the universe lists: an object never
+    // added joins the list now, or it would stay forever.
+    _ZIZobject_link(object);
 }
 
 /* ---- Task ---------------------------------------------------------------- */
@@ -403,6 +406,7 @@ static void delete_descendants(ZIZobject* object) {
         _ZIZgroup_leave(child);
         delete_descendants(child);
         child->flags |= ZIZ_OBJ_REMOVED | ZIZ_OBJ_DELETED;
+        _ZIZobject_link(child);
     }
 }
 

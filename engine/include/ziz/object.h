@@ -32,7 +32,8 @@ void ZIZobject_add(ZIZobject* object);
 void ZIZobject_remove(ZIZobject* object);
 /* Deletes the object and, unless it is a sequence frame, its descendants,
  * and detaches it from its parents; freed at the end of the frame or by
- * ZIZuniverse_ready. */
+ * ZIZuniverse_ready (or with the universe), also when it was never added.
+ * Without a universe nothing frees it: its maker does. */
 void ZIZobject_delete(ZIZobject* object);
 /* Installs the per-frame task; null installs the empty task. */
 void ZIZobject_settask(ZIZobject* object, ZIZobjectfn task);

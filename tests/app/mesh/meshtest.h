@@ -8,6 +8,7 @@
 #include "model/utils.h"
 #include "mesh/zizext.h"
 
+#include "core/object.h"
 #include "xvt/xvt.h"
 #include "ziz.h"
 
@@ -72,6 +73,12 @@ struct Face {
     s16 colour = 0xFFF;
     bool both_sides = false;
 };
+
+/* Frees an engine object a test made without a universe: no frame pass
+ * runs to free a deleted one, so its maker does. */
+inline void free_object(ZIZobject* object) {
+    _ZIZobject_free(object);
+}
 
 /* An engine object (not in the scene) with the given vertices, optional
  * vertex normals (empty for none) and polygons. */

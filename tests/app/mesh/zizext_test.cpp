@@ -222,7 +222,7 @@ TEST_F(MeshTest, WeldIndexFindsTheSameFirstRecordAsAWalkOfTheList) {
     EXPECT_EQ(got, expected);
     EXPECT_LT(recs.size(), positions.size()) << "the fixture must weld some corners";
     polylist_free(pl);
-    ZIZobject_delete(object);
+    free_object(object);
 }
 
 // Deconstruct then rebuild gives back every polygon as it was: corners,
@@ -286,7 +286,7 @@ TEST_F(MeshTest, ListNamesCountOnFromOneCounterVertexListFirst) {
     EXPECT_STREQ(b->polygons->name, "poly_list3");
     polylist_free(a);
     polylist_free(b);
-    ZIZobject_delete(object);
+    free_object(object);
 }
 
 // A corner whose record is not in the vertex list refuses the rebuild with
@@ -303,7 +303,7 @@ TEST_F(MeshTest, CornerOutsideTheVertexListRefusesTheBuild) {
     polys_of(pl)[1]->vertices[2] = vertices_of(pl)[3];
     ZIZobject* object = zizext_build(pl);
     EXPECT_NE(object, nullptr) << "the refused build left no build open";
-    ZIZobject_delete(object);
+    free_object(object);
     polylist_free(pl);
     polylist_free(other);
 }

@@ -18,7 +18,7 @@ class Sliders : public AppTest {
         edit = xvt_win_get_ctl(win, 2);
     }
     void TearDown() override {
-        if (value_slider* s = slider_of(bar)) wzfree(s);
+        slider_detach(bar);
         xvt_win_destroy(win);
         AppTest::TearDown();
     }
@@ -51,7 +51,6 @@ TEST_F(Sliders, MappingTable) {
              {0, 1000, true, 100, 0.5f, 0},
              {1, 1000, true, 0, 2.0f, 0},
          }) {
-        if (value_slider* s = slider_of(bar)) wzfree(s);
         ASSERT_TRUE(slider_attach(bar, 2, 100, 2, 0, 50, XVT_SBAR_CONTROL, c.inverted));
         slider_set_min(bar, 0.5f);
         slider_move(c.amount, c.relative, bar, true);

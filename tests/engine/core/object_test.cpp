@@ -5,6 +5,7 @@
 // freed object (the current object, other parents, path nodes and paths).
 // Also the viewpoint frame of the motion operations, which needs a
 // universe with its viewpoint.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -201,6 +202,33 @@ TEST_F(ObjectTest, DeleteTakesDescendantsAndFreesThemAtTheEndOfThePass) {
     // Each deleted object heard of its removal and of its freeing.
     for (ZIZobject* o : {parent, child, grandchild})
         EXPECT_EQ(g_hooks[o], 1 + 2);
+}
+
+// The end of the pass frees what the universe lists: a deleted object that
+// was never added (and its descendants never added) joins the list, so it
+// is freed like any other instead of never.
+TEST_F(ObjectTest, DeletingAnObjectNeverAddedFreesItAtTheEndOfThePass) {
+    ZIZobject* parent = Cube();
+    ZIZobject* child = Cube(3);
+    ZIZobject* listed = Cube(6);
+    ZIZobject_attach(parent, child);
+    ZIZobject_attach(parent, listed);
+    ZIZobject_add(listed);
+    ASSERT_EQ(Listed(), (Objects{listed}));
+
+    ZIZobject_delete(parent);
+    Objects now = Listed();
+    std::sort(now.begin(), now.end());
+    Objects all = {parent, child, listed};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(now, all);
+    for (ZIZobject* o : {parent, child, listed})
+        EXPECT_EQ(o->flags, ZIZ_OBJ_REMOVED | ZIZ_OBJ_DELETED);
+    g_hooks.clear();
+    ZIZuniverse_go1();
+    EXPECT_TRUE(Listed().empty());
+    for (ZIZobject* o : {parent, child})
+        EXPECT_GE(g_hooks[o], 1) << "heard of its freeing";
 }
 
 TEST_F(ObjectTest, DeletingAChildLeavesItsParent) {
