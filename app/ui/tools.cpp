@@ -1,6 +1,6 @@
 /* app/ui/tools.cpp: the tool-window protocol's helpers, value sliders, the
- * progress window, the confirmation dialog, small window helpers and the
- * name and file-name rules. */
+ * reader of typed numbers, the progress window, the confirmation dialog and
+ * small window helpers. */
 #include "ui/tools.h"
 
 #include "model/workspace.h"

@@ -1,7 +1,7 @@
 /* app/ui/tools.h: the helpers every tool window shares: placement, position
  * saving, focus movement, enabling with the selection and the title summary;
- * value sliders; the progress window, the confirmation dialog and the small
- * helpers.
+ * value sliders; the reader of typed numbers; the progress window, the
+ * confirmation dialog and the small helpers.
  */
 #ifndef APP_TOOLS_H
 #define APP_TOOLS_H
