@@ -140,10 +140,15 @@ seen run_view_all(const std::string& project,
     return s;
 }
 
+/* The box of the frame's pixels that show the world. */
+struct pixel_box {
+    int left, right, top, bottom;
+};
+
 /* Every vertex of every visible Object lies in front of the viewer and
  * inside the window; the frame's border is sky all round; the world covers
  * much of the narrower side of the frame. */
-void expect_whole_world_in_view(const seen& s, std::size_t objects) {
+void expect_whole_world_in_view(const seen& s, std::size_t objects, pixel_box* drawn = nullptr) {
     ASSERT_TRUE(s.pressed);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(s.q_after[i], s.q_before[i]) << "orientation kept";
     std::map<std::string, int> inside;
@@ -175,6 +180,7 @@ void expect_whole_world_in_view(const seen& s, std::size_t objects) {
     ASSERT_GE(right, 0) << "the world is drawn";
     const int narrow = std::min(frame_w, frame_h);
     EXPECT_GT(std::max(right - left, bottom - top), narrow / 3) << "not a sliver far away";
+    if (drawn != nullptr) *drawn = {left, right, top, bottom};
 }
 
 TEST_F(Run, ViewAllShowsTheWholeSampleWorld) {
@@ -199,10 +205,11 @@ TEST_F(Run, ViewAllFindsOneSmallObjectFarFromTheOrigin) {
               "object position far1 -400.000000 250.000000 1500.000000; \n\n"
               "end; \n");
     seen s = run_view_all("far.kel", [this](std::vector<std::string> a) { return run(a); });
-    expect_whole_world_in_view(s, 1);
+    pixel_box cube{0, 0, 0, 0};
+    expect_whole_world_in_view(s, 1, &cube);
     // The cube stands in the middle of the view.
-    ASSERT_FALSE(frame.empty());
-    EXPECT_FALSE(empty_at(frame_w / 2, frame_h / 2));
+    EXPECT_NEAR((cube.left + cube.right) / 2, frame_w / 2, 3);
+    EXPECT_NEAR((cube.top + cube.bottom) / 2, frame_h / 2, 3);
 }
 
 }  // namespace
