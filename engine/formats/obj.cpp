@@ -607,6 +607,83 @@ static bool scan_statement(ObjRead* st, ObjLine* line) {
     return true;
 }
 
+/* The plainest lines, a "v" of three numbers and an "f" of bare vertex
+ * numbers, read straight from the file's bytes [p, end) after the keyword
+ * and its blank: the same values as the general scan, without cutting the
+ * line into words. False (nothing taken) for anything else on the line. */
+static bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+/* A number of the common form ending at a blank or the line's end. */
+static bool plain_number(const char** at, const char* end, float* value) {
+    const char* q = *at;
+    const bool negative = q < end && *q == '-';
+    if (negative) q++;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    while (q < end && *q >= '0' && *q <= '9') {
+        mantissa = mantissa * 10 + (std::uint64_t)(*q++ - '0');
+        digits++;
+    }
+    if (digits == 0) return false;
+    if (q < end && *q == '.') {
+        q++;
+        while (q < end && *q >= '0' && *q <= '9') {
+            mantissa = mantissa * 10 + (std::uint64_t)(*q++ - '0');
+            digits++;
+            fraction++;
+        }
+        if (fraction == 0) return false;
+    }
+    if (digits > 15 || (q < end && !blank(*q))) return false;
+    double d = (double)mantissa / OBJ_POW10[fraction];
+    *value = (float)(negative ? -d : d);
+    *at = q;
+    return true;
+}
+
+static bool quick_vertex(ObjRead* st, const char* p, const char* end) {
+    float v[3];
+    for (int i = 0; i < 3; i++) {
+        while (p < end && blank(*p))
+            p++;
+        if (!plain_number(&p, end, &v[i])) return false;
+    }
+    while (p < end && blank(*p))
+        p++;
+    if (p != end) return false;
+    turn(st, v);
+    add_vertex(st, v);
+    return true;
+}
+
+static bool quick_face(ObjRead* st, const char* p, const char* end) {
+    _ZIZmeshrecord* rec = st->rec;
+    _ZIZmeshpoly poly = face_begin(st);
+    const std::size_t count = rec->cornerflags.size();
+    for (;;) {
+        while (p < end && blank(*p))
+            p++;
+        if (p == end) break;
+        std::size_t k = 0;
+        int digits = 0;
+        while (p < end && *p >= '0' && *p <= '9' && digits < 10) {
+            k = k * 10 + (std::size_t)(*p++ - '0');
+            digits++;
+        }
+        if (digits == 0 || k == 0 || k > count || (p < end && !blank(*p)) ||
+            poly.count + 2 > ZIZ_TOKEN_MAX) {
+            rec->refs.resize(poly.first);
+            return false;
+        }
+        rec->refs.push_back((u32)(k - 1));
+        poly.count++;
+    }
+    face_end(st, &poly, nullptr, nullptr, 0);
+    return true;
+}
+
 /* Whether some line's first word is "v" (a file without one is no model). */
 static bool has_vertex_line(const char* begin, const char* end) {
     const char* p = begin;
@@ -655,6 +732,12 @@ static bool parse_bytes(std::vector<char>* bytes, const char* file, ObjRead* st)
         // for the tokenizer, which takes the file from that line on.
         const std::size_t length = (std::size_t)(stop - p);
         bool plain = length < ZIZ_TOKEN_LINE - 1 && !std::memchr(p, '\\', length);
+        if (plain && length > 2 && blank(p[1]) && p[1] != '\r' &&
+            ((p[0] == 'v' && quick_vertex(st, p + 2, stop)) || (p[0] == 'f' && quick_face(st, p + 2, stop)))) {
+            lines++;
+            p = nl ? nl + 1 : end;
+            continue;
+        }
         if (plain) {
             std::memcpy(copy, p, length);
             copy[length] = '\0';
