@@ -136,15 +136,17 @@ void _ZIZtoken_close(_ZIZtoken_reader* reader) {
 int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
     if (!reader || reader->at_end)
         return 0;
-    char buffer[ZIZ_TOKEN_LINE];
-    if (!std::fgets(buffer, sizeof buffer, reader->stream)) {
+    // The line is read straight into raw: at the end of the file nothing is
+    // stored and raw keeps the last line for the reports; a read error
+    // leaves raw undefined, so it is emptied then.
+    if (!std::fgets(reader->raw, sizeof reader->raw, reader->stream)) {
+        if (std::ferror(reader->stream)) reader->raw[0] = '\0';
         reader->at_end = 1;
         return 0;
     }
     // Nothing reads a line past its first NUL (the split stops there, the
     // reports print it as a string), so only that much is copied.
-    const std::size_t used = std::strlen(buffer) + 1;
-    std::memcpy(reader->raw, buffer, used);
+    const std::size_t used = std::strlen(reader->raw) + 1;
     reader->line_count++;
     reader->cursor = 0;
     reader->token_count = 0;
@@ -161,7 +163,10 @@ int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
 
     // A continuation character ending the last token joins the next line.
     reader->continued = 0;
-    if (count > 0) {
+    // Most lines hold no continuation character at all: one look shows it.
+    const char* cont = reader->continuation;
+    const bool maybe = cont[0] && (cont[1] || std::memchr(reader->raw, cont[0], used - 1));
+    if (count > 0 && maybe) {
         char* last = reader->tokens[count - 1];
         std::size_t len = std::strlen(last);
         if (len > 0 && std::strchr(reader->continuation, last[len - 1])) {
