@@ -29,6 +29,7 @@ enum : u8 {
     ZIZ_MESHC_NORMAL = 0x1, /* normals[] holds its normal (never all zero) */
     ZIZ_MESHC_COLOUR = 0x2, /* colours[] holds its colour */
     ZIZ_MESHC_SMOOTH = 0x4, /* shaded smooth: given an averaged normal when finished */
+    ZIZ_MESHC_KEEP = 0x8,   /* kept by the finish even when no polygon uses it */
 };
 
 /* Polygon flags. */
@@ -56,6 +57,9 @@ struct _ZIZmeshtexture {
     u8 transparent = 0;
     u8 mirror = 0;
     u8 retrycut = 0;     /* an image that cannot be had is tried without its extension */
+    u8 tganame = 0;      /* an image that is not there under a ".gif", ".tif", ".cel" or
+                            ".jpg" name (or the same in capitals) is the ".tga" one */
+    u8 pairsonly = 0;    /* given only with a pair for every corner of the closed ring */
     float rotation = 0.0f;
     float scale = 1.0f;
     float shift[2] = {0.0f, 0.0f};
@@ -95,6 +99,11 @@ struct _ZIZmeshrecord {
     /* Said when the engine refuses a polygon of the record (null: nothing
      * beyond the engine's own warning). */
     const char* refused = nullptr;
+    /* 1: polygons the engine refuses are dropped without a count, and a
+     * block left with none is still made (the finish then refuses it);
+     * 0: they are counted in a warning, and a block left with none is
+     * refused and ends the adoption. */
+    u8 lenient = 0;
 
     /* A new corner at p; its number in the record. */
     u32 addcorner(const float p[3]) {

@@ -144,6 +144,7 @@ static ZIZvertex* adopt_vertex(const _ZIZmeshrecord* rec, u32 corner) {
     ZIZvertex* vertex = ZIZvertex_new(&rec->positions[(std::size_t)corner * 3]);
     const u8 flags = rec->cornerflags[corner];
     if (flags & ZIZ_MESHC_SMOOTH) vertex->flags |= ZIZ_VTX_SMOOTH;
+    if (flags & ZIZ_MESHC_KEEP) vertex->flags |= ZIZ_VTX_USED;
     if (flags & ZIZ_MESHC_NORMAL) (void)ZIZvertex_setnormal(vertex, &rec->normals[(std::size_t)corner * 3]);
     if (flags & ZIZ_MESHC_COLOUR) {
         vertex->red = rec->colours[(std::size_t)corner * 3];
@@ -188,6 +189,18 @@ static void adopt_texture(const _ZIZmeshrecord* rec, const _ZIZmeshpoly& mp, ZIZ
                     }
             }
         }
+    }
+    if (!pairs && t.pairsonly) return;
+    if (t.tganame && !ZIZbitmap_get(image.c_str())) {
+        // Files name images of other kinds whose Targa copies are at hand.
+        static const char* const EXTS[] = {".gif", ".tif", ".cel", ".jpg", ".GIF", ".TIF", ".CEL", ".JPG"};
+        const std::size_t dot = image.rfind('.'), slash = image.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            for (const char* e : EXTS)
+                if (image.compare(dot, std::string::npos, e) == 0) {
+                    image = image.substr(0, dot) + ".tga";
+                    break;
+                }
     }
     for (int attempt = 0; attempt < 2; attempt++) {
         bool ok = pairs ? ZIZpolytex_apply(poly, image.c_str(), u, v, t.shaded, t.transparent)
@@ -244,7 +257,7 @@ static s32 adopt_polygons(const _ZIZmeshrecord* rec, const _ZIZmeshblock& block,
         if (adopt_polygon(rec, rec->polys[block.firstpoly + p], object, verts, images)) valid++;
         else ignored++;
     }
-    if (ignored) ZIZreport_warning("%d polygons were ignored.\n", ignored);
+    if (ignored && !rec->lenient) ZIZreport_warning("%d polygons were ignored.\n", ignored);
     return valid;
 }
 
@@ -271,7 +284,7 @@ ZIZlistnode* _ZIZmodel_adopt(const _ZIZmeshrecord* rec, bool newestfirst) {
             verts[c] = adopt_vertex(rec, block.firstcorner + c);
             (void)_ZIZobject_appendvertex(object, verts[c]);
         }
-        if (adopt_polygons(rec, block, object, verts.data(), &images) == 0) {
+        if (adopt_polygons(rec, block, object, verts.data(), &images) == 0 && !rec->lenient) {
             ZIZreport_warning("No valid polygons in object.\n");
             _ZIZobject_free(object);
             break;
