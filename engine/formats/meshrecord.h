@@ -104,6 +104,9 @@ struct _ZIZmeshrecord {
      * 0: they are counted in a warning, and a block left with none is
      * refused and ends the adoption. */
     u8 lenient = 0;
+    /* 1: each polygon has corners of its own; those of a polygon the
+     * engine refuses go with the other unused vertices at the finish. */
+    u8 ownedcorners = 0;
 
     /* A new corner at p; its number in the record. */
     u32 addcorner(const float p[3]) {

@@ -236,6 +236,9 @@ static bool adopt_polygon(const _ZIZmeshrecord* rec, const _ZIZmeshpoly& mp, ZIZ
     poly->id = mp.id;
     if (!ZIZpoly_close(poly)) {
         if (rec->refused) ZIZreport_warning("%s", rec->refused);
+        if (rec->ownedcorners)
+            for (ZIZlistnode* n = poly->ring; n; n = n->next)
+                static_cast<ZIZvertex*>(n->data)->flags &= (u8)~ZIZ_VTX_USED;
         ZIZpoly_discard(poly);
         return false;
     }
@@ -301,9 +304,9 @@ ZIZlistnode* _ZIZmodel_adopt(const _ZIZmeshrecord* rec, bool newestfirst) {
     return list;
 }
 
-ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, u8 principal, u8 reserved) {
-    if (!rec || rec->blocks.size() != 1) return nullptr;
-    const _ZIZmeshblock& block = rec->blocks[0];
+ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, std::size_t index, u8 principal, u8 reserved) {
+    if (!rec || index >= rec->blocks.size()) return nullptr;
+    const _ZIZmeshblock& block = rec->blocks[index];
     ZIZobject* object = ZIZobject_begin();
     if (!object) return nullptr;
     if (!block.name.empty()) ZIZobject_setname(object, block.name.c_str());

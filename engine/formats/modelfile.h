@@ -9,6 +9,7 @@
 #ifndef FORMATS_MODELFILE_H
 #define FORMATS_MODELFILE_H
 
+#include <cstddef>
 #include <cstdio>
 
 #include "ziz.h"
@@ -60,10 +61,10 @@ struct _ZIZmeshrecord;
  * block order. Null when no object was made. */
 ZIZlistnode* _ZIZmodel_adopt(const _ZIZmeshrecord* rec, bool newestfirst);
 
-/* Makes the record's one block an object through the object builder and
- * closes it (finished, not in the scene); null when the builder is busy,
- * or the close refuses the object. */
-ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, u8 principal, u8 reserved);
+/* Makes block index of the record an object through the object builder
+ * and closes it (finished, not in the scene); null when there is no such
+ * block, the builder is busy, or the close refuses the object. */
+ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, std::size_t index, u8 principal, u8 reserved);
 
 /* Makes the object that ZIZuniverse_adoptpolys is adopting a new
  * static-scenery record: a fresh object takes over its vertices and

@@ -787,5 +787,5 @@ ZIZobject* ZIZobj_readobjects(std::FILE* stream, const char* file, float scale, 
     _ZIZmeshblock& block = rec.blocks[0];
     block.cornercount = (u32)rec.cornerflags.size();
     block.polycount = (u32)rec.polys.size();
-    return _ZIZmodel_adoptbuilt(&rec, principal, reserved);
+    return _ZIZmodel_adoptbuilt(&rec, 0, principal, reserved);
 }
