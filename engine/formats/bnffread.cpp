@@ -326,6 +326,7 @@ static bool _ZIZbnffread_object(BnffIn* in, _ZIZmeshrecord* rec, float scale) {
         ZIZreport_warning("Vertex count %d is more than the file holds.\n", count);
         ok = false;
     }
+    if (ok) rec->reserve((std::size_t)count, 0, 0);
     for (s32 i = 0; i < count && ok; i++)
         ok = _ZIZbnffread_vertex(in, rec, scale, &st, (std::size_t)count);
     s32 npolys = 0;
@@ -337,6 +338,7 @@ static bool _ZIZbnffread_object(BnffIn* in, _ZIZmeshrecord* rec, float scale) {
             ok = false;
         }
     }
+    if (ok) rec->reserve(0, (std::size_t)npolys, (std::size_t)npolys * 3);
     bool wide = count > 65535;
     for (s32 i = 0; i < npolys && ok; i++)
         ok = _ZIZbnffread_polygon(in, rec, wide, &st);

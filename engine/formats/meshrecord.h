@@ -108,6 +108,15 @@ struct _ZIZmeshrecord {
      * engine refuses go with the other unused vertices at the finish. */
     u8 ownedcorners = 0;
 
+    /* Room for that many more corners, polygons and polygon corners, so
+     * the tables grow once for a block whose counts are known (the caller
+     * has checked them against what the file can hold). */
+    void reserve(std::size_t corners, std::size_t polygons, std::size_t nrefs) {
+        positions.reserve(positions.size() + corners * 3);
+        cornerflags.reserve(cornerflags.size() + corners);
+        polys.reserve(polys.size() + polygons);
+        refs.reserve(refs.size() + nrefs);
+    }
     /* A new corner at p; its number in the record. */
     u32 addcorner(const float p[3]) {
         positions.insert(positions.end(), p, p + 3);

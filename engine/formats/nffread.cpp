@@ -345,6 +345,7 @@ static bool _ZIZnffread_object(_ZIZtoken_reader* r, _ZIZmeshrecord* rec, float s
     }
     if (ok) {
         st.vertexcount = count;
+        rec->reserve((std::size_t)count, 0, 0);
         for (s32 i = 0; i < count && ok; i++) {
             ok = _ZIZtoken_next_line(r) && _ZIZnffread_vertex(r, rec, scale, version, &st);
             if (!ok && !_ZIZtoken_index(r)) ZIZreport_warning("Vertex coordinate missing.\n");
@@ -354,6 +355,13 @@ static bool _ZIZnffread_object(_ZIZtoken_reader* r, _ZIZmeshrecord* rec, float s
     if (ok) {
         (void)_ZIZtoken_next_line(r);
         ok = _ZIZnffread_int(r, &npolys, "Number of polygons", 10);
+    }
+    if (ok && npolys > 0) {
+        // A polygon line takes at least "3 0 1 2 0" and its end: the room
+        // made is what the file can hold, whatever the count says.
+        const long most = _ZIZfile_remaining(r->stream) / 10 + 1;
+        const std::size_t room = (std::size_t)(npolys < most ? npolys : most);
+        rec->reserve(0, room, room * 3);
     }
     for (s32 i = 0; i < npolys && ok; i++) {
         ok = _ZIZtoken_next_line(r) && _ZIZnffread_polygon(r, rec, &st);
