@@ -300,8 +300,7 @@ static u8 _ZIZbnffread_polygon(BnffIn* in, _ZIZmeshrecord* rec, bool wide, BnffO
                 rec->setuv(poly.first + i, st->uv[(std::size_t)k * 2], st->uv[(std::size_t)k * 2 + 1]);
             }
         }
-        rec->textures.push_back(std::move(tex));
-        poly.texture = (s32)rec->textures.size() - 1;
+        poly.texture = rec->addtexture(std::move(tex));
     }
     rec->polys.push_back(poly);
     st->kept++;

@@ -155,6 +155,20 @@ struct _ZIZmeshrecord {
         uvs[ref * 2] = u;
         uvs[ref * 2 + 1] = v;
     }
+    /* The entry of a texture: the last one when it is the same (polygons
+     * in a run mostly share theirs), a new one otherwise. */
+    s32 addtexture(_ZIZmeshtexture&& t) {
+        if (!textures.empty()) {
+            const _ZIZmeshtexture& l = textures.back();
+            if (l.image == t.image && l.shaded == t.shaded && l.transparent == t.transparent &&
+                l.mirror == t.mirror && l.retrycut == t.retrycut && l.tganame == t.tganame &&
+                l.pairsonly == t.pairsonly && l.rotation == t.rotation && l.scale == t.scale &&
+                l.shift[0] == t.shift[0] && l.shift[1] == t.shift[1])
+                return (s32)textures.size() - 1;
+        }
+        textures.push_back(std::move(t));
+        return (s32)textures.size() - 1;
+    }
     s32 addportal(const std::string& name) {
         portals.push_back(name);
         return (s32)portals.size() - 1;

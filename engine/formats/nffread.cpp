@@ -291,8 +291,7 @@ static u8 _ZIZnffread_polygon(_ZIZtoken_reader* r, _ZIZmeshrecord* rec, NffObjec
                 rec->setuv(poly.first + i, st->uv[(std::size_t)k * 2], st->uv[(std::size_t)k * 2 + 1]);
             }
         }
-        rec->textures.push_back(std::move(tex));
-        poly.texture = (s32)rec->textures.size() - 1;
+        poly.texture = rec->addtexture(std::move(tex));
     }
     rec->polys.push_back(poly);
     st->kept++;

@@ -205,6 +205,20 @@ TEST(NffReader, AnObjectOfNoPolygonsEndsTheRead) {
     EXPECT_NE(said.find("fewer than 3 vertices"), std::string::npos) << said;
 }
 
+// A run of polygons with the same texture holds one entry, not one each
+// (a textured file of a million polygons would hold a million names).
+TEST(NffReader, PolygonsInARunShareTheirTextureEntry) {
+    std::string text = "nff\na\n3\n0 0 0\n1 0 0\n0 1 0\n5\n";
+    for (const char* options : {"_S_w.tga", "_S_w.tga", "_S_w.tga rot 1", "_T_w.tga", "_T_w.tga"})
+        text += std::string("3 0 1 2 0xfff ") + options + "\n";
+    _ZIZmeshrecord rec;
+    ASSERT_TRUE(parse(_ZIZnffread_parse, text, &rec));
+    ASSERT_EQ(rec.polys.size(), 5u);
+    const s32 expected[] = {0, 0, 1, 2, 2};
+    for (std::size_t p = 0; p < 5; p++) EXPECT_EQ(rec.polys[p].texture, expected[p]) << p;
+    EXPECT_EQ(rec.textures.size(), 3u);
+}
+
 TEST(NffReader, FilesWithoutDataOrMagicReadNothing) {
     for (const char* text : {"", "// nothing\n", "obj\n", "nff viewpos 1 2\n"}) {
         _ZIZmeshrecord rec;
