@@ -294,6 +294,18 @@ int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text) {
     return 1;
 }
 
+void _ZIZtoken_placeerror(const char* filename, int line, const char* text) {
+    if (!filename) filename = "";
+    ZIZreport_warning("Line %d in '%s'.\n", line, filename);
+    if (!FIRST_ERROR.set) {
+        FIRST_ERROR.set = true;
+        FIRST_ERROR.file = filename;
+        FIRST_ERROR.line = line;
+    }
+    if (text)
+        ZIZreport_message("%s", text);
+}
+
 const char* _ZIZtoken_firsterror(int* line) {
     if (!FIRST_ERROR.set) return nullptr;
     if (line) *line = FIRST_ERROR.line;

@@ -47,6 +47,7 @@ struct _ZIZmeshpoly {
     s16 id = 0;          /* the polygon's identifier */
     s32 texture = -1;    /* entry of textures[], or -1 */
     s32 portal = -1;     /* entry of portals[], or -1 */
+    s32 line = 0;        /* the line of the source file it ends on, 0 when not known */
 };
 
 /* A texture a polygon names, with the adjustments of its projected
@@ -99,6 +100,8 @@ struct _ZIZmeshrecord {
     /* Said when the engine refuses a polygon of the record (null: nothing
      * beyond the engine's own warning). */
     const char* refused = nullptr;
+    /* The source file a refused polygon's line is in (see _ZIZmeshpoly). */
+    std::string source;
     /* 1: polygons the engine refuses are dropped without a count, and a
      * block left with none is still made (the finish then refuses it);
      * 0: they are counted in a warning, and a block left with none is

@@ -235,7 +235,11 @@ static bool adopt_polygon(const _ZIZmeshrecord* rec, const _ZIZmeshpoly& mp, ZIZ
     if (mp.flags & ZIZ_MESHP_TWOSIDED) poly->flags |= ZIZ_POLY_TWOSIDED;
     poly->id = mp.id;
     if (!ZIZpoly_close(poly)) {
-        if (rec->refused) ZIZreport_warning("%s", rec->refused);
+        // The engine refuses a polygon only now, after the parse: the place
+        // comes from the line kept with it, so a failed load still names
+        // the user's file and line.
+        if (mp.line > 0) _ZIZtoken_placeerror(rec->source.c_str(), mp.line, rec->refused);
+        else if (rec->refused) ZIZreport_warning("%s", rec->refused);
         if (rec->ownedcorners)
             for (ZIZlistnode* n = poly->ring; n; n = n->next)
                 static_cast<ZIZvertex*>(n->data)->flags &= (u8)~ZIZ_VTX_USED;

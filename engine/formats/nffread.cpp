@@ -293,6 +293,7 @@ static u8 _ZIZnffread_polygon(_ZIZtoken_reader* r, _ZIZmeshrecord* rec, NffObjec
         }
         poly.texture = rec->addtexture(std::move(tex));
     }
+    poly.line = r->line_count;
     rec->polys.push_back(poly);
     st->kept++;
     return 1;
@@ -403,6 +404,7 @@ bool _ZIZnffread_parse(std::FILE* stream, const char* file, float scale, _ZIZmes
         return false;
     }
     rec->refused = "Problem is with this polygon.\n";
+    rec->source = file;
     while (_ZIZnffread_object(r, rec, scale, version)) {
     }
     _ZIZtoken_close(r);
