@@ -1,5 +1,5 @@
 /* core/tokenizer.cpp: the line tokenizer behind every text file reader
- * of the engine (see ziz/tokenizer.h): the model readers above and the light
+ * of the engine (see core/tokenizer.h): the model readers above and the light
  * file reader of the core share it, so it sits in the core.
  *
  * The raw line is kept untouched for error reports, while a copy at the
@@ -10,7 +10,7 @@
  * prints it in pieces through the message level, so nothing of it is cut
  * and nothing of it is ever taken as a format.
  */
-#include "ziz/tokenizer.h"
+#include "core/tokenizer.h"
 
 #include <cfloat>
 #include <charconv>

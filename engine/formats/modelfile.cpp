@@ -61,7 +61,7 @@
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 #include "render/targa.h"   // _ZIZtga_setmodeldir
 #include "win32/system.h"   // w32_fopen_regular
-#include "ziz/tokenizer.h"  // the first reader error of a load
+#include "core/tokenizer.h"  // the first reader error of a load
 
 /* Size of the found-path buffer, terminator included. */
 #define MODEL_PATH_MAX 1024

@@ -28,7 +28,7 @@
 #include <string>
 
 #include "ziz/services.h"
-#include "ziz/tokenizer.h"
+#include "core/tokenizer.h"
 #include "ziz/vecmath.h"
 
 /* The version of a file without a version word. */

@@ -40,7 +40,7 @@
 #include "formats/meshrecord.h"
 #include "formats/modelfile.h"
 #include "formats/nffread.h" // _ZIZfile_remaining
-#include "ziz/tokenizer.h"
+#include "core/tokenizer.h"
 
 /* Texture pairs one face gathers; a face with more corners is textured by
  * projection. */

@@ -17,7 +17,7 @@
 #include "core/lists.h"
 #include "formats/meshrecord.h"
 #include "formats/modelfile.h"
-#include "ziz/tokenizer.h"
+#include "core/tokenizer.h"
 
 /* Corners and normals a facet may have. */
 static constexpr int SLP_FACET_MAX = 10;

@@ -184,7 +184,7 @@ TEST(Structure, AReaderIncludingTheBuilderOrTexturesIsFound) {
     const fs::path dir = fs::temp_directory_path() / "kel_structure_readers";
     fs::create_directories(dir);
     std::ofstream(dir / "planted.cpp") << "#include \"formats/meshrecord.h\"\n#include \"core/builder.h\"\n"
-                                          "#include <render/polytex.h>\n#include \"ziz.h\"\n#include \"ziz/tokenizer.h\"\n";
+                                          "#include <render/polytex.h>\n#include \"ziz.h\"\n#include \"core/tokenizer.h\"\n";
     const std::string found = reader_includes(dir / "planted.cpp");
     for (const char* bad : {"core/builder.h", "render/polytex.h", "\"ziz.h\""})
         EXPECT_NE(found.find(bad), std::string::npos) << bad << " not reported in:\n" << found;

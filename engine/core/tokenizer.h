@@ -1,4 +1,4 @@
-/* ziz/tokenizer.h: the line tokenizer that every text file of the engine is
+/* core/tokenizer.h: the line tokenizer that every text file of the engine is
  * read through (NFF text, Wavefront OBJ with its material and map files,
  * SLP, light files).
  *
@@ -18,8 +18,8 @@
  * Token pointers stay valid until the next line is read. End of file is
  * final: every later read gives 0 or null.
  */
-#ifndef ZIZ_TOKENIZER_H
-#define ZIZ_TOKENIZER_H
+#ifndef CORE_TOKENIZER_H
+#define CORE_TOKENIZER_H
 
 #include <cstdio>
 
