@@ -448,56 +448,89 @@ struct KeyedEntry {
     s32 entry;
 };
 
-/* Sorts by key, stably: one counting pass per byte in which the keys
- * differ. */
-static void sort_keys(std::vector<KeyedEntry>& keyed) {
-    const size_t count = keyed.size();
-    std::vector<size_t> counts(8 * 256, 0);
-    for (const KeyedEntry& e : keyed)
-        for (int b = 0; b < 8; b++)
-            counts[(size_t)b * 256 + ((e.key >> (8 * b)) & 0xff)]++;
-    std::vector<KeyedEntry> other(count);
-    for (int b = 0; b < 8; b++) {
+/* A stable sort by one counting pass per key byte in which the keys
+ * differ; byte b of an element's key is byte(e, b). */
+template <class Element, class Byte>
+static void radix_sort(std::vector<Element>& v, int bytes, Byte byte) {
+    const size_t count = v.size();
+    std::vector<size_t> counts((size_t)bytes * 256, 0);
+    for (const Element& e : v)
+        for (int b = 0; b < bytes; b++)
+            counts[(size_t)b * 256 + byte(e, b)]++;
+    std::vector<Element> other(count);
+    for (int b = 0; b < bytes; b++) {
         size_t* c = &counts[(size_t)b * 256];
-        if (c[(keyed[0].key >> (8 * b)) & 0xff] == count) continue; // one value: nothing moves
+        if (c[byte(v[0], b)] == count) continue; // one value: nothing moves
         size_t place = 0;
-        for (int v = 0; v < 256; v++) {
-            const size_t n = c[v];
-            c[v] = place;
+        for (int x = 0; x < 256; x++) {
+            const size_t n = c[x];
+            c[x] = place;
             place += n;
         }
-        for (const KeyedEntry& e : keyed)
-            other[c[(e.key >> (8 * b)) & 0xff]++] = e;
-        keyed.swap(other);
+        for (const Element& e : v)
+            other[c[byte(e, b)]++] = e;
+        v.swap(other);
+    }
+}
+
+/* The entries (table positions) sorted by key, table order within a key,
+ * and for each whether its key is the one before it. Keys of 32 bits (the
+ * colours) travel with their entry in one 64-bit word, half the traffic of
+ * the sort. */
+static void sort_keys(const std::vector<std::uint64_t>& keys, std::vector<s32>& order,
+                      std::vector<u8>& same) {
+    const size_t count = keys.size();
+    order.resize(count);
+    same.resize(count);
+    std::uint64_t all = 0;
+    for (const std::uint64_t k : keys)
+        all |= k;
+    if (all >> 32 == 0) {
+        std::vector<std::uint64_t> packed(count);
+        for (size_t j = 0; j < count; j++)
+            packed[j] = keys[j] << 32 | (std::uint64_t)j;
+        radix_sort(packed, 4, [](std::uint64_t e, int b) { return (size_t)(e >> (32 + 8 * b)) & 0xff; });
+        for (size_t m = 0; m < count; m++) {
+            order[m] = (s32)(packed[m] & 0xffffffffu);
+            same[m] = m > 0 && packed[m] >> 32 == packed[m - 1] >> 32;
+        }
+        return;
+    }
+    std::vector<KeyedEntry> keyed(count);
+    for (size_t j = 0; j < count; j++)
+        keyed[j] = {keys[j], (s32)j};
+    radix_sort(keyed, 8, [](const KeyedEntry& e, int b) { return (size_t)(e.key >> (8 * b)) & 0xff; });
+    for (size_t m = 0; m < count; m++) {
+        order[m] = keyed[m].entry;
+        same[m] = m > 0 && keyed[m].key == keyed[m - 1].key;
     }
 }
 
 static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& keys) {
     if (count < 2) return;
-    std::vector<KeyedEntry> keyed((size_t)count);
-    for (s32 j = 0; j < count; j++)
-        keyed[(size_t)j] = {keys[(size_t)j], j};
-    sort_keys(keyed);
-    std::vector<s32> groupof((size_t)count);
-    std::vector<s32> members((size_t)count); // entries by group, table order within
-    std::vector<s32> first;                  // where each group's members start
-    for (s32 m = 0; m < count; m++) {
-        if (m == 0 || keyed[(size_t)m].key != keyed[(size_t)m - 1].key) first.push_back(m);
-        members[(size_t)m] = keyed[(size_t)m].entry;
-        groupof[(size_t)keyed[(size_t)m].entry] = (s32)first.size() - 1;
-    }
+    std::vector<s32> order; // entries by key, table order within
+    std::vector<u8> same;
+    sort_keys(keys, order, same);
+    size_t groups = 0;
+    for (s32 m = 0; m < count; m++)
+        groups += !same[(size_t)m];
     // One key, or every key its own: the scan would swap nothing.
-    if (first.size() == 1 || first.size() == (size_t)count) return;
-    keyed = std::vector<KeyedEntry>();
+    if (groups == 1 || groups == (size_t)count) return;
     size_t log2count = 1;
     while (((size_t)1 << log2count) < (size_t)count)
         log2count++;
-    if (first.size() <= 2 * log2count) {
+    if (groups <= 2 * log2count) {
+        std::vector<s32> groupof((size_t)count);
+        s32 g = -1;
+        for (s32 m = 0; m < count; m++) {
+            g += !same[(size_t)m];
+            groupof[(size_t)order[(size_t)m]] = g;
+        }
         for (s32 i = 0; i < count;) {
-            const s32 g = groupof[(size_t)i];
+            const s32 head = groupof[(size_t)i];
             s32 k = i + 1;
             for (s32 j = k; j < count; j++) {
-                if (groupof[(size_t)j] != g) continue;
+                if (groupof[(size_t)j] != head) continue;
                 std::swap(table[k], table[j]);
                 std::swap(groupof[(size_t)k], groupof[(size_t)j]);
                 k++;
@@ -506,12 +539,25 @@ static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& ke
         }
         return;
     }
-    first.push_back(count);
-    // An entry alike to no other stays where the swaps leave it: marked, it
-    // costs the walk no look at its group (most entries, when most colours
-    // are their own).
-    for (size_t g = 0; g + 1 < first.size(); g++)
-        if (first[g + 1] - first[g] == 1) groupof[(size_t)members[(size_t)first[g]]] = -1;
+    // Groups of two or more, by where their members start and end in the
+    // sorted order; an entry alike to no other stays where the swaps leave
+    // it and is marked -1, so the walk takes no look at a group for it (most
+    // entries, when most colours are their own).
+    std::vector<s32> groupof((size_t)count, -1);
+    std::vector<s32> first, last;
+    for (s32 m = 0; m < count;) {
+        s32 end = m + 1;
+        while (end < count && same[(size_t)end])
+            end++;
+        if (end - m > 1) {
+            const s32 g = (s32)first.size();
+            first.push_back(m);
+            last.push_back(end);
+            for (s32 x = m; x < end; x++)
+                groupof[(size_t)order[(size_t)x]] = g;
+        }
+        m = end;
+    }
     std::vector<s32> at((size_t)count), where((size_t)count), alike;
     for (s32 j = 0; j < count; j++)
         at[(size_t)j] = where[(size_t)j] = j;
@@ -523,8 +569,8 @@ static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& ke
             continue;
         }
         alike.clear();
-        for (s32 m = first[(size_t)g]; m < first[(size_t)g + 1]; m++)
-            if (members[(size_t)m] != e) alike.push_back(where[(size_t)members[(size_t)m]]);
+        for (s32 m = first[(size_t)g]; m < last[(size_t)g]; m++)
+            if (order[(size_t)m] != e) alike.push_back(where[(size_t)order[(size_t)m]]);
         std::sort(alike.begin(), alike.end());
         s32 k = i + 1;
         for (const s32 p : alike) {
@@ -837,7 +883,8 @@ static void free_arrays(ZIZobject* object) {
 /* The class's corners into out (count times the shape's corners) and, for
  * a flat two-sided class, the turned ones after them; the planes into the
  * record. False for a ring that is not its shape's length or a smooth
- * corner without a normal. */
+ * corner without a normal. The polygons are read in list order, each one's
+ * corners written at its place in the table (see ObjectArrays). */
 static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
                          int cls, Corner* out) {
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
@@ -847,10 +894,24 @@ static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZob
     const size_t total = (size_t)count * (size_t)corners;
     a.plane.resize((size_t)count * 6);
     const size_t n = arrays.classof.size();
+    ZIZpoly* const* polys = object->polyorder;
     for (size_t j = 0; j < n; j++) {
+        // Each polygon is a chain of records (polygon, ring, vertices) whose
+        // next link is known only once the last is read: the walk asks for
+        // them some polygons ahead, a link at a time, so that their reads
+        // overlap instead of waiting one after another.
+        if (j + 16 < n) {
+            __builtin_prefetch(polys[j + 16]);
+            __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 16]) + 64);
+        }
+        if (j + 8 < n) __builtin_prefetch(polys[j + 8]->ring);
+        if (j + 4 < n) {
+            for (const ZIZlistnode* node = polys[j + 4]->ring; node != nullptr; node = node->next)
+                __builtin_prefetch(node->data);
+        }
         if (arrays.classof[j] != cls) continue;
         const s32 k = arrays.place[j];
-        const ZIZpoly* poly = object->polyorder[j];
+        const ZIZpoly* poly = polys[j];
         std::memcpy(&a.plane[(size_t)k * 6], poly->refcentroid, 3 * sizeof(float));
         std::memcpy(&a.plane[(size_t)k * 6 + 3], poly->normal, 3 * sizeof(float));
         int i = 0;
