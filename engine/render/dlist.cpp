@@ -160,7 +160,7 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
         const int cls = _ZIZdlist_class(p, flags);
         polys.push_back(p);
         classof.push_back((u8)cls);
-        colours.push_back(colour_key(p));
+        colours.push_back((std::uint32_t)colour_key(p)); // 32 bits: colour and tag
         object->classcounts[cls]++;
     }
     const s32 n = (s32)polys.size();
