@@ -126,8 +126,8 @@ class WeldIndex {
     /* The cells a find at a position visits: its own and the neighbours
      * it is within reach of. */
     struct Reach {
-        int32_t lo[3], hi[3];
-        int32_t home[3];
+        std::size_t hashes[8]; /* of the cells to visit, the home cell's among them */
+        int count;
         std::size_t home_hash;
     };
 
@@ -135,15 +135,23 @@ class WeldIndex {
      * it; the test is loose on purpose (a needless look into a neighbour
      * costs little, a missed one would break the weld). */
     static Reach reach(const float position[3]) {
-        Reach r;
+        int32_t home[3], lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             const double x = position[a];
             const int32_t c = cell_of(x);
-            r.home[a] = r.lo[a] = r.hi[a] = c;
-            if (x - kReach < (double)c * kCell) r.lo[a] = c - 1;
-            if (x + kReach >= (double)(c + 1) * kCell) r.hi[a] = c + 1;
+            home[a] = lo[a] = hi[a] = c;
+            if (x - kReach < (double)c * kCell) lo[a] = c - 1;
+            if (x + kReach >= (double)(c + 1) * kCell) hi[a] = c + 1;
         }
-        r.home_hash = hash(r.home[0], r.home[1], r.home[2]);
+        Reach r;
+        r.count = 0;
+        r.home_hash = hash(home[0], home[1], home[2]);
+        for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
+            for (int32_t cy = lo[1]; cy <= hi[1]; ++cy)
+                for (int32_t cz = lo[2]; cz <= hi[2]; ++cz)
+                    r.hashes[r.count++] = cx == home[0] && cy == home[1] && cz == home[2]
+                                              ? r.home_hash
+                                              : hash(cx, cy, cz);
         return r;
     }
 
@@ -151,36 +159,30 @@ class WeldIndex {
      * null. */
     vertex_geom* find(const Reach& where, const float position[3], const float normal[3], float u,
                       float v) const {
-        const int32_t* lo = where.lo;
-        const int32_t* hi = where.hi;
         int32_t best = -1;
-        for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
-            for (int32_t cy = lo[1]; cy <= hi[1]; ++cy)
-                for (int32_t cz = lo[2]; cz <= hi[2]; ++cz) {
-                    const bool home = cx == where.home[0] && cy == where.home[1] && cz == where.home[2];
-                    const std::size_t h = home ? where.home_hash : hash(cx, cy, cz);
-                    if (!may_hold(h)) continue;
-                    const Slot* s = lookup(h);
-                    if (s == nullptr) continue;
-                    for (int32_t i = s->head; i >= 0; i = next_[(std::size_t)i]) {
-                        if (best >= 0 && i >= best) break;  // later than a match found already
-                        const vertex_geom* e = records_[(std::size_t)i];
-                        if (vec3_near(e->position, position) && vec3_near(e->normal, normal) && e->u == u &&
-                            e->v == v) {
-                            best = i;
-                            break;
-                        }
-                    }
+        for (int c = 0; c < where.count; ++c) {
+            const std::size_t h = where.hashes[c];
+            if (!may_hold(h)) continue;
+            const Slot* s = lookup(h);
+            if (s == nullptr) continue;
+            for (int32_t i = s->head; i >= 0; i = next_[(std::size_t)i]) {
+                if (best >= 0 && i >= best) break;  // later than a match found already
+                const vertex_geom* e = records_[(std::size_t)i];
+                if (vec3_near(e->position, position) && vec3_near(e->normal, normal) && e->u == u && e->v == v) {
+                    best = i;
+                    break;
                 }
+            }
+        }
         return best >= 0 ? records_[(std::size_t)best] : nullptr;
     }
 
-    /* What a find, and the filing of a new record, will read of the home
-     * cell: its bit and its slot, for the caller to fetch ahead. (A member
-     * that only fetched would count as free of effects and be dropped with
-     * its calls.) */
-    const void* home_bit(const Reach& where) const {
-        return &filter_[filter_bit(where.home_hash) / 64];
+    /* What a find, and the filing of a new record, will read: the bit of
+     * each cell visited and the slot of the home cell, for the caller to
+     * fetch ahead. (A member that only fetched would count as free of
+     * effects and be dropped with its calls.) */
+    const void* cell_bit(std::size_t h) const {
+        return &filter_[filter_bit(h) / 64];
     }
     const void* home_slot(const Reach& where) const {
         return &slots_[where.home_hash & (slots_.size() - 1)];
@@ -456,7 +458,7 @@ polylist* zizext_deconstruct(ZIZobject* object) {
             ZIZvertex_getposition(ev, c.position);
             if (!ZIZvertex_getnormal(ev, c.normal)) c.normal[0] = c.normal[1] = c.normal[2] = 0.0f;
             c.where = WeldIndex::reach(c.position);
-            __builtin_prefetch(index.home_bit(c.where));
+            for (int k = 0; k < c.where.count; ++k) __builtin_prefetch(index.cell_bit(c.where.hashes[k]));
             __builtin_prefetch(index.home_slot(c.where));
             pending.push_back(c);
         }
