@@ -109,12 +109,74 @@ static void poly_record_free(poly_geom* p) {
  * hint; the look-ups still run one by one in corner order). */
 namespace {
 
+/* The deconstruction's working arrays are kept from one deconstruction to
+ * the next, one of each type (a nested deconstruction, should a progress
+ * hook start one, makes its own). Taking fresh ones each time would fault
+ * their pages in afresh and, as their first large request after the
+ * previous records were freed, make the C library sort all those freed
+ * small blocks at once. Arrays above this size are let go. */
+constexpr std::size_t kKeepBytes = 64u << 20;
+
+template <class T>
+struct Kept {
+    static std::vector<T>& store() {
+        static std::vector<T> kept;
+        return kept;
+    }
+    static bool& busy() {
+        static bool taken = false;
+        return taken;
+    }
+};
+
+/* Swaps the kept array of its type into v (empty, capacity kept); false
+ * when another holds it. */
+template <class T>
+bool take_kept(std::vector<T>& v) {
+    if (Kept<T>::busy()) return false;
+    v.swap(Kept<T>::store());
+    v.clear();
+    Kept<T>::busy() = true;
+    return true;
+}
+
+template <class T>
+void give_back(std::vector<T>& v) {
+    v.clear();
+    if (v.capacity() * sizeof(T) > kKeepBytes) std::vector<T>().swap(v);
+    v.swap(Kept<T>::store());
+    Kept<T>::busy() = false;
+}
+
+/* A kept array for the life of a scope. */
+template <class T>
+class KeptVector {
+  public:
+    KeptVector() : kept_(take_kept(v)) {}
+    ~KeptVector() {
+        if (kept_) give_back(v);
+    }
+    KeptVector(const KeptVector&) = delete;
+    KeptVector& operator=(const KeptVector&) = delete;
+    std::vector<T> v;
+
+  private:
+    bool kept_;
+};
+
 class WeldIndex {
   public:
     /* expected: about how many records there will be; the table is made
      * large enough for them at once, so it never has to be refilled on the
      * way. */
     explicit WeldIndex(std::size_t expected) {
+        // The four are taken and given back together.
+        kept_ = take_kept(slots_);
+        if (kept_) {
+            take_kept(filter_);
+            take_kept(records_);
+            take_kept(next_);
+        }
         std::size_t slots = 1024;
         while (slots < expected * 2) slots *= 2;
         slots_.assign(slots, Slot{});
@@ -122,6 +184,16 @@ class WeldIndex {
         next_.reserve(expected);
         records_.reserve(expected);
     }
+
+    ~WeldIndex() {
+        if (!kept_) return;
+        give_back(slots_);
+        give_back(filter_);
+        give_back(records_);
+        give_back(next_);
+    }
+    WeldIndex(const WeldIndex&) = delete;
+    WeldIndex& operator=(const WeldIndex&) = delete;
 
     /* The cells a find at a position visits: its own and the neighbours
      * it is within reach of. */
@@ -291,6 +363,7 @@ class WeldIndex {
     std::size_t used_ = 0;
     std::vector<vertex_geom*> records_; /* in creation order */
     std::vector<int32_t> next_;         /* next record of the same cell */
+    bool kept_ = false;                 /* the arrays are the kept ones */
 };
 
 /* The record each engine vertex last welded to, by the u and v it was met
@@ -307,9 +380,15 @@ class WeldIndex {
 class RecentWelds {
   public:
     explicit RecentWelds(std::size_t polygons) {
+        kept_ = take_kept(table_);
         while (bits_ < 13 && ((std::size_t)1 << bits_) < polygons) ++bits_;
         table_.assign((std::size_t)1 << bits_, Entry{nullptr, 0, 0, nullptr});
     }
+    ~RecentWelds() {
+        if (kept_) give_back(table_);
+    }
+    RecentWelds(const RecentWelds&) = delete;
+    RecentWelds& operator=(const RecentWelds&) = delete;
     vertex_geom* find(ZIZvertex* engine, float u, float v) const {
         const Entry& e = table_[slot(engine)];
         return e.engine == engine && e.u == u && e.v == v ? e.record : nullptr;
@@ -334,6 +413,7 @@ class RecentWelds {
     }
     int bits_ = 8;
     std::vector<Entry> table_;
+    bool kept_ = false;
 };
 
 } // namespace
@@ -409,7 +489,8 @@ polylist* zizext_deconstruct(ZIZobject* object) {
     for (ZIZvertex* ev = ZIZobject_getvertices(object); ev != nullptr; ev = ZIZvertex_next(ev)) ++engine_vertices;
     WeldIndex index(engine_vertices + 16);
     RecentWelds recent(numpolys > 0 ? (std::size_t)numpolys : 0);
-    std::vector<PendingCorner> pending;
+    KeptVector<PendingCorner> kept_pending;
+    std::vector<PendingCorner>& pending = kept_pending.v;
     pending.reserve(kWeldAhead + 256);
     std::vector<float> u, v;
     s32 i = 0;

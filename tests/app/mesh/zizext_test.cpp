@@ -298,6 +298,31 @@ TEST_F(MeshTest, CornersThatMatchNothingEachGetTheirOwnRecord) {
     }
 }
 
+// Deconstructions one after another, larger and smaller over the same
+// ground, each weld exactly as the walk does: nothing of one carries over
+// into the next.
+TEST_F(MeshTest, DeconstructionsOneAfterAnotherWeldAlike) {
+    ZIZobject* large = make_grid(30, 30, 0.5f);
+    ZIZobject* small = make_grid(3, 2, 0.5f);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    for (ZIZobject* object : {large, small, large, small}) {
+        polylist* pl = zizext_deconstruct(object);
+        ASSERT_NE(pl, nullptr);
+        int records = 0;
+        const std::vector<int> expected = welds_by_walk(object, &records);
+        std::vector<int> got;
+        for (poly_geom* g : polys_of(pl))
+            for (int i : corner_indices(pl, g)) got.push_back(i);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(list_count(pl->vertices), records);
+        EXPECT_EQ(records, object == large ? 31 * 31 : 4 * 3);
+        polylist_free(pl);
+    }
+    ZIZobject_delete(large);
+    ZIZobject_delete(small);
+}
+
 // Deconstruct then rebuild gives back every polygon as it was: corners,
 // normals (and their absence), colours, sides, textures with their
 // accumulated edits, and the very texture co-ordinates.
