@@ -3,8 +3,8 @@
 // Deconstruct and rebuild: a grid of quadrilaterals with vertex normals over
 // a bumpy height field, of about 10 000, 100 000 and 1 000 000 polygons, is
 // taken apart into mesh records and rebuilt into a new engine object. Beside
-// it, in the same run, the binary NFF load of the same object; the time per
-// polygon must stay flat as the size grows and the round trip must cost at
+// it, in the same run, the binary NFF load of the same object, and each half
+// of the round trip alone; the time per polygon must stay flat as the size grows and the round trip must cost at
 // most three loads.
 //
 // Decimation: a triangulated smooth hill field of about 1 000, 10 000 and
@@ -126,6 +126,37 @@ void BM_DeconstructRebuild(benchmark::State& state) {
     per_polygon(state, g.polygons);
 }
 
+// The two halves apart: the deconstruction alone, and the rebuild alone from
+// records taken apart once outside the timing (the rebuild leaves the
+// records as they were, bar their rebuilt polygons).
+void BM_Deconstruct(benchmark::State& state) {
+    const Grid& g = grid((int)state.range(0));
+    for (auto _ : state) {
+        polylist* pl = zizext_deconstruct(g.object);
+        benchmark::DoNotOptimize(pl);
+        state.PauseTiming();
+        if (pl == nullptr) state.SkipWithError("the deconstruction failed");
+        polylist_free(pl);
+        state.ResumeTiming();
+    }
+    per_polygon(state, g.polygons);
+}
+
+void BM_Rebuild(benchmark::State& state) {
+    const Grid& g = grid((int)state.range(0));
+    polylist* pl = zizext_deconstruct(g.object);
+    for (auto _ : state) {
+        ZIZobject* rebuilt = zizext_build(pl);
+        benchmark::DoNotOptimize(rebuilt);
+        state.PauseTiming();
+        if (rebuilt == nullptr) state.SkipWithError("the rebuild failed");
+        _ZIZobject_free(rebuilt);
+        state.ResumeTiming();
+    }
+    polylist_free(pl);
+    per_polygon(state, g.polygons);
+}
+
 void BM_LoadBnff(benchmark::State& state) {
     const Grid& g = grid((int)state.range(0));
     for (auto _ : state) {
@@ -145,6 +176,8 @@ void BM_LoadBnff(benchmark::State& state) {
 
 // 100, 316 and 1000 cells a side: 10 000, 99 856 and 1 000 000 polygons.
 BENCHMARK(BM_DeconstructRebuild)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Deconstruct)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rebuild)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadBnff)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Decimation beside meshoptimizer ---------------------------------------------

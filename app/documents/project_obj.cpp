@@ -114,7 +114,7 @@ void read_load(float version, const char* text, const stmt_words& w) {
     }
     // Every version's name must be a valid entity name: an older file's
     // name lands in the same 39-character field.
-    if (!entity_name_is_valid(given) || given[0] == '\0') {
+    if (!entity_name_is_valid(given)) {
         xvt_dlg_warning("invalid name '%s'\n", given);
         return;
     }

@@ -96,53 +96,177 @@ static void poly_record_free(poly_geom* p) {
  * neighbour the position is within one tolerance of. Each cell keeps its
  * records in creation order, so the first match within a cell is its
  * earliest, and the earliest over the visited cells is the record the walk
- * of the list would have found. */
+ * of the list would have found.
+ *
+ * On large objects the cost is the memory: the cells lie scattered over a
+ * table far larger than the caches, so each look-up waits for memory. Most
+ * looks find an empty cell (a new vertex, or a neighbour across a face), so
+ * a bit per cell, in a table small enough to stay cached, says which cells
+ * may hold records and only those are looked up; the table is keyed by the
+ * cell's hash alone, so its slots stay small (cells whose hashes agree share
+ * a chain, which only adds records to compare). The deconstruction asks it
+ * to fetch the home cells of the next few corners ahead of their turn (a
+ * hint; the look-ups still run one by one in corner order). */
 namespace {
+
+/* The deconstruction's working arrays are kept from one deconstruction to
+ * the next, one of each type (a nested deconstruction, should a progress
+ * hook start one, makes its own). Taking fresh ones each time would fault
+ * their pages in afresh and, as their first large request after the
+ * previous records were freed, make the C library sort all those freed
+ * small blocks at once. Arrays above this size are let go. */
+constexpr std::size_t kKeepBytes = 64u << 20;
+
+template <class T>
+struct Kept {
+    static std::vector<T>& store() {
+        static std::vector<T> kept;
+        return kept;
+    }
+    static bool& busy() {
+        static bool taken = false;
+        return taken;
+    }
+};
+
+/* Swaps the kept array of its type into v (empty, capacity kept); false
+ * when another holds it. */
+template <class T>
+bool take_kept(std::vector<T>& v) {
+    if (Kept<T>::busy()) return false;
+    v.swap(Kept<T>::store());
+    v.clear();
+    Kept<T>::busy() = true;
+    return true;
+}
+
+template <class T>
+void give_back(std::vector<T>& v) {
+    v.clear();
+    if (v.capacity() * sizeof(T) > kKeepBytes) std::vector<T>().swap(v);
+    v.swap(Kept<T>::store());
+    Kept<T>::busy() = false;
+}
+
+/* A kept array for the life of a scope. */
+template <class T>
+class KeptVector {
+  public:
+    KeptVector() : kept_(take_kept(v)) {}
+    ~KeptVector() {
+        if (kept_) give_back(v);
+    }
+    KeptVector(const KeptVector&) = delete;
+    KeptVector& operator=(const KeptVector&) = delete;
+    std::vector<T> v;
+
+  private:
+    bool kept_;
+};
 
 class WeldIndex {
   public:
+    /* expected: about how many records there will be; the table is made
+     * large enough for them at once, so it never has to be refilled on the
+     * way. */
     explicit WeldIndex(std::size_t expected) {
-        slots_.assign(1024, Slot{});
-        records_.reserve(expected);
+        // The four are taken and given back together.
+        kept_ = take_kept(slots_);
+        if (kept_) {
+            take_kept(filter_);
+            take_kept(records_);
+            take_kept(next_);
+        }
+        std::size_t slots = 1024;
+        while (slots < expected * 2) slots *= 2;
+        slots_.assign(slots, Slot{});
+        filter_.assign(slots * kFilterBitsPerSlot / 64, 0);
         next_.reserve(expected);
+        records_.reserve(expected);
+    }
+
+    ~WeldIndex() {
+        if (!kept_) return;
+        give_back(slots_);
+        give_back(filter_);
+        give_back(records_);
+        give_back(next_);
+    }
+    WeldIndex(const WeldIndex&) = delete;
+    WeldIndex& operator=(const WeldIndex&) = delete;
+
+    /* The cells a find at a position visits: its own and the neighbours
+     * it is within reach of. */
+    struct Reach {
+        std::size_t hashes[8]; /* of the cells to visit, the home cell's among them */
+        int count;
+        std::size_t home_hash;
+    };
+
+    /* Only positions within a tolerance of a cell face can reach across
+     * it; the test is loose on purpose (a needless look into a neighbour
+     * costs little, a missed one would break the weld). */
+    static Reach reach(const float position[3]) {
+        int32_t home[3], lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            const double x = position[a];
+            const int32_t c = cell_of(x);
+            home[a] = lo[a] = hi[a] = c;
+            if (x - kReach < (double)c * kCell) lo[a] = c - 1;
+            if (x + kReach >= (double)(c + 1) * kCell) hi[a] = c + 1;
+        }
+        Reach r;
+        r.count = 0;
+        r.home_hash = hash(home[0], home[1], home[2]);
+        for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
+            for (int32_t cy = lo[1]; cy <= hi[1]; ++cy)
+                for (int32_t cz = lo[2]; cz <= hi[2]; ++cz)
+                    r.hashes[r.count++] = cx == home[0] && cy == home[1] && cz == home[2]
+                                              ? r.home_hash
+                                              : hash(cx, cy, cz);
+        return r;
     }
 
     /* The earliest record within reach (same rule as the list walk), or
      * null. */
-    vertex_geom* find(const float position[3], const float normal[3], float u, float v) const {
-        int32_t lo[3], hi[3];
-        for (int a = 0; a < 3; ++a) {
-            const double x = position[a];
-            const int32_t c = cell_of(x);
-            lo[a] = hi[a] = c;
-            // Only positions within a tolerance of a cell face can reach
-            // across it; the test is loose on purpose (a needless look into
-            // a neighbour costs little, a missed one would break the weld).
-            if (x - kReach < (double)c * kCell) lo[a] = c - 1;
-            if (x + kReach >= (double)(c + 1) * kCell) hi[a] = c + 1;
-        }
+    vertex_geom* find(const Reach& where, const float position[3], const float normal[3], float u,
+                      float v) const {
         int32_t best = -1;
-        for (int32_t cx = lo[0]; cx <= hi[0]; ++cx)
-            for (int32_t cy = lo[1]; cy <= hi[1]; ++cy)
-                for (int32_t cz = lo[2]; cz <= hi[2]; ++cz) {
-                    const Slot* s = lookup(cx, cy, cz);
-                    if (s == nullptr) continue;
-                    for (int32_t i = s->head; i >= 0; i = next_[(std::size_t)i]) {
-                        if (best >= 0 && i >= best) break;  // later than a match found already
-                        const vertex_geom* r = records_[(std::size_t)i];
-                        if (vec3_near(r->position, position) && vec3_near(r->normal, normal) &&
-                            r->u == u && r->v == v) {
-                            best = i;
-                            break;
-                        }
-                    }
+        for (int c = 0; c < where.count; ++c) {
+            const std::size_t h = where.hashes[c];
+            if (!may_hold(h)) continue;
+            const Slot* s = lookup(h);
+            if (s == nullptr) continue;
+            for (int32_t i = s->head; i >= 0; i = next_[(std::size_t)i]) {
+                if (best >= 0 && i >= best) break;  // later than a match found already
+                const vertex_geom* e = records_[(std::size_t)i];
+                if (vec3_near(e->position, position) && vec3_near(e->normal, normal) && e->u == u && e->v == v) {
+                    best = i;
+                    break;
                 }
+            }
+        }
         return best >= 0 ? records_[(std::size_t)best] : nullptr;
     }
 
-    void add(vertex_geom* r) {
+    /* What a find, and the filing of a new record, will read: the bit of
+     * each cell visited and the slot of the home cell, for the caller to
+     * fetch ahead. (A member that only fetched would count as free of
+     * effects and be dropped with its calls.) */
+    const void* cell_bit(std::size_t h) const {
+        return &filter_[filter_bit(h) / 64];
+    }
+    const void* home_slot(const Reach& where) const {
+        return &slots_[where.home_hash & (slots_.size() - 1)];
+    }
+
+    /* Files a record in its home cell (where its position lies); its
+     * position, normal, u and v must not change while the index is used. */
+    void add(const Reach& where, vertex_geom* r) {
         if ((used_ + 1) * 2 > slots_.size()) grow();
-        Slot& s = insert(cell_of(r->position[0]), cell_of(r->position[1]), cell_of(r->position[2]));
+        const std::size_t h = where.home_hash;
+        Slot& s = insert(h);
+        mark(h);
         const auto i = (int32_t)records_.size();
         records_.push_back(r);
         next_.push_back(-1);
@@ -159,9 +283,12 @@ class WeldIndex {
     // never comes from an exact difference above this.
     static constexpr double kReach = (double)MESH_TOLERANCE * 1.001;
     static constexpr int32_t kLimit = (int32_t)1 << 30;
+    /* Cell bits per table slot: at most one in sixteen bits set, so few
+     * empty cells pass for occupied ones. */
+    static constexpr std::size_t kFilterBitsPerSlot = 8;
 
     struct Slot {
-        int32_t x = 0, y = 0, z = 0;
+        uint64_t key = 0;             /* the cell's hash */
         int32_t head = -1, tail = -1; /* head -1: the slot is free */
     };
 
@@ -183,45 +310,110 @@ class WeldIndex {
         h ^= h >> 31;
         return (std::size_t)h;
     }
-    const Slot* lookup(int32_t x, int32_t y, int32_t z) const {
+    /* The cell bits take the high half of the hash, the slots the low. */
+    std::size_t filter_bit(std::size_t h) const {
+        return (std::size_t)((uint64_t)h >> 32) & (filter_.size() * 64 - 1);
+    }
+    bool may_hold(std::size_t h) const {
+        const std::size_t b = filter_bit(h);
+        return (filter_[b / 64] >> (b % 64)) & 1u;
+    }
+    void mark(std::size_t h) {
+        const std::size_t b = filter_bit(h);
+        filter_[b / 64] |= (uint64_t)1 << (b % 64);
+    }
+    const Slot* lookup(std::size_t h) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash(x, y, z) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             const Slot& s = slots_[i];
             if (s.head < 0) return nullptr;
-            if (s.x == x && s.y == y && s.z == z) return &s;
+            if (s.key == (uint64_t)h) return &s;
         }
     }
-    Slot& insert(int32_t x, int32_t y, int32_t z) {
+    Slot& insert(std::size_t h) {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash(x, y, z) & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             Slot& s = slots_[i];
             if (s.head < 0) {
-                s.x = x;
-                s.y = y;
-                s.z = z;
+                s.key = (uint64_t)h;
                 ++used_;
                 return s;
             }
-            if (s.x == x && s.y == y && s.z == z) return s;
+            if (s.key == (uint64_t)h) return s;
         }
     }
     void grow() {
         std::vector<Slot> old;
         old.swap(slots_);
         slots_.assign(old.size() * 2, Slot{});
+        filter_.assign(slots_.size() * kFilterBitsPerSlot / 64, 0);
         used_ = 0;
         for (const Slot& s : old) {
             if (s.head < 0) continue;
-            Slot& n = insert(s.x, s.y, s.z);
+            const auto h = (std::size_t)s.key;
+            Slot& n = insert(h);
+            mark(h);
             n.head = s.head;
             n.tail = s.tail;
         }
     }
 
     std::vector<Slot> slots_;
+    std::vector<uint64_t> filter_; /* a set bit: some record's cell has that bit */
     std::size_t used_ = 0;
     std::vector<vertex_geom*> records_; /* in creation order */
     std::vector<int32_t> next_;         /* next record of the same cell */
+    bool kept_ = false;                 /* the arrays are the kept ones */
+};
+
+/* The record each engine vertex last welded to, by the u and v it was met
+ * with. An engine vertex met again with the same u and v welds to that
+ * record: it was the earliest in reach then, and records made since come
+ * later. Only a record that matches its own query is kept: a corner whose
+ * position or normal is not a number matches nothing, not even itself, and
+ * each such corner must make a record of its own as the walk would.
+ * Direct-mapped by address: the engine keeps an object's vertices side by
+ * side in its own order, and a mesh uses again the vertices it used
+ * lately, so neighbouring vertices share a stretch of the table that stays
+ * in the cache; a vertex a table's length away takes the older one's
+ * place. */
+class RecentWelds {
+  public:
+    explicit RecentWelds(std::size_t polygons) {
+        kept_ = take_kept(table_);
+        while (bits_ < 13 && ((std::size_t)1 << bits_) < polygons) ++bits_;
+        table_.assign((std::size_t)1 << bits_, Entry{nullptr, 0, 0, nullptr});
+    }
+    ~RecentWelds() {
+        if (kept_) give_back(table_);
+    }
+    RecentWelds(const RecentWelds&) = delete;
+    RecentWelds& operator=(const RecentWelds&) = delete;
+    vertex_geom* find(ZIZvertex* engine, float u, float v) const {
+        const Entry& e = table_[slot(engine)];
+        return e.engine == engine && e.u == u && e.v == v ? e.record : nullptr;
+    }
+    void remember(ZIZvertex* engine, float u, float v, vertex_geom* record, const float position[3],
+                  const float normal[3]) {
+        if (!vec3_near(record->position, position) || !vec3_near(record->normal, normal) ||
+            !(record->u == u && record->v == v))
+            return;
+        table_[slot(engine)] = Entry{engine, u, v, record};
+    }
+
+  private:
+    struct Entry {
+        ZIZvertex* engine;
+        float u, v;
+        vertex_geom* record;
+    };
+    std::size_t slot(ZIZvertex* engine) const {
+        // About a vertex record apart.
+        return (std::size_t)((std::uintptr_t)engine >> 5) & (((std::size_t)1 << bits_) - 1);
+    }
+    int bits_ = 8;
+    std::vector<Entry> table_;
+    bool kept_ = false;
 };
 
 } // namespace
@@ -229,9 +421,9 @@ class WeldIndex {
 /* One engine corner into the vertex list: the earliest record with a
  * position and a normal within the tolerance and exactly the same u and v,
  * else a new record at the end. */
-static vertex_geom* vertex_find_or_add(list* vertices, WeldIndex& index, const float position[3],
-                                       const float normal[3], float u, float v) {
-    if (vertex_geom* found = index.find(position, normal, u, v)) return found;
+static vertex_geom* vertex_find_or_add(list* vertices, WeldIndex& index, const WeldIndex::Reach& where,
+                                       const float position[3], const float normal[3], float u, float v) {
+    if (vertex_geom* found = index.find(where, position, normal, u, v)) return found;
     vertex_geom* r = vertex_record_new(position, normal, 1, u, v);
     if (r == nullptr) return nullptr;
     r->node = list_append(vertices, r);
@@ -239,11 +431,46 @@ static vertex_geom* vertex_find_or_add(list* vertices, WeldIndex& index, const f
         wzfree(r);
         return nullptr;
     }
-    index.add(r);
+    index.add(where, r);
     return r;
 }
 
 /* ---- Deconstruction ------------------------------------------------------- */
+
+namespace {
+
+/* A corner read from the engine and waiting for its weld. */
+struct PendingCorner {
+    vertex_geom** slot; /* where the record goes: a corner of a polygon record */
+    ZIZvertex* engine;
+    float position[3];
+    float normal[3];
+    float u, v;
+    WeldIndex::Reach where;
+};
+
+/* Corners read ahead of their weld: enough to cover the wait for memory,
+ * few enough to stay in the nearest cache. */
+constexpr std::size_t kWeldAhead = 64;
+
+} // namespace
+
+/* Welds the waiting corners in order; false when a record could not be
+ * made. */
+static bool weld_pending(list* vertices, WeldIndex& index, RecentWelds& recent,
+                         std::vector<PendingCorner>& pending) {
+    for (const PendingCorner& c : pending) {
+        vertex_geom* r = recent.find(c.engine, c.u, c.v);
+        if (r == nullptr) {
+            r = vertex_find_or_add(vertices, index, c.where, c.position, c.normal, c.u, c.v);
+            if (r == nullptr) return false;
+            recent.remember(c.engine, c.u, c.v, r, c.position, c.normal);
+        }
+        *c.slot = r;
+    }
+    pending.clear();
+    return true;
+}
 
 polylist* zizext_deconstruct(ZIZobject* object) {
     if (object == nullptr) return nullptr;
@@ -257,15 +484,15 @@ polylist* zizext_deconstruct(ZIZobject* object) {
         return nullptr;
     }
     const s32 numpolys = ZIZobject_numpolys(object);
-    WeldIndex index((std::size_t)numpolys + 16);
+    // Most objects weld to about as many records as they have vertices.
+    std::size_t engine_vertices = 0;
+    for (ZIZvertex* ev = ZIZobject_getvertices(object); ev != nullptr; ev = ZIZvertex_next(ev)) ++engine_vertices;
+    WeldIndex index(engine_vertices + 16);
+    RecentWelds recent(numpolys > 0 ? (std::size_t)numpolys : 0);
+    KeptVector<PendingCorner> kept_pending;
+    std::vector<PendingCorner>& pending = kept_pending.v;
+    pending.reserve(kWeldAhead + 256);
     std::vector<float> u, v;
-    struct Recent {
-        ZIZvertex* engine;
-        float u, v;
-        vertex_geom* record;
-    };
-    constexpr int kRecentBits = 13;
-    std::vector<Recent> recent((std::size_t)1 << kRecentBits, Recent{nullptr, 0, 0, nullptr});
     s32 i = 0;
     for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p), ++i) {
         mesh_progress(0, 0, "building poly list", (float)numpolys, 0, (float)i, 33, 0);
@@ -297,28 +524,33 @@ polylist* zizext_deconstruct(ZIZobject* object) {
         }
         for (s32 k = 0; k < g->count; ++k) {
             ZIZvertex* ev = ZIZpoly_getvertex(p, (s16)k);
-            const float uk = u[(std::size_t)k], vk = v[(std::size_t)k];
-            // An engine vertex met again with the same u and v welds to the
-            // record it welded to before: that record was the earliest in
-            // reach then, and records made since come later.
-            Recent& seen = recent[((std::uintptr_t)ev >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kRecentBits)];
-            vertex_geom* r = nullptr;
-            if (seen.engine == ev && seen.u == uk && seen.v == vk) {
-                r = seen.record;
-            } else {
-                float position[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
-                ZIZvertex_getposition(ev, position);
-                if (!ZIZvertex_getnormal(ev, normal)) normal[0] = normal[1] = normal[2] = 0.0f;
-                r = vertex_find_or_add(pl->vertices, index, position, normal, uk, vk);
-                seen = Recent{ev, uk, vk, r};
+            PendingCorner c;
+            c.slot = &g->vertices[k];
+            c.engine = ev;
+            c.u = u[(std::size_t)k];
+            c.v = v[(std::size_t)k];
+            g->vertices[k] = nullptr;
+            // A corner whose engine vertex welded already needs nothing
+            // read: the record is its answer whatever is welded before it.
+            if (vertex_geom* r = recent.find(ev, c.u, c.v)) {
+                g->vertices[k] = r;
+                continue;
             }
-            if (r == nullptr) {
-                g->count = k;  // the corners stored so far
-                polylist_free(pl);
-                return nullptr;
-            }
-            g->vertices[k] = r;
+            ZIZvertex_getposition(ev, c.position);
+            if (!ZIZvertex_getnormal(ev, c.normal)) c.normal[0] = c.normal[1] = c.normal[2] = 0.0f;
+            c.where = WeldIndex::reach(c.position);
+            for (int k = 0; k < c.where.count; ++k) __builtin_prefetch(index.cell_bit(c.where.hashes[k]));
+            __builtin_prefetch(index.home_slot(c.where));
+            pending.push_back(c);
         }
+        if (pending.size() >= kWeldAhead && !weld_pending(pl->vertices, index, recent, pending)) {
+            polylist_free(pl);
+            return nullptr;
+        }
+    }
+    if (!weld_pending(pl->vertices, index, recent, pending)) {
+        polylist_free(pl);
+        return nullptr;
     }
     mesh_progress(0, 0, "processing", 100, 0, 0, 100, 33);
     return pl;
@@ -369,7 +601,8 @@ ZIZobject* zizext_build(polylist* pl) {
         r->stamp = stamp;
         r->index = nverts++;
     }
-    for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
+    int npolys = 0;
+    for (list_node* n = pl->polygons->first; n != nullptr; n = n->next, ++npolys) {
         const auto* g = (const poly_geom*)n->data;
         for (s32 k = 0; k < g->count; ++k)
             if (g->vertices[k] == nullptr || g->vertices[k]->stamp != stamp) {
@@ -391,7 +624,6 @@ ZIZobject* zizext_build(polylist* pl) {
         if (r->has_normal) ZIZvertex_setnormal(ev, r->normal);
         ZIZobject_addvertex(object, ev);
     }
-    const int npolys = list_count(pl->polygons);
     std::vector<float> u, v;
     // The engine puts each closed polygon in front of the object's earlier
     // ones: built last to first, the object lists them in the records'

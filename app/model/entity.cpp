@@ -344,7 +344,9 @@ bool all_saved(u32 mask) {
 /* ---- Names -------------------------------------------------------------- */
 
 bool entity_name_is_valid(const char* name) {
-    if (name == nullptr) return false;
+    // An empty name cannot be written as a word of the project file, so
+    // its entity would be lost at the next save and open.
+    if (name == nullptr || name[0] == '\0') return false;
     std::size_t n = std::strlen(name);
     if (n > ENTITY_NAME_MAX - 1) return false;
     for (std::size_t i = 0; i < n; ++i)
@@ -381,7 +383,9 @@ bool entity_prompt_name(char* name_out, const char* default_name, u32 kind, bool
     if (make_unique) entity_name_make_unique(start, kind);
     char question[96];
     std::snprintf(question, sizeof question, "Please enter %ss name", entity_kind_name((s32)kind));
-    char answer[41];
+    // Room for more than a name holds, so that a longer answer is refused
+    // whole rather than cut to a name.
+    char answer[129];
     if (xvt_dlg_string_prompt(question, start, answer, sizeof answer) == nullptr) return false;
     if (!entity_name_is_valid(answer)) {
         xvt_dlg_warning("The name '%s', is invalid. Please try again", answer);

@@ -198,6 +198,7 @@ bool all_saved(u32 mask);
 
 /* ---- Names -------------------------------------------------------------- */
 
+/* The one name rule: 1 to 39 characters, none of them white space. */
 bool entity_name_is_valid(const char* name);
 bool entity_name_is_unique(const char* name, u32 kind, const entity_rec* except);
 void entity_name_make_unique(char* name, u32 kind);

@@ -123,10 +123,10 @@ void object_cut(entity_rec* e) {
     object_free(e);
 }
 
-/* Whether a name typed at the paste prompt can be taken: the name rule, not
- * empty, and unique. The refusals say why. */
+/* Whether a name typed at the paste prompt can be taken: the name rule and
+ * uniqueness. The refusals say why. */
 static bool paste_name_acceptable(const char* answer) {
-    if (answer[0] == '\0' || !entity_name_is_valid(answer)) {
+    if (!entity_name_is_valid(answer)) {
         xvt_dlg_warning("The name '%s', is invalid. Please try again", answer);
         return false;
     }

@@ -186,40 +186,30 @@ list_node* list_last(list* l) {
     return l->last;
 }
 
-list_node* list_next(list* l, list_node* node) {
+/* The accessors' shared check of a list and one of its nodes. The
+ * messages are the list module's own, spelling included. */
+static bool list_node_args_ok(list* l, list_node* node) {
     if (l == nullptr) {
         message2("invlid handle\n");
-        return nullptr;
+        return false;
     }
     if (node == nullptr) {
         message2("invlid node\n");
-        return nullptr;
+        return false;
     }
-    return node->next;
+    return true;
+}
+
+list_node* list_next(list* l, list_node* node) {
+    return list_node_args_ok(l, node) ? node->next : nullptr;
 }
 
 list_node* list_prev(list* l, list_node* node) {
-    if (l == nullptr) {
-        message2("invlid handle\n");
-        return nullptr;
-    }
-    if (node == nullptr) {
-        message2("invlid node\n");
-        return nullptr;
-    }
-    return node->prev;
+    return list_node_args_ok(l, node) ? node->prev : nullptr;
 }
 
 void* list_data(list* l, list_node* node) {
-    if (l == nullptr) {
-        message2("invlid handle\n");
-        return nullptr;
-    }
-    if (node == nullptr) {
-        message2("invlid node\n");
-        return nullptr;
-    }
-    return node->data;
+    return list_node_args_ok(l, node) ? node->data : nullptr;
 }
 
 int list_count(list* l) {

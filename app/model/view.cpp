@@ -9,6 +9,7 @@
 
 #include "xvt/xvt.h"
 
+#include <cmath>
 #include <vector>
 
 /* The viewpoint module's state: one universe, one current viewpoint. Cleared
@@ -269,6 +270,88 @@ void view_fetch_selected() {
     }
     object_place_in_view(target);
     entity_notify(ENTITY_CHANGED_MAIN);
+}
+
+namespace {
+
+/* The sphere bounding the vertices of every visible Object in the scene:
+ * the centre of their box and the farthest vertex from it. False when
+ * there is none. */
+bool visible_sphere(float centre[3], float* radius) {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+    auto each_vertex = [](auto f) {
+        for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
+             e = entity_get_next(e, KIND_OBJECT)) {
+            ZIZobject* o = e->node;
+            if (o == nullptr || !ZIZobject_getvisible(o) || !ZIZobject_isinuniverse(o)) continue;
+            for (ZIZvertex* v = ZIZobject_getvertices(o); v != nullptr; v = ZIZvertex_next(v)) {
+                float p[3];
+                ZIZobject_getvertexposition(o, v, p);
+                f(p);
+            }
+        }
+    };
+    each_vertex([&](const float p[3]) {
+        for (int i = 0; i < 3; ++i) {
+            lo[i] = any ? std::fmin(lo[i], p[i]) : p[i];
+            hi[i] = any ? std::fmax(hi[i], p[i]) : p[i];
+        }
+        any = true;
+    });
+    if (!any) return false;
+    for (int i = 0; i < 3; ++i) centre[i] = 0.5f * (lo[i] + hi[i]);
+    float r2 = 0.0f;
+    each_vertex([&](const float p[3]) {
+        float d2 = 0.0f;
+        for (int i = 0; i < 3; ++i) d2 += (p[i] - centre[i]) * (p[i] - centre[i]);
+        r2 = std::fmax(r2, d2);
+    });
+    *radius = std::sqrt(r2);
+    return true;
+}
+
+/* The first 3D window showing the viewpoint, else the first one. */
+ZIZwindow* window_showing(ZIZviewpoint* viewpoint) {
+    for (ZIZwindow* w = ZIZuniverse_getwindows(); w != nullptr; w = ZIZwindow_next(w))
+        if (ZIZwindow_getviewpoint(w) == viewpoint) return w;
+    return ZIZuniverse_getwindows();
+}
+
+}  // namespace
+
+bool view_show_all(ZIZviewpoint* viewpoint) {
+    float centre[3], radius = 0.0f;
+    if (viewpoint == nullptr || !visible_sphere(centre, &radius)) return false;
+    // The renderer takes the view angle and near distance from the window
+    // unless the viewpoint sets its own; the narrower angle and the farther
+    // near distance of the two frame the sphere either way.
+    float half = ZIZviewpoint_getviewangle(viewpoint);
+    float hither = ZIZviewpoint_gethither(viewpoint);
+    ZIZwindow* w = window_showing(viewpoint);
+    if (w != nullptr) {
+        float own = ZIZwindow_getviewangle(w);
+        if (own > 0.0f && (half <= 0.0f || own < half)) half = own;
+        hither = std::fmax(hither, ZIZwindow_gethither(w));
+        int x = 0, y = 0, width = 0, height = 0;
+        ZIZwindow_getposition(w, &x, &y, &width, &height);
+        float aspect = ZIZviewpoint_getaspect(viewpoint);
+        if (width > 0 && height > 0 && aspect > 0.0f) {
+            // The vertical half angle, as the projection derives it.
+            float vertical =
+                std::atan(std::tan(half) * (float)height / ((float)width * aspect));
+            half = std::fmin(half, vertical);
+        }
+    }
+    if (!(half > 0.0f)) return false;
+    // At this distance the sphere touches the narrower pair of sides of the
+    // view; its nearest point stays beyond the near plane.
+    float distance = std::fmax(radius / std::sin(half), radius + hither);
+    float d[3], position[3];
+    ZIZviewpoint_getdirection(viewpoint, d);
+    for (int i = 0; i < 3; ++i) position[i] = centre[i] - distance * d[i];
+    ZIZviewpoint_setposition(viewpoint, position);
+    return true;
 }
 
 ZIZviewpoint* view_find_by_name(const char* name) {

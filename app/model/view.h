@@ -55,6 +55,11 @@ void view_jump(entity_rec* w, entity_rec* v, bool direct);
 void view_find_selected();
 /* Brings the primary selection in front of the current viewpoint. */
 void view_fetch_selected();
+/* View all: moves the viewpoint along its line of sight, orientation kept,
+ * to where the sphere bounding every visible Object in the scene (icons and
+ * hidden Objects left out) just fits the view of the 3D window showing it.
+ * False, nothing moved, when no Object is visible. */
+bool view_show_all(ZIZviewpoint* viewpoint);
 
 /* The current viewpoint entity: the camera Find, Fetch and "In View" work
  * from; null when there is none. */

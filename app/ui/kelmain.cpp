@@ -166,7 +166,7 @@ void toolbar_command(xvt_win bar, long button, int state) {
         tool_windows_set_changed(1);
         break;
     case TB_VIEW_ALL:
-        ZIZviewpoint_zoomall(ZIZuniverse_getviewpoint());
+        view_show_all(ZIZuniverse_getviewpoint());
         manipulator_to_selection();
         main_redraw();
         break;

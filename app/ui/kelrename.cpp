@@ -69,7 +69,8 @@ void rename_dialog_update() {
 
 bool rename_dialog_apply() {
     if (tool_window_get(TW_RENAME) == nullptr || !tool_window_get(TW_RENAME)->open) return false;
-    char name[41] = "";
+    // Room for more than a name holds: a longer one is refused, not cut.
+    char name[129] = "";
     xvt_win_get_title(xvt_win_get_ctl(tool_window_get(TW_RENAME)->window, RENAME_FIELD), name, sizeof name);
     entity_rec* e = selection_get_primary(MASK_NAMED);
     if (e == nullptr) return false;

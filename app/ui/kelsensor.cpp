@@ -15,7 +15,6 @@
 #include "xvt/xvtcust.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -32,25 +31,18 @@ xvt_win ctl(long id) {
     return w != nullptr ? xvt_win_get_ctl(w, id) : nullptr;
 }
 
-/* The number in a field; false when the text is not one. */
+/* The number typed in a field; false when the text is not one. */
 bool field_number(long id, float* out) {
-    char text[64] = "";
-    xvt_win f = ctl(id);
-    if (f == nullptr) return false;
-    xvt_win_get_title(f, text, sizeof text);
-    char* end = nullptr;
-    float v = std::strtof(text, &end);
-    if (end == text) return false;
-    while (*end == ' ') ++end;
-    if (*end != '\0') return false;
-    *out = v;
-    return true;
+    return edit_field_number(ctl(id), out);
 }
 
-/* The number in a field, 0 when it holds none. */
-float field_value(long id) {
-    float v = 0.0f;
-    return field_number(id, &v) ? v : 0.0f;
+/* The number in a field; false, with the refusal shown on that field and
+ * the window showing the Sensor again, when the text is not one. */
+bool field_number_or_refuse(long id, float* out) {
+    if (field_number(id, out)) return true;
+    edit_field_invalid(ctl(id));
+    sensor_scale_dialog_update();
+    return false;
 }
 
 void field_show(long id, float v) {
@@ -108,8 +100,9 @@ void max_step(long value_id, long max_id, long bar_id, float step, bool sensitiv
     xvt_win bar = ctl(bar_id);
     value_slider* s = slider_of(bar);
     if (s == nullptr) return;
-    const float value = field_value(value_id);
-    float m = field_value(max_id) + step;
+    float value = 0.0f, m = 0.0f;
+    if (!field_number_or_refuse(value_id, &value) || !field_number_or_refuse(max_id, &m)) return;
+    m += step;
     if (step < 0.0f && m < value) m = value;
     store_max(sensitivity, m);
     slider_set_max(bar, m);
@@ -274,11 +267,13 @@ void sensor_scale_dialog_update() {
 }
 
 void sensor_scale_dialog_sensitivity() {
-    apply_sensitivity(field_value(SSCALE_SENS));
+    float v = 0.0f;
+    if (field_number(SSCALE_SENS, &v)) apply_sensitivity(v);
 }
 
 void sensor_scale_dialog_angularrate() {
-    apply_angularrate(field_value(SSCALE_RATE));
+    float v = 0.0f;
+    if (field_number(SSCALE_RATE, &v)) apply_angularrate(v);
 }
 
 void sensor_scale_dialog_constraints() {

@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 /* ---- Create Viewpoint --------------------------------------------------- */
@@ -52,7 +51,7 @@ bool view_create_dialog_create() {
     char name[ENTITY_NAME_MAX + 1] = "";
     xvt_win_get_title(xvt_win_get_ctl(tool_window_get(TW_CREATE_VIEW)->window, CV_NAME), name, sizeof name);
     // The name follows the rules every entity name follows.
-    if (name[0] == '\0' || !entity_name_is_valid(name)) {
+    if (!entity_name_is_valid(name)) {
         xvt_dlg_warning("This name is invalid. Please try again");
         return false;
     }
@@ -106,11 +105,27 @@ xvt_win ctl(long id) {
     return w != nullptr ? xvt_win_get_ctl(w, id) : nullptr;
 }
 
-/* The number in a field, read as at most 39 characters. */
-float field_value(long id) {
-    char text[ENTITY_NAME_MAX] = "";
-    xvt_win_get_title(ctl(id), text, sizeof text);
-    return (float)std::atof(text);
+/* The number typed in a field; false, with the refusal shown on that
+ * field and the window showing the viewpoint again, when the text is not
+ * one. */
+bool field_number(long id, float* out) {
+    if (edit_field_number(ctl(id), out)) return true;
+    edit_field_invalid(ctl(id));
+    view_modify_dialog_update();
+    return false;
+}
+
+/* The convergence fields hold whole numbers a viewpoint's convergence can
+ * be. */
+bool field_convergence(long id, float* out) {
+    long v = 0;
+    if (!edit_field_integer(ctl(id), -32768, 32767, &v)) {
+        edit_field_invalid(ctl(id));
+        view_modify_dialog_update();
+        return false;
+    }
+    *out = (float)v;
+    return true;
 }
 
 void field_set(long id, const char* fmt, double value) {
@@ -165,10 +180,9 @@ void each_selected_view(F f) {
 void limit_typed(long field) {
     limits* l = lim();
     if (l == nullptr) return;
-    char text[ENTITY_NAME_MAX] = "";
-    xvt_win_get_title(ctl(field), text, sizeof text);
-    float v = field == MV_CONVERGENCE_MAX || field == MV_CONVERGENCE_MIN ? (float)std::atoi(text)
-                                                                          : (float)std::atof(text);
+    const bool convergence = field == MV_CONVERGENCE_MAX || field == MV_CONVERGENCE_MIN;
+    float v = 0.0f;
+    if (!(convergence ? field_convergence(field, &v) : field_number(field, &v))) return;
     long bar = field == MV_ASPECT_MAX     ? MV_BAR_ASPECT
                : field == MV_PARALLAX_MAX ? MV_BAR_PARALLAX
                                           : MV_BAR_CONVERGENCE;
@@ -186,14 +200,20 @@ void limit_typed(long field) {
 /* A limit button: the new limit stored, given to the slider and written
  * back, and the slider put on the value of its value field. */
 void limit_apply(long bar, long field, long value_field, bool is_max, float v, float* store) {
+    float value = 0.0f;
+    if (!std::isfinite(v) || !field_number(value_field, &value)) return;
     *store = v;
     xvt_win b = ctl(bar);
     if (is_max) slider_set_max(b, v);
     else slider_set_min(b, v);
     if (bar == MV_BAR_CONVERGENCE) convergence_steps();
     value_slider* s = slider_of(b);
-    if (s != nullptr) field_set(field, "%f", is_max ? s->max : s->min);
-    slider_move(slider_value_to_pos(b, field_value(value_field)), false, b, false);
+    if (s != nullptr) {
+        // The convergence limits are whole numbers, shown as such.
+        if (bar == MV_BAR_CONVERGENCE) field_set_int(field, (int)(is_max ? s->max : s->min));
+        else field_set(field, "%f", is_max ? s->max : s->min);
+    }
+    slider_move(slider_value_to_pos(b, value), false, b, false);
 }
 
 const long CUSTOM_IDS[8] = {MV_ASPECT_MAX_UP,        MV_ASPECT_MAX_DOWN,      MV_PARALLAX_MAX_DOWN,
@@ -346,15 +366,15 @@ void view_modify_dialog_update() {
 }
 
 void view_modify_dialog_set_angle() {
-    float value = field_value(MV_ANGLE);
-    if (!in_range(MV_BAR_ANGLE, MV_ANGLE, value)) return;
+    float value = 0.0f;
+    if (!field_number(MV_ANGLE, &value) || !in_range(MV_BAR_ANGLE, MV_ANGLE, value)) return;
     if (value == 0.0f) value = 0.01f;
     each_selected_view([&](ZIZviewpoint* v) { ZIZviewpoint_setviewangle(v, value / 360.0f * TWO_PI); });
 }
 
 void view_modify_dialog_set_aspect() {
-    float value = field_value(MV_ASPECT);
-    if (!in_range(MV_BAR_ASPECT, MV_ASPECT, value)) return;
+    float value = 0.0f;
+    if (!field_number(MV_ASPECT, &value) || !in_range(MV_BAR_ASPECT, MV_ASPECT, value)) return;
     if (value == 0.0f) value = 0.01f;
     each_selected_view([&](ZIZviewpoint* v) {
         ZIZviewpoint_setaspect(v, value);
@@ -363,18 +383,17 @@ void view_modify_dialog_set_aspect() {
 }
 
 void view_modify_dialog_set_parallax() {
-    float value = field_value(MV_PARALLAX);
-    if (!in_range(MV_BAR_PARALLAX, MV_PARALLAX, value)) return;
+    float value = 0.0f;
+    if (!field_number(MV_PARALLAX, &value) || !in_range(MV_BAR_PARALLAX, MV_PARALLAX, value)) return;
     each_selected_view([&](ZIZviewpoint* v) { ZIZviewpoint_setparallax(v, value); });
 }
 
 void view_modify_dialog_set_convergence() {
-    float typed = field_value(MV_CONVERGENCE);
-    // Out of the 16-bit range the number cannot be a convergence at all.
-    if (!(typed >= -32768.0f && typed <= 32767.0f)) typed = 32767.0f;
-    s16 value = (s16)(int)typed;
-    if (!in_range(MV_BAR_CONVERGENCE, MV_CONVERGENCE, value)) return;
-    each_selected_view([&](ZIZviewpoint* v) { ZIZviewpoint_setconvergence(v, value); });
+    float value = 0.0f;
+    if (!field_convergence(MV_CONVERGENCE, &value) ||
+        !in_range(MV_BAR_CONVERGENCE, MV_CONVERGENCE, value))
+        return;
+    each_selected_view([&](ZIZviewpoint* v) { ZIZviewpoint_setconvergence(v, (s16)value); });
 }
 
 void view_modify_dialog_set() {
@@ -382,64 +401,82 @@ void view_modify_dialog_set() {
     view_modify_dialog_set_aspect();
     view_modify_dialog_set_parallax();
     view_modify_dialog_set_convergence();
-    float hither = field_value(MV_HITHER);
-    float yon = field_value(MV_YON);
-    // The clipping distances have no slider to bound them; only a number
-    // that is not one at all is kept out of the viewpoints.
+    // The clipping distances have no slider to bound them: any number is
+    // offered to the viewpoints, which keep their own rules.
+    float hither = 0.0f, yon = 0.0f;
+    if (!field_number(MV_HITHER, &hither) || !field_number(MV_YON, &yon)) return;
     each_selected_view([&](ZIZviewpoint* v) {
-        if (std::isfinite(yon)) ZIZviewpoint_setyon(v, yon);
-        if (std::isfinite(hither)) ZIZviewpoint_sethither(v, hither);
+        ZIZviewpoint_setyon(v, yon);
+        ZIZviewpoint_sethither(v, hither);
     });
 }
 
+namespace {
+
+/* A limit button: the limit field's number moved by step, kept from
+ * passing the value field's number (a maximum going down, a minimum going
+ * up), then applied. Either field not holding a number is refused. */
+void limit_step(long bar, long field, long value_field, bool is_max, float step, float* store) {
+    const bool convergence = bar == MV_BAR_CONVERGENCE;
+    auto read = [&](long id, float* v) {
+        return convergence ? field_convergence(id, v) : field_number(id, v);
+    };
+    float limit = 0.0f;
+    if (!read(field, &limit)) return;
+    float v = limit + step;
+    if (is_max && step < 0.0f) {
+        float value = 0.0f;
+        if (!read(value_field, &value)) return;
+        v = std::fmax(v, value);
+    } else if (!is_max && step > 0.0f) {
+        float value = 0.0f;
+        if (!read(value_field, &value)) return;
+        v = std::fmin(v, value);
+    }
+    if (convergence) v = std::fmin(std::fmax(v, -32768.0f), 32767.0f);
+    limit_apply(bar, field, value_field, is_max, v, store);
+}
+
+}  // namespace
+
 void view_modify_dialog_aspect_max_up() {
-    if (limits* l = lim())
-        limit_apply(MV_BAR_ASPECT, MV_ASPECT_MAX, MV_ASPECT, true, field_value(MV_ASPECT_MAX) + 0.5f,
-                    &l->aspect_max);
+    if (limits* l = lim()) limit_step(MV_BAR_ASPECT, MV_ASPECT_MAX, MV_ASPECT, true, 0.5f, &l->aspect_max);
 }
 
 void view_modify_dialog_aspect_max_down() {
-    if (limits* l = lim())
-        limit_apply(MV_BAR_ASPECT, MV_ASPECT_MAX, MV_ASPECT, true,
-                    std::fmax(field_value(MV_ASPECT_MAX) - 0.5f, field_value(MV_ASPECT)),
-                    &l->aspect_max);
+    if (limits* l = lim()) limit_step(MV_BAR_ASPECT, MV_ASPECT_MAX, MV_ASPECT, true, -0.5f, &l->aspect_max);
 }
 
 void view_modify_dialog_parallax_max_up() {
     if (limits* l = lim())
-        limit_apply(MV_BAR_PARALLAX, MV_PARALLAX_MAX, MV_PARALLAX, true,
-                    field_value(MV_PARALLAX_MAX) + 0.5f, &l->parallax_max);
+        limit_step(MV_BAR_PARALLAX, MV_PARALLAX_MAX, MV_PARALLAX, true, 0.5f, &l->parallax_max);
 }
 
 void view_modify_dialog_parallax_max_down() {
     if (limits* l = lim())
-        limit_apply(MV_BAR_PARALLAX, MV_PARALLAX_MAX, MV_PARALLAX, true,
-                    std::fmax(field_value(MV_PARALLAX_MAX) - 0.5f, field_value(MV_PARALLAX)),
-                    &l->parallax_max);
+        limit_step(MV_BAR_PARALLAX, MV_PARALLAX_MAX, MV_PARALLAX, true, -0.5f, &l->parallax_max);
 }
 
 void view_modify_dialog_convergence_max_up() {
     if (limits* l = lim())
-        limit_apply(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MAX, MV_CONVERGENCE, true,
-                    field_value(MV_CONVERGENCE_MAX) + 1.0f, &l->convergence_max);
+        limit_step(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MAX, MV_CONVERGENCE, true, 1.0f,
+                   &l->convergence_max);
 }
 
 void view_modify_dialog_convergence_max_down() {
     if (limits* l = lim())
-        limit_apply(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MAX, MV_CONVERGENCE, true,
-                    std::fmax(field_value(MV_CONVERGENCE_MAX) - 1.0f, field_value(MV_CONVERGENCE)),
-                    &l->convergence_max);
+        limit_step(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MAX, MV_CONVERGENCE, true, -1.0f,
+                   &l->convergence_max);
 }
 
 void view_modify_dialog_convergence_min_up() {
     if (limits* l = lim())
-        limit_apply(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MIN, MV_CONVERGENCE, false,
-                    std::fmin(field_value(MV_CONVERGENCE_MIN) + 1.0f, field_value(MV_CONVERGENCE)),
-                    &l->convergence_min);
+        limit_step(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MIN, MV_CONVERGENCE, false, 1.0f,
+                   &l->convergence_min);
 }
 
 void view_modify_dialog_convergence_min_down() {
     if (limits* l = lim())
-        limit_apply(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MIN, MV_CONVERGENCE, false,
-                    field_value(MV_CONVERGENCE_MIN) - 1.0f, &l->convergence_min);
+        limit_step(MV_BAR_CONVERGENCE, MV_CONVERGENCE_MIN, MV_CONVERGENCE, false, -1.0f,
+                   &l->convergence_min);
 }

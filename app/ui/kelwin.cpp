@@ -47,7 +47,7 @@ bool window_dialog_create() {
     xvt_win dlg = tool_window_get(TW_WINZIZ)->window;
     char name[129] = "";
     xvt_win_get_title(xvt_win_get_ctl(dlg, CW_NAME), name, sizeof name);
-    if (name[0] == '\0' || !entity_name_is_valid(name)) {
+    if (!entity_name_is_valid(name)) {
         xvt_dlg_warning("This name is invalid. Please try again");
         return false;
     }

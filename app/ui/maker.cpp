@@ -13,19 +13,17 @@
 
 #include "xvt/xvt.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 /* How a number field's text becomes a number, and what it must be. */
 enum field_rule {
-    DECIMAL_POSITIVE, /* leading decimal number above 0, used as it is */
-    WHOLE_POSITIVE,   /* leading decimal number above 0, truncated toward zero */
-    INTEGER_POSITIVE, /* leading integer above 0 */
+    DECIMAL_POSITIVE, /* a number above 0, used as it is */
+    WHOLE_POSITIVE,   /* a number above 0, truncated toward zero */
+    INTEGER_POSITIVE, /* a whole number above 0 */
 };
 
 enum maker_kind { BOX, CONE, CYLINDER, HEMISPHERE, SPHERE };
@@ -63,21 +61,20 @@ xvt_win control(const tool_window* tw, long id) {
     return tw != nullptr && tw->window != nullptr ? xvt_win_get_ctl(tw->window, id) : nullptr;
 }
 
-/* The field's number by its rule; false when the rule refuses it. A decimal
- * field reads its leading number and an integer field its leading integer,
- * so text that does not begin with one reads as 0. Numbers that are not
- * finite or do not fit the maker's integer are refused too: truncating them
- * would be undefined. */
-bool field_read(const char* text, field_rule rule, double* out) {
+/* The field's number by its rule; false when the rule refuses it. The text
+ * is read as every window reads a typed number; the rule then asks for a
+ * number above 0 that the maker's integer holds, truncated toward zero for
+ * a whole-unit size. */
+bool field_read(xvt_win field, field_rule rule, double* out) {
     if (rule == INTEGER_POSITIVE) {
-        errno = 0;
-        long v = std::strtol(text, nullptr, 10);
-        if (errno == ERANGE || v < 1 || v > INT_MAX) return false;
+        long v = 0;
+        if (!edit_field_integer(field, 1, INT_MAX, &v)) return false;
         *out = (double)v;
         return true;
     }
-    double v = std::strtod(text, nullptr);
-    if (!std::isfinite(v) || !(v > 0.0)) return false;
+    float f = 0.0f;
+    if (!edit_field_number(field, &f) || !(f > 0.0f)) return false;
+    double v = f;
     if (rule == WHOLE_POSITIVE) {
         if (v >= (double)INT_MAX) return false;
         v = std::trunc(v);
@@ -112,8 +109,7 @@ void dialog_generate(const maker_window& w) {
     // The field may hold more than a name can: the name rule refuses it.
     char name[129] = "";
     xvt_win_get_title(control(tw, MAKER_NAME), name, sizeof name);
-    // An empty name would make an entity that nothing can find by name.
-    if (name[0] == '\0' || !entity_name_is_valid(name)) {
+    if (!entity_name_is_valid(name)) {
         xvt_dlg_warning("This name is invalid. Please try again");
         return;
     }
@@ -124,9 +120,7 @@ void dialog_generate(const maker_window& w) {
     double v[3] = {0, 0, 0};
     for (long id : w.check_order) {
         int i = (int)(id - MAKER_FIELD1);
-        char text[64] = "";
-        xvt_win_get_title(control(tw, id), text, sizeof text);
-        if (!field_read(text, w.rules[i], &v[i])) {
+        if (!field_read(control(tw, id), w.rules[i], &v[i])) {
             edit_field_invalid(control(tw, id));
             return;
         }

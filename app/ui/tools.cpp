@@ -1,6 +1,6 @@
 /* app/ui/tools.cpp: the tool-window protocol's helpers, value sliders, the
- * progress window, the confirmation dialog, small window helpers and the
- * name and file-name rules. */
+ * reader of typed numbers, the progress window, the confirmation dialog and
+ * small window helpers. */
 #include "ui/tools.h"
 
 #include "model/workspace.h"
@@ -11,6 +11,8 @@
 
 #include "xvt/xvt.h"
 
+#include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,50 @@ static void place_default(tool_window* tw, int w, int h, float f, xvt_rect* r) {
     *r = {(s16)top, (s16)left, (s16)(top + h), (s16)(left + w)};
     tw->saved_pos[0] = (s16)top;
     tw->saved_pos[1] = (s16)left;
+}
+
+/* The screen corner of a window's client area, and the height of its title
+ * bar; false when the window's rectangles cannot be had. */
+static bool client_corner(xvt_win win, int* top, int* left, int* caption) {
+    xvt_rect outer, client;
+    if (!xvt_win_get_outer_rect(win, &outer) || !xvt_win_get_client_rect(win, &client))
+        return false;
+    int border = (int)((float)((outer.right - outer.left) - (client.right - client.left)) * 0.5f);
+    *caption = (outer.bottom - outer.top) - (client.bottom - client.top) - 2 * border;
+    *top = outer.top + *caption + border;
+    *left = outer.left + border;
+    return true;
+}
+
+/* The step between cascaded windows where no title bar can be measured (a
+ * display without a window manager draws none). */
+static const int CASCADE_STEP = 24;
+
+/* Moves r down and right by a title bar's height while another open tool
+ * window's client area starts at its corner, so that a window opened where
+ * another stands leaves that one's title bar in sight. It stops short of
+ * leaving the screen. */
+static void cascade(const tool_window* tw, xvt_win win, xvt_rect* r) {
+    xvt_rect screen{0, 0, 0, 0};
+    xvt_win_get_client_rect(xvt_app_get_screen_win(), &screen);
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (entity_rec* e = entity_get_next(nullptr, KIND_GRAPHICS_WINDOW); e != nullptr;
+             e = entity_get_next(e, KIND_GRAPHICS_WINDOW)) {
+            const tool_window* other = (const tool_window*)e;
+            if (other == tw || !other->open || other->window == nullptr || other->window == win)
+                continue;
+            int top = 0, left = 0, caption = 0;
+            if (!client_corner(other->window, &top, &left, &caption)) continue;
+            if (top != r->top || left != r->left) continue;
+            int step = caption >= CASCADE_STEP / 2 ? caption : CASCADE_STEP;
+            xvt_rect next = {(s16)(r->top + step), (s16)(r->left + step), (s16)(r->bottom + step),
+                             (s16)(r->right + step)};
+            if (next.bottom > screen.bottom || next.right > screen.right) return;
+            *r = next;
+            moved = true;
+        }
+    }
 }
 
 void dialog_place(tool_window* tw, xvt_win win) {
@@ -51,6 +97,9 @@ void dialog_place(tool_window* tw, xvt_win win) {
             r.top < screen.top)
             place_default(tw, w, h, f, &r);
     }
+    cascade(tw, win, &r);
+    tw->saved_pos[0] = r.top;
+    tw->saved_pos[1] = r.left;
     xvt_win_move(win, &r);
     xvt_win_show(win, true);
 }
@@ -64,13 +113,10 @@ void dialog_mark_open(tool_window* tw, xvt_win win) {
 
 /* Stores the top-left corner of the window's client area. */
 static void store_position(tool_window* tw) {
-    xvt_rect outer, client;
-    if (!xvt_win_get_outer_rect(tw->window, &outer) || !xvt_win_get_client_rect(tw->window, &client))
-        return;
-    int border = (int)((float)((outer.right - outer.left) - (client.right - client.left)) * 0.5f);
-    int caption = (outer.bottom - outer.top) - (client.bottom - client.top) - 2 * border;
-    tw->saved_pos[0] = (s16)(outer.top + caption + border);
-    tw->saved_pos[1] = (s16)(outer.left + border);
+    int top = 0, left = 0, caption = 0;
+    if (!client_corner(tw->window, &top, &left, &caption)) return;
+    tw->saved_pos[0] = (s16)top;
+    tw->saved_pos[1] = (s16)left;
 }
 
 void dialog_save_position(tool_window* tw) {
@@ -287,6 +333,108 @@ bool slider_check_limit(xvt_win bar, xvt_win edit, bool is_max, float limit) {
 void edit_field_invalid(xvt_win edit) {
     xvt_dlg_warning("Edit field contains invalid value");
     xvt_win_set_focus(edit);
+}
+
+/* ---- Typed numbers ------------------------------------------------------ */
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+/* Past the digits at p. */
+const char* skip_digits(const char* p) {
+    while (is_digit(*p)) ++p;
+    return p;
+}
+
+/* The text between the spaces around it: [*first, *last); false when the
+ * text is null. */
+bool trimmed(const char* text, const char** first, const char** last) {
+    if (text == nullptr) return false;
+    while (*text == ' ') ++text;
+    const char* end = text + std::strlen(text);
+    while (end > text && end[-1] == ' ') --end;
+    *first = text;
+    *last = end;
+    return true;
+}
+
+}  // namespace
+
+/* A decimal number as the windows take it, in double precision; false for
+ * any other text or a number a double cannot hold. */
+static bool read_decimal(const char* text, double* out) {
+    const char *p, *end;
+    if (!trimmed(text, &p, &end)) return false;
+    // The form is checked by hand: the library readers also take "nan",
+    // "inf", hexadecimal and, through the locale, a decimal comma.
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* whole = p;
+    p = skip_digits(p);
+    bool digits = p > whole;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        p = skip_digits(p);
+        digits = digits || p > fraction;
+    }
+    if (!digits) return false;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        const char* exponent = p;
+        p = skip_digits(p);
+        if (p == exponent) return false;
+    }
+    if (p != end) return false;
+    if (*start == '+') ++start;  // from_chars takes no plus sign
+    double v = 0.0;
+    std::from_chars_result r = std::from_chars(start, end, v);
+    // Out of a double's range, either way, is refused.
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+bool edit_text_number(const char* text, float* out) {
+    double v = 0.0;
+    // Beyond a float's range the stored value would become infinite.
+    if (!read_decimal(text, &v) || std::fabs(v) > (double)FLT_MAX) return false;
+    *out = (float)v;
+    return true;
+}
+
+bool edit_text_integer(const char* text, long lo, long hi, long* out) {
+    double v = 0.0;
+    // "3.0" is a whole number too: the sliders echo their values with a
+    // fraction of zeros.
+    if (!read_decimal(text, &v) || v != std::trunc(v) || v < (double)lo || v > (double)hi)
+        return false;
+    *out = (long)v;
+    return true;
+}
+
+namespace {
+
+/* The field's text; false when there is no field or the text does not fit
+ * the buffer (no number is that long). */
+bool field_text(xvt_win edit, char* buf, std::size_t size) {
+    if (edit == nullptr) return false;
+    buf[0] = '\0';
+    xvt_win_get_title(edit, buf, (int)size);
+    return std::strlen(buf) < size - 1;
+}
+
+}  // namespace
+
+bool edit_field_number(xvt_win edit, float* out) {
+    char text[256];
+    return field_text(edit, text, sizeof text) && edit_text_number(text, out);
+}
+
+bool edit_field_integer(xvt_win edit, long lo, long hi, long* out) {
+    char text[256];
+    return field_text(edit, text, sizeof text) && edit_text_integer(text, lo, hi, out);
 }
 
 /* ---- Progress window ---------------------------------------------------- */

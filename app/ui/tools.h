@@ -1,7 +1,7 @@
 /* app/ui/tools.h: the helpers every tool window shares: placement, position
  * saving, focus movement, enabling with the selection and the title summary;
- * value sliders; the progress window, the confirmation dialog and the small
- * helpers.
+ * value sliders; the reader of typed numbers; the progress window, the
+ * confirmation dialog and the small helpers.
  */
 #ifndef APP_TOOLS_H
 #define APP_TOOLS_H
@@ -64,6 +64,22 @@ s32 slider_value_to_pos(xvt_win bar, float value);
 bool slider_check_limit(xvt_win bar, xvt_win edit, bool is_max, float limit);
 /* The program-wide reaction to a refused number in an edit field. */
 void edit_field_invalid(xvt_win edit);
+
+/* ---- Typed numbers ------------------------------------------------------ */
+
+/* Every number typed into a window is read by these, so that every window
+ * takes and refuses the same texts. A number is an optional sign, digits
+ * with an optional '.' and fraction (the point whatever the locale), and an
+ * optional exponent, with nothing but spaces before and after it; it must
+ * be finite and a float must hold it. "nan", "inf", hexadecimal, a comma
+ * and trailing letters are refused. False (out untouched) for a refusal. */
+bool edit_text_number(const char* text, float* out);
+/* A whole number within lo..hi, written as above ("12", "-3", "3.0",
+ * "1e3"). */
+bool edit_text_integer(const char* text, long lo, long hi, long* out);
+/* The same, read from an edit field's text; a null field is refused. */
+bool edit_field_number(xvt_win edit, float* out);
+bool edit_field_integer(xvt_win edit, long lo, long hi, long* out);
 
 /* ---- Progress, confirmation, small helpers ------------------------------ */
 

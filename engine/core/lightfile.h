@@ -8,7 +8,7 @@
 #ifndef CORE_LIGHTFILE_H
 #define CORE_LIGHTFILE_H
 
-#include "ziz/tokenizer.h"
+#include "core/tokenizer.h"
 
 void _ZIZlight_readpoint(_ZIZtoken_reader* reader);
 void _ZIZlight_readspot(_ZIZtoken_reader* reader);

@@ -1,5 +1,5 @@
 /* core/tokenizer.cpp: the line tokenizer behind every text file reader
- * of the engine (see ziz/tokenizer.h): the model readers above and the light
+ * of the engine (see core/tokenizer.h): the model readers above and the light
  * file reader of the core share it, so it sits in the core.
  *
  * The raw line is kept untouched for error reports, while a copy at the
@@ -10,10 +10,11 @@
  * prints it in pieces through the message level, so nothing of it is cut
  * and nothing of it is ever taken as a format.
  */
-#include "ziz/tokenizer.h"
+#include "core/tokenizer.h"
 
 #include <cfloat>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -135,36 +136,37 @@ void _ZIZtoken_close(_ZIZtoken_reader* reader) {
 int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
     if (!reader || reader->at_end)
         return 0;
-    char buffer[ZIZ_TOKEN_LINE];
-    if (!std::fgets(buffer, sizeof buffer, reader->stream)) {
+    // The line is read straight into raw: at the end of the file nothing is
+    // stored and raw keeps the last line for the reports; a read error
+    // leaves raw undefined, so it is emptied then.
+    if (!std::fgets(reader->raw, sizeof reader->raw, reader->stream)) {
+        if (std::ferror(reader->stream)) reader->raw[0] = '\0';
         reader->at_end = 1;
         return 0;
     }
     // Nothing reads a line past its first NUL (the split stops there, the
     // reports print it as a string), so only that much is copied.
-    const std::size_t used = std::strlen(buffer) + 1;
-    std::memcpy(reader->raw, buffer, used);
+    const std::size_t used = std::strlen(reader->raw) + 1;
     reader->line_count++;
     reader->cursor = 0;
     reader->token_count = 0;
     std::memcpy(reader->line, reader->raw, used);
-    int count = _ZIZtoken_split(reader->line, reader->tokens, reader->separators);
-
     // A comment marker cuts its token there and drops every later token.
+    // The marker holds no separator, so its first place in the line is in
+    // the first token that holds it: the line is cut there once, before
+    // the split, rather than every token searched.
     if (reader->comment) {
-        for (int i = 0; i < count; i++) {
-            char* mark = std::strstr(reader->tokens[i], reader->comment);
-            if (mark) {
-                *mark = '\0';
-                count = i + (mark != reader->tokens[i] ? 1 : 0);
-                break;
-            }
-        }
+        char* mark = std::strstr(reader->line, reader->comment);
+        if (mark) *mark = '\0';
     }
+    int count = _ZIZtoken_split(reader->line, reader->tokens, reader->separators);
 
     // A continuation character ending the last token joins the next line.
     reader->continued = 0;
-    if (count > 0) {
+    // Most lines hold no continuation character at all: one look shows it.
+    const char* cont = reader->continuation;
+    const bool maybe = cont[0] && (cont[1] || std::memchr(reader->raw, cont[0], used - 1));
+    if (count > 0 && maybe) {
         char* last = reader->tokens[count - 1];
         std::size_t len = std::strlen(last);
         if (len > 0 && std::strchr(reader->continuation, last[len - 1])) {
@@ -292,6 +294,18 @@ int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text) {
     return 1;
 }
 
+void _ZIZtoken_placeerror(const char* filename, int line, const char* text) {
+    if (!filename) filename = "";
+    ZIZreport_warning("Line %d in '%s'.\n", line, filename);
+    if (!FIRST_ERROR.set) {
+        FIRST_ERROR.set = true;
+        FIRST_ERROR.file = filename;
+        FIRST_ERROR.line = line;
+    }
+    if (text)
+        ZIZreport_message("%s", text);
+}
+
 const char* _ZIZtoken_firsterror(int* line) {
     if (!FIRST_ERROR.set) return nullptr;
     if (line) *line = FIRST_ERROR.line;
@@ -315,14 +329,31 @@ u8 _ZIZtoken_decimal(const char* text, std::size_t length, float* value, std::si
     if (!text || !value) return 0;
     std::size_t i = 0;
     if (i < length && (text[i] == '+' || text[i] == '-')) i++;
-    std::size_t digits = 0;
-    for (; i < length && is_digit(text[i]); i++)
+    std::size_t digits = 0, fraction = 0;
+    std::uint64_t mantissa = 0; // the digits as one number while there are few
+    for (; i < length && is_digit(text[i]); i++) {
+        mantissa = mantissa * 10 + (std::uint64_t)(text[i] - '0');
         digits++;
+    }
     if (i < length && text[i] == '.') {
-        for (i++; i < length && is_digit(text[i]); i++)
+        for (i++; i < length && is_digit(text[i]); i++) {
+            mantissa = mantissa * 10 + (std::uint64_t)(text[i] - '0');
             digits++;
+            fraction++;
+        }
     }
     if (digits == 0) return 0;
+    // Without an exponent and with at most 15 digits, the digits and the
+    // power of ten are exact doubles and their quotient is the double
+    // nearest the number, the one the full conversion below gives.
+    if (i == length && digits <= 15) {
+        static const double POW10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        if (used) *used = i;
+        const double d = (double)mantissa / POW10[fraction];
+        *value = (float)(text[0] == '-' ? -d : d);
+        return 1;
+    }
     bool tiny = false; // a negative exponent: out of range means below it
     if (i < length && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t e = i + 1;
@@ -395,7 +426,20 @@ u8 _ZIZtoken_read_color(_ZIZtoken_reader* reader, u8* r, u8* g, u8* b, const cha
         return 0;
     }
     char* end = token;
-    unsigned long word = std::strtoul(token, &end, 16);
+    unsigned long word = 0;
+    // The usual form, "0x" and up to eight hex digits, is read here; any
+    // other goes through the C conversion, whose rule it follows.
+    std::size_t digits = 0;
+    if (token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
+        for (const char* h = token + 2; digits <= 8; h++, digits++) {
+            const char c = *h, l = (char)(c | 0x20);
+            if (c >= '0' && c <= '9') word = word * 16 + (unsigned long)(c - '0');
+            else if (l >= 'a' && l <= 'f') word = word * 16 + (unsigned long)(l - 'a' + 10);
+            else break;
+        }
+        if (digits >= 1 && digits <= 8 && token[2 + digits] == '\0') end = token + 2 + digits;
+    }
+    if (end == token) word = std::strtoul(token, &end, 16);
     if (*end || end == token) {
         _ZIZtoken_error(reader, (int)(end - token), nullptr);
         ZIZreport_warning("%s invalid.\n", label);

@@ -27,7 +27,7 @@
 #include "core/polygeom.h"
 #include "formats/nff.h"
 #include "ziz/services.h"
-#include "ziz/tokenizer.h"
+#include "core/tokenizer.h"
 
 /* The 12-bit colours of the colour numbers, taken as |n| mod 16. */
 static const s16 G3D_COLOURS[16] = {0x000, 0x008, 0x080, 0x088, 0x800, 0x808, 0x880, 0x888,

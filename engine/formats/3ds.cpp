@@ -5,7 +5,8 @@
  * The chunk reader takes the materials and the meshes (points, faces with
  * their material groups and smoothing masks, texture vertices); lights,
  * cameras, backgrounds, fog and views are skipped by their lengths since
- * nothing of them is used. The conversion makes one object per mesh: file
+ * nothing of them is used. The conversion makes one block of a mesh record
+ * per mesh, which the adopt step makes an object of: file
  * (x, y, z) is engine (x, -z, y) unless universe option 2 (old 3D Studio)
  * is on, the faces take colour, two-sidedness and texture from their
  * material, and smoothing groups give the vertices their normals, a vertex
@@ -26,11 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "core/lists.h"
-#include "core/object.h"
 #include "core/universe.h"
-#include "core/builder.h"
-#include "core/vertex.h"
+#include "formats/meshrecord.h"
 #include "formats/modelfile.h"
 
 /* Result codes of the chunk reader. */
@@ -442,95 +440,101 @@ static u8 tds_byte(float c) {
     return b >= 255.0f ? 255 : (u8)b;
 }
 
-/* The image name of a material's map: '\' taken as '/'; with option 8 on
- * and no image of that name, a ".gif", ".tif", ".cel" or ".jpg" name (or
- * the same in capitals) becomes the ".tga" one. */
-static std::string texture_name(const std::string& map, bool tganames) {
-    std::string name = map;
-    for (char& c : name)
-        if (c == '\\') c = '/';
-    if (!tganames || ZIZbitmap_get(name.c_str())) return name;
-    std::size_t dot = name.rfind('.');
-    std::size_t slash = name.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
-    static const char* const exts[] = {".gif", ".tif", ".cel", ".jpg", ".GIF", ".TIF", ".CEL", ".JPG"};
-    for (const char* e : exts)
-        if (name.compare(dot, std::string::npos, e) == 0) return name.substr(0, dot) + ".tga";
-    return name;
-}
-
-static ZIZobject* _ZIZ3ds_convertmesh(TdsReader* r, TdsMesh* mesh, float scale) {
+/* One mesh as a block of the record; false (after a warning) for a mesh
+ * without faces or vertices. Faces naming a vertex past the mesh's are
+ * dropped. */
+static bool _ZIZ3ds_convertmesh(TdsReader* r, TdsMesh* mesh, float scale, bool old, bool tganames,
+                                _ZIZmeshrecord* rec) {
     if (mesh->facecount() == 0) {
         ZIZreport_warning("3ds object (%s) has no faces\n", mesh->name.c_str());
-        return nullptr;
+        return false;
     }
     if (mesh->vertexcount() == 0) {
         ZIZreport_warning("3ds object (%s) has no vertices\n", mesh->name.c_str());
-        return nullptr;
+        return false;
     }
-    const ZIZuniverse* universe = _ZIZuniverse_get();
-    bool old = universe && universe->old3ds;
-    bool tganames = universe && universe->tganames3ds;
     std::size_t faces = mesh->facecount();
     std::vector<bool> bad(faces, false);
     for (std::size_t f = 0; f < faces; f++)
         for (int j = 0; j < 3; j++)
             if ((std::size_t)mesh->faces[f * 3 + j] >= mesh->vertexcount()) bad[f] = true;
 
-    ZIZobject* object = _ZIZobject_alloc();
-    std::string name = mesh->name;
-    for (char& c : name)
+    _ZIZmeshblock block;
+    block.name = mesh->name;
+    for (char& c : block.name)
         if (c == ' ') c = '_';
-    ZIZobject_setname(object, name.c_str());
     std::vector<float> normals;
     if (!mesh->smoothing.empty()) normals = _ZIZ3ds_smoothnormals(mesh, bad);
 
+    block.firstcorner = (u32)rec->cornerflags.size();
+    block.firstpoly = (u32)rec->polys.size();
     std::size_t count = mesh->vertexcount();
-    std::vector<ZIZvertex*> vertices(count);
     for (std::size_t i = 0; i < count; i++) {
         const float* p = &mesh->vertices[i * 3];
         float q[3] = {p[0], old ? p[1] : -p[2], old ? p[2] : p[1]};
         if (scale != 1.0f)
             for (float& c : q)
                 c *= scale;
-        ZIZvertex* v = ZIZvertex_new(q);
+        u32 corner = rec->addcorner(q);
+        // Every vertex of the file stays, used or not.
+        rec->cornerflags[corner] |= ZIZ_MESHC_KEEP;
         if (!normals.empty()) {
             const float* n = &normals[i * 3];
             float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             if (len > ZIZ_TOLERANCE) {
                 float m[3] = {n[0] / len, old ? n[1] / len : -n[2] / len, old ? n[2] / len : n[1] / len};
-                (void)ZIZvertex_setnormal(v, m);
+                rec->setnormal(corner, m);
             }
         }
-        (void)_ZIZobject_appendvertex(object, v);
-        v->flags |= ZIZ_VTX_USED;
-        vertices[i] = v;
     }
+    // One texture entry per material used with a map and texture vertices.
+    std::vector<s32> textures(r->materials.size(), -1);
     for (std::size_t f = 0; f < faces; f++) {
         if (bad[f]) continue;
-        ZIZpoly* poly = ZIZpoly_begin(object);
+        _ZIZmeshpoly poly;
+        poly.first = (u32)rec->refs.size();
+        poly.count = 3;
+        poly.red = poly.green = poly.blue = 0xFF; // a face without a material colour stays white
         for (int j = 0; j < 3; j++)
-            (void)ZIZpoly_addvertexptr(poly, vertices[(std::size_t)mesh->faces[f * 3 + j]]);
-        if (!ZIZpoly_close(poly)) {
-            ZIZpoly_discard(poly);
-            continue;
-        }
-        if (mesh->material.empty() || mesh->material[f] < 0) continue;
-        const TdsMaterial& m = r->materials[(std::size_t)mesh->material[f]];
-        if (m.twoside) ZIZpoly_setbothsides(poly, true);
-        if (m.diffuse[0] >= 0.0f) ZIZpoly_setrgb(poly, tds_byte(m.diffuse[0]), tds_byte(m.diffuse[1]), tds_byte(m.diffuse[2]));
-        if (!m.texmap.empty() && !mesh->uv.empty() && poly->vertexcount == 3) {
-            float u[3], v[3];
-            for (int j = 0; j < 3; j++) {
-                std::size_t k = (std::size_t)mesh->faces[f * 3 + j];
-                u[j] = mesh->uv[k * 2];
-                v[j] = old ? 1.0f - mesh->uv[k * 2 + 1] : mesh->uv[k * 2 + 1];
+            rec->refs.push_back((u32)mesh->faces[f * 3 + j]);
+        if (!mesh->material.empty() && mesh->material[f] >= 0) {
+            const std::size_t mi = (std::size_t)mesh->material[f];
+            const TdsMaterial& m = r->materials[mi];
+            if (m.twoside) poly.flags |= ZIZ_MESHP_TWOSIDED;
+            if (m.diffuse[0] >= 0.0f) {
+                poly.red = tds_byte(m.diffuse[0]);
+                poly.green = tds_byte(m.diffuse[1]);
+                poly.blue = tds_byte(m.diffuse[2]);
+                poly.flags |= ZIZ_MESHP_SETCOLOUR;
             }
-            std::string image = texture_name(m.texmap, tganames);
-            (void)ZIZpolytex_apply(poly, image.c_str(), u, v, m.selfillum ? 0 : 1, m.opacmap.empty() ? 0 : 1);
+            if (!m.texmap.empty() && !mesh->uv.empty()) {
+                if (textures[mi] < 0) {
+                    _ZIZmeshtexture t;
+                    t.image = m.texmap;
+                    for (char& c : t.image)
+                        if (c == '\\') c = '/';
+                    t.shaded = m.selfillum ? 0 : 1;
+                    t.transparent = m.opacmap.empty() ? 0 : 1;
+                    t.tganame = tganames ? 1 : 0;
+                    t.pairsonly = 1;
+                    rec->textures.push_back(std::move(t));
+                    textures[mi] = (s32)rec->textures.size() - 1;
+                }
+                poly.texture = textures[mi];
+                poly.flags |= ZIZ_MESHP_UV;
+                for (int j = 0; j < 3; j++) {
+                    std::size_t k = (std::size_t)mesh->faces[f * 3 + j];
+                    rec->setuv(poly.first + (u32)j, mesh->uv[k * 2],
+                               old ? 1.0f - mesh->uv[k * 2 + 1] : mesh->uv[k * 2 + 1]);
+                }
+            }
         }
+        rec->polys.push_back(poly);
     }
-    return object;
+    block.cornercount = (u32)(rec->cornerflags.size() - block.firstcorner);
+    block.polycount = (u32)(rec->polys.size() - block.firstpoly);
+    rec->blocks.push_back(std::move(block));
+    return true;
 }
 
 ZIZlistnode* ZIZ3ds_readobjects(std::FILE* stream, const char* file, float scale, u8 merge, u8 principal,
@@ -545,15 +549,18 @@ ZIZlistnode* ZIZ3ds_readobjects(std::FILE* stream, const char* file, float scale
         ZIZreport_warning("Unable to parse 3D Studio file '%s'\n", file);
         return nullptr;
     }
-    ZIZlistnode *list = nullptr, *tail = nullptr;
-    for (std::size_t i = r.meshes.size(); i-- > 0;) {
-        ZIZobject* object = _ZIZ3ds_convertmesh(&r, &r.meshes[i], scale);
-        if (!object) continue;
-        ZIZlistnode* node = _ZIZlist_newnode(nullptr, object);
-        if (tail) tail->next = node;
-        else list = node;
-        tail = node;
-    }
+    std::vector<u8>().swap(bytes);
+    const ZIZuniverse* universe = _ZIZuniverse_get();
+    const bool old = universe && universe->old3ds;
+    const bool tganames = universe && universe->tganames3ds;
+    _ZIZmeshrecord rec;
+    rec.uvbyplace = 1;
+    rec.lenient = 1;
+    // The meshes in the reverse of the file order.
+    for (std::size_t i = r.meshes.size(); i-- > 0;)
+        (void)_ZIZ3ds_convertmesh(&r, &r.meshes[i], scale, old, tganames, &rec);
+    r.meshes.clear();
+    ZIZlistnode* list = _ZIZmodel_adopt(&rec, false);
     if (!list) {
         ZIZreport_warning("File '%s' has no readable objects\n", file);
         return nullptr;

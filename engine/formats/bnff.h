@@ -8,12 +8,8 @@
 
 #include <cstdio>
 
+#include "formats/bnffread.h" // ZIZ_BNFF_MAXSTRING, ZIZ_BNFF_MAXCORNERS
 #include "ziz.h"
-
-/* Longest string the reader accepts (names, texture and portal names). */
-#define ZIZ_BNFF_MAXSTRING 80
-/* Most corners the one-byte polygon count holds. */
-#define ZIZ_BNFF_MAXCORNERS 255
 
 /* The binary NFF reader and writers are public: ziz/model.h. */
 

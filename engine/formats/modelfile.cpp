@@ -45,6 +45,7 @@
 #include "core/objgeom.h"
 #include "core/objmotion.h"
 #include "core/polysplit.h"
+#include "core/portal.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "formats/3dg1.h"
@@ -52,6 +53,7 @@
 #include "formats/bnff.h"
 #include "formats/dxfread.h"
 #include "formats/dxfwrite.h"
+#include "formats/meshrecord.h"
 #include "formats/nff.h"
 #include "formats/obj.h"
 #include "formats/slp.h"
@@ -59,7 +61,7 @@
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 #include "render/targa.h"   // _ZIZtga_setmodeldir
 #include "win32/system.h"   // w32_fopen_regular
-#include "ziz/tokenizer.h"  // the first reader error of a load
+#include "core/tokenizer.h"  // the first reader error of a load
 
 /* Size of the found-path buffer, terminator included. */
 #define MODEL_PATH_MAX 1024
@@ -129,6 +131,199 @@ const _ZIZmodelformat* _ZIZmodelformat_get(s16 type) {
 static const _ZIZmodelformat* reader_of(s16 type) {
     const _ZIZmodelformat* f = _ZIZmodelformat_get(type);
     return f && (f->readlist || f->readone) ? f : nullptr;
+}
+
+/* ======================================================================== */
+/* Adopting a mesh record                                                   */
+/* ======================================================================== */
+
+static_assert(ZIZ_MESH_MAXCORNERS == ZIZ_POLY_MAXVERTICES, "a record's polygon is an engine polygon");
+
+/* A vertex made from a corner of the record. */
+static ZIZvertex* adopt_vertex(const _ZIZmeshrecord* rec, u32 corner) {
+    ZIZvertex* vertex = ZIZvertex_new(&rec->positions[(std::size_t)corner * 3]);
+    const u8 flags = rec->cornerflags[corner];
+    if (flags & ZIZ_MESHC_SMOOTH) vertex->flags |= ZIZ_VTX_SMOOTH;
+    if (flags & ZIZ_MESHC_KEEP) vertex->flags |= ZIZ_VTX_USED;
+    if (flags & ZIZ_MESHC_NORMAL) (void)ZIZvertex_setnormal(vertex, &rec->normals[(std::size_t)corner * 3]);
+    if (flags & ZIZ_MESHC_COLOUR) {
+        vertex->red = rec->colours[(std::size_t)corner * 3];
+        vertex->green = rec->colours[(std::size_t)corner * 3 + 1];
+        vertex->blue = rec->colours[(std::size_t)corner * 3 + 2];
+        vertex->flags |= ZIZ_VTX_COLOUR;
+    }
+    return vertex;
+}
+
+/* Gives a closed polygon its texture: the record's pairs when it has one
+ * for each corner of the closed ring, else the plane projection with the
+ * texture's adjustments. images holds the names as the adoption goes: a
+ * texture that may be retried without its extension keeps the cut for the
+ * polygons after. */
+static void adopt_texture(const _ZIZmeshrecord* rec, const _ZIZmeshpoly& mp, ZIZpoly* poly, ZIZvertex* const* verts,
+                          std::vector<std::string>* images) {
+    const _ZIZmeshtexture& t = rec->textures[(std::size_t)mp.texture];
+    std::string& image = (*images)[(std::size_t)mp.texture];
+    float u[ZIZ_POLY_MAXVERTICES], v[ZIZ_POLY_MAXVERTICES];
+    bool pairs = false;
+    if (mp.flags & ZIZ_MESHP_UV) {
+        if (rec->uvbyplace) {
+            // Pairs in the order written, only while the close kept every corner.
+            pairs = poly->vertexcount == (s32)mp.count;
+            for (u32 i = 0; pairs && i < mp.count; i++) {
+                u[i] = rec->uvs[(std::size_t)(mp.first + i) * 2];
+                v[i] = rec->uvs[(std::size_t)(mp.first + i) * 2 + 1];
+            }
+        } else {
+            // Pairs of the ring's corners as the close left it.
+            pairs = true;
+            int c = 0;
+            for (ZIZlistnode* n = poly->ring; n && pairs && c < ZIZ_POLY_MAXVERTICES; n = n->next, c++) {
+                pairs = false;
+                for (u32 i = 0; i < mp.count; i++)
+                    if (verts[rec->refs[mp.first + i]] == n->data) {
+                        u[c] = rec->uvs[(std::size_t)(mp.first + i) * 2];
+                        v[c] = rec->uvs[(std::size_t)(mp.first + i) * 2 + 1];
+                        pairs = true;
+                        break;
+                    }
+            }
+        }
+    }
+    if (!pairs && t.pairsonly) return;
+    if (t.tganame && !ZIZbitmap_get(image.c_str())) {
+        // Files name images of other kinds whose Targa copies are at hand.
+        static const char* const EXTS[] = {".gif", ".tif", ".cel", ".jpg", ".GIF", ".TIF", ".CEL", ".JPG"};
+        const std::size_t dot = image.rfind('.'), slash = image.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            for (const char* e : EXTS)
+                if (image.compare(dot, std::string::npos, e) == 0) {
+                    image = image.substr(0, dot) + ".tga";
+                    break;
+                }
+    }
+    for (int attempt = 0; attempt < 2; attempt++) {
+        bool ok = pairs ? ZIZpolytex_apply(poly, image.c_str(), u, v, t.shaded, t.transparent)
+                        : ZIZpoly_settexture(poly, image.c_str(), t.shaded, t.transparent);
+        if (ok) {
+            if (pairs) return;
+            if (t.mirror) ZIZpoly_mirrortexture(poly);
+            if (std::fabs(t.rotation) >= ZIZ_TOLERANCE) ZIZpoly_rotatetexture(poly, t.rotation);
+            if (std::fabs(t.scale - 1.0f) >= ZIZ_TOLERANCE) ZIZpoly_scaletexture(poly, t.scale);
+            if (std::fabs(t.shift[0]) >= ZIZ_TOLERANCE || std::fabs(t.shift[1]) >= ZIZ_TOLERANCE)
+                ZIZpoly_shifttexture(poly, t.shift);
+            return;
+        }
+        std::size_t dot = image.rfind('.');
+        if (!t.retrycut || attempt > 0 || dot == std::string::npos) return;
+        image.resize(dot);
+    }
+}
+
+/* Makes and closes one polygon of the record; false when the engine
+ * refused it (nothing of it left). */
+static bool adopt_polygon(const _ZIZmeshrecord* rec, const _ZIZmeshpoly& mp, ZIZobject* object,
+                          ZIZvertex* const* verts, std::vector<std::string>* images) {
+    ZIZpoly* poly = ZIZpoly_begin(object);
+    for (u32 i = 0; i < mp.count; i++)
+        (void)ZIZpoly_addvertexptr(poly, verts[rec->refs[mp.first + i]]);
+    if (!(mp.flags & ZIZ_MESHP_SETCOLOUR)) {
+        poly->red = mp.red;
+        poly->green = mp.green;
+        poly->blue = mp.blue;
+    }
+    if (mp.flags & ZIZ_MESHP_TWOSIDED) poly->flags |= ZIZ_POLY_TWOSIDED;
+    poly->id = mp.id;
+    if (!ZIZpoly_close(poly)) {
+        // The engine refuses a polygon only now, after the parse: the place
+        // comes from the line kept with it, so a failed load still names
+        // the user's file and line.
+        if (mp.line > 0) _ZIZtoken_placeerror(rec->source.c_str(), mp.line, rec->refused);
+        else if (rec->refused) ZIZreport_warning("%s", rec->refused);
+        if (rec->ownedcorners)
+            for (ZIZlistnode* n = poly->ring; n; n = n->next)
+                static_cast<ZIZvertex*>(n->data)->flags &= (u8)~ZIZ_VTX_USED;
+        ZIZpoly_discard(poly);
+        return false;
+    }
+    if (mp.portal >= 0) {
+        ZIZportal* portal = ZIZportal_new(poly, rec->portals[(std::size_t)mp.portal].c_str());
+        (void)_ZIZobject_addportal(object, portal);
+    }
+    if (mp.texture >= 0) adopt_texture(rec, mp, poly, verts, images);
+    if (mp.flags & ZIZ_MESHP_SETCOLOUR) ZIZpoly_setrgb(poly, mp.red, mp.green, mp.blue);
+    return true;
+}
+
+/* The polygons of a block on an object whose vertices are verts; the
+ * count of those made. */
+static s32 adopt_polygons(const _ZIZmeshrecord* rec, const _ZIZmeshblock& block, ZIZobject* object,
+                          ZIZvertex* const* verts, std::vector<std::string>* images) {
+    s32 ignored = block.ignored, valid = 0;
+    for (u32 p = 0; p < block.polycount; p++) {
+        if (adopt_polygon(rec, rec->polys[block.firstpoly + p], object, verts, images)) valid++;
+        else ignored++;
+    }
+    if (ignored && !rec->lenient) ZIZreport_warning("%d polygons were ignored.\n", ignored);
+    return valid;
+}
+
+static std::vector<std::string> texture_names(const _ZIZmeshrecord* rec) {
+    std::vector<std::string> names;
+    names.reserve(rec->textures.size());
+    for (const _ZIZmeshtexture& t : rec->textures)
+        names.push_back(t.image);
+    return names;
+}
+
+ZIZlistnode* _ZIZmodel_adopt(const _ZIZmeshrecord* rec, bool newestfirst) {
+    if (!rec) return nullptr;
+    std::vector<std::string> images = texture_names(rec);
+    ZIZlistnode* list = nullptr;
+    ZIZlistnode* tail = nullptr;
+    std::vector<ZIZvertex*> verts;
+    for (const _ZIZmeshblock& block : rec->blocks) {
+        ZIZobject* object = _ZIZobject_alloc();
+        if (!block.name.empty()) ZIZobject_setname(object, block.name.c_str());
+        if (block.shading >= 0) ZIZobject_setshading(object, (u8)block.shading);
+        verts.resize(block.cornercount);
+        for (u32 c = 0; c < block.cornercount; c++) {
+            verts[c] = adopt_vertex(rec, block.firstcorner + c);
+            (void)_ZIZobject_appendvertex(object, verts[c]);
+        }
+        if (adopt_polygons(rec, block, object, verts.data(), &images) == 0 && !rec->lenient) {
+            ZIZreport_warning("No valid polygons in object.\n");
+            _ZIZobject_free(object);
+            break;
+        }
+        if (newestfirst) {
+            list = _ZIZlist_newnode(list, object);
+        } else {
+            ZIZlistnode* node = _ZIZlist_newnode(nullptr, object);
+            if (tail) tail->next = node;
+            else list = node;
+            tail = node;
+        }
+    }
+    return list;
+}
+
+ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, std::size_t index, u8 principal, u8 reserved) {
+    if (!rec || index >= rec->blocks.size()) return nullptr;
+    const _ZIZmeshblock& block = rec->blocks[index];
+    ZIZobject* object = ZIZobject_begin();
+    if (!object) return nullptr;
+    if (!block.name.empty()) ZIZobject_setname(object, block.name.c_str());
+    if (block.shading >= 0) ZIZobject_setshading(object, (u8)block.shading);
+    std::vector<ZIZvertex*> verts(block.cornercount);
+    for (u32 c = 0; c < block.cornercount; c++) {
+        verts[c] = adopt_vertex(rec, block.firstcorner + c);
+        (void)ZIZobject_addvertex(object, verts[c]);
+    }
+    std::vector<std::string> images = texture_names(rec);
+    (void)adopt_polygons(rec, block, object, verts.data(), &images);
+    if (!ZIZobject_close(object, principal, reserved)) return nullptr;
+    return object;
 }
 
 /* ======================================================================== */

@@ -9,6 +9,7 @@
 #ifndef FORMATS_MODELFILE_H
 #define FORMATS_MODELFILE_H
 
+#include <cstddef>
 #include <cstdio>
 
 #include "ziz.h"
@@ -46,6 +47,24 @@ std::FILE* _ZIZmodel_open(const char* name, const char* mode);
  * (post-load set-up), and one the finish refuses, already freed, leaves the
  * list. The list that is left, null when none is. */
 ZIZlistnode* _ZIZmodel_finishlist(ZIZlistnode* list, bool merge, u8 principal);
+
+struct _ZIZmeshrecord;
+
+/* The adopt step: makes the engine objects of a mesh record that a reader
+ * filled (formats/meshrecord.h), one fresh object per block in block order,
+ * neither finished nor in the scene. Each polygon is made and closed; one
+ * the engine refuses is passed over (with the record's word on it); then
+ * its portal and texture are given. The polygons passed over by the reader
+ * and here are told in one count; a block left with no polygon is told of
+ * and freed, and ends the adoption (the blocks after it are not made, as a
+ * reader stops at such an object). newestfirst: the list is in reverse
+ * block order. Null when no object was made. */
+ZIZlistnode* _ZIZmodel_adopt(const _ZIZmeshrecord* rec, bool newestfirst);
+
+/* Makes block index of the record an object through the object builder
+ * and closes it (finished, not in the scene); null when there is no such
+ * block, the builder is busy, or the close refuses the object. */
+ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, std::size_t index, u8 principal, u8 reserved);
 
 /* Makes the object that ZIZuniverse_adoptpolys is adopting a new
  * static-scenery record: a fresh object takes over its vertices and

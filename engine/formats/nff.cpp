@@ -1,4 +1,5 @@
-/* formats/nff.cpp: NFF text, read through the line tokenizer and written
+/* formats/nff.cpp: NFF text, read by the NFF reader into a mesh record
+ * (formats/nffread.cpp) that the adopt step makes objects of, and written
  * with bare line feeds.
  *
  * A file is the magic word ("nff" or "s8"), header words (version, viewpos,
@@ -6,26 +7,17 @@
  * count and vertex lines, a polygon count and polygon lines. Polygons refer
  * to vertices by their 0-based position in the object.
  *
- * Hostile input: a vertex count is checked against the bytes the file has
- * left before its table is made, an index outside the vertex table fails
- * the object with a report, a polygon of more corners than a polygon can
- * hold is ignored like one of too few, and every value is read through the
- * tokenizer's bounded tables. Portals are made only for polygons that were
- * kept, so no portal outlives a refused polygon.
+ * Portals are made only for polygons that were kept, so no portal outlives
+ * a refused polygon (see the adopt step).
  *
  * Writing: a polygon line that would outgrow the tokenizer's line is broken
  * with a continuation, so a polygon of 256 corners reads back whole.
  *
- * Module state: the per-object reading state lives in a record on the
- * reader's stack; the writers keep theirs in a table made for each write.
+ * Module state: none; the writers keep theirs in a table made for each
+ * write.
  */
 #include "formats/nff.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <climits>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,26 +30,15 @@
 #include "core/portal.h"
 #include "core/universe.h"
 #include "core/vertex.h"
+#include "formats/meshrecord.h"
 #include "formats/modelfile.h"
+#include "formats/nffread.h"
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 
 /* The version the writers put in the header. */
 static constexpr float NFF_WRITE_VERSION = 2.1f;
-/* The version of a file without a version word. */
-static constexpr float NFF_DEFAULT_VERSION = 1.01f;
-/* Fewest bytes a vertex line can take ("0 0 0" and a line end). */
-static constexpr long NFF_MIN_VERTEX_BYTES = 6;
 /* A written polygon line is continued once it is this long. */
 static constexpr std::size_t NFF_LINE_BREAK = 900;
-
-/* What the reader keeps while one object is read. */
-struct NffObjectState {
-    std::vector<ZIZvertex*> vertices; /* the object's vertices by index */
-    std::vector<float> uv;            /* (u, v) per index; empty until the first "uv" */
-    s32 vertexcount;
-    s32 ignored;
-    s32 valid;
-};
 
 /* ======================================================================== */
 /* Shared helpers                                                           */
@@ -78,19 +59,6 @@ void _ZIZpolylist_reverse(ZIZpoly** head) {
         p = next;
     }
     *head = done;
-}
-
-long _ZIZfile_remaining(std::FILE* stream) {
-    if (!stream) return 0;
-    long at = std::ftell(stream);
-    if (at < 0) return LONG_MAX;
-    int fd = fileno(stream);
-    struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return st.st_size > at ? (long)st.st_size - at : 0;
-    if (std::fseek(stream, 0, SEEK_END) != 0) return LONG_MAX;
-    long end = std::ftell(stream);
-    std::fseek(stream, at, SEEK_SET);
-    return end > at ? end - at : 0;
 }
 
 static void table_add(_ZIZwritetable* table, ZIZvertex* v) {
@@ -177,373 +145,6 @@ void _ZIZwrite_refresh(ZIZobject* object) {
 /* Reading                                                                  */
 /* ======================================================================== */
 
-/* A decimal (or other base) integer token; reported on failure. */
-static u8 _ZIZnff_readint(_ZIZtoken_reader* r, s32* value, const char* label, int base) {
-    char* token = _ZIZtoken_next(r);
-    if (!token) {
-        _ZIZtoken_error(r, 0, nullptr);
-        ZIZreport_warning("%s missing.\n", label);
-        return 0;
-    }
-    char* end = token;
-    errno = 0;
-    long n = std::strtol(token, &end, base);
-    if (*end || end == token || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) {
-        _ZIZtoken_error(r, (int)(end - token), nullptr);
-        ZIZreport_warning("%s invalid.\n", label);
-        return 0;
-    }
-    *value = (s32)n;
-    return 1;
-}
-
-/* A vertex colour: 8 characters are 0xRRGGBB, any other length 0xRGB from
- * the low 12 bits. */
-static u8 _ZIZnff_readvertexcolor(_ZIZtoken_reader* r, ZIZvertex* vertex, const char* label) {
-    char* token = _ZIZtoken_next(r);
-    if (!token) {
-        _ZIZtoken_error(r, 0, nullptr);
-        ZIZreport_warning("%s missing.\n", label);
-        return 0;
-    }
-    char* end = token;
-    unsigned long word = std::strtoul(token, &end, 16);
-    if (*end || end == token) {
-        _ZIZtoken_error(r, (int)(end - token), nullptr);
-        ZIZreport_warning("%s invalid.\n", label);
-        return 0;
-    }
-    unsigned rgb = std::strlen(token) == 8 ? (unsigned)(word & 0xFFFFFFu) : ZIZcolor_from12((int)(word & 0xFFFu));
-    vertex->red = (u8)(rgb >> 16);
-    vertex->green = (u8)(rgb >> 8);
-    vertex->blue = (u8)rgb;
-    vertex->flags |= ZIZ_VTX_COLOUR;
-    return 1;
-}
-
-static u8 _ZIZnff_readheader(_ZIZtoken_reader* r, ZIZpose* view, float* version, u8* distinct) {
-    for (;;) {
-        char* token = _ZIZtoken_next_any(r);
-        if (!token) return 0;
-        if (!std::strcmp(token, "version")) {
-            if (!_ZIZtoken_read_float(r, version, "Version")) return 0;
-        } else if (!std::strcmp(token, "viewpos")) {
-            if (!_ZIZtoken_read_float3(r, view->position, "Vertex coordinate")) return 0;
-        } else if (!std::strcmp(token, "viewdir")) {
-            float d[3];
-            if (!_ZIZtoken_read_float3(r, d, "Viewdirection coordinate")) return 0;
-            float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            if (len > 0.0f && std::isfinite(len)) {
-                for (float& c : d)
-                    c /= len;
-                ZIZdirection_toquat(d, view->orientation);
-            }
-        } else if (!std::strcmp(token, "distinct")) {
-            *distinct = 1;
-        } else {
-            _ZIZtoken_unget(r);
-            return 1;
-        }
-    }
-}
-
-static ZIZvertex* _ZIZnff_readvertex(_ZIZtoken_reader* r, ZIZobject* object, float scale, float version,
-                                     NffObjectState* st) {
-    float p[3];
-    if (!_ZIZtoken_read_float3(r, p, "Vertex coordinate")) return nullptr;
-    for (float& c : p)
-        c *= scale;
-    ZIZvertex* vertex = ZIZvertex_new(p);
-    s32 index = (s32)st->vertices.size();
-    bool ok = true;
-    while (char* token = _ZIZtoken_next(r)) {
-        if (!std::strcmp(token, "N")) {
-            vertex->flags |= ZIZ_VTX_SMOOTH;
-        } else if (!std::strcmp(token, "uv")) {
-            float uv[2];
-            if (_ZIZtoken_read_float2(r, uv, "Vertex uv")) {
-                if (st->uv.empty()) st->uv.assign((std::size_t)st->vertexcount * 2, 0.0f);
-                st->uv[(std::size_t)index * 2] = uv[0];
-                st->uv[(std::size_t)index * 2 + 1] = uv[1];
-                vertex->flags |= ZIZ_VTX_MARK;
-            }
-        } else if (!std::strcmp(token, "rgb")) {
-            if (!_ZIZnff_readvertexcolor(r, vertex, "Vertex color")) {
-                ok = false;
-                break;
-            }
-        } else if (version < 2.0f) {
-            _ZIZtoken_unget(r);
-            float n[3];
-            if (_ZIZtoken_read_float3(r, n, "Vertex normal")) (void)ZIZvertex_setnormal(vertex, n);
-        } else if (!std::strcmp(token, "norm")) {
-            float n[3];
-            if (_ZIZtoken_read_float3(r, n, "Vertex normal")) (void)ZIZvertex_setnormal(vertex, n);
-        }
-        // Newer files may carry words this reader does not know: passed over.
-    }
-    if (!ok) {
-        (void)ZIZvertex_delete(vertex);
-        return nullptr;
-    }
-    _ZIZobject_appendvertex(object, vertex);
-    st->vertices.push_back(vertex);
-    return vertex;
-}
-
-/* Splits a name=value token in two parts; false for any other shape. */
-static bool split_assignment(char* token, char** name, char** value) {
-    char* eq = std::strchr(token, '=');
-    if (!eq || eq == token || !eq[1] || std::strchr(eq + 1, '=')) return false;
-    *eq = '\0';
-    *name = token;
-    *value = eq + 1;
-    return true;
-}
-
-/* 1 when read (kept or ignored), 0 on a fatal error. */
-/* A texture option's value: the next token's leading decimal number, taken
- * unchecked as the format has it (a token that is no number, "both" or
- * "nan" alike, gives 0; none at all gives 0); only a number past the float
- * range is refused, with the error report, so no option is ever infinite. */
-static bool option_value(_ZIZtoken_reader* r, float* value, const char* label) {
-    *value = 0.0f;
-    char* v = _ZIZtoken_next(r);
-    if (!v) return true;
-    std::size_t used = 0;
-    if (_ZIZtoken_decimal(v, std::strlen(v), value, &used) || used == 0) return true;
-    if (_ZIZtoken_decimal(v, used, value, nullptr)) return true;
-    _ZIZtoken_error(r, 0, nullptr);
-    ZIZreport_warning("%s invalid.  Remember not to use punctuation.\n", label);
-    return false;
-}
-
-static u8 _ZIZnff_readpolygon(_ZIZtoken_reader* r, ZIZobject* object, NffObjectState* st) {
-    s32 n;
-    if (!_ZIZnff_readint(r, &n, "Number of vertices", 10)) return 0;
-    if (n < 1) {
-        _ZIZtoken_error(r, 0, "This polygon does not have any vertices.\n");
-        return 0;
-    }
-    if (n < 3 || n > ZIZ_POLY_MAXVERTICES) {
-        _ZIZtoken_error(r, 0,
-                        n < 3 ? "A polygon cannot have fewer than 3 vertices.\n"
-                              : "A polygon cannot have more than 256 vertices.\n");
-        st->ignored++;
-        while (_ZIZtoken_next(r)) {
-        }
-        return 1;
-    }
-    ZIZpoly* poly = ZIZpoly_begin(object);
-    ZIZvertex* corners[ZIZ_POLY_MAXVERTICES];
-    s32 indices[ZIZ_POLY_MAXVERTICES];
-    for (s32 i = 0; i < n; i++) {
-        s32 k;
-        if (!_ZIZnff_readint(r, &k, "Vertex index", 10)) {
-            ZIZpoly_discard(poly);
-            return 0;
-        }
-        if (k < 0 || k >= (s32)st->vertices.size()) {
-            _ZIZtoken_error(r, 0, "Vertex index out of range.\n");
-            ZIZpoly_discard(poly);
-            return 0;
-        }
-        corners[i] = st->vertices[(std::size_t)k];
-        indices[i] = k;
-        corners[i]->flags |= ZIZ_VTX_USED;
-        (void)ZIZpoly_addvertexptr(poly, corners[i]);
-    }
-    u8 rgb[3];
-    if (!_ZIZtoken_read_color(r, &rgb[0], &rgb[1], &rgb[2], "Polygon color")) {
-        ZIZpoly_discard(poly);
-        return 0;
-    }
-    poly->red = rgb[0];
-    poly->green = rgb[1];
-    poly->blue = rgb[2];
-
-    float rot = 0.0f, scale = 1.0f, shift[2] = {0.0f, 0.0f};
-    bool mirror = false;
-    std::string texture, portal;
-    char letter = 0;
-    bool fail = false;
-    while (char* token = _ZIZtoken_next(r)) {
-        if (!std::strcmp(token, "both")) {
-            poly->flags |= ZIZ_POLY_TWOSIDED;
-        } else if (!std::strcmp(token, "rot")) {
-            if (!option_value(r, &rot, "Texture rotation")) {
-                fail = true;
-                break;
-            }
-        } else if (!std::strcmp(token, "scale")) {
-            if (!option_value(r, &scale, "Texture scale")) {
-                fail = true;
-                break;
-            }
-        } else if (!std::strcmp(token, "trans")) {
-            if (!option_value(r, &shift[0], "Texture shift") ||
-                !option_value(r, &shift[1], "Texture shift")) {
-                fail = true;
-                break;
-            }
-        } else if (!std::strcmp(token, "mirror")) {
-            mirror = true;
-        } else if (token[0] == '_') {
-            letter = token[1];
-            texture = std::strlen(token) > 3 ? token + 3 : "";
-        } else if (token[0] == '-') {
-            portal = token + 1;
-        } else {
-            char *name, *value;
-            if (!split_assignment(token, &name, &value)) {
-                _ZIZtoken_error(r, 0, "Polygon attribute unknown.\n");
-                fail = true;
-                break;
-            }
-            if (std::strcmp(name, "id") != 0) {
-                _ZIZtoken_error(r, 0, "Polygon assignment unknown.\n");
-                fail = true;
-                break;
-            }
-            char* end = value;
-            long id = std::strtol(value, &end, 10);
-            if (*end || end == value) {
-                _ZIZtoken_error(r, (int)(end - token), "ID number invalid.\n");
-                fail = true;
-                break;
-            }
-            poly->id = (s16)id;
-        }
-    }
-    if (fail) {
-        ZIZpoly_discard(poly);
-        return 0;
-    }
-    if (!ZIZpoly_close(poly)) {
-        _ZIZtoken_error(r, 0, "Problem is with this polygon.\n");
-        ZIZpoly_discard(poly);
-        st->ignored++;
-        return 1;
-    }
-    st->valid++;
-    if (!portal.empty()) {
-        ZIZportal* p = ZIZportal_new(poly, portal.c_str());
-        (void)_ZIZobject_addportal(object, p);
-    }
-    if (letter) {
-        char l = (char)std::tolower((unsigned char)letter);
-        u8 shaded = l == 's' || l == 'u';
-        u8 transparent = l == 't' || l == 'u';
-        // Coordinates given with every corner win over the adjustments.
-        bool alluv = !st->uv.empty();
-        float u[ZIZ_POLY_MAXVERTICES], v[ZIZ_POLY_MAXVERTICES];
-        int c = 0;
-        for (ZIZlistnode* node = poly->ring; node && alluv && c < ZIZ_POLY_MAXVERTICES; node = node->next, c++) {
-            auto* vx = (ZIZvertex*)node->data;
-            if (!(vx->flags & ZIZ_VTX_MARK)) {
-                alluv = false;
-                break;
-            }
-            s32 k = -1;
-            for (s32 i = 0; i < n; i++)
-                if (corners[i] == vx) {
-                    k = indices[i];
-                    break;
-                }
-            if (k < 0) {
-                alluv = false;
-                break;
-            }
-            u[c] = st->uv[(std::size_t)k * 2];
-            v[c] = st->uv[(std::size_t)k * 2 + 1];
-        }
-        if (alluv) {
-            (void)ZIZpolytex_apply(poly, texture.c_str(), u, v, shaded, transparent);
-        } else if (ZIZpoly_settexture(poly, texture.c_str(), shaded, transparent)) {
-            if (mirror) ZIZpoly_mirrortexture(poly);
-            if (std::fabs(rot) >= ZIZ_TOLERANCE) ZIZpoly_rotatetexture(poly, rot);
-            if (std::fabs(scale - 1.0f) >= ZIZ_TOLERANCE) ZIZpoly_scaletexture(poly, scale);
-            if (std::fabs(shift[0]) >= ZIZ_TOLERANCE || std::fabs(shift[1]) >= ZIZ_TOLERANCE)
-                ZIZpoly_shifttexture(poly, shift);
-        }
-    }
-    return 1;
-}
-
-/* The object's shading assignments on the rest of the name's line. */
-static bool read_assignments(_ZIZtoken_reader* r, ZIZobject* object) {
-    while (char* token = _ZIZtoken_next(r)) {
-        char *name, *value;
-        if (!split_assignment(token, &name, &value)) {
-            _ZIZtoken_error(r, 0, "Object attribute unknown.\n");
-            return false;
-        }
-        if (std::strcmp(name, "shading") != 0 || std::tolower((unsigned char)value[0]) != 'o') {
-            _ZIZtoken_error(r, 0, "Object assignment unknown.\n");
-            return false;
-        }
-        char second = (char)std::tolower((unsigned char)value[1]);
-        if (second != 'n' && second != 'f') {
-            _ZIZtoken_error(r, (int)(value - token), "Object shading type unknown.\n");
-            return false;
-        }
-        ZIZobject_setshading(object, second == 'n' ? 1 : 0);
-    }
-    return true;
-}
-
-/* Reads one object; null at the end of the file (*end set) or when it
- * fails (the object freed). */
-static ZIZobject* _ZIZnff_readobject(_ZIZtoken_reader* r, float scale, float version, bool* end) {
-    char* name = _ZIZtoken_next_any(r);
-    if (!name) {
-        *end = true;
-        return nullptr;
-    }
-    ZIZobject* object = _ZIZobject_alloc();
-    ZIZobject_setname(object, name);
-    NffObjectState st{};
-    bool ok = read_assignments(r, object);
-    s32 count = 0;
-    if (ok) {
-        (void)_ZIZtoken_next_line(r);
-        ok = _ZIZnff_readint(r, &count, "Number of vertices", 10);
-    }
-    if (ok && (count < 0 || count > _ZIZfile_remaining(r->stream) / NFF_MIN_VERTEX_BYTES + 1)) {
-        _ZIZtoken_error(r, 0, "Number of vertices is more than the file holds.\n");
-        ok = false;
-    }
-    if (ok) {
-        st.vertexcount = count;
-        st.vertices.reserve((std::size_t)count);
-        for (s32 i = 0; i < count && ok; i++) {
-            ok = _ZIZtoken_next_line(r) && _ZIZnff_readvertex(r, object, scale, version, &st);
-            if (!ok && !_ZIZtoken_index(r)) ZIZreport_warning("Vertex coordinate missing.\n");
-        }
-    }
-    s32 polys = 0;
-    if (ok) {
-        (void)_ZIZtoken_next_line(r);
-        ok = _ZIZnff_readint(r, &polys, "Number of polygons", 10);
-    }
-    for (s32 i = 0; i < polys && ok; i++) {
-        ok = _ZIZtoken_next_line(r) && _ZIZnff_readpolygon(r, object, &st);
-        if (!ok && !_ZIZtoken_index(r)) ZIZreport_warning("Number of vertices missing.\n");
-    }
-    if (ok && st.ignored) ZIZreport_warning("%d polygons were ignored.\n", st.ignored);
-    if (ok && st.valid == 0) {
-        ZIZreport_warning("No valid polygons in object.\n");
-        ok = false;
-    }
-    for (ZIZvertex* v = object->vertices; v; v = v->next)
-        v->flags &= (u8)~ZIZ_VTX_MARK;
-    if (!ok) {
-        _ZIZobject_free(object);
-        return nullptr;
-    }
-    return object;
-}
-
 ZIZlistnode* ZIZnff_readobjects(std::FILE* stream, const char* file, ZIZpose* view, float scale, u8 merge,
                                 u8 principal, u8 reserved) {
     (void)reserved;
@@ -551,43 +152,17 @@ ZIZlistnode* ZIZnff_readobjects(std::FILE* stream, const char* file, ZIZpose* vi
     if (!file) file = "";
     ZIZpose ignore;
     if (!view) view = &ignore;
-    *view = ZIZpose{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
-    _ZIZtoken_reader* r = _ZIZtoken_open(file, stream, "//");
-    if (!r) return nullptr;
-    char* magic = _ZIZtoken_next_any(r);
-    if (!magic) {
-        ZIZreport_warning("File %s has no data\n", file);
-        _ZIZtoken_close(r);
-        return nullptr;
-    }
-    if (std::strcmp(magic, "nff") != 0 && std::strcmp(magic, "s8") != 0) {
-        ZIZreport_warning("File %s. '%s' is not the magic string ('%s')\n", file, magic, "nff");
-        _ZIZtoken_close(r);
-        return nullptr;
-    }
-    float version = NFF_DEFAULT_VERSION;
-    u8 distinct = 0;
-    if (!_ZIZnff_readheader(r, view, &version, &distinct)) {
-        _ZIZtoken_close(r);
-        return nullptr;
-    }
-    ZIZlistnode* list = nullptr;
-    ZIZlistnode* tail = nullptr;
-    for (;;) {
-        bool end = false;
-        ZIZobject* object = _ZIZnff_readobject(r, scale, version, &end);
-        if (!object) break;
-        ZIZlistnode* node = _ZIZlist_newnode(nullptr, object);
-        if (tail) tail->next = node;
-        else list = node;
-        tail = node;
-    }
-    _ZIZtoken_close(r);
+    _ZIZmeshrecord rec;
+    const bool read = _ZIZnffread_parse(stream, file, scale, &rec);
+    std::memcpy(view->position, rec.viewposition, sizeof view->position);
+    std::memcpy(view->orientation, rec.vieworientation, sizeof view->orientation);
+    if (!read) return nullptr;
+    ZIZlistnode* list = _ZIZmodel_adopt(&rec, false);
     if (!list) {
         ZIZreport_warning("File '%s' has no readable objects\n", file);
         return nullptr;
     }
-    return _ZIZmodel_finishlist(list, merge && !distinct, principal);
+    return _ZIZmodel_finishlist(list, merge && !rec.distinct, principal);
 }
 
 /* ======================================================================== */

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/nffread.h" // _ZIZfile_remaining
 #include "ziz.h"
 
 /* The NFF text reader and writers are public: ziz/model.h. */
@@ -45,9 +46,5 @@ void _ZIZwrite_indexvertices(_ZIZwritetable* table, ZIZobject* owner, ZIZpoly* p
  * again from its vertex list and its geometry and noted poses set to its
  * pose, since the gathering may have added vertices. */
 void _ZIZwrite_refresh(ZIZobject* object);
-
-/* Bytes left in the stream from its position (a large value when that
- * cannot be told). */
-long _ZIZfile_remaining(std::FILE* stream);
 
 #endif

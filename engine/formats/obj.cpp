@@ -1,18 +1,22 @@
-/* formats/obj.cpp: Wavefront OBJ files, read through the line tokenizer in
- * two passes (a count of the "v", "vt" and "vn" lines sizes the tables,
- * then the statements are read), with the material (MTL) and map libraries
- * they name.
+/* formats/obj.cpp: Wavefront OBJ files, with the material (MTL) and map
+ * libraries they name, parsed into a mesh record of one block; the adopt
+ * step makes the one object of it through the object builder.
  *
- * Every face of the file becomes a polygon of one object made through the
- * object builder. Universe option 3 (old Wavefront) keeps y and z as
- * written, takes texture v as written and uses "usemap" names as texture
- * names; otherwise y and z are negated, v becomes 1 - v and "usemap" names
- * are looked up in the map libraries.
+ * The file is read whole into memory and its plain lines (vertices,
+ * texture vertices, normals, faces, the statements naming materials and
+ * maps, and the ones passed over) are scanned there directly; from the
+ * first line that is anything else (a continued line, a line too long for
+ * the line tokenizer, a word or number the scan does not take) the rest of
+ * the file goes through the line tokenizer, which reads it as it reads
+ * every text file and makes its reports, with their line numbers.
+ *
+ * Every face of the file becomes a polygon. Universe option 3 (old
+ * Wavefront) keeps y and z as written, takes texture v as written and uses
+ * "usemap" names as texture names; otherwise y and z are negated, v
+ * becomes 1 - v and "usemap" names are looked up in the map libraries.
  *
  * A statement the reader cannot take (an unknown keyword, a bad number, a
- * corner naming no vertex) fails the read: the object under construction
- * is freed, which ends the open build, so later loads and primitives can
- * begin their own.
+ * corner naming no vertex) fails the read: no object is made.
  *
  * Names read from the files ('\' is '/'; a name not found as written is
  * looked up ignoring case): a library is opened as named and, failing
@@ -25,18 +29,18 @@
 #include "formats/obj.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/builder.h"
-#include "core/object.h"
-#include "core/poly.h"
 #include "core/universe.h"
-#include "core/vertex.h"
+#include "formats/meshrecord.h"
 #include "formats/modelfile.h"
-#include "ziz/tokenizer.h"
+#include "formats/nffread.h" // _ZIZfile_remaining
+#include "core/tokenizer.h"
 
 /* Texture pairs one face gathers; a face with more corners is textured by
  * projection. */
@@ -61,12 +65,13 @@ static struct {
 
 /* What one read keeps while the statements are parsed. */
 struct ObjRead {
-    std::vector<ZIZvertex*> vertices;
+    _ZIZmeshrecord* rec;
     std::vector<float> texverts; /* u, v */
     std::vector<float> normals;  /* x, y, z */
-    s32 ignored = 0;
+    float scale = 1.0f;
     u32 colour = 0xFFFFFF;
     std::string texture; /* empty: none */
+    s32 textureentry = -1; /* the record's entry for texture; -1 until a face uses it */
     bool old = false;    /* option 3 */
 };
 
@@ -95,14 +100,6 @@ void _ZIZobj_skipline(_ZIZtoken_reader* reader) {
     if (!reader) return;
     while (_ZIZtoken_next(reader)) {
     }
-}
-
-ZIZvertex* _ZIZobject_nthvertex(ZIZobject* object, s32 n) {
-    if (!object || n < 0) return nullptr;
-    ZIZvertex* v = object->vertices;
-    for (; v && n > 0; n--)
-        v = v->next;
-    return v;
 }
 
 /* ======================================================================== */
@@ -257,23 +254,6 @@ void _ZIZobj_readmapfile(const char* file) {
 /* The OBJ file                                                             */
 /* ======================================================================== */
 
-u8 _ZIZobj_count(std::FILE* stream, const char* file, int* v, int* vt, int* vn) {
-    *v = *vt = *vn = 0;
-    _ZIZtoken_reader* r = _ZIZtoken_open(file, stream, "#");
-    if (!r) return 0;
-    do {
-        if (_ZIZtoken_count(r) == 0) continue;
-        const char* t = r->tokens[0];
-        if (t[0] != 'v') continue;
-        if (!t[1]) (*v)++;
-        else if (t[1] == 't' && !t[2]) (*vt)++;
-        else if (t[1] == 'n' && !t[2]) (*vn)++;
-    } while (_ZIZtoken_next_line(r));
-    _ZIZtoken_close(r);
-    std::rewind(stream);
-    return 1;
-}
-
 /* A decimal integer at *p, moving p past it; an optional '-'. */
 static int read_index(const char** p) {
     bool negative = **p == '-';
@@ -294,7 +274,7 @@ u8 _ZIZobj_parsevertexref(const char* token, int* v, int* t, int* n) {
     if (!token || !(std::isdigit((unsigned char)token[0]) || token[0] == '-')) return 0;
     const char* p = token;
     *v = read_index(&p);
-    const char* slash = std::strchr(token, '/');
+    const char* slash = std::strchr(p, '/');
     if (!slash) return 1;
     p = slash + 1;
     if (std::isdigit((unsigned char)*p) || *p == '-') {
@@ -323,169 +303,489 @@ static long position(int k, std::size_t count) {
     return -1;
 }
 
-/* Applies the current texture to a closed face; a name whose image cannot
- * be had is tried once more without its extension, and keeps the cut. */
-static void texture_face(ObjRead* st, ZIZpoly* poly, const float* u, const float* v, bool pairs) {
-    for (int attempt = 0; attempt < 2; attempt++) {
-        bool ok = pairs ? ZIZpolytex_apply(poly, st->texture.c_str(), u, v, 1, 0)
-                        : ZIZpoly_settexture(poly, st->texture.c_str(), 1, 0);
-        if (ok) return;
-        std::size_t dot = st->texture.rfind('.');
-        if (attempt > 0 || dot == std::string::npos) return;
-        st->texture.resize(dot);
-    }
+/* A new texture name for the faces after (empty: none). */
+static void set_texture(ObjRead* st, std::string name) {
+    st->texture = std::move(name);
+    st->textureentry = -1;
 }
 
-/* One "f" statement; false after a report when it fails the read. */
-static bool read_face(_ZIZtoken_reader* r, ZIZobject* object, ObjRead* st) {
-    ZIZpoly* poly = ZIZpoly_begin(object);
-    float u[OBJ_FACE_PAIRS], v[OBJ_FACE_PAIRS];
-    int corners = 0, pairs = 0;
-    while (char* token = _ZIZtoken_next(r)) {
-        int vi, ti, ni;
-        long k = -1;
-        if (_ZIZobj_parsevertexref(token, &vi, &ti, &ni)) k = position(vi, st->vertices.size());
-        if (k < 0) {
-            _ZIZtoken_error(r, 0, "Invalid Vertex.\n");
-            ZIZpoly_discard(poly);
-            return false;
-        }
-        ZIZvertex* vertex = st->vertices[(std::size_t)k];
-        (void)ZIZpoly_addvertexptr(poly, vertex);
-        corners++;
-        if (ni) {
-            long m = position(ni, st->normals.size() / 3);
-            if (m >= 0) (void)ZIZvertex_setnormal(vertex, &st->normals[(std::size_t)m * 3]);
-        }
-        if (ti) {
-            long m = position(ti, st->texverts.size() / 2);
-            if (m >= 0 && pairs < OBJ_FACE_PAIRS) {
-                u[pairs] = st->texverts[(std::size_t)m * 2];
-                float tv = st->texverts[(std::size_t)m * 2 + 1];
-                v[pairs] = st->old ? tv : 1.0f - tv;
-                pairs++;
-            }
+/* Starts a face; its corners follow through face_corner. */
+static _ZIZmeshpoly face_begin(ObjRead* st) {
+    _ZIZmeshpoly poly;
+    poly.first = (u32)st->rec->refs.size();
+    return poly;
+}
+
+/* One corner of a face; false when it names no vertex. */
+static bool face_corner(ObjRead* st, _ZIZmeshpoly* poly, const char* token, float* u, float* v, int* pairs) {
+    _ZIZmeshrecord* rec = st->rec;
+    int vi, ti = 0, ni = 0;
+    long k = -1;
+    // A bare vertex number is the common corner: read here; others whole.
+    const char* p = token;
+    if (*p >= '0' && *p <= '9') {
+        vi = read_index(&p);
+        if (*p == '\0') k = position(vi, rec->cornerflags.size());
+    }
+    if (*p != '\0' && _ZIZobj_parsevertexref(token, &vi, &ti, &ni)) k = position(vi, rec->cornerflags.size());
+    if (k < 0) return false;
+    rec->refs.push_back((u32)k);
+    poly->count++;
+    if (ni) {
+        long m = position(ni, st->normals.size() / 3);
+        if (m >= 0) rec->setnormal((u32)k, &st->normals[(std::size_t)m * 3]);
+    }
+    if (ti) {
+        long m = position(ti, st->texverts.size() / 2);
+        if (m >= 0 && *pairs < OBJ_FACE_PAIRS) {
+            u[*pairs] = st->texverts[(std::size_t)m * 2];
+            float tv = st->texverts[(std::size_t)m * 2 + 1];
+            v[*pairs] = st->old ? tv : 1.0f - tv;
+            (*pairs)++;
         }
     }
-    if (!ZIZpoly_close(poly)) {
-        ZIZpoly_discard(poly);
-        st->ignored++;
-        return true;
-    }
-    if (!st->texture.empty())
-        texture_face(st, poly, u, v, pairs == corners && poly->vertexcount == corners);
-    ZIZpoly_setcolor(poly, st->colour);
     return true;
 }
 
-/* The three numbers of a "v" or "vn" statement, y and z negated unless
- * option 3 is on. */
-static bool read_point(_ZIZtoken_reader* r, ObjRead* st, float p[3], const char* label) {
-    if (!_ZIZtoken_read_float3(r, p, label)) return false;
+/* Ends a face: its colour, texture and pairs. */
+static void face_end(ObjRead* st, _ZIZmeshpoly* poly, const float* u, const float* v, int pairs) {
+    _ZIZmeshrecord* rec = st->rec;
+    poly->red = (u8)(st->colour >> 16);
+    poly->green = (u8)(st->colour >> 8);
+    poly->blue = (u8)st->colour;
+    poly->flags |= ZIZ_MESHP_SETCOLOUR;
+    if (!st->texture.empty()) {
+        if (st->textureentry < 0) {
+            _ZIZmeshtexture t;
+            t.image = st->texture;
+            t.shaded = 1;
+            t.retrycut = 1;
+            rec->textures.push_back(std::move(t));
+            st->textureentry = (s32)rec->textures.size() - 1;
+        }
+        poly->texture = st->textureentry;
+        if ((u32)pairs == poly->count) {
+            poly->flags |= ZIZ_MESHP_UV;
+            for (int i = 0; i < pairs; i++)
+                rec->setuv(poly->first + (u32)i, u[i], v[i]);
+        }
+    }
+    rec->polys.push_back(*poly);
+}
+
+/* A vertex at p (y and z already turned as the option says). */
+static void add_vertex(ObjRead* st, float p[3]) {
+    if (st->scale != 1.0f)
+        for (int i = 0; i < 3; i++)
+            p[i] *= st->scale;
+    (void)st->rec->addcorner(p);
+}
+
+/* y and z negated unless option 3 is on. */
+static void turn(const ObjRead* st, float p[3]) {
     if (!st->old) {
         p[1] = -p[1];
         p[2] = -p[2];
     }
+}
+
+/* The statements passed over whole. */
+static const char* const OBJ_SKIPPED[] = {
+    "g",    "p",     "l",     "curv",     "curv2",    "surf", "cstype",     "deg",       "bmat",
+    "step", "parm",  "trim",  "hole",     "scrv",     "sp",   "end",        "con",       "s",
+    "mg",   "ctech", "stech", "bevel",    "c_interp", "d_interp", "lod",   "shadow_obj", "trace_obj",
+    "bsp",  "bzp",   "cdc",   "cdp",      "res",      nullptr};
+
+/* The statements that name a material or map, or a library of them, by
+ * the one word after them; false for any other keyword. */
+static bool name_statement(ObjRead* st, const char* k, const char* t) {
+    if (!std::strcmp(k, "usemtl")) {
+        std::string name = t && std::strcmp(t, "off") != 0 ? lower(t) : "";
+        s32 colour;
+        const char* texture;
+        if (_ZIZobj_findmaterial(name.c_str(), &colour, &texture)) {
+            st->colour = (u32)colour;
+            set_texture(st, texture);
+            ZIZreport_debug("  pcolor 0x%6x\n", (unsigned)colour);
+        }
+    } else if (!std::strcmp(k, "usemap")) {
+        std::string name = t && std::strcmp(t, "off") != 0 ? t : "";
+        const char* texture;
+        if (st->old) set_texture(st, slashes(name.c_str()));
+        else if (_ZIZobj_findmap(name.c_str(), &texture)) set_texture(st, texture);
+    } else if (!std::strcmp(k, "maplib")) {
+        if (t) _ZIZobj_readmapfile(t);
+    } else if (!std::strcmp(k, "mtllib")) {
+        if (t) _ZIZobj_readmtlfile(t);
+    } else {
+        return false;
+    }
     return true;
 }
 
-static ZIZobject* _ZIZobj_parse(_ZIZtoken_reader* r, ObjRead* st, float scale, u8 principal, u8 reserved) {
-    OBJ.materials.clear();
-    OBJ.maps.clear();
-    const ZIZuniverse* universe = _ZIZuniverse_get();
-    st->old = universe && universe->oldwfront;
-    ZIZobject* object = ZIZobject_begin();
-    if (!object) return nullptr;
-    static const char* const skipped[] = {
-        "g",    "p",     "l",     "curv",     "curv2",    "surf", "cstype",     "deg",       "bmat",
-        "step", "parm",  "trim",  "hole",     "scrv",     "sp",   "end",        "con",       "s",
-        "mg",   "ctech", "stech", "bevel",    "c_interp", "d_interp", "lod",   "shadow_obj", "trace_obj",
-        "bsp",  "bzp",   "cdc",   "cdp",      "res",      nullptr};
-    bool ok = true;
-    while (ok) {
+/* One "f" statement through the tokenizer; false after a report when it
+ * fails the read. */
+static bool read_face(_ZIZtoken_reader* r, ObjRead* st) {
+    _ZIZmeshpoly poly = face_begin(st);
+    float u[OBJ_FACE_PAIRS], v[OBJ_FACE_PAIRS];
+    int pairs = 0;
+    while (char* token = _ZIZtoken_next(r)) {
+        if (!face_corner(st, &poly, token, u, v, &pairs)) {
+            _ZIZtoken_error(r, 0, "Invalid Vertex.\n");
+            st->rec->refs.resize(poly.first);
+            return false;
+        }
+    }
+    face_end(st, &poly, u, v, pairs);
+    return true;
+}
+
+/* The three numbers of a "v" or "vn" statement, turned. */
+static bool read_point(_ZIZtoken_reader* r, ObjRead* st, float p[3], const char* label) {
+    if (!_ZIZtoken_read_float3(r, p, label)) return false;
+    turn(st, p);
+    return true;
+}
+
+/* The statements from the tokenizer's reader to the end of the file;
+ * false after a report when one fails the read. */
+static bool parse_tokens(_ZIZtoken_reader* r, ObjRead* st) {
+    for (;;) {
         char* k = _ZIZtoken_next_any(r);
-        if (!k) break;
+        if (!k) return true;
         if (!std::strcmp(k, "v")) {
             float p[3];
-            ok = read_point(r, st, p, "Vertex Coordinate");
-            if (!ok) break;
-            if (scale != 1.0f)
-                for (float& c : p)
-                    c *= scale;
-            ZIZvertex* vertex = ZIZvertex_new(p);
-            (void)ZIZobject_addvertex(object, vertex);
-            st->vertices.push_back(vertex);
+            if (!read_point(r, st, p, "Vertex Coordinate")) return false;
+            add_vertex(st, p);
         } else if (!std::strcmp(k, "vt")) {
             float uv[2];
-            ok = _ZIZtoken_read_float(r, &uv[0], "Texture vertex u Coordinate") &&
-                 _ZIZtoken_read_float(r, &uv[1], "Texture vertex v Coordinate");
-            if (!ok) break;
+            if (!_ZIZtoken_read_float(r, &uv[0], "Texture vertex u Coordinate") ||
+                !_ZIZtoken_read_float(r, &uv[1], "Texture vertex v Coordinate"))
+                return false;
             st->texverts.push_back(uv[0]);
             st->texverts.push_back(uv[1]);
             _ZIZobj_skipline(r);
         } else if (!std::strcmp(k, "vn")) {
             float p[3];
-            ok = read_point(r, st, p, "Vertex Normal Coordinate");
-            if (!ok) break;
+            if (!read_point(r, st, p, "Vertex Normal Coordinate")) return false;
             st->normals.insert(st->normals.end(), p, p + 3);
         } else if (!std::strcmp(k, "f") || !std::strcmp(k, "fo")) {
-            ok = read_face(r, object, st);
+            if (!read_face(r, st)) return false;
         } else if (!std::strcmp(k, "o")) {
             (void)_ZIZtoken_next(r);
-        } else if (!std::strcmp(k, "usemtl")) {
-            char* t = _ZIZtoken_next(r);
-            std::string name = t && std::strcmp(t, "off") != 0 ? lower(t) : "";
-            s32 colour;
-            const char* texture;
-            if (_ZIZobj_findmaterial(name.c_str(), &colour, &texture)) {
-                st->colour = (u32)colour;
-                st->texture = texture;
-                ZIZreport_debug("  pcolor 0x%6x\n", (unsigned)colour);
-            }
-        } else if (!std::strcmp(k, "usemap")) {
-            char* t = _ZIZtoken_next(r);
-            std::string name = t && std::strcmp(t, "off") != 0 ? t : "";
-            const char* texture;
-            if (st->old) st->texture = slashes(name.c_str());
-            else if (_ZIZobj_findmap(name.c_str(), &texture)) st->texture = texture;
-        } else if (!std::strcmp(k, "maplib")) {
-            if (char* t = _ZIZtoken_next(r)) _ZIZobj_readmapfile(t);
-        } else if (!std::strcmp(k, "mtllib")) {
-            if (char* t = _ZIZtoken_next(r)) _ZIZobj_readmtlfile(t);
-        } else if (is_keyword(k, skipped)) {
+        } else if (is_keyword(k, OBJ_SKIPPED)) {
             _ZIZobj_skipline(r);
+        } else if (!std::strcmp(k, "usemtl") || !std::strcmp(k, "usemap") || !std::strcmp(k, "maplib") ||
+                   !std::strcmp(k, "mtllib")) {
+            char* t = _ZIZtoken_next(r);
+            (void)name_statement(st, k, t);
         } else {
             _ZIZtoken_error(r, 0, "Unrecognized keyword.\n");
-            ok = false;
+            return false;
         }
     }
-    if (!ok) {
-        // Freeing the object ends its build.
-        _ZIZobject_free(object);
-        return nullptr;
+}
+
+/* ---- The direct scan --------------------------------------------------------- */
+
+static bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/* The words of one plain line, cut in place (each ends in a NUL). */
+struct ObjLine {
+    char* words[ZIZ_TOKEN_MAX];
+    std::size_t lengths[ZIZ_TOKEN_MAX];
+    int count;
+};
+
+/* Splits line [begin, end) (its line feed excluded) as the tokenizer
+ * would; false when the tokenizer could split it otherwise or report on it
+ * (too long, a NUL, a continuation, more words than it keeps). */
+static bool split_line(char* begin, char* end, ObjLine* line) {
+    if (end - begin >= ZIZ_TOKEN_LINE - 1) return false;
+    line->count = 0;
+    char* p = begin;
+    while (p < end) {
+        while (p < end && is_separator(*p))
+            p++;
+        if (p == end) break;
+        if (*p == '#') break; // the comment marker ends the line's words
+        if (line->count == ZIZ_TOKEN_MAX) return false;
+        char* word = p;
+        while (p < end && !is_separator(*p) && *p != '#' && *p != '\0')
+            p++;
+        if (p < end && *p == '\0') return false;
+        const bool comment = p < end && *p == '#';
+        line->lengths[line->count] = (std::size_t)(p - word);
+        line->words[line->count++] = word;
+        if (p < end) *p++ = '\0';
+        else *p = '\0'; // the line feed (or the buffer's own terminator)
+        if (comment) break;
     }
-    if (st->ignored) ZIZreport_warning("%d polygons were ignored.\n", st->ignored);
-    if (!ZIZobject_close(object, principal, reserved)) return nullptr;
-    return object;
+    return true;
+}
+
+/* Exact powers of ten as doubles. */
+static const double OBJ_POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/* Word i of the line when it is a whole decimal number a float holds, as
+ * the tokenizer reads it. The common form (digits, a point, digits; at
+ * most 15 digits, no exponent) is worked out here: its digits and its
+ * power of ten are exact doubles, so their quotient is the double nearest
+ * the number, the one the tokenizer's conversion gives, and then the same
+ * float. Every other form goes to the tokenizer's reading. */
+static bool number(const ObjLine* line, int i, float* value) {
+    const char* p = line->words[i];
+    const char* end = p + line->lengths[i];
+    const bool negative = *p == '-';
+    const char* q = negative ? p + 1 : p;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    while (q < end && *q >= '0' && *q <= '9') {
+        mantissa = mantissa * 10 + (std::uint64_t)(*q++ - '0');
+        digits++;
+    }
+    const int whole = digits;
+    if (q < end && *q == '.') {
+        q++;
+        while (q < end && *q >= '0' && *q <= '9') {
+            mantissa = mantissa * 10 + (std::uint64_t)(*q++ - '0');
+            digits++;
+            fraction++;
+        }
+    }
+    if (q == end && whole > 0 && digits <= 15 && (fraction > 0 || end[-1] != '.')) {
+        double d = (double)mantissa / OBJ_POW10[fraction];
+        *value = (float)(negative ? -d : d);
+        return true;
+    }
+    return _ZIZtoken_decimal(p, line->lengths[i], value, nullptr) != 0;
+}
+
+/* One plain line's statement; false when the line is not plain (nothing of
+ * it then taken: the tokenizer reads it from its start). */
+static bool scan_statement(ObjRead* st, ObjLine* line) {
+    if (line->count == 0) return true;
+    char** w = line->words;
+    const char* k = w[0];
+    if (k[0] == 'v' && k[1] == '\0') {
+        float p[3];
+        if (line->count != 4 || !number(line, 1, &p[0]) || !number(line, 2, &p[1]) || !number(line, 3, &p[2]))
+            return false;
+        turn(st, p);
+        add_vertex(st, p);
+    } else if (k[0] == 'f' && (k[1] == '\0' || (k[1] == 'o' && k[2] == '\0'))) {
+        _ZIZmeshpoly poly = face_begin(st);
+        float u[OBJ_FACE_PAIRS], v[OBJ_FACE_PAIRS];
+        int pairs = 0;
+        for (int i = 1; i < line->count; i++)
+            if (!face_corner(st, &poly, w[i], u, v, &pairs)) {
+                st->rec->refs.resize(poly.first);
+                return false;
+            }
+        face_end(st, &poly, u, v, pairs);
+    } else if (k[0] == 'v' && k[1] == 't' && k[2] == '\0') {
+        float uv[2];
+        if (line->count < 3 || !number(line, 1, &uv[0]) || !number(line, 2, &uv[1])) return false;
+        st->texverts.push_back(uv[0]);
+        st->texverts.push_back(uv[1]);
+    } else if (k[0] == 'v' && k[1] == 'n' && k[2] == '\0') {
+        float p[3];
+        if (line->count != 4 || !number(line, 1, &p[0]) || !number(line, 2, &p[1]) || !number(line, 3, &p[2]))
+            return false;
+        turn(st, p);
+        st->normals.insert(st->normals.end(), p, p + 3);
+    } else if (is_keyword(k, OBJ_SKIPPED)) {
+        // passed over whole
+    } else if (line->count <= 2 && (!std::strcmp(k, "o") || name_statement(st, k, line->count > 1 ? w[1] : nullptr))) {
+        // named
+    } else {
+        return false;
+    }
+    return true;
+}
+
+/* The plainest lines, a "v" of three numbers and an "f" of bare vertex
+ * numbers, read straight from the file's bytes [p, end) after the keyword
+ * and its blank: the same values as the general scan, without cutting the
+ * line into words. False (nothing taken) for anything else on the line. */
+static bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+/* A number of the common form ending at a blank or the line's end. */
+static bool plain_number(const char** at, const char* end, float* value) {
+    const char* q = *at;
+    const bool negative = q < end && *q == '-';
+    if (negative) q++;
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    while (q < end && *q >= '0' && *q <= '9') {
+        mantissa = mantissa * 10 + (std::uint64_t)(*q++ - '0');
+        digits++;
+    }
+    if (digits == 0) return false;
+    if (q < end && *q == '.') {
+        q++;
+        while (q < end && *q >= '0' && *q <= '9') {
+            mantissa = mantissa * 10 + (std::uint64_t)(*q++ - '0');
+            digits++;
+            fraction++;
+        }
+        if (fraction == 0) return false;
+    }
+    if (digits > 15 || (q < end && !blank(*q))) return false;
+    double d = (double)mantissa / OBJ_POW10[fraction];
+    *value = (float)(negative ? -d : d);
+    *at = q;
+    return true;
+}
+
+static bool quick_vertex(ObjRead* st, const char* p, const char* end) {
+    float v[3];
+    for (int i = 0; i < 3; i++) {
+        while (p < end && blank(*p))
+            p++;
+        if (!plain_number(&p, end, &v[i])) return false;
+    }
+    while (p < end && blank(*p))
+        p++;
+    if (p != end) return false;
+    turn(st, v);
+    add_vertex(st, v);
+    return true;
+}
+
+static bool quick_face(ObjRead* st, const char* p, const char* end) {
+    _ZIZmeshrecord* rec = st->rec;
+    _ZIZmeshpoly poly = face_begin(st);
+    const std::size_t count = rec->cornerflags.size();
+    for (;;) {
+        while (p < end && blank(*p))
+            p++;
+        if (p == end) break;
+        std::size_t k = 0;
+        int digits = 0;
+        while (p < end && *p >= '0' && *p <= '9' && digits < 10) {
+            k = k * 10 + (std::size_t)(*p++ - '0');
+            digits++;
+        }
+        if (digits == 0 || k == 0 || k > count || (p < end && !blank(*p)) ||
+            poly.count + 2 > ZIZ_TOKEN_MAX) {
+            rec->refs.resize(poly.first);
+            return false;
+        }
+        rec->refs.push_back((u32)(k - 1));
+        poly.count++;
+    }
+    face_end(st, &poly, nullptr, nullptr, 0);
+    return true;
+}
+
+/* Whether some line's first word is "v" (a file without one is no model). */
+static bool has_vertex_line(const char* begin, const char* end) {
+    const char* p = begin;
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
+            p++;
+        if (p + 1 < end && p[0] == 'v' && (is_separator(p[1]) || p[1] == '#')) return true;
+        if (p + 1 == end && p[0] == 'v') return true;
+        const char* nl = (const char*)std::memchr(p, '\n', (std::size_t)(end - p));
+        if (!nl) break;
+        p = nl + 1;
+    }
+    return false;
+}
+
+/* The rest of the stream, read whole; false when it cannot be read. */
+static bool read_all(std::FILE* stream, std::vector<char>* bytes) {
+    long left = _ZIZfile_remaining(stream);
+    std::size_t chunk = left > 0 && left < (1L << 30) ? (std::size_t)left + 1 : (std::size_t)1 << 20;
+    std::size_t used = 0;
+    for (;;) {
+        bytes->resize(used + chunk);
+        std::size_t n = std::fread(bytes->data() + used, 1, chunk, stream);
+        used += n;
+        if (n < chunk) break;
+        chunk = used;
+    }
+    bytes->resize(used);
+    return !std::ferror(stream);
+}
+
+/* Parses the OBJ text in bytes into the state's record; false after a
+ * report when a statement fails the read. */
+static bool parse_bytes(std::vector<char>* bytes, const char* file, ObjRead* st) {
+    const std::size_t size = bytes->size();
+    bytes->push_back('\0');
+    char* p = bytes->data();
+    char* end = p + size;
+    int lines = 0;
+    ObjLine line;
+    char copy[ZIZ_TOKEN_LINE];
+    while (p < end) {
+        char* nl = (char*)std::memchr(p, '\n', (std::size_t)(end - p));
+        char* stop = nl ? nl : end;
+        // The split cuts a copy, so a line that is not plain is still whole
+        // for the tokenizer, which takes the file from that line on.
+        const std::size_t length = (std::size_t)(stop - p);
+        bool plain = length < ZIZ_TOKEN_LINE - 1 && !std::memchr(p, '\\', length);
+        if (plain && length > 2 && blank(p[1]) && p[1] != '\r' &&
+            ((p[0] == 'v' && quick_vertex(st, p + 2, stop)) || (p[0] == 'f' && quick_face(st, p + 2, stop)))) {
+            lines++;
+            p = nl ? nl + 1 : end;
+            continue;
+        }
+        if (plain) {
+            std::memcpy(copy, p, length);
+            copy[length] = '\0';
+            plain = split_line(copy, copy + length, &line) && scan_statement(st, &line);
+        }
+        if (!plain) {
+            std::FILE* f = fmemopen(p, (std::size_t)(end - p), "rb");
+            if (!f) return false;
+            _ZIZtoken_reader* r = _ZIZtoken_open(file, f, "#");
+            bool ok = false;
+            if (r) {
+                r->line_count += lines;
+                ok = parse_tokens(r, st);
+                _ZIZtoken_close(r);
+            }
+            std::fclose(f);
+            return ok;
+        }
+        lines++;
+        p = nl ? nl + 1 : end;
+    }
+    return true;
 }
 
 ZIZobject* ZIZobj_readobjects(std::FILE* stream, const char* file, float scale, u8 principal, u8 reserved) {
     if (!stream) return nullptr;
     if (!file) file = "";
-    int nv, nvt, nvn;
-    if (!_ZIZobj_count(stream, file, &nv, &nvt, &nvn) || nv == 0) return nullptr;
+    std::vector<char> bytes;
+    if (!read_all(stream, &bytes) || !has_vertex_line(bytes.data(), bytes.data() + bytes.size())) return nullptr;
+    OBJ.materials.clear();
+    OBJ.maps.clear();
     std::string path = slashes(file);
     std::size_t slash = path.rfind('/');
     OBJ.dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    _ZIZmeshrecord rec;
+    rec.uvbyplace = 1;
+    rec.blocks.emplace_back();
     ObjRead st;
-    st.vertices.reserve((std::size_t)nv);
-    st.texverts.reserve((std::size_t)nvt * 2);
-    st.normals.reserve((std::size_t)nvn * 3);
-    ZIZobject* object = nullptr;
-    if (_ZIZtoken_reader* r = _ZIZtoken_open(file, stream, "#")) {
-        object = _ZIZobj_parse(r, &st, scale, principal, reserved);
-        _ZIZtoken_close(r);
-    }
+    st.rec = &rec;
+    st.scale = scale;
+    const ZIZuniverse* universe = _ZIZuniverse_get();
+    st.old = universe && universe->oldwfront;
+    bool ok = parse_bytes(&bytes, file, &st);
     OBJ.dir.clear();
-    return object;
+    std::vector<char>().swap(bytes);
+    if (!ok) return nullptr;
+    _ZIZmeshblock& block = rec.blocks[0];
+    block.cornercount = (u32)rec.cornerflags.size();
+    block.polycount = (u32)rec.polys.size();
+    return _ZIZmodel_adoptbuilt(&rec, 0, principal, reserved);
 }

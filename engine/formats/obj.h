@@ -1,5 +1,6 @@
 /* formats/obj.h: Wavefront OBJ files with their material (MTL) and map
- * libraries, read into one object through the object builder.
+ * libraries, parsed into a mesh record that the adopt step makes one
+ * object of.
  */
 #ifndef FORMATS_OBJ_H
 #define FORMATS_OBJ_H
@@ -11,14 +12,10 @@
 struct _ZIZtoken_reader;
 
 /* Reads the open stream (left open) into one finished object, not in the
- * scene; null when the file has no "v" line or cannot be parsed (the
- * object under construction is then freed and the build ended). */
+ * scene; null when the file has no "v" line or cannot be parsed (no object
+ * is then made). */
 [[nodiscard]] ZIZobject* ZIZobj_readobjects(std::FILE* stream, const char* file, float scale, u8 principal,
                                             u8 reserved);
-
-/* Counts the lines whose first token is "v", "vt" and "vn", then rewinds
- * the stream. 0 when no reader could be opened. */
-u8 _ZIZobj_count(std::FILE* stream, const char* file, int* v, int* vt, int* vn);
 
 /* A face corner "v", "v/t", "v/t/n" or "v//n": 1 with the indices written
  * (0 for an absent one), 0 when the token is no reference. */
@@ -41,8 +38,5 @@ u8 _ZIZobj_findmap(const char* name, const char** texture);
 /* Reads a "Kd" value: 1 when three numbers were read; "spectral", "xyz" or
  * nothing give (0, 0, 0) and 0. */
 u8 _ZIZobj_readspectral(_ZIZtoken_reader* reader, float rgb[3]);
-
-/* The n-th vertex (from 0) of the object's vertex list, or null. */
-ZIZvertex* _ZIZobject_nthvertex(ZIZobject* object, s32 n);
 
 #endif

@@ -7,15 +7,17 @@
  * file is read whether or not its end is named.
  *
  * Facets share no vertices: each facet makes its own, with the n-th
- * "normal" given to the n-th vertex.
+ * "normal" given to the n-th vertex. The solids are parsed into a mesh
+ * record, one block each, which the adopt step builds object by object.
  */
 #include "formats/slp.h"
 
 #include <cstring>
 
 #include "core/lists.h"
-#include "core/object.h"
-#include "ziz/tokenizer.h"
+#include "formats/meshrecord.h"
+#include "formats/modelfile.h"
+#include "core/tokenizer.h"
 
 /* Corners and normals a facet may have. */
 static constexpr int SLP_FACET_MAX = 10;
@@ -27,7 +29,11 @@ static u8 slp_byte(float c) {
     return b >= 255.0f ? 255 : (u8)b;
 }
 
-u8 _ZIZslp_scanfacet(_ZIZtoken_reader* r, ZIZobject* object, float scale, const u8 rgb[3]) {
+/* One facet, its keyword already read: its corners (normals by place) and
+ * polygon added to the record. False for a bad facet (more than 10
+ * vertices or normals); a facet with a coordinate that is no number is
+ * read and left out. */
+static bool _ZIZslp_scanfacet(_ZIZtoken_reader* r, _ZIZmeshrecord* rec, float scale, const u8 rgb[3]) {
     float vertices[SLP_FACET_MAX][3] = {};
     float normals[SLP_FACET_MAX][3] = {};
     int nv = 0, nn = 0;
@@ -37,7 +43,7 @@ u8 _ZIZslp_scanfacet(_ZIZtoken_reader* r, ZIZobject* object, float scale, const 
         char* w = _ZIZtoken_next_any(r);
         if (!w || !std::strcmp(w, "endfacet")) break;
         if (!std::strcmp(w, "normal")) {
-            if (nn == SLP_FACET_MAX) return 0;
+            if (nn == SLP_FACET_MAX) return false;
             (void)_ZIZtoken_read_float3(r, normals[nn++], "Vertex normal");
         } else if (!std::strcmp(w, "outer")) {
             (void)_ZIZtoken_next_any(r);
@@ -49,7 +55,7 @@ u8 _ZIZslp_scanfacet(_ZIZtoken_reader* r, ZIZobject* object, float scale, const 
                 }
                 if (!std::strcmp(l, "endloop")) break;
                 if (std::strcmp(l, "vertex") != 0) continue;
-                if (nv == SLP_FACET_MAX) return 0;
+                if (nv == SLP_FACET_MAX) return false;
                 float* p = vertices[nv++];
                 if (!_ZIZtoken_read_float3(r, p, "Vertex coordinate")) bad = true;
                 if (scale != 1.0f)
@@ -58,66 +64,78 @@ u8 _ZIZslp_scanfacet(_ZIZtoken_reader* r, ZIZobject* object, float scale, const 
             }
         }
     }
-    if (bad) return 1;
-    ZIZpoly* poly = ZIZpoly_begin(object);
+    if (bad) return true;
+    const u32 first = (u32)rec->cornerflags.size() - rec->blocks.back().firstcorner;
+    _ZIZmeshpoly poly;
+    poly.first = (u32)rec->refs.size();
+    poly.count = (u32)nv;
+    poly.red = rgb[0];
+    poly.green = rgb[1];
+    poly.blue = rgb[2];
+    poly.flags |= ZIZ_MESHP_SETCOLOUR;
     for (int i = 0; i < nv; i++) {
-        ZIZvertex* v = ZIZvertex_new(vertices[i]);
-        (void)ZIZobject_addvertex(object, v);
-        if (i < nn) (void)ZIZvertex_setnormal(v, normals[i]);
-        (void)ZIZpoly_addvertexptr(poly, v);
+        u32 corner = rec->addcorner(vertices[i]);
+        if (i < nn) rec->setnormal(corner, normals[i]);
+        rec->refs.push_back(first + (u32)i);
     }
-    if (!ZIZpoly_close(poly)) {
-        // The corners are the facet's own: no longer marked used, they go
-        // with the other unused vertices when the object is closed.
-        for (ZIZlistnode* n = poly->ring; n; n = n->next)
-            static_cast<ZIZvertex*>(n->data)->flags &= (u8)~ZIZ_VTX_USED;
-        ZIZpoly_discard(poly);
-    } else {
-        ZIZpoly_setrgb(poly, rgb[0], rgb[1], rgb[2]);
-    }
-    return 1;
+    rec->polys.push_back(poly);
+    return true;
 }
 
-ZIZobject* slp_scan_object(_ZIZtoken_reader* r, float scale, u8 principal, u8 reserved) {
+/* One solid, its "solid" keyword already read, as a block of the record;
+ * false (after a warning, the record as it was) when it fails or no name
+ * follows. */
+static bool slp_scan_object(_ZIZtoken_reader* r, float scale, _ZIZmeshrecord* rec) {
     ZIZreport_debug("slp_scan_object()\n");
     u8 rgb[3] = {255, 255, 255};
     char* name = _ZIZtoken_next(r);
     if (!name) {
         ZIZreport_warning("expected name of object\n");
-        return nullptr;
+        return false;
     }
-    ZIZobject* object = ZIZobject_begin();
-    if (!object) return nullptr;
-    ZIZobject_setname(object, name);
+    const std::size_t corners = rec->cornerflags.size(), polys = rec->polys.size(), refs = rec->refs.size();
+    _ZIZmeshblock block;
+    block.name = name;
+    block.firstcorner = (u32)corners;
+    block.firstpoly = (u32)polys;
+    rec->blocks.push_back(std::move(block));
+    bool ok = true;
     for (;;) {
         char* w = _ZIZtoken_next_any(r);
         if (!w) break;
         if (!std::strcmp(w, "color")) {
             float c[3] = {0.0f, 0.0f, 0.0f};
             if (!_ZIZtoken_read_float3(r, c, "Color")) {
-                _ZIZobject_free(object); // ends the build
-                return nullptr;
+                ok = false;
+                break;
             }
             for (int i = 0; i < 3; i++)
                 rgb[i] = slp_byte(c[i]);
             ZIZreport_debug("color %f %f %f (%d %d %d)\n", c[0], c[1], c[2], rgb[0], rgb[1], rgb[2]);
         } else if (!std::strcmp(w, "facet")) {
-            if (!_ZIZslp_scanfacet(r, object, scale, rgb)) {
+            if (!_ZIZslp_scanfacet(r, rec, scale, rgb)) {
                 ZIZreport_warning("bad face.\n");
-                _ZIZobject_free(object);
-                return nullptr;
+                ok = false;
+                break;
             }
         } else if (!std::strcmp(w, "endsolid")) {
             (void)_ZIZtoken_next(r); // the solid's name, on the same line only
             break;
         } else {
             ZIZreport_warning("unknown '%s'\n", w);
-            _ZIZobject_free(object);
-            return nullptr;
+            ok = false;
+            break;
         }
     }
-    if (!ZIZobject_close(object, principal, reserved)) return nullptr;
-    return object;
+    if (!ok) {
+        rec->blocks.pop_back();
+        rec->cut(corners, polys, refs);
+        return false;
+    }
+    _ZIZmeshblock& b = rec->blocks.back();
+    b.cornercount = (u32)(rec->cornerflags.size() - corners);
+    b.polycount = (u32)(rec->polys.size() - polys);
+    return true;
 }
 
 ZIZlistnode* _ZIZslp_read_objects(std::FILE* stream, const char* file, float scale, u8 merge, u8 principal,
@@ -139,16 +157,10 @@ ZIZlistnode* _ZIZslp_read_objects(std::FILE* stream, const char* file, float sca
         _ZIZtoken_close(r);
         return nullptr;
     }
-    ZIZlistnode *list = nullptr, *tail = nullptr;
-    int count = 0;
-    for (;;) {
-        ZIZobject* object = slp_scan_object(r, scale, principal, reserved);
-        if (!object) break;
-        ZIZlistnode* node = _ZIZlist_newnode(nullptr, object);
-        if (tail) tail->next = node;
-        else list = node;
-        tail = node;
-        count++;
+    _ZIZmeshrecord rec;
+    rec.lenient = 1;
+    rec.ownedcorners = 1;
+    while (slp_scan_object(r, scale, &rec)) {
         char* w = _ZIZtoken_next_any(r);
         if (!w) break;
         if (std::strcmp(w, "solid") != 0) {
@@ -157,6 +169,19 @@ ZIZlistnode* _ZIZslp_read_objects(std::FILE* stream, const char* file, float sca
         }
     }
     _ZIZtoken_close(r);
+    // Each solid is built and closed in turn; one the close refuses ends
+    // the list, as it ends the read.
+    ZIZlistnode *list = nullptr, *tail = nullptr;
+    int count = 0;
+    for (std::size_t i = 0; i < rec.blocks.size(); i++) {
+        ZIZobject* object = _ZIZmodel_adoptbuilt(&rec, i, principal, reserved);
+        if (!object) break;
+        ZIZlistnode* node = _ZIZlist_newnode(nullptr, object);
+        if (tail) tail->next = node;
+        else list = node;
+        tail = node;
+        count++;
+    }
     ZIZreport_debug(" _ZIZslp_read_objects: objects %d\n", count);
     return list;
 }

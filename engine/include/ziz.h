@@ -23,7 +23,6 @@
 #include "ziz/window.h"
 #include "ziz/render.h"
 #include "ziz/texture.h"
-#include "ziz/tokenizer.h"
 #include "ziz/model.h"
 #include "ziz/devices.h"
 

@@ -23,10 +23,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/universe.h"
@@ -34,6 +36,8 @@
 #include "render/draw.h"
 #include "render/gllight.h"
 #include "render/texcache.h"
+#include "render/winproc.h"
+#include "win32/wgl.h"
 #include "ziz/lists.h"
 #include "ziz/services.h"
 
@@ -79,7 +83,7 @@ static void set_normal(float x, float y, float z);
 static void set_texturing(bool on);
 static void set_alphatest(bool on);
 static void set_lighting(bool on);
-static void group_by(s32* table, s32 count, ZIZpoly** order, std::uint64_t (*key)(const ZIZpoly*));
+static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& keys);
 static std::uint64_t colour_key(const ZIZpoly* p);
 static std::uint64_t image_key(const ZIZpoly* p);
 static void emit_class(ZIZobject* object, int cls, u8 compile);
@@ -130,8 +134,10 @@ void _ZIZdlist_draw(ZIZobject* object) {
 }
 
 /* The sort into classes happens once per change of the object: the
- * temporary class-per-polygon array is dropped at the end, the tables
- * stay. */
+ * temporary arrays are dropped at the end, the tables stay. The polygon
+ * list is walked once (for a large object its records are most of the
+ * sort's reading): each polygon's class and colour key are taken on the
+ * way. */
 void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
     if (object == nullptr) return;
     if (object->polyorder != nullptr) {
@@ -145,35 +151,51 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     const u8 flags = universe != nullptr ? universe->renderflags : 0;
     std::memset(object->classcounts, 0, sizeof object->classcounts);
-    s32 n = 0;
-    for (const ZIZpoly* p = object->polys; p != nullptr; p = p->next)
-        n++;
-    object->polyorder = (ZIZpoly**)_ZIZmem_alloc((size_t)n * sizeof(ZIZpoly*));
-    std::vector<int> classof((size_t)n);
-    s32 i = 0;
-    for (ZIZpoly* p = object->polys; p != nullptr; p = p->next, i++) {
-        object->polyorder[i] = p;
-        classof[(size_t)i] = _ZIZdlist_class(p, flags);
-        object->classcounts[classof[(size_t)i]]++;
+    std::vector<ZIZpoly*> polys;
+    std::vector<u8> classof;
+    std::vector<std::uint32_t> colours;
+    if (object->polycount > 0) {
+        polys.reserve((size_t)object->polycount);
+        classof.reserve((size_t)object->polycount);
+        colours.reserve((size_t)object->polycount);
     }
+    for (ZIZpoly* p = object->polys; p != nullptr; p = p->next) {
+        const int cls = _ZIZdlist_class(p, flags);
+        polys.push_back(p);
+        classof.push_back((u8)cls);
+        colours.push_back((std::uint32_t)colour_key(p)); // 32 bits: colour and tag
+        object->classcounts[cls]++;
+    }
+    const s32 n = (s32)polys.size();
+    object->polyorder = (ZIZpoly**)_ZIZmem_alloc((size_t)n * sizeof(ZIZpoly*));
+    if (n > 0) std::memcpy(object->polyorder, polys.data(), (size_t)n * sizeof(ZIZpoly*));
     s32 filled[ZIZ_CLASS_COUNT] = {};
     for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++)
         object->classtables[cls] =
             object->classcounts[cls] > 0
                 ? (s32*)_ZIZmem_alloc((size_t)object->classcounts[cls] * sizeof(s32))
                 : nullptr;
-    for (i = 0; i < n; i++) {
+    for (s32 i = 0; i < n; i++) {
         const int cls = classof[(size_t)i];
         object->classtables[cls][filled[cls]++] = i;
     }
+    std::vector<std::uint64_t> keys;
     for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++) {
-        if (object->classcounts[cls] == 0) continue;
-        if (!(cls & ZIZ_CLASS_SHADED))
-            group_by(object->classtables[cls], object->classcounts[cls], object->polyorder,
-                     colour_key);
-        if (cls & ZIZ_CLASS_TEXTURED)
-            group_by(object->classtables[cls], object->classcounts[cls], object->polyorder,
-                     image_key);
+        const s32 count = object->classcounts[cls];
+        s32* table = object->classtables[cls];
+        if (count == 0) continue;
+        if (!(cls & ZIZ_CLASS_SHADED)) {
+            keys.resize((size_t)count);
+            for (s32 k = 0; k < count; k++)
+                keys[(size_t)k] = colours[(size_t)table[k]];
+            group_by(table, count, keys);
+        }
+        if (cls & ZIZ_CLASS_TEXTURED) {
+            keys.resize((size_t)count);
+            for (s32 k = 0; k < count; k++)
+                keys[(size_t)k] = image_key(object->polyorder[table[k]]);
+            group_by(table, count, keys);
+        }
         emit_class(object, cls, compile);
     }
     _ZIZdlist_finish();
@@ -323,6 +345,7 @@ int _ZIZdlist_maxprim() {
 void _ZIZdlist_reset() {
     reset_emission();
     EMIT.maxprim = 0;
+    _ZIZdlist_usebuffers(true);
 }
 
 /* ---- Helpers ------------------------------------------------------------ */
@@ -411,51 +434,132 @@ static void set_lighting(bool on) {
 
 /* Each entry is followed by every later entry alike to it (equal key),
  * moved up by swapping in the order found; the walk goes on after the
- * group. The walk is done without scanning: the entries are numbered by key
- * once (an open-addressing hash), and each entry's position is kept, so the
- * group of the entry at i is found by its members' present positions. In
- * position order the j-th alike entry is the one the scan would meet j-th,
- * and the scan would swap it with the entry at i + j: the same swaps, so
- * the same groups in the same order, at a cost of sorting each group's
- * positions once instead of a pass over the rest of the table per group
- * (quadratic when most keys differ and a few repeat far apart). */
-static void group_by(s32* table, s32 count, ZIZpoly** order, std::uint64_t (*key)(const ZIZpoly*)) {
-    if (count < 2) return;
-    constexpr std::uint64_t EMPTY = ~(std::uint64_t)0; // no key reaches it
-    size_t capacity = 16;
-    while (capacity < (size_t)count * 2)
-        capacity *= 2;
-    std::vector<std::uint64_t> slots(capacity, EMPTY);
-    std::vector<s32> slotgroup(capacity);
-    std::vector<s32> groupof((size_t)count);
-    std::vector<s32> first; // entries of each group, then where its members start
-    for (s32 j = 0; j < count; j++) {
-        const std::uint64_t k = key(order[table[j]]);
-        size_t h = (size_t)((k * 0x9E3779B97F4A7C15ull) >> 24) & (capacity - 1);
-        while (slots[h] != EMPTY && slots[h] != k)
-            h = (h + 1) & (capacity - 1);
-        if (slots[h] == EMPTY) {
-            slots[h] = k;
-            slotgroup[h] = (s32)first.size();
-            first.push_back(0);
+ * group. The walk is done without scanning: the entries are sorted by key
+ * once (a radix sort, stable, so each key's entries stay in table order),
+ * which numbers the groups and lists their members, and each entry's
+ * position is kept, so the group of the entry at i is found by its
+ * members' present positions. In position order the j-th alike entry is
+ * the one the scan would meet j-th, and the scan would swap it with the
+ * entry at i + j: the same swaps, so the same groups in the same order, at
+ * a cost of sorting each group's positions once instead of a pass over the
+ * rest of the table per group (quadratic when most keys differ and a few
+ * repeat far apart). With few groups the scan itself is cheaper than
+ * sorting their large position lists, and it is run as it stands, on the
+ * group numbers. */
+struct KeyedEntry {
+    std::uint64_t key;
+    s32 entry;
+};
+
+/* A stable sort by one counting pass per key byte in which the keys
+ * differ; byte b of an element's key is byte(e, b). */
+template <class Element, class Byte>
+static void radix_sort(std::vector<Element>& v, int bytes, Byte byte) {
+    const size_t count = v.size();
+    std::vector<size_t> counts((size_t)bytes * 256, 0);
+    for (const Element& e : v)
+        for (int b = 0; b < bytes; b++)
+            counts[(size_t)b * 256 + byte(e, b)]++;
+    std::vector<Element> other(count);
+    for (int b = 0; b < bytes; b++) {
+        size_t* c = &counts[(size_t)b * 256];
+        if (c[byte(v[0], b)] == count) continue; // one value: nothing moves
+        size_t place = 0;
+        for (int x = 0; x < 256; x++) {
+            const size_t n = c[x];
+            c[x] = place;
+            place += n;
         }
-        groupof[(size_t)j] = slotgroup[h];
-        first[(size_t)slotgroup[h]]++;
+        for (const Element& e : v)
+            other[c[byte(e, b)]++] = e;
+        v.swap(other);
     }
+}
+
+/* The entries (table positions) sorted by key, table order within a key,
+ * and for each whether its key is the one before it. Keys of 32 bits (the
+ * colours) travel with their entry in one 64-bit word, half the traffic of
+ * the sort. */
+static void sort_keys(const std::vector<std::uint64_t>& keys, std::vector<s32>& order,
+                      std::vector<u8>& same) {
+    const size_t count = keys.size();
+    order.resize(count);
+    same.resize(count);
+    std::uint64_t all = 0;
+    for (const std::uint64_t k : keys)
+        all |= k;
+    if (all >> 32 == 0) {
+        std::vector<std::uint64_t> packed(count);
+        for (size_t j = 0; j < count; j++)
+            packed[j] = keys[j] << 32 | (std::uint64_t)j;
+        radix_sort(packed, 4, [](std::uint64_t e, int b) { return (size_t)(e >> (32 + 8 * b)) & 0xff; });
+        for (size_t m = 0; m < count; m++) {
+            order[m] = (s32)(packed[m] & 0xffffffffu);
+            same[m] = m > 0 && packed[m] >> 32 == packed[m - 1] >> 32;
+        }
+        return;
+    }
+    std::vector<KeyedEntry> keyed(count);
+    for (size_t j = 0; j < count; j++)
+        keyed[j] = {keys[j], (s32)j};
+    radix_sort(keyed, 8, [](const KeyedEntry& e, int b) { return (size_t)(e.key >> (8 * b)) & 0xff; });
+    for (size_t m = 0; m < count; m++) {
+        order[m] = keyed[m].entry;
+        same[m] = m > 0 && keyed[m].key == keyed[m - 1].key;
+    }
+}
+
+static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& keys) {
+    if (count < 2) return;
+    std::vector<s32> order; // entries by key, table order within
+    std::vector<u8> same;
+    sort_keys(keys, order, same);
+    size_t groups = 0;
+    for (s32 m = 0; m < count; m++)
+        groups += !same[(size_t)m];
     // One key, or every key its own: the scan would swap nothing.
-    if (first.size() == 1 || first.size() == (size_t)count) return;
-    s32 place = 0;
-    for (s32& n : first) {
-        const s32 entries = n;
-        n = place;
-        place += entries;
+    if (groups == 1 || groups == (size_t)count) return;
+    size_t log2count = 1;
+    while (((size_t)1 << log2count) < (size_t)count)
+        log2count++;
+    if (groups <= 2 * log2count) {
+        std::vector<s32> groupof((size_t)count);
+        s32 g = -1;
+        for (s32 m = 0; m < count; m++) {
+            g += !same[(size_t)m];
+            groupof[(size_t)order[(size_t)m]] = g;
+        }
+        for (s32 i = 0; i < count;) {
+            const s32 head = groupof[(size_t)i];
+            s32 k = i + 1;
+            for (s32 j = k; j < count; j++) {
+                if (groupof[(size_t)j] != head) continue;
+                std::swap(table[k], table[j]);
+                std::swap(groupof[(size_t)k], groupof[(size_t)j]);
+                k++;
+            }
+            i = k;
+        }
+        return;
     }
-    first.push_back(count);
-    std::vector<s32> members((size_t)count); // entries by group, table order within
-    {
-        std::vector<s32> fill(first.begin(), first.end() - 1);
-        for (s32 j = 0; j < count; j++)
-            members[(size_t)fill[(size_t)groupof[(size_t)j]]++] = j;
+    // Groups of two or more, by where their members start and end in the
+    // sorted order; an entry alike to no other stays where the swaps leave
+    // it and is marked -1, so the walk takes no look at a group for it (most
+    // entries, when most colours are their own).
+    std::vector<s32> groupof((size_t)count, -1);
+    std::vector<s32> first, last;
+    for (s32 m = 0; m < count;) {
+        s32 end = m + 1;
+        while (end < count && same[(size_t)end])
+            end++;
+        if (end - m > 1) {
+            const s32 g = (s32)first.size();
+            first.push_back(m);
+            last.push_back(end);
+            for (s32 x = m; x < end; x++)
+                groupof[(size_t)order[(size_t)x]] = g;
+        }
+        m = end;
     }
     std::vector<s32> at((size_t)count), where((size_t)count), alike;
     for (s32 j = 0; j < count; j++)
@@ -463,9 +567,13 @@ static void group_by(s32* table, s32 count, ZIZpoly** order, std::uint64_t (*key
     for (s32 i = 0; i < count;) {
         const s32 e = at[(size_t)i];
         const s32 g = groupof[(size_t)e];
+        if (g < 0) {
+            i++;
+            continue;
+        }
         alike.clear();
-        for (s32 m = first[(size_t)g]; m < first[(size_t)g + 1]; m++)
-            if (members[(size_t)m] != e) alike.push_back(where[(size_t)members[(size_t)m]]);
+        for (s32 m = first[(size_t)g]; m < last[(size_t)g]; m++)
+            if (order[(size_t)m] != e) alike.push_back(where[(size_t)order[(size_t)m]]);
         std::sort(alike.begin(), alike.end());
         s32 k = i + 1;
         for (const s32 p : alike) {
@@ -628,49 +736,185 @@ static bool gather_live(ZIZobject* object, int cls, Corner* out, size_t* sent) {
  * edit of the object's geometry, colours or textures makes them afresh.
  * A class whose rings are not their shape's length, or whose smooth corners
  * lack a normal (which would take the one current before it), keeps none
- * and is gathered live. */
+ * and is gathered live.
+ *
+ * Where the context has buffer objects the corners are kept in one of
+ * them, written once, and a frame sends only the numbers of the corners it
+ * draws: OpenGL then reads the corners where they already are instead of
+ * taking a fresh copy of every corner drawn, every frame. Without buffer
+ * objects the corners are kept in memory and the drawn ones copied into
+ * the batch array. */
 struct ClassArrays {
     bool usable = false;
     std::vector<Corner> front; /* corners of each polygon as drawn facing the eye */
     std::vector<Corner> back;  /* flat two-sided classes: the same, normal turned */
     std::vector<float> plane;  /* 6 per polygon: reference centroid, normal */
+    GLuint buffer = 0;         /* the buffer object holding front then back; 0: memory */
+    size_t bufferbytes = 0;    /* its size */
+    u32 generation = 0;        /* the context it was made in */
+    bool hasback = false;      /* the buffer holds the turned corners after the front */
 };
 
 struct ObjectArrays {
     std::unique_ptr<ClassArrays> classes[ZIZ_CLASS_COUNT];
+    /* Per polygon in list order, made with the first class filled: its
+     * class and its place in its class's table. The fill walks the
+     * polygons in list order, the order their records were made in, and
+     * writes each one's corners at its place: grouped by colour the table
+     * order jumps about the records, and reading them so costs the first
+     * frame more than the writing. */
+    std::vector<u8> classof;
+    std::vector<s32> place;
 };
 
-/* The largest corner array given up, kept for the next one to be made: an
- * edited object makes its arrays again at once, and fresh memory of that
- * size would be faulted in page by page, costing its first frame several
- * later ones. */
+/* The class and table place of every polygon, when not made yet. */
+static void place_polygons(ObjectArrays& arrays, const ZIZobject* object) {
+    if (!arrays.classof.empty()) return;
+    size_t n = 0;
+    for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++)
+        n += (size_t)object->classcounts[cls];
+    arrays.classof.resize(n);
+    arrays.place.resize(n);
+    for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++) {
+        const s32* table = object->classtables[cls];
+        for (s32 k = 0; k < object->classcounts[cls]; k++) {
+            arrays.classof[(size_t)table[k]] = (u8)cls;
+            arrays.place[(size_t)table[k]] = k;
+        }
+    }
+}
+
+/* The buffer-object entry points of the engine's context, looked up once
+ * per context; present is false when it lacks any (then the corners stay
+ * in memory). */
+struct BufferCalls {
+    bool looked = false;
+    u32 generation = 0;
+    bool present = false;
+    PFNGLGENBUFFERSPROC gen = nullptr;
+    PFNGLDELETEBUFFERSPROC del = nullptr;
+    PFNGLBINDBUFFERPROC bind = nullptr;
+    PFNGLBUFFERDATAPROC data = nullptr;
+    PFNGLMAPBUFFERRANGEPROC map = nullptr;
+    PFNGLUNMAPBUFFERPROC unmap = nullptr;
+    PFNGLDRAWRANGEELEMENTSPROC drawrange = nullptr;
+};
+
+static struct {
+    BufferCalls calls;
+    bool allowed = true; /* tests turn buffer objects off */
+    /* The largest buffer given up, kept for the next class to fill: an
+     * edited object makes its arrays again at once, and a fresh buffer of
+     * that size would be faulted in page by page, costing its first frame
+     * several later ones. */
+    GLuint spare = 0;
+    size_t sparebytes = 0;
+    u32 sparegeneration = 0;
+} BUFFERS;
+
+/* The entry points when the engine's context is current and has them;
+ * null otherwise. */
+static const BufferCalls* buffer_calls() {
+    if (!BUFFERS.allowed) return nullptr;
+    HGLRC context = _ZIZwindow_glcontext();
+    if (context == nullptr || wglGetCurrentContext() != context) return nullptr;
+    BufferCalls& c = BUFFERS.calls;
+    const u32 generation = _ZIZwindow_glgeneration();
+    if (!c.looked || c.generation != generation) {
+        c = BufferCalls{};
+        c.looked = true;
+        c.generation = generation;
+        c.gen = (PFNGLGENBUFFERSPROC)wglGetProcAddress("glGenBuffers");
+        c.del = (PFNGLDELETEBUFFERSPROC)wglGetProcAddress("glDeleteBuffers");
+        c.bind = (PFNGLBINDBUFFERPROC)wglGetProcAddress("glBindBuffer");
+        c.data = (PFNGLBUFFERDATAPROC)wglGetProcAddress("glBufferData");
+        c.map = (PFNGLMAPBUFFERRANGEPROC)wglGetProcAddress("glMapBufferRange");
+        c.unmap = (PFNGLUNMAPBUFFERPROC)wglGetProcAddress("glUnmapBuffer");
+        c.drawrange = (PFNGLDRAWRANGEELEMENTSPROC)wglGetProcAddress("glDrawRangeElements");
+        c.present = c.gen != nullptr && c.del != nullptr && c.bind != nullptr &&
+                    c.data != nullptr && c.map != nullptr && c.unmap != nullptr &&
+                    c.drawrange != nullptr;
+    }
+    return c.present ? &c : nullptr;
+}
+
+void _ZIZdlist_usebuffers(bool on) {
+    BUFFERS.allowed = on;
+}
+
+/* A buffer given up: kept as the spare when it is the largest, else
+ * deleted. A name from an earlier context went with it. */
+static void give_up_buffer(GLuint buffer, size_t bytes, u32 generation) {
+    if (buffer == 0 || generation != _ZIZwindow_glgeneration() || !_ZIZgl_ensurecurrent())
+        return;
+    const BufferCalls* calls = buffer_calls();
+    if (calls == nullptr) return;
+    if (BUFFERS.sparegeneration != generation) BUFFERS.spare = 0;
+    if (BUFFERS.spare != 0 && BUFFERS.sparebytes >= bytes) {
+        calls->del(1, &buffer);
+        return;
+    }
+    if (BUFFERS.spare != 0) calls->del(1, &BUFFERS.spare);
+    BUFFERS.spare = buffer;
+    BUFFERS.sparebytes = bytes;
+    BUFFERS.sparegeneration = generation;
+}
+
+/* The largest corner array given up, kept for the next one to be made (as
+ * the spare buffer above, for contexts without buffer objects). */
 static std::vector<Corner>& spare_corners() {
     static std::vector<Corner> spare;
     return spare;
 }
 
+static void free_class(ClassArrays& a) {
+    std::vector<Corner>& spare = spare_corners();
+    if (a.front.capacity() > spare.capacity()) spare.swap(a.front);
+    give_up_buffer(a.buffer, a.bufferbytes, a.generation);
+    a.buffer = 0;
+}
+
 static void free_arrays(ZIZobject* object) {
     auto* arrays = static_cast<ObjectArrays*>(object->drawarrays);
     if (arrays == nullptr) return;
-    std::vector<Corner>& spare = spare_corners();
     for (std::unique_ptr<ClassArrays>& a : arrays->classes)
-        if (a != nullptr && a->front.capacity() > spare.capacity()) spare.swap(a->front);
+        if (a != nullptr) free_class(*a);
     delete arrays;
     object->drawarrays = nullptr;
 }
 
-static bool fill_arrays(ClassArrays& a, const ZIZobject* object, int cls) {
+/* The class's corners into out (count times the shape's corners) and, for
+ * a flat two-sided class, the turned ones after them; the planes into the
+ * record. False for a ring that is not its shape's length or a smooth
+ * corner without a normal. The polygons are read in list order, each one's
+ * corners written at its place in the table (see ObjectArrays). */
+static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
+                         int cls, Corner* out) {
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const s32 count = object->classcounts[cls];
-    const s32* table = object->classtables[cls];
     const bool smooth = (cls & ZIZ_CLASS_SMOOTH) != 0;
     const bool vertexcolours = (cls & ZIZ_CLASS_SHADED) != 0;
-    std::vector<Corner>& spare = spare_corners();
-    if (spare.capacity() >= (size_t)count * (size_t)corners) a.front.swap(spare);
-    a.front.resize((size_t)count * (size_t)corners);
+    const size_t total = (size_t)count * (size_t)corners;
     a.plane.resize((size_t)count * 6);
-    for (s32 k = 0; k < count; k++) {
-        const ZIZpoly* poly = object->polyorder[table[k]];
+    const size_t n = arrays.classof.size();
+    ZIZpoly* const* polys = object->polyorder;
+    for (size_t j = 0; j < n; j++) {
+        // Each polygon is a chain of records (polygon, ring, vertices) whose
+        // next link is known only once the last is read: the walk asks for
+        // them some polygons ahead, a link at a time, so that their reads
+        // overlap instead of waiting one after another.
+        if (j + 16 < n) {
+            __builtin_prefetch(polys[j + 16]);
+            __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 16]) + 64);
+        }
+        if (j + 8 < n) __builtin_prefetch(polys[j + 8]->ring);
+        if (j + 4 < n) {
+            for (const ZIZlistnode* node = polys[j + 4]->ring; node != nullptr; node = node->next)
+                __builtin_prefetch(node->data);
+        }
+        if (arrays.classof[j] != cls) continue;
+        const s32 k = arrays.place[j];
+        const ZIZpoly* poly = polys[j];
         std::memcpy(&a.plane[(size_t)k * 6], poly->refcentroid, 3 * sizeof(float));
         std::memcpy(&a.plane[(size_t)k * 6 + 3], poly->normal, 3 * sizeof(float));
         int i = 0;
@@ -678,7 +922,7 @@ static bool fill_arrays(ClassArrays& a, const ZIZobject* object, int cls) {
             if (i == corners) return false;
             const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
             if (smooth && v->normal == nullptr) return false;
-            Corner& corner = a.front[(size_t)k * (size_t)corners + (size_t)i];
+            Corner& corner = out[(size_t)k * (size_t)corners + (size_t)i];
             std::memcpy(corner.position, v->position, sizeof corner.position);
             std::memcpy(corner.normal, smooth ? v->normal : poly->normal, sizeof corner.normal);
             const u8 r = vertexcolours ? v->red : poly->red;
@@ -690,24 +934,114 @@ static bool fill_arrays(ClassArrays& a, const ZIZobject* object, int cls) {
         }
         if (i != corners) return false;
     }
-    if ((cls & ZIZ_CLASS_TWOSIDED) && !smooth) {
-        a.back = a.front;
-        for (Corner& corner : a.back)
+    if (a.hasback) {
+        for (size_t n = 0; n < total; n++) {
+            Corner& corner = out[total + n];
+            corner = out[n];
             for (float& c : corner.normal)
                 c = -c;
+        }
     }
     return true;
 }
 
-/* The class's kept arrays, made on first use; null when it keeps none. */
+/* The corners written straight into a buffer object (the spare when it is
+ * large enough); false when no buffer can be had or mapped, or the class
+ * keeps no arrays (the buffer is given up again). */
+static bool fill_buffer(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
+                        int cls, const BufferCalls& calls) {
+    const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
+    const size_t total = (size_t)object->classcounts[cls] * (size_t)corners;
+    const size_t bytes = (a.hasback ? 2 : 1) * total * sizeof(Corner);
+    const u32 generation = _ZIZwindow_glgeneration();
+    GLuint buffer = 0;
+    size_t size = 0;
+    if (BUFFERS.spare != 0 && BUFFERS.sparegeneration == generation &&
+        BUFFERS.sparebytes >= bytes) {
+        buffer = BUFFERS.spare;
+        size = BUFFERS.sparebytes;
+        BUFFERS.spare = 0;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (buffer == 0) {
+        calls.gen(1, &buffer);
+        if (buffer == 0) return false;
+        calls.bind(GL_ARRAY_BUFFER, buffer);
+        calls.data(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STATIC_DRAW);
+        size = bytes;
+    } else {
+        calls.bind(GL_ARRAY_BUFFER, buffer);
+    }
+    auto* out = static_cast<Corner*>(
+        glGetError() == GL_NO_ERROR
+            ? calls.map(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, GL_MAP_WRITE_BIT)
+            : nullptr);
+    bool filled = false;
+    if (out != nullptr) {
+        filled = fill_corners(a, arrays, object, cls, out);
+        filled = calls.unmap(GL_ARRAY_BUFFER) == GL_TRUE && filled;
+    }
+    calls.bind(GL_ARRAY_BUFFER, 0);
+    if (!filled) {
+        give_up_buffer(buffer, size, generation);
+        return false;
+    }
+    a.buffer = buffer;
+    a.bufferbytes = size;
+    a.generation = generation;
+    return true;
+}
+
+/* The corners kept in memory. */
+static bool fill_memory(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
+                        int cls) {
+    const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
+    const size_t total = (size_t)object->classcounts[cls] * (size_t)corners;
+    std::vector<Corner>& spare = spare_corners();
+    if (spare.capacity() >= total) a.front.swap(spare);
+    a.front.resize(total);
+    if (a.hasback) a.back.resize(total);
+    // The turned corners are written after the front ones: one array for
+    // the fill, split in two afterwards.
+    std::vector<Corner> both;
+    Corner* out = a.front.data();
+    if (a.hasback) {
+        both.resize(2 * total);
+        out = both.data();
+    }
+    if (!fill_corners(a, arrays, object, cls, out)) return false;
+    if (a.hasback) {
+        std::memcpy(a.front.data(), out, total * sizeof(Corner));
+        std::memcpy(a.back.data(), out + total, total * sizeof(Corner));
+    }
+    return true;
+}
+
+/* The class's kept arrays, made on first use (again when the context they
+ * were made in has gone, or buffer objects came or went); null when it
+ * keeps none. */
 static const ClassArrays* class_arrays(ZIZobject* object, int cls) {
     auto* arrays = static_cast<ObjectArrays*>(object->drawarrays);
     if (arrays == nullptr) object->drawarrays = arrays = new ObjectArrays;
     std::unique_ptr<ClassArrays>& slot = arrays->classes[cls];
+    const BufferCalls* calls = buffer_calls();
+    if (slot != nullptr && slot->usable &&
+        ((slot->buffer != 0) != (calls != nullptr) ||
+         (slot->buffer != 0 && slot->generation != _ZIZwindow_glgeneration()))) {
+        free_class(*slot);
+        slot = nullptr;
+    }
     if (slot == nullptr) {
+        place_polygons(*arrays, object);
         slot = std::make_unique<ClassArrays>();
-        slot->usable = fill_arrays(*slot, object, cls);
-        if (!slot->usable) *slot = ClassArrays{};
+        slot->hasback = (cls & ZIZ_CLASS_TWOSIDED) && !(cls & ZIZ_CLASS_SMOOTH);
+        slot->usable = (calls != nullptr && fill_buffer(*slot, *arrays, object, cls, *calls)) ||
+                       fill_memory(*slot, *arrays, object, cls);
+        if (!slot->usable) {
+            free_class(*slot);
+            *slot = ClassArrays{};
+        }
     }
     return slot->usable ? slot.get() : nullptr;
 }
@@ -738,41 +1072,63 @@ static size_t gather_kept(const ClassArrays& a, int cls, s32 count, Corner* out)
     return n;
 }
 
-static bool emit_batched(ZIZobject* object, int cls) {
-    end_run();
-    const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
-    const s32 count = object->classcounts[cls];
-    std::vector<Corner>& buffer = batch_buffer();
-    if (buffer.size() < (size_t)count * (size_t)corners)
-        buffer.resize((size_t)count * (size_t)corners);
-    Corner* out = buffer.data();
+/* The numbers in the kept buffer of the corners drawn, the same facing
+ * test; *last receives the table position of the last polygon drawn and
+ * *lastfront its facing. */
+static size_t index_kept(const ClassArrays& a, int cls, s32 count, GLuint* out, s32* last,
+                         bool* lastfront) {
+    const GLuint corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
+    const bool twosided = (cls & ZIZ_CLASS_TWOSIDED) != 0;
+    const GLuint backstart = a.hasback ? (GLuint)count * corners : 0;
+    const float* eye = _ZIZview_state()->objecteye;
+    const float* plane = a.plane.data();
     size_t n = 0;
-    if (const ClassArrays* kept = class_arrays(object, cls))
-        n = gather_kept(*kept, cls, count, out);
-    else if (!gather_live(object, cls, out, &n))
-        return false;
-    if (n == 0) return true;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(Corner), out[0].position);
-    glNormalPointer(GL_FLOAT, sizeof(Corner), out[0].normal);
-    glColorPointer(3, GL_FLOAT, sizeof(Corner), out[0].colour);
+    for (s32 k = 0; k < count; k++, plane += 6) {
+        float dot = 0.0f;
+        for (int c = 0; c < 3; c++)
+            dot += (eye[c] - plane[c]) * plane[3 + c];
+        GLuint first = (GLuint)k * corners;
+        if (dot >= 0.0f) {
+            *lastfront = true;
+        } else if (twosided) {
+            first += backstart;
+            *lastfront = false;
+        } else {
+            continue;
+        }
+        for (GLuint c = 0; c < corners; c++)
+            out[n + c] = first + c;
+        n += corners;
+        *last = k;
+    }
+    return n;
+}
+
+static std::vector<GLuint>& index_buffer() {
+    static std::vector<GLuint> buffer;
+    return buffer;
+}
+
+/* The runs of a class, from client arrays (ids null) or from the kept
+ * buffer by corner numbers: at most the maximum plus one primitives each. */
+static void draw_runs(int corners, size_t n, const GLuint* ids, GLuint highest,
+                      const BufferCalls* calls) {
     const GLenum mode = corners == 3 ? GL_TRIANGLES : GL_QUADS;
     const size_t run = ((size_t)EMIT.maxprim + 1) * (size_t)corners;
     for (size_t first = 0; first < n; first += run) {
         const size_t len = n - first < run ? n - first : run;
-        glDrawArrays(mode, (GLint)first, (GLsizei)len);
+        if (ids == nullptr)
+            glDrawArrays(mode, (GLint)first, (GLsizei)len);
+        else
+            calls->drawrange(mode, 0, highest, (GLsizei)len, GL_UNSIGNED_INT, ids + first);
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    // The current values after the arrays are left undefined: set the ones
-    // the last corner sent.
-    const Corner& last = out[n - 1];
-    const u8 colour[3] = {colour_byte(last.colour[0]), colour_byte(last.colour[1]),
-                          colour_byte(last.colour[2])};
-    glNormal3fv(last.normal);
+}
+
+/* Afterwards the current normal and colour are those of the last corner
+ * sent, as the per-vertex calls would leave them (the arrays leave them
+ * undefined). */
+static void leave_current(int cls, const float normal[3], const u8 colour[3]) {
+    glNormal3fv(normal);
     glColor3ub(colour[0], colour[1], colour[2]);
     EMIT.hascolour = 1;
     std::memcpy(EMIT.colour, colour, 3);
@@ -780,8 +1136,93 @@ static bool emit_batched(ZIZobject* object, int cls) {
         EMIT.hasnormal = 0;
     } else {
         EMIT.hasnormal = 1;
-        std::memcpy(EMIT.normal, last.normal, sizeof EMIT.normal);
+        std::memcpy(EMIT.normal, normal, sizeof EMIT.normal);
     }
+}
+
+/* The corner arrays at base: an address in memory, or an offset into the
+ * bound buffer object. */
+static void set_pointers(std::uintptr_t base) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Corner),
+                    reinterpret_cast<const void*>(base + offsetof(Corner, position)));
+    glNormalPointer(GL_FLOAT, sizeof(Corner),
+                    reinterpret_cast<const void*>(base + offsetof(Corner, normal)));
+    glColorPointer(3, GL_FLOAT, sizeof(Corner),
+                   reinterpret_cast<const void*>(base + offsetof(Corner, colour)));
+}
+
+static void clear_pointers() {
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+}
+
+/* From the kept buffer: the corner numbers drawn, then the last corner's
+ * values read back from its polygon, whose records the arrays were made
+ * from. */
+static void emit_from_buffer(ZIZobject* object, int cls, const ClassArrays& a) {
+    const BufferCalls* calls = buffer_calls();
+    const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
+    const s32 count = object->classcounts[cls];
+    std::vector<GLuint>& ids = index_buffer();
+    if (ids.size() < (size_t)count * (size_t)corners) ids.resize((size_t)count * (size_t)corners);
+    s32 last = -1;
+    bool lastfront = true;
+    const size_t n = index_kept(a, cls, count, ids.data(), &last, &lastfront);
+    if (n == 0) return;
+    calls->bind(GL_ARRAY_BUFFER, a.buffer);
+    set_pointers(0);
+    const GLuint highest = (GLuint)((a.hasback ? 2 : 1) * (size_t)count * (size_t)corners - 1);
+    draw_runs(corners, n, ids.data(), highest, calls);
+    clear_pointers();
+    calls->bind(GL_ARRAY_BUFFER, 0);
+    const ZIZpoly* poly = object->polyorder[object->classtables[cls][last]];
+    const ZIZlistnode* node = poly->ring;
+    while (node->next != nullptr)
+        node = node->next;
+    const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
+    float normal[3];
+    const bool turned = !lastfront && a.hasback;
+    for (int c = 0; c < 3; c++)
+        normal[c] = (cls & ZIZ_CLASS_SMOOTH) ? v->normal[c]
+                    : turned                 ? -poly->normal[c]
+                                             : poly->normal[c];
+    const bool vertexcolours = (cls & ZIZ_CLASS_SHADED) != 0;
+    const u8 colour[3] = {vertexcolours ? v->red : poly->red,
+                          vertexcolours ? v->green : poly->green,
+                          vertexcolours ? v->blue : poly->blue};
+    leave_current(cls, normal, colour);
+}
+
+static bool emit_batched(ZIZobject* object, int cls) {
+    end_run();
+    const ClassArrays* kept = class_arrays(object, cls);
+    if (kept != nullptr && kept->buffer != 0) {
+        emit_from_buffer(object, cls, *kept);
+        return true;
+    }
+    const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
+    const s32 count = object->classcounts[cls];
+    std::vector<Corner>& buffer = batch_buffer();
+    if (buffer.size() < (size_t)count * (size_t)corners)
+        buffer.resize((size_t)count * (size_t)corners);
+    Corner* out = buffer.data();
+    size_t n = 0;
+    if (kept != nullptr)
+        n = gather_kept(*kept, cls, count, out);
+    else if (!gather_live(object, cls, out, &n))
+        return false;
+    if (n == 0) return true;
+    set_pointers(reinterpret_cast<std::uintptr_t>(out));
+    draw_runs(corners, n, nullptr, 0, nullptr);
+    clear_pointers();
+    const Corner& lastcorner = out[n - 1];
+    const u8 colour[3] = {colour_byte(lastcorner.colour[0]), colour_byte(lastcorner.colour[1]),
+                          colour_byte(lastcorner.colour[2])};
+    leave_current(cls, lastcorner.normal, colour);
     return true;
 }
 

@@ -76,8 +76,14 @@ void _ZIZdlist_delete(ZIZobject* object);
 /* The maximum number of primitives per run (read from ZIZMAXPRIM once). */
 int _ZIZdlist_maxprim();
 
-/* Forgets the maximum (read again at the next drawing) and resets the
- * emission state. For tests. */
+/* Lets the kept corner arrays live in buffer objects where the context has
+ * them (on, the default) or keeps them in memory (off), so that tests reach
+ * both forms. Objects drawn under one form make their arrays again under
+ * the other. */
+void _ZIZdlist_usebuffers(bool on);
+
+/* Forgets the maximum (read again at the next drawing), resets the
+ * emission state and lets buffer objects be used again. For tests. */
 void _ZIZdlist_reset();
 
 #endif

@@ -71,6 +71,11 @@ static struct {
     HWND abandoned; /* a system window being taken down after a refused binding */
 } s_proc;
 
+/* Counts the contexts the engine has had, so that names made in one (the
+ * renderer's buffer objects) are never taken for names of a later one. Not
+ * put back by the reset: a name from before a reset is as stale as any. */
+static u32 s_contextgeneration = 0;
+
 static bool bind_window(ZIZwindow* window, HWND hwnd);
 static bool register_class();
 static void button_down(s32* held, s32* pressed, HWND hwnd);
@@ -293,7 +298,12 @@ HGLRC _ZIZwindow_glcontext() {
 }
 
 void _ZIZwindow_setglcontext(HGLRC context) {
+    if (context != s_proc.context) s_contextgeneration++;
     s_proc.context = context;
+}
+
+u32 _ZIZwindow_glgeneration() {
+    return s_contextgeneration;
 }
 
 /* ---- Message pump ------------------------------------------------------- */

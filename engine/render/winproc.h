@@ -74,6 +74,11 @@ void _ZIZwindow_pumpmessages();
 HGLRC _ZIZwindow_glcontext();
 void _ZIZwindow_setglcontext(HGLRC context);
 
+/* A number that changes whenever the context does (made, forgotten or
+ * replaced): what was made in a context is valid only while it is the
+ * same. */
+u32 _ZIZwindow_glgeneration();
+
 /* The engine key code of a virtual key (F1 to F12 and the eight navigation
  * keys); 0 for every other key. */
 unsigned short _ZIZwindow_keycode(WPARAM vk);

@@ -221,7 +221,7 @@ TEST_F(Registry, NameRuleTable) {
     };
     for (const Case& c : std::vector<Case>{{std::string(39, 'x'), true},
                                            {std::string(40, 'x'), false},
-                                           {"", true},
+                                           {"", false},
                                            {"box 1", false},
                                            {"box\t1", false},
                                            {"box\r", false},

@@ -225,6 +225,104 @@ TEST_F(MeshTest, WeldIndexFindsTheSameFirstRecordAsAWalkOfTheList) {
     free_object(object);
 }
 
+// The record each corner welds to by the rule itself, walking every earlier
+// record: position and normal within the tolerance (an untextured object, so
+// u and v are all equal). Indices into the vertex list, corner by corner.
+std::vector<int> welds_by_walk(ZIZobject* object, int* records) {
+    std::vector<std::array<V3, 2>> recs;
+    std::vector<int> out;
+    for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p))
+        for (int k = 0; k < ZIZpoly_numvertices(p); ++k) {
+            ZIZvertex* v = ZIZpoly_getvertex(p, (s16)k);
+            std::array<V3, 2> r{};
+            ZIZvertex_getposition(v, r[0].data());
+            ZIZvertex_getnormal(v, r[1].data());
+            int found = -1;
+            for (std::size_t i = 0; i < recs.size() && found < 0; ++i)
+                if (vec3_near(recs[i][0].data(), r[0].data()) && vec3_near(recs[i][1].data(), r[1].data()))
+                    found = (int)i;
+            if (found < 0) {
+                recs.push_back(r);
+                found = (int)recs.size() - 1;
+            }
+            out.push_back(found);
+        }
+    *records = (int)recs.size();
+    return out;
+}
+
+// A corner that matches nothing, not even a copy of itself (a normal that
+// is not a number or is infinite), gets a record of its own each time its
+// engine vertex comes round again, as the walk gives it; corners far
+// outside the range of the index's cells still weld like any other.
+TEST_F(MeshTest, CornersThatMatchNothingEachGetTheirOwnRecord) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* what;
+        V3 centre, centre_normal;
+        int centre_records;  // records the three uses of the centre make
+    };
+    const Case cases[] = {
+        {"an ordinary centre", {0, 0, 0}, {0, 1, 0}, 1},
+        {"a normal that is not a number", {0, 0, 0}, {nan, 1, 0}, 3},
+        {"an infinite normal", {0, 0, 0}, {0, inf, 0}, 3},
+        {"far beyond the cells", {5e7f, 0, -5e7f}, {0, 1, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fan of three triangles round the centre (vertex 0); the rim
+        // lies a hundred units out, which floats that far away still tell
+        // apart.
+        const V3 o = c.centre;
+        const V3 up = {0, 1, 0};
+        ZIZobject* object = make_object({o,
+                                         {o[0] + 100, o[1], o[2]},
+                                         {o[0], o[1], o[2] + 100},
+                                         {o[0] - 100, o[1], o[2]},
+                                         {o[0], o[1], o[2] - 100}},
+                                        {c.centre_normal, up, up, up, up},
+                                        {{{0, 2, 1}}, {{0, 3, 2}}, {{0, 4, 3}}});
+        ASSERT_NE(object, nullptr);
+        polylist* pl = zizext_deconstruct(object);
+        ASSERT_NE(pl, nullptr);
+        int records = 0;
+        const std::vector<int> expected = welds_by_walk(object, &records);
+        std::vector<int> got;
+        for (poly_geom* g : polys_of(pl))
+            for (int i : corner_indices(pl, g)) got.push_back(i);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(list_count(pl->vertices), records);
+        EXPECT_EQ(records, 4 + c.centre_records);
+        polylist_free(pl);
+        free_object(object);
+    }
+}
+
+// Deconstructions one after another, larger and smaller over the same
+// ground, each weld exactly as the walk does: nothing of one carries over
+// into the next.
+TEST_F(MeshTest, DeconstructionsOneAfterAnotherWeldAlike) {
+    ZIZobject* large = make_grid(30, 30, 0.5f);
+    ZIZobject* small = make_grid(3, 2, 0.5f);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    for (ZIZobject* object : {large, small, large, small}) {
+        polylist* pl = zizext_deconstruct(object);
+        ASSERT_NE(pl, nullptr);
+        int records = 0;
+        const std::vector<int> expected = welds_by_walk(object, &records);
+        std::vector<int> got;
+        for (poly_geom* g : polys_of(pl))
+            for (int i : corner_indices(pl, g)) got.push_back(i);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(list_count(pl->vertices), records);
+        EXPECT_EQ(records, object == large ? 31 * 31 : 4 * 3);
+        polylist_free(pl);
+    }
+    free_object(large);
+    free_object(small);
+}
+
 // Deconstruct then rebuild gives back every polygon as it was: corners,
 // normals (and their absence), colours, sides, textures with their
 // accumulated edits, and the very texture co-ordinates.

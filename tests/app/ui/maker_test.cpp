@@ -171,14 +171,17 @@ TEST_F(Makers, FieldRulesInTheirCheckOrder) {
         {&CONE, {"0", "x", "x"}, 7},
         {&CONE, {"10", "0.0", "x"}, 8},
         {&CONE, {"10", "10", "0.9"}, 9},
-        {&CONE, {"10", "10", "10.5"}, 0},
+        {&CONE, {"10", "10", "10.5"}, 9},  // not a whole number
+        {&CONE, {"10", "10", "10.0"}, 0},  // a whole number after all
         {&CYLINDER, {"10", "nan", "10"}, 8},
         {&CYLINDER, {"10", "10", "99999999999999"}, 9},
         {&HEMISPHERE, {"inf", "5", "10"}, 7},
-        {&HEMISPHERE, {"10", "5x", "-3"}, 9},
+        {&HEMISPHERE, {"10", "5x", "3"}, 8},  // trailing letters
+        {&HEMISPHERE, {"10", "5", "-3"}, 9},
         {&SPHERE, {"10", "", "10"}, 8},
         {&SPHERE, {"1e40", "10", "10"}, 7},
-        {&SPHERE, {"4abc", "6", "8"}, 0},
+        {&SPHERE, {"4abc", "6", "8"}, 7},
+        {&SPHERE, {" 4 ", "6", "8"}, 0},  // spaces around a number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.k->label) + " " + c.fields[0] + "/" + c.fields[1] + "/" +
@@ -333,3 +336,49 @@ TEST_F(Makers, RefusedNumberMovesTheFocusToItsField) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Where a window's client area starts on the screen, and whether the
+ * window lies wholly on it. */
+xvt_point corner_of(xvt_win w) {
+    xvt_point p{0, 0};
+    xvt_win_trans_points(w, xvt_app_get_screen_win(), &p, 1);
+    return p;
+}
+
+bool on_screen(xvt_win w) {
+    xvt_rect screen{0, 0, 0, 0}, outer{0, 0, 0, 0};
+    xvt_win_get_client_rect(xvt_app_get_screen_win(), &screen);
+    xvt_win_get_outer_rect(w, &outer);
+    return outer.left >= screen.left && outer.top >= screen.top && outer.right <= screen.right &&
+           outer.bottom <= screen.bottom;
+}
+
+}  // namespace
+
+// The five windows would all open in the same place: each one opened while
+// others stand there steps down and right by a title bar, so none hides
+// another. One opened alone comes back to its own place.
+TEST_F(Makers, EachWindowOpensClearOfTheOnesOpen) {
+    std::vector<xvt_point> corners;
+    for (const window_kind* k : ALL) {
+        SCOPED_TRACE(k->label);
+        xvt_win w = open(*k);
+        ASSERT_NE(w, nullptr);
+        xvt_point at = corner_of(w);
+        for (const xvt_point& other : corners) {
+            EXPECT_FALSE(other.v == at.v && other.h == at.h) << "opened on top of another window";
+            EXPECT_TRUE(at.v > other.v && at.h > other.h) << "down and right of those before it";
+        }
+        EXPECT_TRUE(on_screen(w));
+        corners.push_back(at);
+    }
+    for (const window_kind* k : ALL) xvt_win_destroy(tool_window_get(k->tw)->window);
+    pump();
+    // Alone, the Cone window comes back where it stood.
+    xvt_win w = open(CONE);
+    xvt_point at = corner_of(w);
+    EXPECT_EQ(at.v, corners[1].v);
+    EXPECT_EQ(at.h, corners[1].h);
+}

@@ -410,7 +410,8 @@ TEST_F(Scene, ModifyViewFieldRules) {
         {"aspect 0 becomes 0.01", MV_ASPECT, "0", false, aspect, 0.01f},
         {"parallax 0 stays 0", MV_PARALLAX, "0", false, parallax, 0.0f},
         {"parallax below 0", MV_PARALLAX, "-1", true, parallax, 0.0f},
-        {"convergence truncated", MV_CONVERGENCE, "1.9", false, convergence, 1.0f},
+        {"convergence whole", MV_CONVERGENCE, "1", false, convergence, 1.0f},
+        {"convergence not whole", MV_CONVERGENCE, "1.9", true, convergence, 1.0f},
         {"convergence below the minimum", MV_CONVERGENCE, "-3", true, convergence, 1.0f},
     };
     void (*setter[])() = {view_modify_dialog_set_angle, view_modify_dialog_set_aspect,
@@ -469,13 +470,15 @@ TEST_F(Scene, ModifyViewSetAlsoTakesTheClippingDistances) {
     EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
     view_modify_dialog_update();
+    EXPECT_EQ(xvt_responder_record_count(), 0);
+    // What is not a number is refused, and neither distance changes.
     field(win, MV_HITHER, "nan");
     field(win, MV_YON, "inf");
     click_control(modify_view_eh, win, MV_SET);
     EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
     EXPECT_TRUE(view_current()->modified);
-    EXPECT_EQ(xvt_responder_record_count(), 0);
+    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
 }
 
 TEST_F(Scene, ModifyViewLimitsTypedAndStepped) {

@@ -39,6 +39,24 @@ const Wall kWalls[] = {
     {"engine/devices", "ziz/model.h"},
 };
 
+// The model readers parse into the mesh record and make nothing of the
+// engine: the adopt step of the model-file module makes the objects. A
+// reader names neither the object builder nor the renderer's texture
+// module, nor a header that brings either in. (The OBJ reader hands its
+// record to the adopt step and opens its libraries through the model-file
+// module itself; the readers linked alone in their own test program reach
+// nothing above the core at all.)
+const char* const kMeshReaders[] = {
+    "engine/formats/meshrecord.h", "engine/formats/nffread.h",  "engine/formats/nffread.cpp",
+    "engine/formats/bnffread.h",   "engine/formats/bnffread.cpp", "engine/formats/obj.cpp",
+    "engine/formats/3ds.cpp",      "engine/formats/slp.cpp",
+};
+const char* const kReaderForbidden[] = {
+    "core/builder.h", "core/object.h", "core/poly.h",   "core/vertex.h",  "render/",
+    "ziz.h",          "ziz/texture.h", "ziz/poly.h",    "ziz/object.h",   "ziz/vertex.h",
+    "ziz/render.h",
+};
+
 // The application's floors: each includes only the floors below it.
 const Wall kAppFloors[] = {
     {"app/model", "documents/"}, {"app/model", "ui/"},      {"app/model", "kelmora.h"},
@@ -144,6 +162,34 @@ TEST(Structure, APlantedForbiddenIncludeIsFound) {
     EXPECT_NE(offending_includes(dir / "core.cpp", "ziz.h"), "");
     EXPECT_NE(offending_includes(dir / "core.cpp", "run/"), "");
     EXPECT_EQ(offending_includes(dir / "core.cpp", "ziz/devices.h"), "");
+    fs::remove_all(dir);
+}
+
+// Every forbidden include of a reader file.
+std::string reader_includes(const fs::path& file) {
+    std::string found;
+    for (const char* forbidden : kReaderForbidden) found += offending_includes(file, forbidden);
+    return found;
+}
+
+TEST(Structure, ModelReadersReachNeitherBuilderNorTextures) {
+    for (const char* reader : kMeshReaders) {
+        const fs::path file = fs::path(KEL_SOURCE_DIR) / reader;
+        EXPECT_TRUE(fs::exists(file)) << reader << " is listed as a reader but is not there";
+        EXPECT_EQ(reader_includes(file), "");
+    }
+}
+
+TEST(Structure, AReaderIncludingTheBuilderOrTexturesIsFound) {
+    const fs::path dir = fs::temp_directory_path() / "kel_structure_readers";
+    fs::create_directories(dir);
+    std::ofstream(dir / "planted.cpp") << "#include \"formats/meshrecord.h\"\n#include \"core/builder.h\"\n"
+                                          "#include <render/polytex.h>\n#include \"ziz.h\"\n#include \"core/tokenizer.h\"\n";
+    const std::string found = reader_includes(dir / "planted.cpp");
+    for (const char* bad : {"core/builder.h", "render/polytex.h", "\"ziz.h\""})
+        EXPECT_NE(found.find(bad), std::string::npos) << bad << " not reported in:\n" << found;
+    EXPECT_EQ(found.find("meshrecord.h"), std::string::npos) << found;
+    EXPECT_EQ(found.find("tokenizer.h"), std::string::npos) << found;
     fs::remove_all(dir);
 }
 

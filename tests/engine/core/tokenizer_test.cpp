@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/services.h"
-#include "ziz/tokenizer.h"
+#include "core/tokenizer.h"
 #include "../report_capture.h"
 
 namespace {

@@ -413,6 +413,25 @@ TEST_F(ModelFile, AFailedLoadTellsTheLineOfTheUsersFile) {
     EXPECT_EQ(line, 0);
 }
 
+// A polygon the engine refuses only once the file is read (corners that are
+// not coplanar, with that check on) still names its line of the user's file.
+TEST_F(ModelFile, APolygonRefusedAfterTheReadTellsItsLine) {
+    const std::string bent = put("bent.nff",
+        "nff\nversion 2.1\nbent\n4\n0 0 0\n1 0 0\n1 1 0\n0 1 1\n1\n4 0 1 2 3 0xf00\n");
+    ZIZuniverse_setoption(4, 1);
+    report_capture_stdout();
+    EXPECT_EQ(ZIZobject_new(bent.c_str(), nullptr, 1.0f, 0, 0), nullptr);
+    const std::string said = report_captured_stdout();
+    ZIZuniverse_setoption(4, 0);
+    EXPECT_NE(said.find("Line 10 in '" + bent + "'."), std::string::npos) << said;
+    EXPECT_NE(said.find("Problem is with this polygon."), std::string::npos) << said;
+    s32 line = 0;
+    const char* where = ZIZmodel_errorplace(&line);
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(std::string(where), bent);
+    EXPECT_EQ(line, 10);
+}
+
 // A FIFO (no writer ever comes) and /dev/zero (never ends) named as each
 // kind of file the engine reads are refused as missing files are. Each load
 // runs in a child process under an alarm, so a reader that blocks or reads

@@ -11,7 +11,7 @@
 #include "formats/bnff.h"
 #include "formats/dxfread.h"
 #include "model_fixture.h"
-#include "ziz/tokenizer.h"
+#include "core/tokenizer.h"
 #include "../report_capture.h"
 
 namespace {

@@ -112,6 +112,52 @@ TEST_F(Obj, AWhiteTriangleAndAFourthValueIsAKeyword) {
     EXPECT_NE(said.find("Unrecognized keyword.\n"), std::string::npos) << said;
 }
 
+// Plain lines are scanned directly and the rest of a file from its first
+// other line goes through the tokenizer: both must read every number as
+// the tokenizer's rule does, and a report after the hand-over must name
+// the line of the file it is on.
+TEST_F(Obj, DirectScanAndTokenizerReadAlike) {
+    const char* words[] = {"0",        "-0",     "2.5",   "-17.125", "12345.6789012345", "0.1234567890123456789",
+                           "1e3",      "+3.",    "5.",    ".5",      "-.5e1",           "-2.5E2",
+                           "0.3",      "1e-50",  "007.50", "1234.5678901234567"};
+    for (const char* word : words) {
+        SCOPED_TRACE(word);
+        const std::string body = std::string("v ") + word + " 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3\n";
+        // A continued first line gives the whole file to the tokenizer.
+        ZIZobject* scanned = load(body);
+        ASSERT_NE(scanned, nullptr) << said;
+        ZIZobject* tokenized = load("g a \\\n b\n" + body);
+        ASSERT_NE(tokenized, nullptr) << said;
+        ZIZvertex* v = scanned->vertices;
+        ZIZvertex* w = tokenized->vertices;
+        for (; v && w; v = v->next, w = w->next)
+            for (int i = 0; i < 3; i++) EXPECT_EQ(v->position[i], w->position[i]);
+        EXPECT_EQ(v, nullptr);
+        EXPECT_EQ(w, nullptr);
+        _ZIZobject_free(scanned);
+        _ZIZobject_free(tokenized);
+    }
+    // A refused number or corner names its own line, before and after a
+    // continued line hands the file to the tokenizer.
+    const struct {
+        std::string text;
+        const char* line;
+        const char* report;
+    } bad[] = {
+        {"v 0 0 0\nv 1 0 0\nv 0x1p3 1 0\nf 1 2 3\n", "Line 3 in", "Vertex Coordinate invalid."},
+        {"v 0 0 0\nv 1 0 \\\n 0\nv nan 1 0\nf 1 2 3\n", "Line 4 in", "Vertex Coordinate invalid."},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\n# note\nf 1 2 9\n", "Line 5 in", "Invalid Vertex."},
+        {"v 0 0 0\nv 1 0 \\\n 0\nv 0 1 0\nf 1 2 3\nf 1 2 -4\n", "Line 6 in", "Invalid Vertex."},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 1e39 0 0\n", "Line 4 in", "Vertex Normal Coordinate invalid."},
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nfoo 1\n", "Line 4 in", "Unrecognized keyword."},
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(load(c.text), nullptr) << c.text;
+        EXPECT_NE(said.find(c.line), std::string::npos) << c.text << "\nsaid:\n" << said;
+        EXPECT_NE(said.find(c.report), std::string::npos) << c.text << "\nsaid:\n" << said;
+    }
+}
+
 TEST_F(Obj, MaterialsGiveColourAndTexture) {
     put("images/sub/wall.tga", slurp(dir + "/images/wall.tga"));
     put("lib/Mat.mtl", "# materials\nnewmtl BRICK\nKd 1 0.5 0\nKa 1 1 1\nmap_Kd -s 1 1 1 sub\\wall.gif\n"

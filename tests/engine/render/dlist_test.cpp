@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -225,9 +226,11 @@ TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
     constexpr int kCount = 600;
     unsigned seed = 7u;
     auto draw = [&seed](int n) { return (int)((seed = seed * 1103515245u + 12345u) >> 16) % n; };
-    std::vector<int> few, pairs(kCount);
+    std::vector<int> few, many, pairs(kCount);
     for (int t = 0; t < kCount; t++)
         few.push_back(draw(5));
+    for (int t = 0; t < kCount; t++)
+        many.push_back(draw(60));
     // Mostly colours of their own, a few repeated far apart.
     for (int t = 0; t < kCount; t++)
         pairs[(size_t)t] = t % 50 == 7 ? kCount - t : t;
@@ -240,6 +243,9 @@ TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
         {"all distinct", [](int t) { return t; }},
         {"all equal", [](int) { return 3; }},
         {"five colours at random", [&few](int t) { return few[(size_t)t]; }},
+        // More colours than the few the scan is run for as it stands, each
+        // repeated about ten times.
+        {"sixty colours at random", [&many](int t) { return many[(size_t)t]; }},
         {"far-apart repeats", [&pairs](int t) { return pairs[(size_t)t]; }},
     };
     for (const auto& c : cases) {
@@ -335,49 +341,130 @@ TEST_F(DlistTest, TheTablesLiveUntilTheChangeHookDropsThem) {
     EXPECT_NE(object->polyorder, nullptr);
 }
 
-// A class large enough to be drawn from the kept arrays: edits between
-// frames, through the engine's setters, show at the next frame.
+// A class large enough to be drawn from the kept arrays, kept in a buffer
+// object or in memory: each edit between frames, through the engine's
+// operations, shows at the next frame, and so does a change of the render
+// flags that moves the polygons between classes.
 TEST_F(DlistTest, AnObjectEditedBetweenFramesDrawsItsNewColoursAndPositions) {
-    ZIZobject* grid = drawfix::make_grid(6, 2.0f, 10.0f, {255, 0, 0});
-    ZIZobject_add(grid);
+    ASSERT_TRUE(_ZIZgl_ensurecurrent());
+    GLuint green = 0;
+    glGenTextures(1, &green);
+    glBindTexture(GL_TEXTURE_2D, green);
+    const unsigned char texel[4] = {0, 255, 0, 255};
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, 4, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ZIZbitmap image;
+    std::memset(&image, 0, sizeof image);
+    image.glid = green;
+    float u[3] = {0, 0, 1}, v[3] = {0, 1, 1};
+    std::vector<ZIZpolytex> textures;
+
+    constexpr int kBackground = -1;
+    const struct {
+        const char* id;
+        std::function<void(ZIZobject*)> edit;
+        int dominant; // the channel that shows at the centre, or kBackground
+    } edits[] = {
+        {"object colour", [](ZIZobject* g) { ZIZobject_setrgb(g, 0, 255, 0); }, 1},
+        {"each polygon's colour",
+         [](ZIZobject* g) {
+             for (ZIZpoly* p = g->polys; p != nullptr; p = p->next)
+                 ZIZpoly_setrgb(p, 0, 0, 255);
+         },
+         2},
+        // The class changes with the polygons' vertex data; the vertex
+        // colours set afterwards are drawn.
+        {"vertex colours",
+         [](ZIZobject* g) {
+             for (ZIZpoly* p = g->polys; p != nullptr; p = p->next)
+                 p->vertexdata |= ZIZ_PVD_COLOURS;
+             for (ZIZvertex* vx = g->vertices; vx != nullptr; vx = vx->next)
+                 ZIZobject_setvertexrgb(g, vx, 0, 0, 255);
+         },
+         2},
+        {"vertices moved away",
+         [](ZIZobject* g) {
+             for (ZIZvertex* vx = g->vertices; vx != nullptr; vx = vx->next) {
+                 const float p[3] = {vx->position[0] + 20.0f, vx->position[1], vx->position[2]};
+                 ASSERT_EQ(ZIZobject_setvertexposition(g, vx, p), 1);
+             }
+             g->boxstale = 1;
+         },
+         kBackground},
+        // The polygons about the centre go; enough stay for the class to be
+        // drawn from arrays made again.
+        {"polygons deleted",
+         [](ZIZobject* g) {
+             for (ZIZpoly* p = g->polys; p != nullptr;) {
+                 ZIZpoly* next = p->next;
+                 if (std::fabs(p->centroid[0]) < 0.9f && std::fabs(p->centroid[1]) < 0.9f) {
+                     ASSERT_TRUE(ZIZpoly_delete(p));
+                 }
+                 p = next;
+             }
+             ASSERT_GE(ZIZobject_numpolys(g), 32);
+         },
+         kBackground},
+        // Every polygon carries a green image: with texturing on they leave
+        // the untextured class for the textured one.
+        {"render flags",
+         [&](ZIZobject* g) {
+             textures.assign((size_t)g->polycount, ZIZpolytex{});
+             size_t i = 0;
+             for (ZIZpoly* p = g->polys; p != nullptr; p = p->next, i++) {
+                 ZIZpolytex& t = textures[i];
+                 t.image = &image;
+                 t.u = u;
+                 t.v = v;
+                 t.count = 3;
+                 t.resolved = 1;
+                 p->texture = &t;
+             }
+             ZIZuniverse_setrendering(ZIZ_RENDER_TEXTURING);
+         },
+         1},
+    };
     auto dominant = [this] {
         const RGB c = centre();
+        if (c == background()) return kBackground;
         return c[0] > c[1] + 20 && c[0] > c[2] + 20   ? 0
                : c[1] > c[0] + 20 && c[1] > c[2] + 20 ? 1
                : c[2] > c[0] + 20 && c[2] > c[1] + 20 ? 2
-                                                       : -1;
+                                                       : -2;
     };
-    pass();
-    ASSERT_NE(grid->drawarrays, nullptr) << "the class is drawn from kept arrays";
-    EXPECT_EQ(dominant(), 0);
-    pass();
-    EXPECT_EQ(dominant(), 0) << "a later frame from the same arrays";
-
-    ZIZobject_setrgb(grid, 0, 255, 0);
-    pass();
-    EXPECT_EQ(dominant(), 1) << "the new polygon colour";
-
-    // Vertex colours: the class changes with the polygons' vertex data, and
-    // a vertex colour set afterwards is drawn.
-    for (ZIZpoly* p = grid->polys; p != nullptr; p = p->next)
-        p->vertexdata |= ZIZ_PVD_COLOURS;
-    for (ZIZvertex* v = grid->vertices; v != nullptr; v = v->next)
-        ZIZobject_setvertexrgb(grid, v, 255, 0, 0);
-    pass();
-    EXPECT_EQ(dominant(), 0) << "the vertex colours";
-    for (ZIZvertex* v = grid->vertices; v != nullptr; v = v->next)
-        ZIZobject_setvertexrgb(grid, v, 0, 0, 255);
-    pass();
-    EXPECT_EQ(dominant(), 2) << "the vertex colours set between frames";
-
-    // Every vertex moved well to the side: the centre shows the background.
-    for (ZIZvertex* v = grid->vertices; v != nullptr; v = v->next) {
-        const float p[3] = {v->position[0] + 20.0f, v->position[1], v->position[2]};
-        ASSERT_EQ(ZIZobject_setvertexposition(grid, v, p), 1);
+    for (const bool buffers : {true, false}) {
+        _ZIZdlist_usebuffers(buffers);
+        for (const auto& e : edits) {
+            SCOPED_TRACE(std::string(e.id) + (buffers ? ", buffer object" : ", memory"));
+            ZIZuniverse_setrendering(0);
+            ZIZobject* grid = drawfix::make_grid(6, 2.0f, 10.0f, {255, 0, 0});
+            ZIZobject_add(grid);
+            pass();
+            ASSERT_NE(grid->drawarrays, nullptr) << "the class is drawn from kept arrays";
+            EXPECT_EQ(dominant(), 0);
+            pass();
+            EXPECT_EQ(dominant(), 0) << "a later frame from the same arrays";
+            e.edit(grid);
+            pass();
+            EXPECT_EQ(dominant(), e.dominant) << "the edit shows";
+            pass();
+            EXPECT_EQ(dominant(), e.dominant) << "and stays";
+            if (!textures.empty()) {
+                ZIZuniverse_setrendering(0);
+                pass();
+                EXPECT_EQ(dominant(), 0) << "the polygon colour again without texturing";
+                for (ZIZpoly* p = grid->polys; p != nullptr; p = p->next)
+                    p->texture = nullptr;
+                textures.clear();
+            }
+            ZIZobject_delete(grid);
+        }
     }
-    grid->boxstale = 1;
-    pass();
-    EXPECT_EQ(centre(), background()) << "the moved vertices";
+    _ZIZdlist_usebuffers(true);
+    ZIZuniverse_setrendering(0);
+    glDeleteTextures(1, &green);
 }
 
 // Drawing after every change of the render flags sorts afresh into new
@@ -621,7 +708,8 @@ std::vector<GLfloat> feedback(const std::function<void()>& draw) {
 // what the same polygons send one object at a time: the same primitives in
 // the same order, with the same lit colours (so the same normals, turned
 // for two-sided polygons seen from behind) and positions, back faces left
-// out. Half the polygons face away; every one has its own colour.
+// out, whether the class's corners are kept in a buffer object or in
+// memory. Half the polygons face away; every one has its own colour.
 TEST_F(DlistTest, ALargeClassSendsWhatItsPolygonsSendOneByOne) {
     front_light();
     const struct {
@@ -638,8 +726,10 @@ TEST_F(DlistTest, ALargeClassSendsWhatItsPolygonsSendOneByOne) {
         {"two-sided quads", 4, true, false, false},
     };
     constexpr int kPolys = 48;
+    for (const bool buffers : {true, false})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(std::string(c.id) + (buffers ? ", kept in a buffer object" : ", kept in memory"));
+        _ZIZdlist_usebuffers(buffers);
         ZIZobject* whole = _ZIZobject_alloc();
         std::vector<ZIZobject*> singles;
         for (int i = 0; i < kPolys; i++) {
@@ -694,6 +784,7 @@ TEST_F(DlistTest, ALargeClassSendsWhatItsPolygonsSendOneByOne) {
         for (ZIZobject* single : singles)
             _ZIZobject_free(single);
     }
+    _ZIZdlist_usebuffers(true);
 }
 
 } // namespace

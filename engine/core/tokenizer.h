@@ -1,4 +1,4 @@
-/* ziz/tokenizer.h: the line tokenizer that every text file of the engine is
+/* core/tokenizer.h: the line tokenizer that every text file of the engine is
  * read through (NFF text, Wavefront OBJ with its material and map files,
  * SLP, light files).
  *
@@ -18,8 +18,8 @@
  * Token pointers stay valid until the next line is read. End of file is
  * final: every later read gives 0 or null.
  */
-#ifndef ZIZ_TOKENIZER_H
-#define ZIZ_TOKENIZER_H
+#ifndef CORE_TOKENIZER_H
+#define CORE_TOKENIZER_H
 
 #include <cstdio>
 
@@ -91,6 +91,11 @@ int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text);
  * name lives until the next clear. */
 const char* _ZIZtoken_firsterror(int* line);
 void _ZIZtoken_clearerror();
+/* Reports a place found wrong after its file was read (a polygon the engine
+ * refuses once the whole file is parsed): "Line %d in '%s'." as
+ * _ZIZtoken_error heads its report, then text when not null; the place
+ * counts as an error report for _ZIZtoken_firsterror. */
+void _ZIZtoken_placeerror(const char* filename, int line, const char* text);
 
 /* A number of a model file: the whole of text[0, length) must be a decimal
  * number (optional sign, digits with an optional '.', an optional exponent)

@@ -1,0 +1,181 @@
+/* formats/meshrecord.h: the neutral mesh record a model reader fills.
+ *
+ * A reader parses its file into this plain data and nothing else: it makes
+ * no engine object, vertex or polygon, and loads no texture. The adopt step
+ * of the model-file module (_ZIZmodel_adopt, formats/modelfile.h) makes the
+ * engine objects from the record afterwards, block by block. So a reader
+ * can be run, tested and fuzzed without a universe, a window or the
+ * renderer.
+ *
+ * Layout: the corners (vertices) of every block in one run of arrays, the
+ * polygons of every block in another, each polygon a run of corner numbers
+ * counted from its block's first corner; a polygon's texture coordinates,
+ * when it has them, sit beside its corner numbers, one pair per corner.
+ * Texture and portal names are numbered tables the polygons refer to.
+ */
+#ifndef FORMATS_MESHRECORD_H
+#define FORMATS_MESHRECORD_H
+
+#include <string>
+#include <vector>
+
+#include "ziz/types.h"
+
+/* Most corners a polygon of a record may have (the engine's polygon ring). */
+#define ZIZ_MESH_MAXCORNERS 256
+
+/* Corner flags. */
+enum : u8 {
+    ZIZ_MESHC_NORMAL = 0x1, /* normals[] holds its normal (never all zero) */
+    ZIZ_MESHC_COLOUR = 0x2, /* colours[] holds its colour */
+    ZIZ_MESHC_SMOOTH = 0x4, /* shaded smooth: given an averaged normal when finished */
+    ZIZ_MESHC_KEEP = 0x8,   /* kept by the finish even when no polygon uses it */
+};
+
+/* Polygon flags. */
+enum : u8 {
+    ZIZ_MESHP_TWOSIDED = 0x1, /* seen from both sides */
+    ZIZ_MESHP_UV = 0x2,       /* uvs[] holds a pair for every corner */
+    ZIZ_MESHP_SETCOLOUR = 0x4 /* the colour is set as an edit (the scene is told) */
+};
+
+struct _ZIZmeshpoly {
+    u32 first = 0;       /* its first corner number in refs[] */
+    u32 count = 0;       /* corners */
+    u8 red = 0, green = 0, blue = 0;
+    u8 flags = 0;        /* ZIZ_MESHP_* */
+    s16 id = 0;          /* the polygon's identifier */
+    s32 texture = -1;    /* entry of textures[], or -1 */
+    s32 portal = -1;     /* entry of portals[], or -1 */
+    s32 line = 0;        /* the line of the source file it ends on, 0 when not known */
+};
+
+/* A texture a polygon names, with the adjustments of its projected
+ * coordinates (used when the polygon has no coordinate pairs). */
+struct _ZIZmeshtexture {
+    std::string image;   /* image file name */
+    u8 shaded = 0;
+    u8 transparent = 0;
+    u8 mirror = 0;
+    u8 retrycut = 0;     /* an image that cannot be had is tried without its extension */
+    u8 tganame = 0;      /* an image that is not there under a ".gif", ".tif", ".cel" or
+                            ".jpg" name (or the same in capitals) is the ".tga" one */
+    u8 pairsonly = 0;    /* given only with a pair for every corner of the closed ring */
+    float rotation = 0.0f;
+    float scale = 1.0f;
+    float shift[2] = {0.0f, 0.0f};
+};
+
+/* One object of the file. */
+struct _ZIZmeshblock {
+    std::string name;
+    s8 shading = -1;     /* 0 flat, 1 smooth, -1 not said */
+    u32 firstcorner = 0, cornercount = 0;
+    u32 firstpoly = 0, polycount = 0;
+    s32 ignored = 0;     /* polygons the reader passed over */
+};
+
+struct _ZIZmeshrecord {
+    /* Per corner. */
+    std::vector<float> positions; /* x, y, z */
+    std::vector<float> normals;   /* x, y, z; read only with ZIZ_MESHC_NORMAL (grows as given) */
+    std::vector<u8> colours;      /* r, g, b; read only with ZIZ_MESHC_COLOUR (grows as given) */
+    std::vector<u8> cornerflags;  /* ZIZ_MESHC_* */
+    /* Per polygon corner. */
+    std::vector<u32> refs;        /* corner numbers from the block's first corner */
+    std::vector<float> uvs;       /* u, v per entry of refs[] */
+    std::vector<_ZIZmeshpoly> polys;
+    std::vector<_ZIZmeshtexture> textures;
+    std::vector<std::string> portals;
+    std::vector<_ZIZmeshblock> blocks;
+    /* The file's view (identity when it has none) and whether its objects
+     * must stay apart when a merged load is asked for. */
+    float viewposition[3] = {0.0f, 0.0f, 0.0f};
+    float vieworientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    u8 distinct = 0;
+    /* 1: a polygon's pairs go with its corners in the order written, and
+     * only while the engine keeps every corner; 0: they go with the
+     * corners of the closed ring, matched by vertex. */
+    u8 uvbyplace = 0;
+    /* Said when the engine refuses a polygon of the record (null: nothing
+     * beyond the engine's own warning). */
+    const char* refused = nullptr;
+    /* The source file a refused polygon's line is in (see _ZIZmeshpoly). */
+    std::string source;
+    /* 1: polygons the engine refuses are dropped without a count, and a
+     * block left with none is still made (the finish then refuses it);
+     * 0: they are counted in a warning, and a block left with none is
+     * refused and ends the adoption. */
+    u8 lenient = 0;
+    /* 1: each polygon has corners of its own; those of a polygon the
+     * engine refuses go with the other unused vertices at the finish. */
+    u8 ownedcorners = 0;
+
+    /* Room for that many more corners, polygons and polygon corners, so
+     * the tables grow once for a block whose counts are known (the caller
+     * has checked them against what the file can hold). */
+    void reserve(std::size_t corners, std::size_t polygons, std::size_t nrefs) {
+        positions.reserve(positions.size() + corners * 3);
+        cornerflags.reserve(cornerflags.size() + corners);
+        polys.reserve(polys.size() + polygons);
+        refs.reserve(refs.size() + nrefs);
+    }
+    /* A new corner at p; its number in the record. */
+    u32 addcorner(const float p[3]) {
+        positions.insert(positions.end(), p, p + 3);
+        cornerflags.push_back(0);
+        return (u32)cornerflags.size() - 1;
+    }
+    void setnormal(u32 corner, const float n[3]) {
+        if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) return; // no direction: not kept
+        if (normals.size() < (std::size_t)corner * 3 + 3) normals.resize((std::size_t)corner * 3 + 3, 0.0f);
+        for (int i = 0; i < 3; i++)
+            normals[(std::size_t)corner * 3 + (std::size_t)i] = n[i];
+        cornerflags[corner] |= ZIZ_MESHC_NORMAL;
+    }
+    void setcolour(u32 corner, u8 r, u8 g, u8 b) {
+        if (colours.size() < (std::size_t)corner * 3 + 3) colours.resize((std::size_t)corner * 3 + 3, 0);
+        colours[(std::size_t)corner * 3] = r;
+        colours[(std::size_t)corner * 3 + 1] = g;
+        colours[(std::size_t)corner * 3 + 2] = b;
+        cornerflags[corner] |= ZIZ_MESHC_COLOUR;
+    }
+    /* Drops everything from the given corner, polygon and ref on: what a
+     * block that failed half-way had added. */
+    void cut(std::size_t corners, std::size_t polygons, std::size_t nrefs) {
+        positions.resize(corners * 3);
+        if (normals.size() > corners * 3) normals.resize(corners * 3);
+        if (colours.size() > corners * 3) colours.resize(corners * 3);
+        cornerflags.resize(corners);
+        polys.resize(polygons);
+        refs.resize(nrefs);
+        if (uvs.size() > nrefs * 2) uvs.resize(nrefs * 2);
+    }
+    /* The pair of refs[ref]; the table grows only as far as pairs are
+     * given, so a file without coordinates costs none. */
+    void setuv(std::size_t ref, float u, float v) {
+        if (uvs.size() < ref * 2 + 2) uvs.resize(ref * 2 + 2, 0.0f);
+        uvs[ref * 2] = u;
+        uvs[ref * 2 + 1] = v;
+    }
+    /* The entry of a texture: the last one when it is the same (polygons
+     * in a run mostly share theirs), a new one otherwise. */
+    s32 addtexture(_ZIZmeshtexture&& t) {
+        if (!textures.empty()) {
+            const _ZIZmeshtexture& l = textures.back();
+            if (l.image == t.image && l.shaded == t.shaded && l.transparent == t.transparent &&
+                l.mirror == t.mirror && l.retrycut == t.retrycut && l.tganame == t.tganame &&
+                l.pairsonly == t.pairsonly && l.rotation == t.rotation && l.scale == t.scale &&
+                l.shift[0] == t.shift[0] && l.shift[1] == t.shift[1])
+                return (s32)textures.size() - 1;
+        }
+        textures.push_back(std::move(t));
+        return (s32)textures.size() - 1;
+    }
+    s32 addportal(const std::string& name) {
+        portals.push_back(name);
+        return (s32)portals.size() - 1;
+    }
+};
+
+#endif
