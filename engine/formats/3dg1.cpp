@@ -4,9 +4,12 @@
  * 12-bit colours; a negative colour is followed by a detail block that is
  * read and dropped.
  *
- * A face's ring runs in the reverse of the file order, which with the
- * negated y keeps its winding as seen from outside. A face whose corners
- * do not lie in one plane becomes a fan of two-sided triangles.
+ * The file is parsed into a mesh record (formats/meshrecord.h) and the
+ * adopt step makes the object. A face's corners go into the record in the
+ * reverse of the file order, which with the negated y keeps its winding as
+ * seen from outside; each face is marked to become a fan of two-sided
+ * triangles when its corners do not lie in one plane. Every vertex a face
+ * names is kept, also when the face itself is dropped.
  *
  * Hostile input: reading stops at the first number that cannot be read
  * (what came before is kept; a vertex coordinate that is no decimal number
@@ -19,13 +22,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/builder.h"
 #include "core/lists.h"
-#include "core/object.h"
 #include "core/objgeom.h"
-#include "core/poly.h"
-#include "core/polygeom.h"
-#include "formats/nff.h"
+#include "formats/meshrecord.h"
+#include "formats/modelfile.h"
+#include "formats/nffread.h" // _ZIZfile_remaining
 #include "ziz/services.h"
 #include "core/tokenizer.h"
 
@@ -63,85 +64,67 @@ static bool skip_ints(std::FILE* f, long count) {
     return true;
 }
 
-/* Links a polygon at the front of the object's list and computes its plane. */
-static void push_poly(ZIZobject* object, ZIZpoly* poly) {
-    poly->next = object->polys;
-    object->polys = poly;
-    (void)_ZIZpoly_computeplane(poly);
+/* A 12-bit colour's channel (0..15) as 8 bits. */
+static u8 channel12(s16 rgb12, int shift) {
+    return (u8)((((unsigned)(u16)rgb12 >> shift) & 0xF) * 17);
 }
 
-ZIZobject* ZIZ3dg1_readobjects(std::FILE* f, float scale, u8 principal) {
-    if (!f) return nullptr;
-    ZIZobject* object = _ZIZobject_alloc();
-    std::vector<ZIZvertex*> vertices;
+void _ZIZ3dg1_parse(std::FILE* f, float scale, _ZIZmeshrecord* rec) {
+    _ZIZmeshblock block;
+    block.firstcorner = (u32)rec->cornerflags.size();
+    block.firstpoly = (u32)rec->polys.size();
     char magic[4];
     long count = 0;
-    bool ok = std::fread(magic, 1, 4, f) == 4 && read_int(f, &count) && count >= 0 &&
+    bool ok = f && std::fread(magic, 1, 4, f) == 4 && read_int(f, &count) && count >= 0 &&
               count <= _ZIZfile_remaining(f) / G3D_MIN_VERTEX_BYTES + 1;
-    if (ok) vertices.reserve((std::size_t)count);
-    for (long i = 0; ok && i < count; i++) {
+    if (ok) rec->reserve((std::size_t)count, 0, 0);
+    long vertices = 0;
+    for (; ok && vertices < count; vertices++) {
         float p[3];
-        ok = read_coordinate(f, i, &p[0]) && read_coordinate(f, i, &p[1]) && read_coordinate(f, i, &p[2]);
+        ok = read_coordinate(f, vertices, &p[0]) && read_coordinate(f, vertices, &p[1]) &&
+             read_coordinate(f, vertices, &p[2]);
         if (!ok) break;
-        float position[3] = {p[0] * scale, -p[1] * scale, p[2] * scale};
-        ZIZvertex* v = ZIZvertex_new(position);
-        (void)_ZIZobject_appendvertex(object, v);
-        vertices.push_back(v);
+        const float position[3] = {p[0] * scale, -p[1] * scale, p[2] * scale};
+        (void)rec->addcorner(position);
     }
-    static float points[G3D_MAXCORNERS + 1][3];
+    u32 corners[G3D_MAXCORNERS];
     while (ok) {
         long n;
-        if (!read_int(f, &n)) break;
+        if (!f || !read_int(f, &n)) break;
         if (n < 3 || n > G3D_MAXCORNERS) {
             if (!skip_ints(f, n > 0 ? n : 0) || !skip_ints(f, 1)) break;
             continue;
         }
-        ZIZpoly* poly = ZIZpoly_begin(object);
         bool skip = false;
+        int m = 0;
         for (long i = 0; i < n && ok; i++) {
             long k;
             ok = read_int(f, &k);
             if (!ok) break;
             if (k < 0) k = 0;
-            if (k >= (long)vertices.size()) skip = true;
-            else (void)ZIZpoly_addvertexptr(poly, vertices[(std::size_t)k]); // at the front
+            if (k >= vertices) {
+                skip = true;
+                continue;
+            }
+            // A vertex a face names stays, even when the face is dropped.
+            rec->cornerflags[block.firstcorner + (u32)k] |= ZIZ_MESHC_KEEP;
+            corners[m++] = (u32)k;
         }
         long c;
         if (ok) ok = read_int(f, &c);
-        if (!ok || skip) {
-            ZIZpoly_discard(poly);
-        } else {
+        if (ok && !skip) {
+            _ZIZmeshpoly poly;
+            poly.first = (u32)rec->refs.size();
+            poly.count = (u32)m;
+            for (int i = m; i-- > 0;)
+                rec->refs.push_back(corners[i]); // the reverse of the file order
             unsigned long magnitude = c < 0 ? 0UL - (unsigned long)c : (unsigned long)c;
-            ZIZpoly_setcolor12(poly, G3D_COLOURS[magnitude % 16]);
-            poly->vertexcount = (s16)n;
-            int m = 0;
-            for (ZIZlistnode* node = poly->ring; node; node = node->next, m++)
-                for (int a = 0; a < 3; a++)
-                    points[m][a] = ((ZIZvertex*)node->data)->position[a];
-            float normal[3];
-            if (ZIZpoints_plane(points, m, normal) != 0) {
-                push_poly(object, poly);
-                if (_ZIZpoly_removecoincident(poly)) poly->flags |= ZIZ_POLY_DEGENERATE;
-            } else {
-                std::vector<ZIZvertex*> ring;
-                for (ZIZlistnode* node = poly->ring; node; node = node->next)
-                    ring.push_back((ZIZvertex*)node->data);
-                for (std::size_t k = 0; k + 2 < ring.size(); k++) {
-                    ZIZpoly* t = _ZIZpoly_alloc(object);
-                    t->flags |= (u16)(ZIZ_POLY_ENGINEMADE | poly->flags | ZIZ_POLY_TWOSIDED);
-                    t->id = poly->id;
-                    t->flagbyte = poly->flagbyte;
-                    t->red = poly->red;
-                    t->green = poly->green;
-                    t->blue = poly->blue;
-                    t->ring = _ZIZlist_newnode(nullptr, ring[k + 2]);
-                    t->ring = _ZIZlist_newnode(t->ring, ring[k + 1]);
-                    t->ring = _ZIZlist_newnode(t->ring, ring[0]);
-                    t->vertexcount = 3;
-                    push_poly(object, t);
-                }
-                _ZIZpoly_free(poly);
-            }
+            const s16 rgb12 = G3D_COLOURS[magnitude % 16];
+            poly.red = channel12(rgb12, 8);
+            poly.green = channel12(rgb12, 4);
+            poly.blue = channel12(rgb12, 0);
+            poly.flags = ZIZ_MESHP_SETCOLOUR | ZIZ_MESHP_FAN;
+            rec->polys.push_back(poly);
         }
         if (ok && c < 0) {
             long details;
@@ -152,14 +135,23 @@ ZIZobject* ZIZ3dg1_readobjects(std::FILE* f, float scale, u8 principal) {
             }
         }
     }
-    s32 polys = 0;
-    for (ZIZpoly* p = object->polys; p; p = p->next)
-        polys++;
-    if (polys == 0) {
-        _ZIZobject_free(object);
-        return nullptr;
-    }
-    object->polycount = polys;
+    block.cornercount = (u32)rec->cornerflags.size() - block.firstcorner;
+    block.polycount = (u32)rec->polys.size() - block.firstpoly;
+    rec->blocks.push_back(block);
+}
+
+ZIZobject* ZIZ3dg1_readobjects(std::FILE* f, float scale, u8 principal) {
+    if (!f) return nullptr;
+    _ZIZmeshrecord rec;
+    rec.lenient = 1; // faces passed over are not counted
+    _ZIZ3dg1_parse(f, scale, &rec);
+    // A fan face is never refused, so a record with faces makes an object
+    // with polygons.
+    if (rec.polys.empty()) return nullptr;
+    ZIZlistnode* list = _ZIZmodel_adopt(&rec, false);
+    if (!list) return nullptr;
+    ZIZobject* object = (ZIZobject*)list->data;
+    _ZIZlist_free(list);
     _ZIZobject_fitbounds(object, principal);
     return object;
 }

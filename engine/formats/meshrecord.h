@@ -36,7 +36,13 @@ enum : u8 {
 enum : u8 {
     ZIZ_MESHP_TWOSIDED = 0x1, /* seen from both sides */
     ZIZ_MESHP_UV = 0x2,       /* uvs[] holds a pair for every corner */
-    ZIZ_MESHP_SETCOLOUR = 0x4 /* the colour is set as an edit (the scene is told) */
+    ZIZ_MESHP_SETCOLOUR = 0x4, /* the colour is set as an edit (the scene is told) */
+    /* Taken as written: corners in ring order (not reversed by a close),
+     * never refused for their shape (only for fewer than 3); when they lie in one plane the
+     * polygon is kept with its coincident corners dropped, else it becomes
+     * a fan of two-sided triangles from its first corner, each kept as it
+     * is. Such a polygon has no texture or portal. */
+    ZIZ_MESHP_FAN = 0x8
 };
 
 struct _ZIZmeshpoly {

@@ -44,6 +44,8 @@
 #include "core/object.h"
 #include "core/objgeom.h"
 #include "core/objmotion.h"
+#include "core/poly.h"
+#include "core/polygeom.h"
 #include "core/polysplit.h"
 #include "core/portal.h"
 #include "core/universe.h"
@@ -220,10 +222,68 @@ static void adopt_texture(const _ZIZmeshrecord* rec, const _ZIZmeshpoly& mp, ZIZ
     }
 }
 
+/* Links a polygon made without a close at the front of the object's list,
+ * with its plane. */
+static void link_asread(ZIZobject* object, ZIZpoly* poly) {
+    poly->next = object->polys;
+    object->polys = poly;
+    object->polycount++;
+    (void)_ZIZpoly_computeplane(poly);
+}
+
+/* A ZIZ_MESHP_FAN polygon: kept as written when its corners lie in one
+ * plane (the engine's coplanar option does not refuse it: the file's own
+ * test decided), else a fan of two-sided triangles, which need neither a
+ * plane test nor a corner tidy. False only for fewer than 3 corners. */
+static bool adopt_fan(const _ZIZmeshrecord* rec, const _ZIZmeshpoly& mp, ZIZobject* object,
+                      ZIZvertex* const* verts) {
+    if (mp.count < 3 || mp.count > ZIZ_POLY_MAXVERTICES) return false;
+    ZIZvertex* ring[ZIZ_POLY_MAXVERTICES];
+    float points[ZIZ_POLY_MAXVERTICES][3];
+    for (u32 i = 0; i < mp.count; i++) {
+        ring[i] = verts[rec->refs[mp.first + i]];
+        for (int a = 0; a < 3; a++)
+            points[i][a] = ring[i]->position[a];
+    }
+    std::vector<ZIZpoly*> made;
+    float normal[3];
+    if (ZIZpoints_plane(points, (int)mp.count, normal) != 0) {
+        ZIZpoly* poly = ZIZpoly_begin(object);
+        for (u32 i = mp.count; i-- > 0;)
+            (void)ZIZpoly_addvertexptr(poly, ring[i]); // at the front: the ring ends in order
+        poly->vertexcount = (s16)mp.count;
+        link_asread(object, poly);
+        if (_ZIZpoly_removecoincident(poly)) poly->flags |= ZIZ_POLY_DEGENERATE;
+        made.push_back(poly);
+    } else {
+        for (u32 k = 0; k + 2 < mp.count; k++) {
+            ZIZpoly* t = ZIZpoly_begin(object);
+            t->flags |= ZIZ_POLY_TWOSIDED;
+            for (ZIZvertex* v : {ring[k + 2], ring[k + 1], ring[0]})
+                (void)ZIZpoly_addvertexptr(t, v);
+            t->vertexcount = 3;
+            link_asread(object, t);
+            made.push_back(t);
+        }
+    }
+    for (ZIZpoly* poly : made) {
+        poly->id = mp.id;
+        if (mp.flags & ZIZ_MESHP_SETCOLOUR) {
+            ZIZpoly_setrgb(poly, mp.red, mp.green, mp.blue);
+        } else {
+            poly->red = mp.red;
+            poly->green = mp.green;
+            poly->blue = mp.blue;
+        }
+    }
+    return true;
+}
+
 /* Makes and closes one polygon of the record; false when the engine
  * refused it (nothing of it left). */
 static bool adopt_polygon(const _ZIZmeshrecord* rec, const _ZIZmeshpoly& mp, ZIZobject* object,
                           ZIZvertex* const* verts, std::vector<std::string>* images) {
+    if (mp.flags & ZIZ_MESHP_FAN) return adopt_fan(rec, mp, object, verts);
     ZIZpoly* poly = ZIZpoly_begin(object);
     for (u32 i = 0; i < mp.count; i++)
         (void)ZIZpoly_addvertexptr(poly, verts[rec->refs[mp.first + i]]);

@@ -89,6 +89,45 @@ TEST_F(G3d, ANonPlanarQuadBecomesTwoTwoSidedTriangles) {
     _ZIZobject_free(o);
 }
 
+// A repeated corner: a flat face drops it (and is flagged when fewer than
+// three corners are left); the triangles of a bent face keep theirs.
+TEST_F(G3d, RepeatedCornersAreDroppedOnlyFromFlatFaces) {
+    struct Case {
+        const char* faces;
+        std::vector<int> counts; // vertexcount of each polygon, newest first
+        bool degenerate;
+    } cases[] = {
+        {"4 0 1 1 2 5\n", {3}, false},
+        {"3 0 0 1 5\n", {2}, true},
+    };
+    for (const Case& c : cases) {
+        ZIZobject* o = load(std::string(kSquare) + c.faces);
+        ASSERT_NE(o, nullptr) << c.faces;
+        std::vector<int> counts;
+        for (ZIZpoly* p : polys(o)) {
+            counts.push_back(p->vertexcount);
+            EXPECT_EQ((p->flags & ZIZ_POLY_DEGENERATE) != 0, c.degenerate) << c.faces;
+        }
+        EXPECT_EQ(counts, c.counts) << c.faces;
+        _ZIZobject_free(o);
+    }
+    ZIZobject* o = load("3DG1 4 0 0 0 1 0 0 1 1 1 0 1 0 5 0 1 1 2 3 9");
+    ASSERT_NE(o, nullptr);
+    auto ps = polys(o);
+    ASSERT_EQ(ps.size(), 3u);
+    for (ZIZpoly* p : ps) {
+        int ring = 0;
+        for (ZIZlistnode* n = p->ring; n; n = n->next)
+            ring++;
+        EXPECT_EQ(ring, 3);
+        EXPECT_EQ(p->vertexcount, 3);
+        EXPECT_TRUE(p->flags & ZIZ_POLY_TWOSIDED);
+        EXPECT_FALSE(p->flags & ZIZ_POLY_DEGENERATE);
+    }
+    EXPECT_EQ(o->polycount, 3);
+    _ZIZobject_free(o);
+}
+
 TEST_F(G3d, HostileFiles) {
     struct Case {
         std::string text;
