@@ -26,25 +26,6 @@
 #include "ziz/services.h"
 #include "ziz/vecmath.h"
 
-/* Header and record tags. */
-static constexpr int BNFF_TAG_VIEWPOS = 0x01;
-static constexpr int BNFF_TAG_VIEWDIR = 0x02;
-static constexpr int BNFF_TAG_OBJECT = 0x03;
-/* Polygon option codes. */
-enum {
-    BNFF_OPT_END = 0,
-    BNFF_OPT_TWOSIDED = 1,
-    BNFF_OPT_TEXTURE = 2,
-    BNFF_OPT_PORTAL = 3,
-    BNFF_OPT_ROTATE = 4,
-    BNFF_OPT_SCALE = 5,
-    BNFF_OPT_SHIFT = 6,
-    BNFF_OPT_MIRROR = 7,
-};
-/* Vertex flag bits. */
-static constexpr u8 BNFF_VTX_NORMAL = 0x1;
-static constexpr u8 BNFF_VTX_UV = 0x2;
-static constexpr u8 BNFF_VTX_COLOUR = 0x4;
 /* Fewest bytes of a vertex record and of a polygon record. */
 static constexpr long BNFF_MIN_VERTEX = 13;
 static constexpr long BNFF_MIN_POLYGON = 4;

@@ -66,7 +66,10 @@ TEST_F(ModelNumbers, OnlyFiniteDecimalNumbersAreRead) {
         const std::string dxfsaid = report_captured_stdout();
         std::fclose(f);
         EXPECT_EQ(list != nullptr, c.taken) << dxfsaid;
-        if (!c.taken) EXPECT_NE(dxfsaid.find("line 12: '" + std::string(c.text) + "' is not a decimal number"), std::string::npos) << dxfsaid;
+        if (!c.taken) {
+            EXPECT_NE(dxfsaid.find("line 12: '" + std::string(c.text) + "' is not a decimal number"), std::string::npos)
+                << dxfsaid;
+        }
         drop(list);
 
         // 3DG1: the number as the first vertex's x.
@@ -77,7 +80,9 @@ TEST_F(ModelNumbers, OnlyFiniteDecimalNumbersAreRead) {
         const std::string gsaid = report_captured_stdout();
         std::fclose(f);
         EXPECT_EQ(o != nullptr, c.taken) << gsaid;
-        if (o) EXPECT_FALSE(std::isnan(o->vertices->position[0]));
+        if (o) {
+            EXPECT_FALSE(std::isnan(o->vertices->position[0]));
+        }
         _ZIZobject_free(o);
     }
 
