@@ -26,10 +26,6 @@
 #include <map>
 #include <string>
 
-#ifdef KEL_HAVE_ASSIMP
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-#endif
 
 #include "core/lists.h"
 #include "core/object.h"
@@ -37,7 +33,7 @@
 #include "formats/nff.h"
 #include "ziz.h"
 
-#include "heapcount.h"
+#include "loadbench.h"
 #include "scratch.h"
 
 namespace {
@@ -106,13 +102,6 @@ void drop(ZIZlistnode* list) {
     _ZIZlist_free(list);
 }
 
-void report(benchmark::State& state, double triangles, double peak) {
-    state.counters["triangles"] = triangles;
-    state.counters["time_per_triangle"] = benchmark::Counter(
-        triangles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["peak_bytes_per_triangle"] = peak / triangles;
-}
-
 void BM_Load(benchmark::State& state, bool binary) {
     const Files& f = files(static_cast<int>(state.range(0)));
     const std::string& path = binary ? f.bnff : f.nff;
@@ -161,30 +150,7 @@ void BM_Save(benchmark::State& state, bool binary) {
 #ifdef KEL_HAVE_ASSIMP
 void BM_LoadNffAssimp(benchmark::State& state) {
     const Files& f = files(static_cast<int>(state.range(0)));
-    double peak = 0;
-    {
-        Assimp::Importer importer;
-        count_start();
-        const aiScene* scene = importer.ReadFile(f.nff, 0);
-        g_heap.on = false;
-        peak = static_cast<double>(g_heap.peak);
-        if (!scene) {
-            state.SkipWithError("assimp did not load the file");
-            return;
-        }
-        unsigned faces = 0;
-        for (unsigned m = 0; m < scene->mNumMeshes; m++)
-            faces += scene->mMeshes[m]->mNumFaces;
-        state.counters["polygons"] = faces;
-    }
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        benchmark::DoNotOptimize(importer.ReadFile(f.nff, 0));
-        state.PauseTiming();
-        importer.FreeScene();
-        state.ResumeTiming();
-    }
-    report(state, f.triangles, peak);
+    assimp_load(state, f.nff, f.triangles);
 }
 #endif
 

@@ -28,10 +28,6 @@
 #include <string>
 #include <vector>
 
-#ifdef KEL_HAVE_ASSIMP
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-#endif
 
 #ifdef KEL_HAVE_TINYOBJ
 #include <tiny_obj_loader.h>
@@ -41,7 +37,7 @@
 #include "formats/obj.h"
 #include "ziz.h"
 
-#include "heapcount.h"
+#include "loadbench.h"
 #include "scratch.h"
 
 namespace {
@@ -97,13 +93,6 @@ ZIZobject* load_engine(const std::string& path) {
     return o;
 }
 
-void report(benchmark::State& state, double triangles, double peak) {
-    state.counters["triangles"] = triangles;
-    state.counters["time_per_triangle"] = benchmark::Counter(
-        triangles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["peak_bytes_per_triangle"] = peak / triangles;
-}
-
 void BM_ObjEngine(benchmark::State& state) {
     const File& f = sphere(static_cast<int>(state.range(0)));
     ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
@@ -130,30 +119,7 @@ void BM_ObjEngine(benchmark::State& state) {
 #ifdef KEL_HAVE_ASSIMP
 void BM_ObjAssimp(benchmark::State& state) {
     const File& f = sphere(static_cast<int>(state.range(0)));
-    double peak = 0;
-    {
-        Assimp::Importer importer;
-        count_start();
-        const aiScene* scene = importer.ReadFile(f.path, 0);
-        g_heap.on = false;
-        peak = static_cast<double>(g_heap.peak);
-        if (!scene) {
-            state.SkipWithError("assimp did not load the file");
-            return;
-        }
-        unsigned faces = 0;
-        for (unsigned m = 0; m < scene->mNumMeshes; m++)
-            faces += scene->mMeshes[m]->mNumFaces;
-        state.counters["polygons"] = faces;
-    }
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        benchmark::DoNotOptimize(importer.ReadFile(f.path, 0));
-        state.PauseTiming();
-        importer.FreeScene();
-        state.ResumeTiming();
-    }
-    report(state, f.triangles, peak);
+    assimp_load(state, f.path, f.triangles);
 }
 #endif
 

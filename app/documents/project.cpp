@@ -179,6 +179,12 @@ bool stmt_int(const stmt_words* w, int i, int* out) {
     return true;
 }
 
+bool stmt_name_ok(const char* name) {
+    if (entity_name_is_valid(name)) return true;
+    xvt_dlg_warning("invalid name '%s'\n", name);
+    return false;
+}
+
 bool stmt_hex(const stmt_words* w, int i, unsigned* out) {
     const char* s = stmt_word(w, i);
     if (*s == '\0' || *s == '-') return false;
@@ -190,22 +196,25 @@ bool stmt_hex(const stmt_words* w, int i, unsigned* out) {
     return true;
 }
 
-bool stmt_floats(const stmt_words* w, int first, int count, float* out, const char* text) {
+/* Words first to first+count-1 through one word's reader; the refusal of
+ * the statement at the first word it does not take. */
+template <typename T>
+static bool stmt_numbers(bool (*read)(const stmt_words*, int, T*), const stmt_words* w, int first,
+                         int count, T* out, const char* text) {
     for (int i = 0; i < count; ++i)
-        if (!stmt_float(w, first + i, &out[i])) {
+        if (!read(w, first + i, &out[i])) {
             stmt_refuse(text);
             return false;
         }
     return true;
 }
 
+bool stmt_floats(const stmt_words* w, int first, int count, float* out, const char* text) {
+    return stmt_numbers(stmt_float, w, first, count, out, text);
+}
+
 bool stmt_ints(const stmt_words* w, int first, int count, int* out, const char* text) {
-    for (int i = 0; i < count; ++i)
-        if (!stmt_int(w, first + i, &out[i])) {
-            stmt_refuse(text);
-            return false;
-        }
-    return true;
+    return stmt_numbers(stmt_int, w, first, count, out, text);
 }
 
 const char* stmt_rest(const char* text, int n) {
@@ -431,10 +440,7 @@ void env_load_env(float, const char* text) {
         const char* name = stmt_word(&w, 2);
         int x, y;
         if (w.count < 3 || !stmt_int(&w, 3, &x) || !stmt_int(&w, 4, &y)) return stmt_refuse(text);
-        if (!entity_name_is_valid(name)) {
-            xvt_dlg_warning("invalid name '%s'\n", name);
-            return;
-        }
+        if (!stmt_name_ok(name)) return;
         entity_rec* tw = entity_find_by_name(name, KIND_GRAPHICS_WINDOW);
         if (tw == nullptr) {
             app_info("uninitalised window '%s' referenced in enviroment file\n", name);

@@ -45,6 +45,9 @@ struct stmt_words {
 /* Splits a statement into its white-space separated words. A word longer
  * than STMT_WORD_MAX is cut to it, with a "Message: " line. */
 void stmt_split(const char* text, stmt_words* out);
+/* Whether name may name an entity; otherwise the statement's warning
+ * ("invalid name '%s'"). A missing word reads as "", which no entity takes. */
+bool stmt_name_ok(const char* name);
 /* Word i, or "" when the statement has fewer words. */
 const char* stmt_word(const stmt_words* w, int i);
 /* Word i as a finite real (C locale); false when it is missing or no number. */

@@ -114,10 +114,7 @@ void read_load(float version, const char* text, const stmt_words& w) {
     }
     // Every version's name must be a valid entity name: an older file's
     // name lands in the same 39-character field.
-    if (!entity_name_is_valid(given)) {
-        xvt_dlg_warning("invalid name '%s'\n", given);
-        return;
-    }
+    if (!stmt_name_ok(given)) return;
     if (!old_form && std::strcmp(given, "grid_startup") == 0) {
         app_message("Grid startup already exists\n\n");
         return;
@@ -157,10 +154,7 @@ void read_uvmap_type(const char* text, const stmt_words& w) {
     for (int i = 0; i < 3; ++i)
         if (std::strcmp(map, MAPPINGS[i].word) == 0) mapping = i;
     if (mapping < 0) return;
-    if (!entity_name_is_valid(uv_name)) {
-        xvt_dlg_warning("invalid name '%s'\n", uv_name);
-        return;
-    }
+    if (!stmt_name_ok(uv_name)) return;
     ZIZobject* gizmo = ZIZobject_copy(icon_object(MAPPINGS[mapping].icon));
     if (gizmo == nullptr) return;
     ZIZobject_setrenderstyle(gizmo, 0x80);

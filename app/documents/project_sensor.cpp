@@ -30,10 +30,7 @@ void read_sensor_new(const char* text, const stmt_words& w) {
     const char* name = stmt_word(&w, 2);
     const char* arg = stmt_word(&w, 3);
     if (w.count < 4) return stmt_refuse(text);
-    if (!entity_name_is_valid(name)) {
-        xvt_dlg_warning("invalid name '%s'\n", name);
-        return;
-    }
+    if (!stmt_name_ok(name)) return;
     std::string word = std::string("-") + arg;
     sensor_arg_apply(word.c_str(), true);
     s32 kind = 0, port = 0, unit = 1, flags = 0;

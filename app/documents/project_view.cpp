@@ -85,10 +85,7 @@ void view_load_env(float, const char* text) {
     stmt_split(text, &w);
     const char* key = stmt_word(&w, 1);
     const char* name = stmt_word(&w, 2);
-    if (w.count < 3 || !entity_name_is_valid(name)) {
-        xvt_dlg_warning("invalid name '%s'\n", name);
-        return;
-    }
+    if (!stmt_name_ok(name)) return;
     if (std::strcmp(key, "new") == 0) {
         if (std::strcmp(name, "view_startup") == 0) return;
         if (!entity_name_is_unique(name, KIND_VPOINT, nullptr)) {
@@ -184,10 +181,7 @@ void window_load_env(float, const char* text) {
     stmt_split(text, &w);
     const char* key = stmt_word(&w, 1);
     const char* name = stmt_word(&w, 2);
-    if (w.count < 3 || !entity_name_is_valid(name)) {
-        xvt_dlg_warning("invalid name '%s'\n", name);
-        return;
-    }
+    if (!stmt_name_ok(name)) return;
     if (std::strcmp(key, "new") == 0) {
         const char* view_name = stmt_word(&w, 3);
         if (std::strcmp(name, "window_startup") == 0) return;

@@ -267,21 +267,8 @@ static u8 _ZIZbnffread_polygon(BnffIn* in, _ZIZmeshrecord* rec, bool wide, BnffO
     if (!ok || in->short_read) return 0;
     if (portal[0]) poly.portal = rec->addportal(portal);
     if (texture[0]) {
-        char l = (char)std::tolower((unsigned char)texture[0]);
-        tex.shaded = l == 's' || l == 'u';
-        tex.transparent = l == 't' || l == 'u';
         tex.image = std::strlen(texture) > 2 ? texture + 2 : "";
-        bool alluv = !st->uv.empty();
-        for (u32 i = 0; i < poly.count && alluv; i++)
-            alluv = st->hasuv[rec->refs[poly.first + i]] != 0;
-        if (alluv) {
-            poly.flags |= ZIZ_MESHP_UV;
-            for (u32 i = 0; i < poly.count; i++) {
-                u32 k = rec->refs[poly.first + i];
-                rec->setuv(poly.first + i, st->uv[(std::size_t)k * 2], st->uv[(std::size_t)k * 2 + 1]);
-            }
-        }
-        poly.texture = rec->addtexture(std::move(tex));
+        rec->texturepoly(poly, texture[0], std::move(tex), st->uv, st->hasuv);
     }
     rec->polys.push_back(poly);
     st->kept++;

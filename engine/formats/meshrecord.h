@@ -178,6 +178,26 @@ struct _ZIZmeshrecord {
         textures.push_back(std::move(t));
         return (s32)textures.size() - 1;
     }
+    /* Gives poly the texture t named by its letter (V plain, S shaded, T
+     * transparent, U shaded and transparent, either case). When every
+     * corner has a pair in uv (u, v per vertex, hasuv marking those given),
+     * the pairs go with the corners and win over t's adjustments. */
+    void texturepoly(_ZIZmeshpoly& poly, char letter, _ZIZmeshtexture&& t, const std::vector<float>& uv,
+                     const std::vector<u8>& hasuv) {
+        const char l = letter >= 'A' && letter <= 'Z' ? (char)(letter - 'A' + 'a') : letter;
+        t.shaded = l == 's' || l == 'u';
+        t.transparent = l == 't' || l == 'u';
+        bool alluv = !uv.empty();
+        for (u32 i = 0; i < poly.count && alluv; i++) alluv = hasuv[refs[poly.first + i]] != 0;
+        if (alluv) {
+            poly.flags |= ZIZ_MESHP_UV;
+            for (u32 i = 0; i < poly.count; i++) {
+                const u32 k = refs[poly.first + i];
+                setuv(poly.first + i, uv[(std::size_t)k * 2], uv[(std::size_t)k * 2 + 1]);
+            }
+        }
+        poly.texture = addtexture(std::move(t));
+    }
     s32 addportal(const std::string& name) {
         portals.push_back(name);
         return (s32)portals.size() - 1;

@@ -276,22 +276,8 @@ static u8 _ZIZnffread_polygon(_ZIZtoken_reader* r, _ZIZmeshrecord* rec, NffObjec
     }
     if (!portal.empty()) poly.portal = rec->addportal(portal);
     if (letter) {
-        char l = (char)std::tolower((unsigned char)letter);
-        tex.shaded = l == 's' || l == 'u';
-        tex.transparent = l == 't' || l == 'u';
         tex.image = texture;
-        // Coordinates given with every corner win over the adjustments.
-        bool alluv = !st->uv.empty();
-        for (u32 i = 0; i < poly.count && alluv; i++)
-            alluv = st->hasuv[rec->refs[poly.first + i]] != 0;
-        if (alluv) {
-            poly.flags |= ZIZ_MESHP_UV;
-            for (u32 i = 0; i < poly.count; i++) {
-                u32 k = rec->refs[poly.first + i];
-                rec->setuv(poly.first + i, st->uv[(std::size_t)k * 2], st->uv[(std::size_t)k * 2 + 1]);
-            }
-        }
-        poly.texture = rec->addtexture(std::move(tex));
+        rec->texturepoly(poly, letter, std::move(tex), st->uv, st->hasuv);
     }
     poly.line = r->line_count;
     rec->polys.push_back(poly);
