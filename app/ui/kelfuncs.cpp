@@ -6,7 +6,7 @@
 #include "model/view.h"
 #include "model/workspace.h"
 #include "ui/kelmain.h"
-#include "model/seam_objman.h"
+#include "ui/objmanwin.h"
 #include "ui/tools.h"
 #include "ui/kelrename.h"
 #include "ui/kelsensor.h"
