@@ -374,21 +374,6 @@ static void rebuild_all() {
     if (env != nullptr) run_slot(env);
 }
 
-/* Rows for the listed kinds' entities that have none, newest first. */
-static void add_missing() {
-    if (entity_list_get() == nullptr) return;
-    std::vector<entity_rec*> missing;
-    for (list_node* n = entity_list_get()->last; n != nullptr; n = n->prev) {
-        entity_rec* e = (entity_rec*)n->data;
-        if ((e->kind & MASK_SELECTABLE) == 0 || (e->kind & (KIND_TEXTURE | KIND_UVMAP)) != 0) continue;
-        if (e->objman_row == nullptr && e->ops->op_objman_add != nullptr) missing.push_back(e);
-    }
-    // Each slot may list others (an Object its children): those that have a
-    // row by their turn are passed over.
-    for (entity_rec* e : missing)
-        if (e->objman_row == nullptr) run_slot(e);
-}
-
 /* Rows with present still 0 after the marking, outermost only. */
 static void collect_absent(list* rows, std::vector<objman_item*>& out) {
     if (rows == nullptr) return;
@@ -408,37 +393,55 @@ static void unmark(list* rows) {
     }
 }
 
-/* Drops the rows of entities that are no longer listed and marks the rows
- * of the selected ones. */
-static void sweep() {
-    unmark(S.root);
-    list* all = entity_list_get();
-    if (all != nullptr)
-        for (list_node* n = all->last; n != nullptr; n = n->prev) {
-            entity_rec* e = (entity_rec*)n->data;
-            if ((e->kind & MASK_SELECTABLE) != 0 && e->objman_row != nullptr)
-                ((objman_item*)e->objman_row)->present = 1;
-        }
-    std::vector<objman_item*> absent;
-    collect_absent(S.root, absent);
-    for (objman_item* row : absent) objman_row_remove(row);
-    if (all != nullptr)
-        for (list_node* n = all->last; n != nullptr; n = n->prev) {
-            entity_rec* e = (entity_rec*)n->data;
-            if (e->kind != KIND_SELECTION) continue;
+/* Whether e's kind is listed by a refresh that finds it without a row:
+ * Textures and Uvmaps are listed by their Object's slot only. */
+static bool listed_alone(const entity_rec* e) {
+    return (e->kind & MASK_SELECTABLE) != 0 && (e->kind & (KIND_TEXTURE | KIND_UVMAP)) == 0 &&
+           e->ops->op_objman_add != nullptr;
+}
+
+/* One walk of the entity list: the rows of listed entities are marked
+ * present, those of selected ones selected, and the entities without a row
+ * are gathered, newest first. */
+static void mark_rows(std::vector<entity_rec*>* missing) {
+    if (entity_list_get() == nullptr) return;
+    for (list_node* n = entity_list_get()->last; n != nullptr; n = n->prev) {
+        entity_rec* e = (entity_rec*)n->data;
+        if (e->kind == KIND_SELECTION) {
             entity_rec* target = ((selection_entity*)e)->target;
             if (target != nullptr && target->objman_row != nullptr)
                 ((objman_item*)target->objman_row)->selected = 1;
+        } else if ((e->kind & MASK_SELECTABLE) != 0) {
+            if (e->objman_row != nullptr) ((objman_item*)e->objman_row)->present = 1;
+            else if (missing != nullptr && listed_alone(e)) missing->push_back(e);
         }
+    }
 }
 
 void objman_refresh() {
     if (S.redraw == nullptr) return;
-    index_begin();
-    if (S.rebuild != 0 || S.stale != 0) rebuild_all();
-    else add_missing();
-    index_end();
-    sweep();
+    if (S.rebuild != 0 || S.stale != 0) {
+        index_begin();
+        rebuild_all();
+        index_end();
+    }
+    // The usual frame: every row is marked from its entity in one walk;
+    // only entities found without a row run their slots (each may list
+    // others, an Object its children: those with a row by their turn are
+    // passed over), and only then is the list indexed.
+    unmark(S.root);
+    std::vector<entity_rec*> missing;
+    mark_rows(&missing);
+    if (!missing.empty()) {
+        index_begin();
+        for (entity_rec* e : missing)
+            if (e->objman_row == nullptr) run_slot(e);
+        index_end();
+        mark_rows(nullptr);  // the new rows of selected entities
+    }
+    std::vector<objman_item*> absent;
+    collect_absent(S.root, absent);
+    for (objman_item* row : absent) objman_row_remove(row);
     S.redraw();
 }
 
