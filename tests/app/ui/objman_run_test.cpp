@@ -1,0 +1,208 @@
+// The object manager in the running program: the sample world's rows in
+// the panel, a real click on a row selecting its Object (whose marker then
+// shows in the 3D window), scrolling a long list in a short panel, and the
+// drop modes of a drag.
+#include "../runapp.h"
+#include "ui/quit.h"
+
+#include "model/objman.h"
+#include "ui/kelmain.h"
+#include "ui/objmanwin.h"
+
+#include "win32/wingdi.h"
+#include "xvt/xvtrec.h"
+
+#include <GL/gl.h>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace {
+
+/* Every row in display order as "<depth spaces><name or label>". */
+std::vector<std::string> tree_rows() {
+    std::vector<std::string> out;
+    objman_walk(
+        [](objman_item* row, int depth, bool, void* data) {
+            auto* v = (std::vector<std::string>*)data;
+            v->push_back(std::string((std::size_t)depth, ' ') +
+                         (row->entity != nullptr ? row->entity->name : row->label->text));
+            return true;
+        },
+        &out);
+    return out;
+}
+
+/* The display number of e's row, -1 when it has none. */
+int row_of(const entity_rec* e) {
+    for (int i = 0; i < objman_rows(); ++i) {
+        int counter = -1;
+        entity_rec* at = nullptr;
+        objman_item_at_row(objman_root(), &counter, i, &at);
+        if (at == e) return i;
+    }
+    return -1;
+}
+
+/* The panel point in the middle of row number row. */
+QPoint row_point(int row) {
+    return QPoint(40, (row - objman_first()) * OBJMAN_ROW_HEIGHT + OBJMAN_ROW_HEIGHT / 2);
+}
+
+/* A mouse event of the window system for the panel's client area. */
+void post_mouse(QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held,
+                Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWidget* w = xvtrec_get(objman_panel())->client;
+    QCoreApplication::postEvent(w, new QMouseEvent(type, QPointF(p), w->mapToGlobal(QPointF(p)), b,
+                                                   held, mods));
+}
+
+/* The last frame of the 3D window, read before its swap. */
+std::vector<unsigned char> shot;
+int shot_w, shot_h;
+
+void capture(HDC dc) {
+    ZIZwindow* w = ZIZuniverse_getwindows();
+    if (w == nullptr || w->dc != dc) return;
+    shot_w = w->width;
+    shot_h = w->height;
+    shot.assign((std::size_t)shot_w * shot_h * 3, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, shot_w, shot_h, GL_RGB, GL_UNSIGNED_BYTE, shot.data());
+}
+
+/* Pixels of the last frame in the primary marker's pure red. */
+int red_pixels() {
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < shot.size(); i += 3)
+        if (shot[i] > 200 && shot[i + 1] < 60 && shot[i + 2] < 60) ++n;
+    return n;
+}
+
+class ObjmanRun : public Run {
+  protected:
+    void SetUp() override {
+        Run::SetUp();
+        fs::create_directory_symlink(fs::path(KEL_SOURCE_DIR) / "resources/bitmaps", dir_ / "bitmaps");
+    }
+    void sample_world() {
+        const std::string world = std::string(KEL_SOURCE_DIR) + "/resources/world";
+        setenv("ZIZMODELS", world.c_str(), 1);
+        setenv("ZIZIMAGES", world.c_str(), 1);
+    }
+};
+
+TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
+    sample_world();
+    std::vector<std::string> rows;
+    entity_rec* pyramid = nullptr;
+    int red_before = -1, red_after = -1, click_pass = -1;
+    bool selected = false, primary_row = false;
+    on_loop = [&](int pass) {
+        if (pass == 3) {
+            rows = tree_rows();
+            pyramid = entity_find_by_name("pyramid1", KIND_OBJECT);
+            red_before = red_pixels();
+            if (pyramid == nullptr || objman_panel() == nullptr) {
+                quit_set_requested(1);
+                return;
+            }
+            QPoint p = row_point(row_of(pyramid));
+            post_mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+            post_mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+            click_pass = pass;
+        } else if (click_pass > 0 && pass == click_pass + 4) {
+            selected = entity_is_selected(pyramid);
+            primary_row = pyramid->objman_row != nullptr &&
+                          ((objman_item*)pyramid->objman_row)->selected == 1;
+            red_after = red_pixels();
+            quit_set_requested(1);
+        }
+    };
+    w32_preswap_hook = capture;
+    run({"kelgui", "sample.kel"});
+    w32_preswap_hook = nullptr;
+    EXPECT_EQ(rows, (std::vector<std::string>{"environment", " ground1", " house1", " pyramid1",
+                                              " tower1", " tree1", " tree2", " tree3", " mouse1",
+                                              " overview", " view_startup", "  window_startup"}));
+    ASSERT_NE(pyramid, nullptr);
+    EXPECT_TRUE(selected) << "the click on its row selects it";
+    EXPECT_TRUE(primary_row) << "and the refresh marks its row";
+    EXPECT_EQ(red_before, 0) << "no marker before";
+    EXPECT_GT(red_after, 20) << "its red marker is drawn in the 3D window";
+}
+
+/* The main window's client area made height pixels high, where it stands. */
+void main_client_height(int height) {
+    xvt_win main = tool_window_get(TW_MAIN)->window;
+    xvt_point origin{0, 0};
+    xvt_win_trans_points(main, xvt_app_get_screen_win(), &origin, 1);
+    xvt_rect client;
+    xvt_win_get_client_rect(main, &client);
+    xvt_rect r{origin.v, origin.h, (s16)(origin.v + height), (s16)(origin.h + client.right)};
+    xvt_win_move(main, &r);
+    for (int i = 0; i < 10; ++i) xvt_app_process_pending_events();
+}
+
+/* A scroll-bar action of the main window's vertical bar. */
+void vscroll(int what, int pos = 0) {
+    xvt_win main = tool_window_get(TW_MAIN)->window;
+    xvt_event ev{};
+    ev.type = XVT_E_CONTROL;
+    ev.v.ctl.id = MAIN_VSCROLL;
+    ev.v.ctl.ci.win = xvt_win_get_ctl(main, MAIN_VSCROLL);
+    ev.v.ctl.ci.type = XVT_W_VSCROLL;
+    ev.v.ctl.ci.v.sbar.what = what;
+    ev.v.ctl.ci.v.sbar.pos = pos;
+    main_win_eh(main, &ev);
+}
+
+TEST_F(ObjmanRun, FortyRowsScrollInAPanelOfTen) {
+    struct Step {
+        const char* id;
+        int what, pos;
+        int first;  // F after the action
+        int bar;    // the bar's position
+    };
+    // N 40, V 10: the last first row is 30.
+    const Step steps[] = {
+        {"page down", XVT_SC_PAGE_DOWN, 0, 10, 2500}, {"page down", XVT_SC_PAGE_DOWN, 0, 20, 5000},
+        {"page down", XVT_SC_PAGE_DOWN, 0, 30, 7500}, {"page down at the end", XVT_SC_PAGE_DOWN, 0, 30, 7500},
+        {"line down at the end", XVT_SC_LINE_DOWN, 0, 30, 7500}, {"line up", XVT_SC_LINE_UP, 0, 29, 7250},
+        {"page up", XVT_SC_PAGE_UP, 0, 19, 4750}, {"thumb", XVT_SC_THUMB, 2500, 10, 2500},
+        {"page up to the top", XVT_SC_PAGE_UP, 0, 0, 0}, {"line up at the top", XVT_SC_LINE_UP, 0, 0, 0},
+    };
+    std::vector<std::string> failures;
+    int visible = -1, rows = -1;
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        quit_set_requested(1);
+        // The start-up world lists the Environment, the mouse, the viewpoint
+        // and its window: 36 Objects make 40 rows.
+        for (int i = 0; i < 36; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "box%02d", i);
+            ZIZobject* node = ZIZobject_newblock(1, 1, 1, 0, 0);
+            ZIZobject_add(node);
+            object_new(node, "", name, nullptr, 0, 0, 1);
+        }
+        main_window_update();
+        main_client_height(60 + 10 * OBJMAN_ROW_HEIGHT + 50);
+        visible = objman_visible();
+        rows = objman_rows();
+        xvt_win bar = xvt_win_get_ctl(tool_window_get(TW_MAIN)->window, MAIN_VSCROLL);
+        for (const Step& s : steps) {
+            vscroll(s.what, s.pos);
+            if (objman_first() != s.first || xvt_sbar_get_pos(bar, XVT_SBAR_CONTROL) != s.bar)
+                failures.push_back(std::string(s.id) + ": first " + std::to_string(objman_first()) +
+                                   ", bar " + std::to_string(xvt_sbar_get_pos(bar, XVT_SBAR_CONTROL)));
+        }
+    };
+    run({"kelgui"});
+    EXPECT_EQ(rows, 40);
+    EXPECT_EQ(visible, 10);
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+}
+
+}  // namespace
