@@ -206,3 +206,81 @@ TEST_F(ObjmanRun, FortyRowsScrollInAPanelOfTen) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The display row of the entity named name, -1 when none. */
+int row_named(const char* name) {
+    return row_of(entity_find_by_name(name, MASK_ALL));
+}
+
+TEST_F(ObjmanRun, DragModesAndTheDropOfAWindowOnAViewpoint) {
+    struct Case {
+        const char* id;
+        const char* source;
+        const char* target;  // null: the label row below the source
+        int mode_in;
+        int mode_out;
+    };
+    const Case cases[] = {
+        {"window over viewpoint", "window_startup", "cam", OBJMAN_DROP_NONE, OBJMAN_DROP_VIEW},
+        {"object over object", "a", "b", OBJMAN_DROP_NONE, OBJMAN_DROP_PARENT},
+        {"object over the environment", "a", "environment", OBJMAN_DROP_NONE, OBJMAN_DROP_TOP},
+        {"onto itself", "a", "a", OBJMAN_DROP_SOURCE, OBJMAN_DROP_SOURCE},
+        {"onto a label row the mode is kept", "a", nullptr, OBJMAN_DROP_PARENT, OBJMAN_DROP_PARENT},
+        {"no rule for a sensor", "b", "mouse1", OBJMAN_DROP_NONE, OBJMAN_DROP_NONE},
+        {"viewpoint over window", "cam", "window_startup", OBJMAN_DROP_NONE, OBJMAN_DROP_NONE},
+    };
+    std::vector<std::string> failures;
+    bool shown = false, modified = false, unchanged_kept = false, handled_label = false;
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        quit_set_requested(1);
+        for (const char* name : {"a", "b"}) {
+            ZIZobject* node = ZIZobject_newblock(1, 1, 1, 0, 0);
+            ZIZobject_add(node);
+            object_new(node, "", name, nullptr, 0, 0, 0);
+        }
+        view_new(ZIZviewpoint_new(), nullptr, "cam");
+        entity_rec* a = entity_find_by_name("a", KIND_OBJECT);
+        a->objman_expanded = 1;
+        for (entity_rec* e = entity_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
+             e = entity_get_next(e, MASK_SAVEABLE))
+            e->modified = 0;
+        main_window_update();
+        for (const Case& c : cases) {
+            int source = row_named(c.source);
+            int target = c.target != nullptr ? row_named(c.target) : source + 1;
+            QPoint p = row_point(target);
+            int got = objman_drag(p.x(), p.y(), c.mode_in, source);
+            if (got != c.mode_out) failures.push_back(std::string(c.id) + ": mode " + std::to_string(got));
+        }
+        int got = objman_drag(0, 5, OBJMAN_DROP_PARENT, row_named("a"));
+        if (got != OBJMAN_DROP_PARENT) failures.push_back("outside the panel: mode " + std::to_string(got));
+
+        // A drop that does not change the world leaves the project as it was.
+        QPoint label = row_point(row_named("a") + 1);
+        handled_label = objman_drop(label.x(), label.y(), OBJMAN_DROP_PARENT, row_named("a"));
+        unchanged_kept = all_saved(MASK_SAVEABLE);
+
+        // The window shows the viewpoint it is dropped on, and the project
+        // is marked modified.
+        QPoint cam = row_point(row_named("cam"));
+        objman_drop(cam.x(), cam.y(), OBJMAN_DROP_VIEW, row_named("window_startup"));
+        window_entity* w = (window_entity*)entity_find_by_name("window_startup", KIND_WINDOW_ZIZ);
+        shown = w != nullptr && w->viewpoint == entity_find_by_name("cam", KIND_VPOINT) &&
+                ZIZwindow_getviewpoint(w->window) == view_viewpoint(w->viewpoint) &&
+                view_current() == w->viewpoint;
+        modified = !all_saved(MASK_SAVEABLE);
+        main_window_update();
+        if (main_title().back() != '*') failures.push_back("title without the mark: " + main_title());
+    };
+    run({"kelgui"});
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+    EXPECT_TRUE(handled_label) << "mode 2 is handled even where nothing matches";
+    EXPECT_TRUE(unchanged_kept);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(modified);
+}
+
+}  // namespace
