@@ -458,7 +458,10 @@ void objman_refresh_entity(void*, entity_rec* e) {
 }
 
 void objman_entity_gone(entity_rec* e) {
-    if (e == nullptr || S.stale != 0 || e->objman_row == nullptr) return;
+    // Tool-window descriptors share only the head's first fields: they have
+    // no row field to read.
+    if (e == nullptr || e->kind == KIND_GRAPHICS_WINDOW || S.stale != 0 || e->objman_row == nullptr)
+        return;
     objman_row_remove((objman_item*)e->objman_row);
     e->objman_row = nullptr;
 }

@@ -148,6 +148,12 @@ TEST_F(RowOrder, AnEntityGetsOneRowAndTheWidestRowWidensW) {
     EXPECT_EQ(objman_item_create(rows, e), row) << "a second row would outlive the entity";
     EXPECT_EQ(list_count(rows), 1);
     EXPECT_EQ(objman_widest(), 12 * (int)(std::strlen(e->name) + 1));
+    const std::string long_text(60, 'x');
+    objman_item* label = objman_group_create(rows, long_text.c_str());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(std::strlen(label->label->text), (std::size_t)OBJMAN_LABEL_MAX - 1) << "cut to fit";
+    EXPECT_EQ(objman_widest(), 12 * OBJMAN_LABEL_MAX);
+    objman_row_remove(label);
     objman_row_remove(row);
     EXPECT_EQ(e->objman_row, nullptr);
     EXPECT_EQ(objman_rows(), 0);
