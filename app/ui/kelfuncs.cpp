@@ -5,6 +5,7 @@
 #include "documents/project.h"
 #include "model/view.h"
 #include "model/workspace.h"
+#include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "ui/objmanwin.h"
 #include "ui/tools.h"
@@ -119,7 +120,7 @@ static const tool_window_row TOOL_WINDOWS[] = {
     {TW_GEOM, "geom", 148, tool_window_update_none, 0, nullptr},
     {TW_MERGE, "merge", 149, tool_window_update_none, 0, nullptr},
     {TW_RENDER, "render", 147, tool_window_update_none, 0, nullptr},
-    {TW_HIERARCHY, "hierarchy", 120, tool_window_update_none, 0, nullptr},
+    {TW_HIERARCHY, "hierarchy", 120, hierarchy_dialog_update, 0, nullptr},
     {TW_TEXTURE, "texture", 155, tool_window_update_none, 0, nullptr},
     {TW_LIGHT_SET, "light_set", 156, tool_window_update_none, 0, nullptr},
     {TW_MODIFY_VIEW, "modify_view", 162, view_modify_dialog_update, 8, VIEW_EXTRA},

@@ -20,6 +20,7 @@
 #include "model/select.h"
 #include "ui/tools.h"
 #include "ui/kelabout.h"
+#include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
 #include "ui/kelsensor.h"
@@ -168,6 +169,10 @@ void new_window(xvt_win) {
     tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh);
 }
 
+void attr_hierarchy(xvt_win) {
+    tool_window_open(tool_window_get(TW_HIERARCHY), hierarchy_eh);
+}
+
 void tools_rename(xvt_win) {
     tool_window_open(tool_window_get(TW_RENAME), rename_eh);
 }
@@ -222,6 +227,7 @@ const menu_row MENU_COMMANDS[] = {
     {M_ATTR_VIEWPOINT, attr_viewpoint},
     {M_NEW_VIEWPOINT, new_viewpoint},
     {M_NEW_WINDOW, new_window},
+    {M_ATTR_HIERARCHY, attr_hierarchy},
     {M_TOOLS_RENAME, tools_rename},
     {M_ATTR_SENSOR, attr_sensor},
     {M_HELP_HELP, help_help},

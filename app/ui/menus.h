@@ -40,6 +40,7 @@ enum {
     M_NEW_VIEWPOINT = 1066,
     M_NEW_WINDOW = 1068,
     M_OPT_VERBOSE = 1069,
+    M_ATTR_HIERARCHY = 1072,
     M_OPT_VIEW_JUMP = 1073,
 };
 

@@ -5,7 +5,7 @@
 #include "ui/kelmain.h"
 #include "model/objman.h"
 #include "model/object.h"
-#include "model/seam_objects.h"
+#include "model/hierarchy.h"
 #include "model/select.h"
 #include "model/view.h"
 #include "model/workspace.h"
@@ -394,26 +394,22 @@ int objman_drag(int x, int y, int mode, int source) {
 /* An Object dropped on an Object: it becomes the child of that one alone.
  * The cycle test runs before any link is touched, so a refused drop leaves
  * the source where it was. True when the links changed. */
-static bool hangs_below(entity_rec* e, entity_rec* candidate) {
-    list* children = ((object_entity*)e)->children;
-    if (children == nullptr) return false;
-    for (list_node* n = children->first; n != nullptr; n = n->next)
-        if (n->data == candidate || hangs_below((entity_rec*)n->data, candidate)) return true;
-    return false;
-}
-
 static bool drop_reparent(entity_rec* child, entity_rec* parent) {
-    if (child == parent || hangs_below(child, parent)) return false;
-    object_detach_parents(child);
-    object_attach(parent->node, child->node);
-    return true;
+    if (child == parent || object_is_descendant(child, parent)) {
+        // The attach refuses the cycle with its own warning and touches no
+        // link; the source keeps its parents.
+        object_attach_checked(parent, child);
+        return false;
+    }
+    hierarchy_detach_parents(child);
+    return object_attach_checked(parent, child);
 }
 
 /* An Object dropped on the Environment: it becomes a top-level Object. */
 static bool drop_free(entity_rec* child) {
-    if (((object_entity*)child)->parents == nullptr) return false;
-    object_detach_parents(child);
-    return true;
+    const bool linked = ((object_entity*)child)->parents != nullptr;
+    hierarchy_detach_parents(child);
+    return linked;
 }
 
 bool objman_drop(int x, int y, int mode, int source) {
