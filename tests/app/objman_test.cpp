@@ -4,6 +4,8 @@
 // never outlive their entities.
 #include "apptest.h"
 
+#include "model/axis.h"
+#include "model/hierarchy.h"
 #include "model/objman.h"
 
 #include <array>
@@ -321,6 +323,26 @@ TEST_F(Tree, ClickingARowTogglesItsSelection) {
     int counter = -1;
     EXPECT_FALSE(objman_select_row(objman_root(), &counter, row_of(a) + 1));
     EXPECT_EQ(selection_count(MASK_ALL), 0);
+}
+
+TEST_F(Tree, ChildObjectsAndAxesHangBelowTheirObject) {
+    entity_rec* a = block("a");
+    entity_rec* b = block("b");
+    entity_rec* c = block("c");
+    ASSERT_TRUE(object_attach_checked(a, b));
+    ASSERT_TRUE(object_attach_checked(b, c));
+    ZIZobject* gizmo = ZIZobject_newblock(1, 1, 1, 0, 0);
+    ZIZobject_add(gizmo);
+    axis_new(a, gizmo);
+    objman_refresh();  // the link asked for a rebuild
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " a", "  axis_a", "  b", "   c",
+                                                     " view_startup", "  window_startup"}));
+    // Unlinked from both sides, the middle Object and its former child are
+    // listed at the top after the rebuild the unlinking asks for.
+    hierarchy_remove_links(b);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " a", "  axis_a", " b", " c",
+                                                     " view_startup", "  window_startup"}));
 }
 
 TEST_F(Tree, WithoutAPanelRefreshesDoNothing) {

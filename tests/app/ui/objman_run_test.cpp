@@ -5,6 +5,7 @@
 #include "../runapp.h"
 #include "ui/quit.h"
 
+#include "model/hierarchy.h"
 #include "model/objman.h"
 #include "ui/kelmain.h"
 #include "ui/objmanwin.h"
@@ -281,6 +282,122 @@ TEST_F(ObjmanRun, DragModesAndTheDropOfAWindowOnAViewpoint) {
     EXPECT_TRUE(unchanged_kept);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(modified);
+}
+
+}  // namespace
+
+namespace {
+
+/* The Object entities an Object hangs below, by name. */
+std::vector<std::string> parents_of(const char* name) {
+    std::vector<std::string> out;
+    object_entity* o = (object_entity*)entity_find_by_name(name, KIND_OBJECT);
+    if (o != nullptr && o->parents != nullptr)
+        for (list_node* n = o->parents->first; n != nullptr; n = n->next)
+            out.push_back(((entity_rec*)n->data)->name);
+    return out;
+}
+
+// A shift-drag in the panel with the window system's own events makes one
+// Object the child of another: the world stands still during the drag, the
+// tree lists the child under its parent, moving the parent moves the
+// child, and the link is in the project when it is saved and opened again.
+TEST_F(ObjmanRun, AShiftDragMakesAnObjectTheChildOfAnotherAndTheLinkIsSaved) {
+    fs::copy(fs::path(KEL_SOURCE_DIR) / "resources/world", dir_ / "world",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::vector<std::string> parents, rows, reopened_parents, reopened_rows;
+    int held_state = -1, pass_drop = -1;
+    float moved[3] = {0, 0, 0};
+    entity_rec* tree = nullptr;
+    on_loop = [&](int pass) {
+        if (pass == 3) {
+            tree = entity_find_by_name("tree1", KIND_OBJECT);
+            entity_rec* house = entity_find_by_name("house1", KIND_OBJECT);
+            if (tree == nullptr || house == nullptr || objman_panel() == nullptr) {
+                quit_set_requested(1);
+                return;
+            }
+            QPoint from = row_point(row_of(tree)), to = row_point(row_of(house));
+            post_mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+            post_mouse(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+            post_mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+        } else if (pass == 4) {
+            held_state = workspace_run_state();  // the drag holds the world still
+            QPoint to = row_point(row_of(entity_find_by_name("house1", KIND_OBJECT)));
+            post_mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+            pass_drop = pass;
+        } else if (pass_drop > 0 && pass == pass_drop + 3) {
+            parents = parents_of("tree1");
+            rows = tree_rows();
+            entity_rec* house = entity_find_by_name("house1", KIND_OBJECT);
+            float before[3], after[3];
+            ZIZobject_getposition(tree->node, before);
+            const float step[3] = {5.0f, 0.0f, 0.0f};
+            house->ops->op_translate(house, step, 1);
+            ZIZobject_getposition(tree->node, after);
+            for (int i = 0; i < 3; ++i) moved[i] = after[i] - before[i];
+            // tree1 shares its model file with the other trees: it is saved
+            // under a name of its own, as the save dialog is answered.
+            xvt_responder_push_file((dir_ / "world").c_str(), "tree1.nff");
+            project_save(1);
+            quit_set_requested(1);
+        }
+    };
+    run({"kelgui", "sample.kel"});
+    EXPECT_EQ(held_state, OBJMAN_DROP_PARENT) << "over another Object the run state holds the drop mode";
+    EXPECT_EQ(parents, std::vector<std::string>{"house1"});
+    EXPECT_EQ(rows, (std::vector<std::string>{"environment", " ground1", " house1", "  tree1", " pyramid1",
+                                              " tower1", " tree2", " tree3", " mouse1", " overview",
+                                              " view_startup", "  window_startup"}));
+    EXPECT_NEAR(moved[0], 5.0f, 1e-3f) << "the child follows its parent";
+    EXPECT_NEAR(moved[1], 0.0f, 1e-3f);
+
+    loop_pass = 0;
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        reopened_parents = parents_of("tree1");
+        reopened_rows = tree_rows();
+        quit_set_requested(1);
+    };
+    run({"kelgui", "sample.kel"});
+    EXPECT_EQ(reopened_parents, std::vector<std::string>{"house1"});
+    EXPECT_EQ(reopened_rows, rows);
+}
+
+TEST_F(ObjmanRun, ADropOntoAnOwnDescendantIsRefusedWithItsLinksIntact) {
+    std::vector<std::string> a_parents, b_parents, c_parents;
+    bool handled = false, saved = false, warned = false;
+    on_loop = [&](int pass) {
+        if (pass != 3) return;
+        quit_set_requested(1);
+        for (const char* name : {"a", "b", "c"}) {
+            ZIZobject* node = ZIZobject_newblock(1, 1, 1, 0, 0);
+            ZIZobject_add(node);
+            object_new(node, "", name, nullptr, 0, 0, 0);
+        }
+        entity_rec* a = entity_find_by_name("a", KIND_OBJECT);
+        entity_rec* b = entity_find_by_name("b", KIND_OBJECT);
+        entity_rec* c = entity_find_by_name("c", KIND_OBJECT);
+        object_attach_checked(c, a);  // a hangs below c
+        object_attach_checked(a, b);  // and b below a
+        for (entity_rec* e = entity_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
+             e = entity_get_next(e, MASK_SAVEABLE))
+            e->modified = 0;
+        main_window_update();
+        xvt_responder_clear();
+        QPoint onto_b = row_point(row_of(b));
+        handled = objman_drop(onto_b.x(), onto_b.y(), OBJMAN_DROP_PARENT, row_of(a));
+        warned = xvt_responder_record_count() > 0;
+        a_parents = parents_of("a");
+        b_parents = parents_of("b");
+        saved = all_saved(MASK_SAVEABLE);
+    };
+    run({"kelgui"});
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(a_parents, std::vector<std::string>{"c"}) << "the source keeps its parent";
+    EXPECT_EQ(b_parents, std::vector<std::string>{"a"});
+    EXPECT_TRUE(warned) << "the cycle is refused with its warning";
+    EXPECT_TRUE(saved) << "nothing changed, nothing to save";
 }
 
 }  // namespace
