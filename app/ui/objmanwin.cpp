@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 /* The panel's definition. */
@@ -68,11 +67,14 @@ static void redraw() {
     if (P.panel != nullptr) xvt_win_invalidate_rect(P.panel, nullptr);
 }
 
+/* The bitmaps are read from the directory the program started in, which
+ * is the current one while the main window is made. */
 static void bitmaps_load() {
-    char dir[PROJECT_PATH_MAX];
-    if (getcwd(dir, sizeof dir) == nullptr) dir[0] = '\0';
+    xvt_dir cur;
+    char dir[XVT_PATH_MAX] = "";
+    if (xvt_dir_get_default(&cur)) xvt_dir_to_str(&cur, dir, sizeof dir);
     for (int i = 0; i < 12; ++i) {
-        char path[PROJECT_PATH_MAX * 2];
+        char path[XVT_PATH_MAX + 32];
         std::snprintf(path, sizeof path, "%s/bitmaps/%s", dir, BITMAPS[i].file);
         P.bitmaps[i] = xvt_image_read_bmp(path);
         if (P.bitmaps[i] == nullptr) app_info("Unable to load bitmap %s \n", path);
@@ -229,8 +231,10 @@ static int draw_connectors(int d, int b, int x) {
     return x;
 }
 
-/* What a row reads: an entity's name with its marks, or a label's text. */
-static void row_text(const objman_item* row, char* out, std::size_t size) {
+void objman_row_text(const objman_item* row, char* out, std::size_t size) {
+    if (out == nullptr || size == 0) return;
+    out[0] = '\0';
+    if (row == nullptr) return;
     if (row->entity == nullptr) {
         std::snprintf(out, size, "%s", row->label->text);
         return;
@@ -242,8 +246,8 @@ static void row_text(const objman_item* row, char* out, std::size_t size) {
 
 static void draw_row(const objman_item* row, int d, int b, const entity_rec* primary) {
     int x = draw_connectors(d, b, P.offset + INDENT);
-    char text[ENTITY_NAME_MAX + 8];
-    row_text(row, text, sizeof text);
+    char text[OBJMAN_TEXT_MAX];
+    objman_row_text(row, text, sizeof text);
     xvt_color colour = XVT_COLOR_GRAY;
     if (row->entity != nullptr) {
         if (xvt_image image = bitmap_of(row->entity->kind)) {

@@ -20,6 +20,7 @@
 #define APP_UI_OBJMANWIN_H
 
 #include "model/entity.h"
+#include "model/objman.h"
 
 #include "xvt/xvttypes.h"
 
@@ -31,6 +32,9 @@ enum {
     OBJMAN_DROP_TOP = 3,       /* an Object row over the Environment row: free it */
     OBJMAN_DROP_SOURCE = 4,    /* over the source row itself */
 };
+/* Longest text of a row, terminating zero included: a name of 39
+ * characters, "*" and " <-". */
+#define OBJMAN_TEXT_MAX (ENTITY_NAME_MAX + 4)
 /* The cursor outside the panel or over a row without entity. */
 #define OBJMAN_CURSOR_NOWHERE 1010
 
@@ -42,6 +46,11 @@ void objman_create(xvt_win main_window);
 /* The panel, null when none. */
 xvt_win objman_panel();
 long object_manager_eh(xvt_win win, xvt_event* ev);
+
+/* What a row reads, cut to size: an entity's name, then "*" when it is
+ * modified and " <-" when it is the current viewpoint entity; a label
+ * row's text. */
+void objman_row_text(const objman_item* row, char* out, std::size_t size);
 
 /* ---- Geometry and scrolling ---------------------------------------------- */
 

@@ -16,7 +16,10 @@
 #include <GL/gl.h>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QImage>
 #include <QWidget>
+
+#include "xvt/xvtdraw.h"
 
 namespace {
 
@@ -94,12 +97,40 @@ class ObjmanRun : public Run {
     }
 };
 
+/* What the panel shows of display row k (its band of 17 pixels): pixels
+ * of the red text of the primary selection, of grey text, and in the kind
+ * bitmap's box of a row at depth 1 those that are neither white nor grey. */
+struct RowPixels {
+    int red = 0, grey = 0, bitmap = 0;
+};
+
+RowPixels row_pixels(int k) {
+    RowPixels out;
+    const QImage* img = xvtdraw_backing(objman_panel());
+    if (img == nullptr) return out;
+    const int top = (k - objman_first()) * OBJMAN_ROW_HEIGHT;
+    for (int y = top; y < top + OBJMAN_ROW_HEIGHT && y < img->height(); ++y)
+        for (int x = 0; x < img->width(); ++x) {
+            QRgb c = img->pixel(x, y);
+            int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            const bool grey = r == g && g == b;
+            if (x >= 24 && x < 40) {
+                if (!grey) ++out.bitmap;
+            } else if (x >= 41) {
+                if (r > 200 && g < 80 && b < 80) ++out.red;
+                if (grey && r < 230) ++out.grey;
+            }
+        }
+    return out;
+}
+
 TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
     sample_world();
     std::vector<std::string> rows;
     entity_rec* pyramid = nullptr;
     int red_before = -1, red_after = -1, click_pass = -1;
     bool selected = false, primary_row = false;
+    RowPixels clicked, other;
     on_loop = [&](int pass) {
         if (pass == 3) {
             rows = tree_rows();
@@ -118,6 +149,10 @@ TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
             primary_row = pyramid->objman_row != nullptr &&
                           ((objman_item*)pyramid->objman_row)->selected == 1;
             red_after = red_pixels();
+            main_window_update();
+            for (int i = 0; i < 5; ++i) xvt_app_process_pending_events();
+            clicked = row_pixels(row_of(pyramid));
+            other = row_pixels(row_of(entity_find_by_name("house1", KIND_OBJECT)));
             quit_set_requested(1);
         }
     };
@@ -132,6 +167,52 @@ TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
     EXPECT_TRUE(primary_row) << "and the refresh marks its row";
     EXPECT_EQ(red_before, 0) << "no marker before";
     EXPECT_GT(red_after, 20) << "its red marker is drawn in the 3D window";
+    // The panel draws the primary selection's name in red, the others in
+    // grey, each after its kind's bitmap.
+    EXPECT_GT(clicked.red, 10);
+    EXPECT_EQ(other.red, 0);
+    EXPECT_GT(other.grey, 10);
+    EXPECT_GT(clicked.bitmap, 20);
+    EXPECT_GT(other.bitmap, 20);
+}
+
+class RowText : public RegistryTest {};
+
+TEST_F(RowText, NameThenTheModifiedAndCurrentViewpointMarks) {
+    struct Case {
+        const char* id;
+        u32 kind;
+        const char* name;
+        u8 modified;
+        bool current;
+        const char* text;
+    };
+    const std::string longest(39, 'v');
+    const Case cases[] = {
+        {"plain", KIND_OBJECT, "box", 0, false, "box"},
+        {"modified", KIND_OBJECT, "box", 1, false, "box*"},
+        {"current viewpoint", KIND_VPOINT, "cam", 0, true, "cam <-"},
+        {"both", KIND_VPOINT, "cam", 1, true, "cam* <-"},
+        {"the longest name with both marks", KIND_VPOINT, longest.c_str(), 1, true, nullptr},
+        {"a label row", 0, "Number of polys : 12 ", 0, false, "Number of polys : 12 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        objman_item row{};
+        row.label = &row.own_label;
+        if (c.kind != 0) {
+            row.entity = make(c.kind, c.name);
+            row.entity->modified = c.modified;
+            view_set_current(c.current ? row.entity : nullptr);
+        } else {
+            str_copy(row.own_label.text, sizeof row.own_label.text, c.name);
+            row.own_label.kind = 1;
+        }
+        char text[OBJMAN_TEXT_MAX];
+        objman_row_text(&row, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.text != nullptr ? c.text : longest + "* <-");
+        view_set_current(nullptr);
+    }
 }
 
 /* The main window's client area made height pixels high, where it stands. */
