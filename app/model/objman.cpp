@@ -39,7 +39,6 @@ static std::unordered_map<list*, objman_item*>& owners_map() {
 /* ---- The panel's link ---------------------------------------------------- */
 
 void objman_install(void (*redraw)()) { S.redraw = redraw; }
-bool objman_has_panel() { return S.redraw != nullptr; }
 
 /* ---- Tree state ---------------------------------------------------------- */
 
@@ -54,7 +53,6 @@ void objman_widen(int width) {
     if (width > S.widest) S.widest = width;
 }
 void objman_rebuild() { S.rebuild = 1; }
-bool objman_rebuild_pending() { return S.rebuild != 0 || S.stale != 0; }
 
 /* The row whose children list rows is, null for the root list. */
 static objman_item* parent_for(list* rows) {

@@ -53,7 +53,6 @@ struct objman_item {
 /* The panel installs its redraw request when it is made and removes it (null)
  * when it goes; while none is installed, refreshes do nothing. */
 void objman_install(void (*redraw)());
-bool objman_has_panel();
 
 /* ---- Tree state ---------------------------------------------------------- */
 
@@ -72,7 +71,6 @@ void objman_widen(int width);
 /* Asks for a full rebuild at the next refresh (hierarchy changes, viewpoint
  * jumps, the scene reset). */
 void objman_rebuild();
-bool objman_rebuild_pending();
 /* Frees every row and list without reading any entity, and asks for a full
  * rebuild (which forgets every entity's row first). Used when the panel goes
  * and by the scene's end. */
