@@ -268,20 +268,6 @@ void objman_row_remove(objman_item* row) {
     }
 }
 
-objman_item* objman_find_row(const entity_rec* e) {
-    if (e == nullptr) return nullptr;
-    std::pair<const entity_rec*, objman_item*> p{e, nullptr};
-    objman_walk(
-        [](objman_item* r, int, bool, void* d) {
-            auto* q = (std::pair<const entity_rec*, objman_item*>*)d;
-            if (r->entity != q->first) return true;
-            q->second = r;
-            return false;
-        },
-        &p);
-    return p.second;
-}
-
 /* ---- Dependants ---------------------------------------------------------- */
 
 /* What an entity of the dependant kinds belongs to. */
@@ -446,9 +432,11 @@ void objman_refresh() {
 void objman_refresh_entity(void*, entity_rec* e) {
     if (e == nullptr || S.stale != 0) return;
     if ((e->kind & (KIND_TEXTURE | KIND_UVMAP)) != 0) e = e->owner;
-    if (e == nullptr) return;
-    objman_item* row = objman_find_row(e);
-    if (row == nullptr) return;
+    // Every row of the tree is its entity's own (objman.h), so the entity's
+    // row pointer finds it without a search: a hierarchy command marking a
+    // thousand Objects costs no walk of the tree each.
+    if (e == nullptr || e->objman_row == nullptr) return;
+    objman_item* row = (objman_item*)e->objman_row;
     objman_row_remove(row);
     e->objman_row = nullptr;
     run_slot(e);

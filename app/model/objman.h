@@ -112,8 +112,6 @@ objman_item* objman_add_under(entity_rec* owner, entity_rec* e);
 /* Takes row and every row beneath it out of the tree, forgetting their
  * entities' rows; a list left empty goes too. */
 void objman_row_remove(objman_item* row);
-/* The row of e by a search of the tree, null when it has none there. */
-objman_item* objman_find_row(const entity_rec* e);
 
 /* Calls fn for every entity of the kinds in mask that belongs to owner
  * (Polygons, Textures and Uvmaps: their owner Object; Window_Ziz: the
