@@ -134,7 +134,7 @@ void reset_bars(const twin& t) {
     if (window_of(t) == nullptr) return;
     for (int i = 0; i < 3; ++i) {
         xvt_win bar = ctl(t, t.bars[i]);
-        xvt_sbar_set_range(bar, XVT_SBAR_CONTROL, -XFORM_BAR_LIMIT, XFORM_BAR_LIMIT);
+        xvt_sbar_set_range(bar, XVT_SBAR_CONTROL, -XLATE_BAR_LIMIT, XLATE_BAR_LIMIT);
         xvt_sbar_set_pos(bar, XVT_SBAR_CONTROL, 0);
         if (t.angles[i] >= 0) xvt_win_set_title(ctl(t, t.angles[i]), "0");
     }
@@ -188,9 +188,17 @@ void bar_event(const twin& t, s32 amount, bool relative, int axis) {
     const int frame = chosen_frame(t);
     float step = 0.0f;
     if (!field_number(t, t.step, &step)) return;
-    s32 value = relative ? r->current[axis] + amount : amount;
-    if (value > XFORM_BAR_LIMIT) value = XFORM_BAR_LIMIT;
-    if (value < -XFORM_BAR_LIMIT) value = -XFORM_BAR_LIMIT;
+    // A step so large that a bar's whole travel is no finite number would
+    // send the selection to infinity: it is refused as text that is no
+    // number is.
+    if (!std::isfinite(step * (float)(2 * XLATE_BAR_LIMIT))) {
+        edit_field_invalid(ctl(t, t.step));
+        return;
+    }
+    long long wanted = relative ? (long long)r->current[axis] + amount : (long long)amount;
+    if (wanted > XLATE_BAR_LIMIT) wanted = XLATE_BAR_LIMIT;
+    if (wanted < -XLATE_BAR_LIMIT) wanted = -XLATE_BAR_LIMIT;
+    const s32 value = (s32)wanted;
     r->current[axis] = value;
     const s32 d = value - r->previous[axis];
     r->previous[axis] = value;

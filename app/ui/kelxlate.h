@@ -46,8 +46,8 @@ struct rate_bars {
     s32 previous[3];
 };
 
-/* The bar limits: a bar's value never leaves -XFORM_BAR_LIMIT..XFORM_BAR_LIMIT. */
-#define XFORM_BAR_LIMIT 100
+/* The bar limits: a bar's value never leaves -XLATE_BAR_LIMIT..XLATE_BAR_LIMIT. */
+#define XLATE_BAR_LIMIT 100
 /* The translation step's bounds: "+" and "-" never leave them. */
 #define XLATE_STEP_MIN 0.00001f
 #define XLATE_STEP_MAX 10000.0f
@@ -77,7 +77,8 @@ void orientate_dialog_update();
  * chosen frame through its slot when it has one, and marked modified
  * either way; with "Update " checked the manipulator's pose is shown; then
  * one engine frame runs. Nothing selected: the error pair and nothing
- * moves. A step that is not a number: refused on its field, nothing moves. */
+ * moves. A step that is not a number, or so large that a bar's whole
+ * travel is no finite number: refused on its field, nothing moves. */
 void translate_dialog_move(s32 amount, bool relative, int axis);
 void orientate_dialog_rotate(s32 amount, bool relative, int axis);
 

@@ -158,6 +158,13 @@ TEST_F(Xform, ABarPastEitherEndStopsAtItsLimitAndMovesOnlyThePartThatFits) {
     EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
     EXPECT_NEAR(position(a)[1] - start[1], 2.0f, 1e-4);
     EXPECT_EQ(bars(TW_TRANSLATE)->current[1], 4) << "a refused step leaves the bar";
+    // A step whose full travel is no finite number is refused too: nothing
+    // goes to infinity.
+    xvt_responder_clear();
+    type(XLATE_STEP, "3e38");
+    scroll(XLATE_BAR_Y, XVT_SC_THUMB, 100);
+    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
+    EXPECT_NEAR(position(a)[1] - start[1], 2.0f, 1e-4);
 }
 
 TEST_F(Xform, EachFrameMovesEverySelectedEntityAlongItsAxesAndTheReadOutFollowsTheManipulator) {
