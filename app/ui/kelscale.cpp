@@ -109,14 +109,31 @@ bool hand_over(entity_rec* e, const float f[3]) {
     return true;
 }
 
+/* Whether f is finite and scaling e's node by it leaves its extents
+ * finite numbers. A factor beyond that (a huge range overflows the
+ * slider's factor itself) would fill the entity with infinities: it is
+ * turned away with a warning. */
+bool within_reach(entity_rec* e, const float f[3]) {
+    float extents[3] = {1.0f, 1.0f, 1.0f};
+    if (e->node != nullptr) ZIZobject_getextents(e->node, extents);
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(f[i]) || !std::isfinite(extents[i] * f[i])) {
+            xvt_dlg_warning("'%s' cannot be scaled that far\n", e->name);
+            return false;
+        }
+    return true;
+}
+
 /* Takes e back by its kept factors and applies f, which it then keeps.
  * Nothing changes when either step cannot be handed over. */
 bool rescale(entity_rec* e, const float f[3]) {
     const float back[3] = {1.0f / e->scale[0], 1.0f / e->scale[1], 1.0f / e->scale[2]};
-    for (int i = 0; i < 3; ++i)
-        if (!std::isfinite(back[i]) || back[i] <= 0.0f || !std::isfinite(f[i]) || f[i] <= 0.0f)
-            return false;
-    if (!hand_over(e, back) || !hand_over(e, f)) return false;
+    float whole[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(back[i]) || back[i] <= 0.0f || !(f[i] > 0.0f)) return false;
+        whole[i] = back[i] * f[i];
+    }
+    if (!within_reach(e, whole) || !hand_over(e, back) || !hand_over(e, f)) return false;
     for (int i = 0; i < 3; ++i) e->scale[i] = f[i];
     return true;
 }
@@ -303,7 +320,7 @@ void scale_dialog_apply_size() {
         if (e->node == nullptr) continue;
         float f[3];
         factors_to(e, sizes, f);
-        if (hand_over(e, f)) {
+        if (within_reach(e, f) && hand_over(e, f)) {
             // The size reached is the new start of the sliders' factors.
             e->scale[0] = e->scale[1] = e->scale[2] = 1.0f;
             selection_marker_rebuild(e);

@@ -230,6 +230,15 @@ TEST_F(ScaleTool, OnlyFactorsReallyAppliedAreKept) {
     thumb(SCALE_BAR_X, 50);
     expect_near(extents(a), {2, 4, 6}, 1e-3f, "the middle restores the size");
 
+    // A factor that would take the extents past any float is turned away.
+    type(SCALE_RANGE, "1e38");
+    thumb(SCALE_BAR_Z, 0);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "'a' cannot be scaled that far\n"));
+    expect_near(extents(a), {2, 4, 6}, 1e-3f, "nothing goes to infinity");
+    EXPECT_FLOAT_EQ(a->scale[2], 1.0f);
+    thumb(SCALE_BAR_Z, 50);
+    xvt_responder_clear();
+
     // An entity whose kind cannot be scaled keeps factors of 1.
     ZIZobject* node = ZIZobject_newblock(1, 1, 1, 0, 0);
     object_entity* fixed = object_new(node, "", "fixed", nullptr, 0, 0, 0);
