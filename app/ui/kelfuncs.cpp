@@ -10,8 +10,10 @@
 #include "model/seam_objman.h"
 #include "ui/tools.h"
 #include "ui/kelrename.h"
+#include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
+#include "ui/kelxlate.h"
 
 #include "xvt/xvt.h"
 
@@ -53,9 +55,6 @@ static T* state_new(int line) {
     return s;
 }
 
-struct int6_state {
-    s32 v[6];
-};
 struct colour_state {
     void* chart;
     u8 held;
@@ -100,9 +99,9 @@ static const s32 ABOUT_EXTRA[] = {5};
  * order, which the refresh walks newest first). */
 static const tool_window_row TOOL_WINDOWS[] = {
     {TW_MAIN, "main", 101, main_window_update, 0, nullptr},
-    {TW_SCALE, "scale", 103, tool_window_update_none, 2, SCALE_EXTRA},
-    {TW_TRANSLATE, "translate", 127, tool_window_update_none, 0, nullptr},
-    {TW_ORIENTATE, "orientate", 146, tool_window_update_none, 0, nullptr},
+    {TW_SCALE, "scale", 103, scale_dialog_update, 2, SCALE_EXTRA},
+    {TW_TRANSLATE, "translate", 127, translate_dialog_update, 0, nullptr},
+    {TW_ORIENTATE, "orientate", 146, orientate_dialog_update, 0, nullptr},
     {TW_COLOUR, "colour", 115, tool_window_update_none, 0, nullptr},
     {TW_CREATE_BOX, "create_box", 108, tool_window_update_none, 0, nullptr},
     {TW_CREATE_CONE, "create_cone", 107, tool_window_update_none, 0, nullptr},
@@ -182,8 +181,8 @@ void tool_windows_init() {
         wzfree(ms->status_texts);
         wzfree(ms);
     }
-    if (tool_window_get(TW_TRANSLATE) != nullptr) tool_window_get(TW_TRANSLATE)->state = state_new<int6_state>(__LINE__);
-    if (tool_window_get(TW_ORIENTATE) != nullptr) tool_window_get(TW_ORIENTATE)->state = state_new<int6_state>(__LINE__);
+    if (tool_window_get(TW_TRANSLATE) != nullptr) tool_window_get(TW_TRANSLATE)->state = state_new<rate_bars>(__LINE__);
+    if (tool_window_get(TW_ORIENTATE) != nullptr) tool_window_get(TW_ORIENTATE)->state = state_new<rate_bars>(__LINE__);
     if (tool_window_get(TW_COLOUR) != nullptr) tool_window_get(TW_COLOUR)->state = state_new<colour_state>(__LINE__);
     if (tool_window_get(TW_CREATE_LIGHT) != nullptr) {
         s32* intensity = state_new<s32>(__LINE__);

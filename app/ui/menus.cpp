@@ -23,9 +23,11 @@
 #include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
+#include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
 #include "ui/kelwin.h"
+#include "ui/kelxlate.h"
 
 #include "xvt/xvt.h"
 
@@ -177,6 +179,18 @@ void tools_rename(xvt_win) {
     tool_window_open(tool_window_get(TW_RENAME), rename_eh);
 }
 
+void tools_translate(xvt_win) {
+    tool_window_open(tool_window_get(TW_TRANSLATE), translate_eh);
+}
+
+void tools_orientate(xvt_win) {
+    tool_window_open(tool_window_get(TW_ORIENTATE), orientate_eh);
+}
+
+void tools_scale(xvt_win) {
+    tool_window_open(tool_window_get(TW_SCALE), scale_eh);
+}
+
 void attr_sensor(xvt_win) {
     tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh);
 }
@@ -229,6 +243,9 @@ const menu_row MENU_COMMANDS[] = {
     {M_NEW_WINDOW, new_window},
     {M_ATTR_HIERARCHY, attr_hierarchy},
     {M_TOOLS_RENAME, tools_rename},
+    {M_TOOLS_TRANSLATE, tools_translate},
+    {M_TOOLS_ORIENTATE, tools_orientate},
+    {M_TOOLS_SCALE, tools_scale},
     {M_ATTR_SENSOR, attr_sensor},
     {M_HELP_HELP, help_help},
     {M_HELP_MEMORY, help_memory},
