@@ -20,8 +20,10 @@
 #include "model/select.h"
 #include "ui/tools.h"
 #include "ui/kelabout.h"
+#include "ui/kelcolour.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
+#include "ui/kelrender.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
 #include "ui/kelwin.h"
@@ -172,6 +174,14 @@ void tools_rename(xvt_win) {
     tool_window_open(tool_window_get(TW_RENAME), rename_eh);
 }
 
+void tools_colour(xvt_win) {
+    tool_window_open(tool_window_get(TW_COLOUR), colour_eh);
+}
+
+void tools_render(xvt_win) {
+    tool_window_open(tool_window_get(TW_RENDER), render_eh);
+}
+
 void attr_sensor(xvt_win) {
     tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh);
 }
@@ -223,6 +233,8 @@ const menu_row MENU_COMMANDS[] = {
     {M_NEW_VIEWPOINT, new_viewpoint},
     {M_NEW_WINDOW, new_window},
     {M_TOOLS_RENAME, tools_rename},
+    {M_TOOLS_COLOUR, tools_colour},
+    {M_TOOLS_RENDER, tools_render},
     {M_ATTR_SENSOR, attr_sensor},
     {M_HELP_HELP, help_help},
     {M_HELP_MEMORY, help_memory},
