@@ -20,9 +20,11 @@
 #include "model/select.h"
 #include "ui/tools.h"
 #include "ui/kelabout.h"
+#include "ui/kelcolour.h"
 #include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
+#include "ui/kelrender.h"
 #include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
@@ -191,6 +193,14 @@ void tools_scale(xvt_win) {
     tool_window_open(tool_window_get(TW_SCALE), scale_eh);
 }
 
+void tools_colour(xvt_win) {
+    tool_window_open(tool_window_get(TW_COLOUR), colour_eh);
+}
+
+void tools_render(xvt_win) {
+    tool_window_open(tool_window_get(TW_RENDER), render_eh);
+}
+
 void attr_sensor(xvt_win) {
     tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh);
 }
@@ -246,6 +256,8 @@ const menu_row MENU_COMMANDS[] = {
     {M_TOOLS_TRANSLATE, tools_translate},
     {M_TOOLS_ORIENTATE, tools_orientate},
     {M_TOOLS_SCALE, tools_scale},
+    {M_TOOLS_COLOUR, tools_colour},
+    {M_TOOLS_RENDER, tools_render},
     {M_ATTR_SENSOR, attr_sensor},
     {M_HELP_HELP, help_help},
     {M_HELP_MEMORY, help_memory},

@@ -44,6 +44,7 @@ enum {
     M_OPT_VERBOSE = 1069,
     M_ATTR_HIERARCHY = 1072,
     M_OPT_VIEW_JUMP = 1073,
+    M_TOOLS_RENDER = 1076,
 };
 
 void do_menu_command(xvt_win win, xvt_event* ev);
