@@ -20,12 +20,16 @@
 #include "model/select.h"
 #include "ui/tools.h"
 #include "ui/kelabout.h"
+#include "ui/kelcolour.h"
 #include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
+#include "ui/kelrender.h"
+#include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
 #include "ui/kelwin.h"
+#include "ui/kelxlate.h"
 
 #include "xvt/xvt.h"
 
@@ -177,6 +181,26 @@ void tools_rename(xvt_win) {
     tool_window_open(tool_window_get(TW_RENAME), rename_eh);
 }
 
+void tools_translate(xvt_win) {
+    tool_window_open(tool_window_get(TW_TRANSLATE), translate_eh);
+}
+
+void tools_orientate(xvt_win) {
+    tool_window_open(tool_window_get(TW_ORIENTATE), orientate_eh);
+}
+
+void tools_scale(xvt_win) {
+    tool_window_open(tool_window_get(TW_SCALE), scale_eh);
+}
+
+void tools_colour(xvt_win) {
+    tool_window_open(tool_window_get(TW_COLOUR), colour_eh);
+}
+
+void tools_render(xvt_win) {
+    tool_window_open(tool_window_get(TW_RENDER), render_eh);
+}
+
 void attr_sensor(xvt_win) {
     tool_window_open(tool_window_get(TW_SENSOR_SCALE), sensor_scale_eh);
 }
@@ -229,6 +253,11 @@ const menu_row MENU_COMMANDS[] = {
     {M_NEW_WINDOW, new_window},
     {M_ATTR_HIERARCHY, attr_hierarchy},
     {M_TOOLS_RENAME, tools_rename},
+    {M_TOOLS_TRANSLATE, tools_translate},
+    {M_TOOLS_ORIENTATE, tools_orientate},
+    {M_TOOLS_SCALE, tools_scale},
+    {M_TOOLS_COLOUR, tools_colour},
+    {M_TOOLS_RENDER, tools_render},
     {M_ATTR_SENSOR, attr_sensor},
     {M_HELP_HELP, help_help},
     {M_HELP_MEMORY, help_memory},
