@@ -17,7 +17,7 @@
 #include <type_traits>
 
 #include "formats/dxfbuild.h"
-#include "ziz.h"
+#include "ziz/types.h"
 
 /* Longest single match of the scanner; a longer one ends the parse. */
 #define DXF_MATCH_MAX 500

@@ -30,6 +30,7 @@
 #include <cstring>
 
 #include "core/services.h"
+#include "ziz/vecmath.h"
 
 /* The parser stacks start with room for 150 entries and grow by doubling. */
 #define YYINITDEPTH 150
