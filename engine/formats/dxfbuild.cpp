@@ -33,6 +33,8 @@
 #define DXF_CIRCLE_POINTS 12
 /* Slots of a new block's weld table. */
 #define DXF_WELD_ROOM 1024u
+/* Slots of a block's table of recent corners (a power of two). */
+#define DXF_RECENT_ROOM 4096u
 
 static const float PI = 3.14159265358979f;
 
@@ -58,6 +60,7 @@ static void free_block_content(_ZIZdxfblock* block) {
 
 static void weld_free(_ZIZdxfblock* block) {
     std::vector<_ZIZdxfweldslot>().swap(block->weld);
+    std::vector<_ZIZdxfweldslot>().swap(block->recent);
     block->weldused = 0;
 }
 
@@ -100,6 +103,7 @@ void _ZIZdxf_report_ignored(_ZIZdxfread* read) {
 _ZIZdxfblock* _ZIZdxf_block_new() {
     _ZIZdxfblock* block = new _ZIZdxfblock();
     block->weld.assign(DXF_WELD_ROOM, _ZIZdxfweldslot{});
+    block->recent.assign(DXF_RECENT_ROOM, _ZIZdxfweldslot{});
     return block;
 }
 
@@ -185,15 +189,23 @@ static void weld_grow(_ZIZdxfblock* block) {
 }
 
 /* The number of the block's corner at exactly that engine position, made
- * when absent. A closed block (no table) always makes a new one. */
-static u32 weld_corner(_ZIZdxfblock* block, const float p[3]) {
+ * when absent. A closed block (no table) always makes a new one. Positions
+ * are unique in the table, so the recent table, when it holds the
+ * position, gives the very corner the probe would. */
+static u32 weld_corner(_ZIZdxfblock* block, const float p[3], u32 hash) {
     u32 slot = 0;
+    _ZIZdxfweldslot* seen = nullptr;
     if (!block->weld.empty()) {
+        seen = &block->recent[(hash >> 16) & (DXF_RECENT_ROOM - 1)];
+        if (seen->corner != 0 && same_position(seen->position, p)) return seen->corner - 1;
         const u32 mask = (u32)block->weld.size() - 1;
         const _ZIZdxfweldslot* slots = block->weld.data();
-        u32 i = position_hash(p) & mask;
+        u32 i = hash & mask;
         for (; slots[i].corner != 0; i = (i + 1) & mask)
-            if (same_position(slots[i].position, p)) return slots[i].corner - 1;
+            if (same_position(slots[i].position, p)) {
+                *seen = slots[i];
+                return slots[i].corner - 1;
+            }
         slot = i;
     }
     const u32 corner = block->cornercount();
@@ -202,6 +214,7 @@ static u32 weld_corner(_ZIZdxfblock* block, const float p[3]) {
         _ZIZdxfweldslot s;
         std::memcpy(s.position, p, sizeof s.position);
         s.corner = corner + 1;
+        *seen = s;
         if (2 * (block->weldused + 1) > block->weld.size()) {
             weld_grow(block);
             weld_insert(block->weld, s);
@@ -253,10 +266,24 @@ void _ZIZdxf_add_polygon(_ZIZdxfread* read, _ZIZdxfblock* block, s32 count, floa
     poly.count = (u32)count;
     if (twosided && !read->solidflag) poly.flags |= ZIZ_MESHP_TWOSIDED;
     poly.red = (u8)(colour & 0xFF);
+    // The slots of all corners are asked for before the first is read: a
+    // large table misses the cache on nearly every probe, and so the misses
+    // overlap instead of following one another.
+    float e[DXF_MAX_CORNERS][3];
+    u32 hash[DXF_MAX_CORNERS];
+    const bool table = !block->weld.empty();
     for (s32 k = 0; k < count; k++) {
-        const float e[3] = {points[k][0], -points[k][2], points[k][1]};
-        block->refs.push_back(weld_corner(block, e));
+        e[k][0] = points[k][0];
+        e[k][1] = -points[k][2];
+        e[k][2] = points[k][1];
+        hash[k] = position_hash(e[k]);
+        if (table) {
+            __builtin_prefetch(&block->recent[(hash[k] >> 16) & (DXF_RECENT_ROOM - 1)]);
+            __builtin_prefetch(&block->weld[hash[k] & ((u32)block->weld.size() - 1)]);
+        }
     }
+    for (s32 k = 0; k < count; k++)
+        block->refs.push_back(weld_corner(block, e[k], hash[k]));
     apply_layer(read, &poly);
     block->polys.push_back(poly);
 }

@@ -167,6 +167,11 @@ struct _ZIZdxfblock {
      * full); empty once the block is closed. */
     std::vector<_ZIZdxfweldslot> weld;
     u32 weldused = 0;
+    /* The corners welded last, by a few bits of their position's hash:
+     * neighbouring faces mostly share corners made shortly before, which
+     * are found here without a probe of the whole (much larger) table.
+     * Empty once the block is closed. */
+    std::vector<_ZIZdxfweldslot> recent;
     u8 registered = 0;    /* 1 once in the block table */
     u8 visiting = 0;      /* 1 while its conversion runs: an insert cycle */
     u8 portalsmoved = 0;  /* 1 once its portals went to its first copy */
