@@ -60,7 +60,7 @@ static void free_block_content(_ZIZdxfblock* block) {
 
 static void weld_free(_ZIZdxfblock* block) {
     std::vector<_ZIZdxfweldslot>().swap(block->weld);
-    std::vector<_ZIZdxfweldslot>().swap(block->recent);
+    std::vector<_ZIZdxfrecentslot>().swap(block->recent);
     block->weldused = 0;
 }
 
@@ -103,7 +103,7 @@ void _ZIZdxf_report_ignored(_ZIZdxfread* read) {
 _ZIZdxfblock* _ZIZdxf_block_new() {
     _ZIZdxfblock* block = new _ZIZdxfblock();
     block->weld.assign(DXF_WELD_ROOM, _ZIZdxfweldslot{});
-    block->recent.assign(DXF_RECENT_ROOM, _ZIZdxfweldslot{});
+    block->recent.assign(DXF_RECENT_ROOM, _ZIZdxfrecentslot{});
     return block;
 }
 
@@ -173,9 +173,9 @@ static bool same_position(const float a[3], const float b[3]) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-static void weld_insert(std::vector<_ZIZdxfweldslot>& slots, const _ZIZdxfweldslot& slot) {
+static void weld_insert(std::vector<_ZIZdxfweldslot>& slots, _ZIZdxfweldslot slot) {
     const u32 mask = (u32)slots.size() - 1;
-    u32 i = position_hash(slot.position) & mask;
+    u32 i = slot.hash & mask;
     while (slots[i].corner != 0)
         i = (i + 1) & mask;
     slots[i] = slot;
@@ -188,33 +188,37 @@ static void weld_grow(_ZIZdxfblock* block) {
         if (s.corner != 0) weld_insert(block->weld, s);
 }
 
-/* The number of the block's corner at exactly that engine position, made
- * when absent. A closed block (no table) always makes a new one. Positions
- * are unique in the table, so the recent table, when it holds the
- * position, gives the very corner the probe would. */
+/* The number of the block's corner at exactly that engine position (hash
+ * its position_hash), made when absent. A closed block (no table) always
+ * makes a new one. Positions are unique in the table, so the recent table,
+ * when it holds the position, gives the very corner the probe would. */
 static u32 weld_corner(_ZIZdxfblock* block, const float p[3], u32 hash) {
     u32 slot = 0;
-    _ZIZdxfweldslot* seen = nullptr;
+    _ZIZdxfrecentslot* seen = nullptr;
     if (!block->weld.empty()) {
         seen = &block->recent[(hash >> 16) & (DXF_RECENT_ROOM - 1)];
         if (seen->corner != 0 && same_position(seen->position, p)) return seen->corner - 1;
         const u32 mask = (u32)block->weld.size() - 1;
         const _ZIZdxfweldslot* slots = block->weld.data();
+        const float* positions = block->positions.data();
         u32 i = hash & mask;
         for (; slots[i].corner != 0; i = (i + 1) & mask)
-            if (same_position(slots[i].position, p)) {
-                *seen = slots[i];
-                return slots[i].corner - 1;
+            if (slots[i].hash == hash) {
+                const u32 corner = slots[i].corner - 1;
+                if (same_position(&positions[(std::size_t)corner * 3], p)) {
+                    std::memcpy(seen->position, p, sizeof seen->position);
+                    seen->corner = corner + 1;
+                    return corner;
+                }
             }
         slot = i;
     }
     const u32 corner = block->cornercount();
     block->positions.insert(block->positions.end(), p, p + 3);
     if (!block->weld.empty()) {
-        _ZIZdxfweldslot s;
-        std::memcpy(s.position, p, sizeof s.position);
-        s.corner = corner + 1;
-        *seen = s;
+        std::memcpy(seen->position, p, sizeof seen->position);
+        seen->corner = corner + 1;
+        const _ZIZdxfweldslot s = {corner + 1, hash};
         if (2 * (block->weldused + 1) > block->weld.size()) {
             weld_grow(block);
             weld_insert(block->weld, s);

@@ -137,6 +137,7 @@ static_assert(std::is_trivial_v<_ZIZdxfinsertrec>);
 
 struct _ZIZdxfblock;
 struct _ZIZdxfweldslot;
+struct _ZIZdxfrecentslot;
 
 /* A reference of one block to another, made by INSERT. */
 struct _ZIZdxfinsert {
@@ -171,7 +172,7 @@ struct _ZIZdxfblock {
      * neighbouring faces mostly share corners made shortly before, which
      * are found here without a probe of the whole (much larger) table.
      * Empty once the block is closed. */
-    std::vector<_ZIZdxfweldslot> recent;
+    std::vector<_ZIZdxfrecentslot> recent;
     u8 registered = 0;    /* 1 once in the block table */
     u8 visiting = 0;      /* 1 while its conversion runs: an insert cycle */
     u8 portalsmoved = 0;  /* 1 once its portals went to its first copy */
@@ -179,13 +180,23 @@ struct _ZIZdxfblock {
     u32 cornercount() const { return (u32)(positions.size() / 3); }
 };
 
-/* One slot of the weld table: a corner's position and its number plus
- * one (0 in an empty slot), so a probe reads the table alone. */
+/* One slot of the weld table: a corner's number plus one (0 in an empty
+ * slot) and its position's whole hash, so a probe reads a corner's
+ * position only when the hashes agree, and the table grows without
+ * hashing again. Eight bytes a slot keep a table of millions of corners
+ * small. */
 struct _ZIZdxfweldslot {
+    u32 corner;
+    u32 hash;
+};
+static_assert(std::is_trivial_v<_ZIZdxfweldslot>);
+
+/* One slot of the recent corners: the position beside the number plus one. */
+struct _ZIZdxfrecentslot {
     float position[3];
     u32 corner;
 };
-static_assert(std::is_trivial_v<_ZIZdxfweldslot>);
+static_assert(std::is_trivial_v<_ZIZdxfrecentslot>);
 
 /* ---- One read ------------------------------------------------------------ */
 
