@@ -31,10 +31,12 @@
 #define DXF_MIN_BULGE 0.01f
 /* Points of a CIRCLE, and the fewest of an ARC or a bulge. */
 #define DXF_CIRCLE_POINTS 12
-/* Slots of a new block's weld table. */
-#define DXF_WELD_ROOM 1024u
-/* Slots of a block's table of recent corners (a power of two). */
-#define DXF_RECENT_ROOM 4096u
+/* Slots of a new block's weld table and of its table of recent corners
+ * (powers of two): small, as a drawing may hold thousands of small blocks;
+ * the tables grow with the block. */
+#define DXF_WELD_ROOM 64u
+/* Most slots of a block's table of recent corners. */
+#define DXF_RECENT_MAX 4096u
 
 static const float PI = 3.14159265358979f;
 
@@ -74,6 +76,7 @@ void _ZIZdxf_read_end(_ZIZdxfread* read) {
     for (_ZIZdxfblock* b : read->blocks)
         _ZIZdxf_block_free(b);
     std::vector<_ZIZdxfblock*>().swap(read->blocks);
+    std::unordered_map<std::string, _ZIZdxfblock*>().swap(read->names);
     std::vector<std::string>().swap(read->textures);
     std::vector<std::string>().swap(read->portals);
 }
@@ -103,19 +106,19 @@ void _ZIZdxf_report_ignored(_ZIZdxfread* read) {
 _ZIZdxfblock* _ZIZdxf_block_new() {
     _ZIZdxfblock* block = new _ZIZdxfblock();
     block->weld.assign(DXF_WELD_ROOM, _ZIZdxfweldslot{});
-    block->recent.assign(DXF_RECENT_ROOM, _ZIZdxfrecentslot{});
+    block->recent.assign(DXF_WELD_ROOM, _ZIZdxfrecentslot{});
     return block;
 }
 
 static void block_register(_ZIZdxfread* read, _ZIZdxfblock* block) {
     read->blocks.push_back(block);
+    read->names.emplace(block->name, block);
     block->registered = 1;
 }
 
 _ZIZdxfblock* _ZIZdxf_block_find(const _ZIZdxfread* read, const char* name) {
-    for (_ZIZdxfblock* b : read->blocks)
-        if (std::strcmp(b->name, name) == 0) return b;
-    return nullptr;
+    const auto found = read->names.find(name);
+    return found != read->names.end() ? found->second : nullptr;
 }
 
 void _ZIZdxf_block_close(_ZIZdxfread* read, _ZIZdxfblock** blockp) {
@@ -186,6 +189,8 @@ static void weld_grow(_ZIZdxfblock* block) {
     old.swap(block->weld);
     for (const _ZIZdxfweldslot& s : old)
         if (s.corner != 0) weld_insert(block->weld, s);
+    // The recent corners only spare probes: a larger table starts empty.
+    if (block->recent.size() < DXF_RECENT_MAX) block->recent.assign(block->recent.size() * 2, _ZIZdxfrecentslot{});
 }
 
 /* The number of the block's corner at exactly that engine position (hash
@@ -196,7 +201,7 @@ static u32 weld_corner(_ZIZdxfblock* block, const float p[3], u32 hash) {
     u32 slot = 0;
     _ZIZdxfrecentslot* seen = nullptr;
     if (!block->weld.empty()) {
-        seen = &block->recent[(hash >> 16) & (DXF_RECENT_ROOM - 1)];
+        seen = &block->recent[(hash >> 16) & ((u32)block->recent.size() - 1)];
         if (seen->corner != 0 && same_position(seen->position, p)) return seen->corner - 1;
         const u32 mask = (u32)block->weld.size() - 1;
         const _ZIZdxfweldslot* slots = block->weld.data();
@@ -282,7 +287,7 @@ void _ZIZdxf_add_polygon(_ZIZdxfread* read, _ZIZdxfblock* block, s32 count, floa
         e[k][2] = points[k][1];
         hash[k] = position_hash(e[k]);
         if (table) {
-            __builtin_prefetch(&block->recent[(hash[k] >> 16) & (DXF_RECENT_ROOM - 1)]);
+            __builtin_prefetch(&block->recent[(hash[k] >> 16) & ((u32)block->recent.size() - 1)]);
             __builtin_prefetch(&block->weld[hash[k] & ((u32)block->weld.size() - 1)]);
         }
     }

@@ -29,6 +29,7 @@
 
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "formats/meshrecord.h"
@@ -202,6 +203,9 @@ static_assert(std::is_trivial_v<_ZIZdxfrecentslot>);
 
 struct _ZIZdxfread {
     std::vector<_ZIZdxfblock*> blocks; /* block table, registration order */
+    /* The registered blocks by name (names are unique in the table), so a
+     * file of many blocks and inserts finds each in one look. */
+    std::unordered_map<std::string, _ZIZdxfblock*> names;
     /* Texture names (letter, '_', file) and portal file names the layers
      * gave, in the order met; polygons refer to them by entry. */
     std::vector<std::string> textures;

@@ -164,7 +164,6 @@ static void copy_block(_ZIZmeshrecord* rec, _ZIZdxfblock* b, s32 colour, bool ar
         rec->polys = std::move(b->polys);
     } else {
         rec->positions.insert(rec->positions.end(), b->positions.begin(), b->positions.end());
-        rec->refs.reserve(ref0 + b->refs.size());
         for (u32 r : b->refs)
             rec->refs.push_back(r + corner0);
         rec->polys.insert(rec->polys.end(), b->polys.begin(), b->polys.end());
