@@ -6,7 +6,7 @@
 #include "model/workspace.h"
 #include "documents/project.h"
 #include "model/object.h"
-#include "model/seam_objects.h"
+#include "model/hierarchy.h"
 #include "model/seam_uvmap.h"
 
 #include "xvt/xvt.h"
@@ -249,8 +249,12 @@ void object_save_env(std::FILE* f) {
     for (entity_rec* e : objects) {
         object_entity* o = (object_entity*)e;
         if (o->children == nullptr || e->file_name[0] == '\0') continue;
-        for (list_node* n = list_first(o->children); n != nullptr; n = list_next(o->children, n))
-            std::fprintf(f, "object attach %s %s; \n", e->name, ((entity_rec*)n->data)->name);
+        for (list_node* n = list_first(o->children); n != nullptr; n = list_next(o->children, n)) {
+            const entity_rec* child = (const entity_rec*)n->data;
+            // A child that has no load statement could not be found again.
+            if (child->file_name[0] == '\0') continue;
+            std::fprintf(f, "object attach %s %s; \n", e->name, child->name);
+        }
     }
     std::fputs("\n", f);
 }
@@ -301,7 +305,13 @@ void object_load_env(float version, const char* text) {
         if (parent == nullptr) return object_missing(name);
         object_entity* child = object_named(child_name);
         if (child == nullptr) return object_missing(child_name);
+        // A link read from the file is no change to either object: objects
+        // read are not modified, or a project holding links could not be
+        // saved again without first saving models nobody touched.
+        const u8 parent_modified = parent->head.modified, child_modified = child->head.modified;
         object_attach(parent->head.node, child->head.node);
+        parent->head.modified = parent_modified;
+        child->head.modified = child_modified;
     } else if (std::strcmp(key, "vrml_anchor") == 0) {
         object_entity* o = object_named(name);
         if (o == nullptr) {

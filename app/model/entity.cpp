@@ -13,7 +13,8 @@
 
 #include "model/icon.h"
 #include "model/workspace.h"
-#include "model/seam_objects.h"
+#include "model/axis.h"
+#include "model/hierarchy.h"
 #include "model/seam_objman.h"
 #include "model/seam_paths.h"
 #include "model/select.h"
@@ -138,20 +139,24 @@ static bool entity_on_list(const entity_rec* e) {
 
 void entity_detach_children(entity_rec* e) {
     if (e == nullptr) return;
-    object_unlink_hierarchy(e);
-    if (e->kind == KIND_OBJECT) axis_detach_from_object(e);
-    // Only the outermost detach sets the marker aside, so a nested detach
-    // cannot lose it.
-    if (e->detach_depth++ == 0) selection_marker_detach(e);
+    // Only the outermost detach takes the links and the marker away, and
+    // only the matching reattach restores them: an inner reattach must not
+    // give the outer operation its children back.
+    if (e->detach_depth++ != 0) return;
+    if (e->kind == KIND_OBJECT) {
+        object_unlink_hierarchy(e->node);
+        axis_detach_from_object(e);
+    }
+    selection_marker_detach(e);
 }
 
 void entity_reattach_children(entity_rec* e) {
-    if (e == nullptr) return;
-    object_relink_hierarchy(e);
-    if (e->kind == KIND_OBJECT) axis_attach_to_object(e);
-    if (e->detach_depth > 0 && --e->detach_depth == 0) {
-        selection_marker_reattach(e);
+    if (e == nullptr || e->detach_depth <= 0 || --e->detach_depth != 0) return;
+    if (e->kind == KIND_OBJECT) {
+        object_relink_hierarchy(e->node);
+        axis_attach_to_object(e);
     }
+    selection_marker_reattach(e);
 }
 
 /* A Polygon or Vertex that left the selection goes with its mark; when it is

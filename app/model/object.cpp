@@ -6,7 +6,7 @@
 #include "model/enviro.h"
 #include "model/icon.h"
 #include "model/workspace.h"
-#include "model/seam_objects.h"
+#include "model/hierarchy.h"
 #include "model/seam_objman.h"
 #include "model/seam_uvmap.h"
 
@@ -163,8 +163,8 @@ void object_unlink_all(ZIZobject* node) {
          e = entity_get_next(e, KIND_OBJECT)) {
         if (e->node != node) continue;
         object_entity* o = as_object(e);
-        if (o->parents != nullptr) object_detach_parents(e);
-        if (o->children != nullptr) object_detach_children(e);
+        if (o->parents != nullptr) object_detach_parents(node);
+        if (o->children != nullptr) object_detach_children(node);
         return;
     }
 }

@@ -4,7 +4,7 @@
 #include "model/follow.h"
 
 #include "model/workspace.h"
-#include "model/seam_objects.h"
+#include "model/axis.h"
 #include "model/seam_paths.h"
 #include "model/seam_polygons.h"
 #include "model/view.h"

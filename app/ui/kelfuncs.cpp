@@ -5,12 +5,17 @@
 #include "documents/project.h"
 #include "model/view.h"
 #include "model/workspace.h"
+#include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "model/seam_objman.h"
 #include "ui/tools.h"
+#include "ui/kelcolour.h"
 #include "ui/kelrename.h"
+#include "ui/kelrender.h"
+#include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
+#include "ui/kelxlate.h"
 
 #include "xvt/xvt.h"
 
@@ -52,13 +57,6 @@ static T* state_new(int line) {
     return s;
 }
 
-struct int6_state {
-    s32 v[6];
-};
-struct colour_state {
-    void* chart;
-    u8 held;
-};
 struct path_state {
     s32 v[4];
     u8 b;
@@ -99,10 +97,10 @@ static const s32 ABOUT_EXTRA[] = {5};
  * order, which the refresh walks newest first). */
 static const tool_window_row TOOL_WINDOWS[] = {
     {TW_MAIN, "main", 101, main_window_update, 0, nullptr},
-    {TW_SCALE, "scale", 103, tool_window_update_none, 2, SCALE_EXTRA},
-    {TW_TRANSLATE, "translate", 127, tool_window_update_none, 0, nullptr},
-    {TW_ORIENTATE, "orientate", 146, tool_window_update_none, 0, nullptr},
-    {TW_COLOUR, "colour", 115, tool_window_update_none, 0, nullptr},
+    {TW_SCALE, "scale", 103, scale_dialog_update, 2, SCALE_EXTRA},
+    {TW_TRANSLATE, "translate", 127, translate_dialog_update, 0, nullptr},
+    {TW_ORIENTATE, "orientate", 146, orientate_dialog_update, 0, nullptr},
+    {TW_COLOUR, "colour", 115, colour_dialog_update, 0, nullptr},
     {TW_CREATE_BOX, "create_box", 108, tool_window_update_none, 0, nullptr},
     {TW_CREATE_CONE, "create_cone", 107, tool_window_update_none, 0, nullptr},
     {TW_CREATE_CYLINDER, "create_cylinder", 110, tool_window_update_none, 0, nullptr},
@@ -118,8 +116,8 @@ static const tool_window_row TOOL_WINDOWS[] = {
     {TW_PATH, "path", 154, tool_window_update_none, 0, nullptr},
     {TW_GEOM, "geom", 148, tool_window_update_none, 0, nullptr},
     {TW_MERGE, "merge", 149, tool_window_update_none, 0, nullptr},
-    {TW_RENDER, "render", 147, tool_window_update_none, 0, nullptr},
-    {TW_HIERARCHY, "hierarchy", 120, tool_window_update_none, 0, nullptr},
+    {TW_RENDER, "render", 147, render_dialog_update, 0, nullptr},
+    {TW_HIERARCHY, "hierarchy", 120, hierarchy_dialog_update, 0, nullptr},
     {TW_TEXTURE, "texture", 155, tool_window_update_none, 0, nullptr},
     {TW_LIGHT_SET, "light_set", 156, tool_window_update_none, 0, nullptr},
     {TW_MODIFY_VIEW, "modify_view", 162, view_modify_dialog_update, 8, VIEW_EXTRA},
@@ -181,9 +179,9 @@ void tool_windows_init() {
         wzfree(ms->status_texts);
         wzfree(ms);
     }
-    if (tool_window_get(TW_TRANSLATE) != nullptr) tool_window_get(TW_TRANSLATE)->state = state_new<int6_state>(__LINE__);
-    if (tool_window_get(TW_ORIENTATE) != nullptr) tool_window_get(TW_ORIENTATE)->state = state_new<int6_state>(__LINE__);
-    if (tool_window_get(TW_COLOUR) != nullptr) tool_window_get(TW_COLOUR)->state = state_new<colour_state>(__LINE__);
+    if (tool_window_get(TW_TRANSLATE) != nullptr) tool_window_get(TW_TRANSLATE)->state = state_new<rate_bars>(__LINE__);
+    if (tool_window_get(TW_ORIENTATE) != nullptr) tool_window_get(TW_ORIENTATE)->state = state_new<rate_bars>(__LINE__);
+    if (tool_window_get(TW_COLOUR) != nullptr) tool_window_get(TW_COLOUR)->state = state_new<colour_picker>(__LINE__);
     if (tool_window_get(TW_CREATE_LIGHT) != nullptr) {
         s32* intensity = state_new<s32>(__LINE__);
         if (intensity != nullptr) *intensity = 50;
@@ -234,6 +232,7 @@ void tool_window_free(tool_window* tw) {
     auto at = std::find(R.made.begin(), R.made.end(), tw);
     if (tw == nullptr || at == R.made.end()) return;
     R.made.erase(at);
+    const bool colour = R.windows[TW_COLOUR] == tw;
     for (tool_window*& slot : R.windows)
         if (slot == tw) slot = nullptr;
     // The entity list may have been replaced since the descriptor joined it;
@@ -245,12 +244,13 @@ void tool_window_free(tool_window* tw) {
                 list_remove(entities, n, false);
                 break;
             }
-    // The main window's state holds its status texts; every other state is
-    // one flat record.
+    // The main window's state holds its status texts and the colour
+    // picker's its chart picture; every other state is one flat record.
     if (tw->state != nullptr && tw->state == R.main) {
         wzfree(R.main->status_texts);
         R.main = nullptr;
     }
+    if (colour) colour_state_release((colour_picker*)tw->state);
     wzfree(tw->state);
     wzfree(tw->controls);
     wzfree(tw);

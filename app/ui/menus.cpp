@@ -20,11 +20,16 @@
 #include "model/select.h"
 #include "ui/tools.h"
 #include "ui/kelabout.h"
+#include "ui/kelcolour.h"
+#include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
+#include "ui/kelrender.h"
+#include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
 #include "ui/kelwin.h"
+#include "ui/kelxlate.h"
 
 #include "xvt/xvt.h"
 
@@ -168,8 +173,32 @@ void new_window(xvt_win) {
     tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh);
 }
 
+void attr_hierarchy(xvt_win) {
+    tool_window_open(tool_window_get(TW_HIERARCHY), hierarchy_eh);
+}
+
 void tools_rename(xvt_win) {
     tool_window_open(tool_window_get(TW_RENAME), rename_eh);
+}
+
+void tools_translate(xvt_win) {
+    tool_window_open(tool_window_get(TW_TRANSLATE), translate_eh);
+}
+
+void tools_orientate(xvt_win) {
+    tool_window_open(tool_window_get(TW_ORIENTATE), orientate_eh);
+}
+
+void tools_scale(xvt_win) {
+    tool_window_open(tool_window_get(TW_SCALE), scale_eh);
+}
+
+void tools_colour(xvt_win) {
+    tool_window_open(tool_window_get(TW_COLOUR), colour_eh);
+}
+
+void tools_render(xvt_win) {
+    tool_window_open(tool_window_get(TW_RENDER), render_eh);
 }
 
 void attr_sensor(xvt_win) {
@@ -222,7 +251,13 @@ const menu_row MENU_COMMANDS[] = {
     {M_ATTR_VIEWPOINT, attr_viewpoint},
     {M_NEW_VIEWPOINT, new_viewpoint},
     {M_NEW_WINDOW, new_window},
+    {M_ATTR_HIERARCHY, attr_hierarchy},
     {M_TOOLS_RENAME, tools_rename},
+    {M_TOOLS_TRANSLATE, tools_translate},
+    {M_TOOLS_ORIENTATE, tools_orientate},
+    {M_TOOLS_SCALE, tools_scale},
+    {M_TOOLS_COLOUR, tools_colour},
+    {M_TOOLS_RENDER, tools_render},
     {M_ATTR_SENSOR, attr_sensor},
     {M_HELP_HELP, help_help},
     {M_HELP_MEMORY, help_memory},

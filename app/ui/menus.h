@@ -30,6 +30,8 @@ enum {
     M_HELP_MEMORY = 1036,
     M_NEW_BOX = 1041,
     M_HELP_ABOUT = 1043,
+    M_TOOLS_ORIENTATE = 1045,
+    M_TOOLS_SCALE = 1046,
     M_NEW_CONE = 1047,
     M_TOOLS_RENAME = 1048,
     M_TOOLS_COLOUR = 1049,
@@ -40,7 +42,9 @@ enum {
     M_NEW_VIEWPOINT = 1066,
     M_NEW_WINDOW = 1068,
     M_OPT_VERBOSE = 1069,
+    M_ATTR_HIERARCHY = 1072,
     M_OPT_VIEW_JUMP = 1073,
+    M_TOOLS_RENDER = 1076,
 };
 
 void do_menu_command(xvt_win win, xvt_event* ev);

@@ -6,8 +6,11 @@
 
 #include "model/sensor.h"
 #include "model/view.h"
+#include "model/icon.h"
+#include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
+#include "ui/kelxlate.h"
 #include "ui/maker.h"
 
 #include <cmath>
@@ -29,7 +32,7 @@ class TypedNumbers : public EnvironmentTest {
     }
     void TearDown() override {
         for (tw_id id : {TW_SENSOR_SCALE, TW_MODIFY_VIEW, TW_CREATE_BOX, TW_CREATE_CONE,
-                         TW_CREATE_SPHERE})
+                         TW_CREATE_SPHERE, TW_TRANSLATE, TW_ORIENTATE, TW_SCALE})
             if (tool_window_get(id)->open) xvt_win_destroy(tool_window_get(id)->window);
         EnvironmentTest::TearDown();
     }
@@ -60,6 +63,14 @@ struct field_kind {
     const char* good;
     double good_stored;
 };
+
+/* A component of the manipulator's pose: position 0..2, quaternion 3..6. */
+double manipulator(int i) {
+    float p[3], q[4];
+    ZIZobject_getposition(icon_object(ICON_MANIPULATOR), p);
+    ZIZobject_getorientation(icon_object(ICON_MANIPULATOR), q);
+    return i < 3 ? p[i] : q[i - 3];
+}
 
 float viewpoint_limit(int i) {
     return ((float*)tool_window_get(TW_MODIFY_VIEW)->state)[i];  // convergence max, min, parallax, aspect
@@ -118,6 +129,32 @@ TEST_F(TypedNumbers, EveryWindowRefusesWhatIsNotAFiniteNumberItsFieldCanHold) {
          made("cone1"), "7.5", 1.0},
         {"Sphere: latitude bands (whole)", TW_CREATE_SPHERE, create_sphere_eh, 8,
          click(create_sphere_eh, 13), made("sphere1"), "12", 1.0},
+        {"Translate: position, Set Absolute", TW_TRANSLATE, translate_eh, XLATE_X,
+         click(translate_eh, XLATE_SET), [] { return manipulator(0); }, "7", 7.0},
+        {"Orientation: quaternion, Set Absolute", TW_ORIENTATE, orientate_eh, ORIENT_W,
+         click(orientate_eh, ORIENT_SET), [] { return std::fabs(manipulator(6)); }, "1", 1.0},
+        {"Orientation: step, a bar", TW_ORIENTATE, orientate_eh, ORIENT_STEP,
+         [](xvt_win w) {
+             xvt_event ev{};
+             ev.type = XVT_E_CONTROL;
+             ev.v.ctl.id = ORIENT_BAR_Z;
+             ev.v.ctl.ci.win = xvt_win_get_ctl(w, ORIENT_BAR_Z);
+             ev.v.ctl.ci.v.sbar.what = XVT_SC_LINE_UP;
+             orientate_eh(w, &ev);
+         },
+         [] { return (double)((rate_bars*)tool_window_get(TW_ORIENTATE)->state)->current[2]; },
+         "2", 1.0},
+        {"Scale Tool: range, widen", TW_SCALE, scale_eh, SCALE_RANGE, click(scale_eh, SCALE_WIDEN),
+         [] { return std::strtod(text_of(tool_window_get(TW_SCALE)->window, SCALE_TOP).c_str(), nullptr); },
+         "3", 5.0},
+        {"Scale Tool: size, Set Absolute", TW_SCALE, scale_eh, SCALE_SIZE_X,
+         click(scale_eh, SCALE_SET),
+         [] {
+             float x[3];
+             ZIZobject_getextents(view_current()->node, x);
+             return (double)x[0];
+         },
+         "3", 3.0},
     };
     const char* const refused[] = {"nan", "inf", "-inf", "1e39", "0x1p1", "1,5", "", "abc",
                                    "12abc", " ", "1e", "."};
@@ -134,11 +171,15 @@ TEST_F(TypedNumbers, EveryWindowRefusesWhatIsNotAFiniteNumberItsFieldCanHold) {
         xvt_win win = tw->window;
         sensor_scale_dialog_update();
         view_modify_dialog_update();
+        scale_dialog_update();
         xvt_win field = xvt_win_get_ctl(win, k.field);
         // A control away from the field, which holds the focus while the
         // field is read: only a refusal brings it back.
         long away = k.tw == TW_SENSOR_SCALE ? (long)SSCALE_RATE
                     : k.tw == TW_MODIFY_VIEW ? (long)(k.field == MV_ANGLE ? MV_ASPECT : MV_ANGLE)
+                    : k.tw == TW_TRANSLATE   ? (long)XLATE_STEP
+                    : k.tw == TW_ORIENTATE   ? (long)(k.field == ORIENT_STEP ? ORIENT_X : ORIENT_STEP)
+                    : k.tw == TW_SCALE       ? (long)SCALE_FACTOR_X
                                              : (long)MAKER_NAME;
         for (const char* text : refused) {
             SCOPED_TRACE(std::string("typed '") + text + "'");

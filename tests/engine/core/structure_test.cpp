@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -146,8 +148,14 @@ TEST(Structure, NoFolderIncludesAcrossItsWalls) {
             << wall.folder << " must not include " << wall.forbidden;
 }
 
+// A folder of planted files of this run alone: test runs of other builds on
+// the same machine plant theirs at the same time.
+fs::path planted_dir(const char* name) {
+    return fs::temp_directory_path() / (std::string(name) + "_" + std::to_string(getpid()));
+}
+
 TEST(Structure, APlantedForbiddenIncludeIsFound) {
-    const fs::path dir = fs::temp_directory_path() / "kel_structure_test";
+    const fs::path dir = planted_dir("kel_structure_test");
     fs::create_directories(dir);
     {
         std::ofstream(dir / "planted.cpp") << "#include \"core/x.h\"\n  #include <render/draw.h>\n"
@@ -184,7 +192,7 @@ TEST(Structure, ModelReadersReachNeitherBuilderNorTextures) {
 }
 
 TEST(Structure, AReaderIncludingTheBuilderOrTexturesIsFound) {
-    const fs::path dir = fs::temp_directory_path() / "kel_structure_readers";
+    const fs::path dir = planted_dir("kel_structure_readers");
     fs::create_directories(dir);
     std::ofstream(dir / "planted.cpp") << "#include \"formats/meshrecord.h\"\n#include \"core/builder.h\"\n"
                                           "#include <render/polytex.h>\n#include \"ziz.h\"\n#include \"core/tokenizer.h\"\n";
@@ -202,7 +210,7 @@ TEST(Structure, EachApplicationFloorIncludesOnlyTheFloorsBelow) {
 }
 
 TEST(Structure, AnApplicationIncludeRunningUpIsFound) {
-    const fs::path root = fs::temp_directory_path() / "kel_structure_floors";
+    const fs::path root = planted_dir("kel_structure_floors");
     fs::remove_all(root);
     for (const char* d : {"app/model", "app/documents", "app/ui"}) fs::create_directories(root / d);
     {
