@@ -21,6 +21,7 @@
 #include "ui/tools.h"
 #include "ui/kelabout.h"
 #include "ui/kelcolour.h"
+#include "ui/kelgeom.h"
 #include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "ui/kelrename.h"
@@ -177,6 +178,10 @@ void attr_hierarchy(xvt_win) {
     tool_window_open(tool_window_get(TW_HIERARCHY), hierarchy_eh);
 }
 
+void attr_geometry(xvt_win) {
+    tool_window_open(tool_window_get(TW_GEOM), geom_eh);
+}
+
 void tools_rename(xvt_win) {
     tool_window_open(tool_window_get(TW_RENAME), rename_eh);
 }
@@ -252,6 +257,7 @@ const menu_row MENU_COMMANDS[] = {
     {M_NEW_VIEWPOINT, new_viewpoint},
     {M_NEW_WINDOW, new_window},
     {M_ATTR_HIERARCHY, attr_hierarchy},
+    {M_ATTR_GEOMETRY, attr_geometry},
     {M_TOOLS_RENAME, tools_rename},
     {M_TOOLS_TRANSLATE, tools_translate},
     {M_TOOLS_ORIENTATE, tools_orientate},
