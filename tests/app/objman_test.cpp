@@ -230,6 +230,49 @@ TEST_F(Tree, RefreshAddsAndSweepsRowsWithoutARebuild) {
                                                      "  window_startup"}));
 }
 
+// A refresh after a frame in which nothing changed does no walk; every kind
+// of change made after such a frame must still show at the next refresh.
+TEST_F(Tree, EachChangeAfterAQuietFrameShowsAtTheNextRefresh) {
+    entity_rec* a = block("a");
+    entity_rec* b = block("b");
+    objman_refresh();
+    objman_refresh();  // quiet
+    auto selected = [](const entity_rec* e) {
+        return e->objman_row != nullptr && ((objman_item*)e->objman_row)->selected == 1;
+    };
+    const int before = redraws;
+    objman_refresh();
+    EXPECT_EQ(redraws, before + 1) << "a quiet refresh still asks the panel to redraw";
+
+    selection_add(a);
+    objman_refresh();
+    EXPECT_TRUE(selected(a));
+    objman_refresh();  // quiet again
+
+    // Expanding makes the row anew: it is still shown selected.
+    int counter = -1;
+    ASSERT_TRUE(objman_toggle_row(objman_root(), &counter, row_of(a)));
+    objman_refresh();
+    EXPECT_TRUE(selected(a));
+    objman_refresh();
+
+    selection_remove(a);
+    objman_refresh();
+    EXPECT_FALSE(selected(a));
+    objman_refresh();
+
+    entity_rec* c = block("c");
+    objman_refresh();
+    EXPECT_TRUE(tree_names(c));
+    objman_refresh();
+
+    b->ops->op_delete(b);
+    objman_refresh();
+    EXPECT_FALSE(tree_names(b));
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " a", "  Number of polys : 6 ",
+                                                     " c", " view_startup", "  window_startup"}));
+}
+
 TEST_F(Tree, DeletingAViewpointTakesItsWindowRowsAndNoRowNamesAFreedEntity) {
     entity_rec* v = view_new(ZIZviewpoint_new(), nullptr, "cam");
     objman_refresh();
