@@ -8,7 +8,9 @@
 
 #include "xvt/xvt.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -126,23 +128,34 @@ void read_change(const change_form& form, const char* text, const stmt_words& w)
 
 void light_save_env(std::FILE* f) {
     std::fputs("// LIGHTS;\n", f);
+    // The registry walks newest first and the reader makes them in file
+    // order: written oldest first, a project saved, opened and saved again
+    // is the same file, and the lights keep their order in the engine.
+    std::vector<entity_rec*> lights;
     for (entity_rec* e = entity_get_next(nullptr, KIND_LIGHT); e != nullptr;
-         e = entity_get_next(e, KIND_LIGHT)) {
+         e = entity_get_next(e, KIND_LIGHT))
+        lights.insert(lights.begin(), e);
+    for (entity_rec* e : lights) {
         ZIZlight* light = light_of(e);
         const s32 type = ((light_entity*)e)->type;
         const double intensity = ZIZlight_getintensity(light);
-        float x[3] = {0.0f, 0.0f, 0.0f};
-        ZIZobject_getextents(e->node, x);
+        float extents[3] = {0.0f, 0.0f, 0.0f};
+        ZIZobject_getextents(e->node, extents);
+        // An icon stretched to the extents it was read with comes out a few
+        // millionths off in single precision: written to five decimals, the
+        // extents stay what they were through any number of saves.
+        double x[3];
+        for (int i = 0; i < 3; ++i) x[i] = std::round((double)extents[i] * 1e5) / 1e5;
         float c = 1.0f, l = 0.0f, q = 0.0f;
         ZIZlight_getattenuation(light, &c, &l, &q);
         switch (type) {
         case LIGHT_DIRECTED:
             std::fprintf(f, "light directed %s intensity %f extents %f %f %f; \n", e->name,
-                         intensity, (double)x[0], (double)x[1], (double)x[2]);
+                         intensity, x[0], x[1], x[2]);
             break;
         case LIGHT_POINT:
             std::fprintf(f, "light point %s intensity %f extents %f %f %f; \n", e->name,
-                         intensity, (double)x[0], (double)x[1], (double)x[2]);
+                         intensity, x[0], x[1], x[2]);
             std::fprintf(f, "light attenuation %s %f %f %f;\n", e->name, (double)c, (double)l,
                          (double)q);
             break;
@@ -150,8 +163,7 @@ void light_save_env(std::FILE* f) {
             std::fprintf(f,
                          "light spot %s intensity %f exponant %f angle %f extents %f %f %f; \n",
                          e->name, intensity, (double)ZIZlight_getexponent(light),
-                         (double)ZIZlight_getangle(light), (double)x[0], (double)x[1],
-                         (double)x[2]);
+                         (double)ZIZlight_getangle(light), x[0], x[1], x[2]);
             std::fprintf(f, "light attenuation %s %f %f %f;\n", e->name, (double)c, (double)l,
                          (double)q);
             break;

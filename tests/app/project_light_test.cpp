@@ -188,9 +188,9 @@ TEST_F(LightStatements, EveryTypeRoundTrips) {
         << text;
     EXPECT_NE(text.find("light attenuation lamp 1.500000 0.200000 0.050000;\n"), std::string::npos);
     EXPECT_NE(text.find("light colour lamp 255 200 120; \n"), std::string::npos);
-    // Newest first.
-    EXPECT_LT(text.find("light spot spot"), text.find("light point lamp"));
-    EXPECT_LT(text.find("light point lamp"), text.find("light directed sun"));
+    // Oldest first, the order they are read back in.
+    EXPECT_LT(text.find("light directed sun"), text.find("light point lamp"));
+    EXPECT_LT(text.find("light point lamp"), text.find("light spot spot"));
 
     {
         StdoutCapture quiet;
@@ -227,6 +227,14 @@ TEST_F(LightStatements, EveryTypeRoundTrips) {
     }
     EXPECT_EQ(ZIZobject_numpolys(entity_find_by_name("lamp", KIND_LIGHT)->node),
               ZIZobject_numpolys(icon_object(ICON_LIGHT_POINT)));
+
+    // Saved again: the same lights, written alike.
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(env_file_write((dir_ / "again.kel").c_str()));
+    }
+    const std::string again = read_all(dir_ / "again.kel");
+    EXPECT_EQ(again.substr(again.find("// LIGHTS;")), text.substr(text.find("// LIGHTS;")));
 }
 
 // An eighth light in a file is refused by the engine: its error names it,
