@@ -3,7 +3,7 @@
 
 #include "model/icon.h"
 #include "model/object.h"
-#include "model/seam_objman.h"
+#include "model/objman.h"
 
 #include "xvt/xvt.h"
 
@@ -384,11 +384,10 @@ void light_set_orientation(entity_rec* e, const float q[4]) {
     light_from_icon(e, false);
 }
 
-void light_objman_add(void* parent_rows, entity_rec* e) {
-    (void)parent_rows;
-    (void)e;
-    // Light rows hang under the Environment's row; until the object manager
-    // gives the Environment one, there is nowhere to put them.
+void light_objman_add(void*, entity_rec* e) {
+    // Light rows hang under the Environment's row whatever list is offered;
+    // while it has none there is nowhere to put them.
+    objman_add_under(objman_environment(), e);
 }
 
 /* ---- Lookups ------------------------------------------------------------ */

@@ -8,7 +8,7 @@
 #include "ui/kelhier.h"
 #include "ui/kellight.h"
 #include "ui/kelmain.h"
-#include "model/seam_objman.h"
+#include "ui/objmanwin.h"
 #include "ui/tools.h"
 #include "ui/kelcolour.h"
 #include "ui/kelrename.h"
