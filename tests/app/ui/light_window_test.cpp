@@ -5,6 +5,7 @@
 
 #include "model/light.h"
 #include "ui/kellight.h"
+#include "ui/kelxlate.h"
 #include "ui/menus.h"
 #include "xvt/xvtrec.h"
 
@@ -273,6 +274,42 @@ TEST_F(LightWindows, SetStopsAtTheFirstBadField) {
             EXPECT_EQ(xvt_win_get_focus_in(xvt_win_get_ctl(win, ids[c.bad])),
                       xvt_win_get_ctl(win, ids[c.bad]));
     }
+}
+
+// The Translate, Orientation and Colour tools reach a selected light through
+// its slots: the light follows its icon and takes the colour.
+TEST_F(LightWindows, ToolsMoveTurnAndColourASelectedLight) {
+    light_entity* l = light_generate("spot1", LIGHT_SPOT, 0.5f, ZIZuniverse_getviewpoint());
+    ASSERT_NE(l, nullptr);
+    selection_add(&l->head);
+    float p0[3], d0[3];
+    ZIZlight_getposition(l->light, p0);
+    ZIZlight_getdirection(l->light, d0);
+
+    xvt_win win = open(TW_TRANSLATE, translate_eh);
+    scroll(translate_eh, win, XLATE_BAR_X, XVT_SC_THUMB, -5);  // five steps along world x
+    float p[3], icon_p[3];
+    ZIZlight_getposition(l->light, p);
+    ZIZobject_getposition(l->head.node, icon_p);
+    EXPECT_NEAR(p[0], p0[0] + 5.0f, 1e-3);
+    EXPECT_NEAR(p[1], p0[1], 1e-3);
+    EXPECT_NEAR(p[2], p0[2], 1e-3);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(icon_p[i], p[i], 1e-4);
+
+    win = open(TW_ORIENTATE, orientate_eh);
+    scroll(orientate_eh, win, ORIENT_BAR_X, XVT_SC_THUMB, -9);  // 45 degrees about x
+    float d[3], y[3];
+    ZIZlight_getdirection(l->light, d);
+    ZIZobject_getaxis(l->head.node, 1, y);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(d[i], y[i], 1e-3);
+    EXPECT_NEAR(d[0] * d0[0] + d[1] * d0[1] + d[2] * d0[2], std::cos(0.7853982f), 1e-3)
+        << "turned by 45 degrees";
+
+    selection_set_colour(10, 200, 30);
+    u8 r = 0, g = 0, b = 0;
+    ZIZlight_getrgb(l->light, &r, &g, &b);
+    EXPECT_EQ(std::vector<int>({r, g, b}), std::vector<int>({10, 200, 30}));
+    for (tw_id id : {TW_TRANSLATE, TW_ORIENTATE}) xvt_win_destroy(tool_window_get(id)->window);
 }
 
 // The menu items open the two windows.
