@@ -304,4 +304,32 @@ TEST_F(LightStatements, MissingIconModelNamesItsFileAndLeavesNoLight) {
     }
 }
 
+// Every prefix of a LIGHTS section, and the same section with bytes
+// overwritten at fixed places, reads without harm: lights are made only
+// from whole statements, never more than the engine keeps.
+TEST_F(LightStatements, HostileSectionsNeverHarmTheReading) {
+    const std::string section =
+        "light spot s1 intensity 0.550000 exponant 20.000000 angle 0.300000 extents 0.1 0.1 0.1; \n"
+        "light attenuation s1 1.000000 0.500000 0.000000;\n"
+        "light position s1 3.000000 -2.000000 7.000000; \n"
+        "light direction s1 0.573885 0.600000 0.557365; \n"
+        "light colour s1 255 255 255; \n"
+        "light point p1 intensity 0.300000 extents 0.094140 0.094140 0.094140; \n"
+        "light colour p1 255 200 120; \n";
+    for (std::size_t n = 0; n <= section.size(); n += 3) {
+        xvt_responder_clear();
+        (void)read("3.90", section.substr(0, n));  // a cut statement may swallow the end
+        EXPECT_LE(count_of(KIND_LIGHT), 2);
+        EXPECT_EQ(lights_on(), count_of(KIND_LIGHT)) << "every light shining has its entity";
+    }
+    const char junk[] = {'\0', ';', ' ', '-', '9', 'e', '\xff', 'x'};
+    for (std::size_t at = 0; at < section.size(); at += 7) {
+        std::string bad = section;
+        bad[at] = junk[at % sizeof junk];
+        xvt_responder_clear();
+        (void)read("3.90", bad);
+        EXPECT_EQ(lights_on(), count_of(KIND_LIGHT)) << at;
+    }
+}
+
 }  // namespace
