@@ -226,6 +226,9 @@ long main_win_eh(xvt_win win, xvt_event* ev) {
         dialog_place(tool_window_get(TW_MAIN), win);
         objman_create(win);
         objman_scroll_init();
+        // The window had its size before it was created here, so no size
+        // event follows: fit the panel to the window now.
+        objman_resize(win);
         break;
     }
     case XVT_E_SIZE:

@@ -21,6 +21,7 @@
 #include "ui/tools.h"
 #include "ui/kelabout.h"
 #include "ui/kelcolour.h"
+#include "ui/kelgeom.h"
 #include "ui/kelhier.h"
 #include "ui/kellight.h"
 #include "ui/kelmain.h"
@@ -186,6 +187,10 @@ void attr_hierarchy(xvt_win) {
     tool_window_open(tool_window_get(TW_HIERARCHY), hierarchy_eh);
 }
 
+void attr_geometry(xvt_win) {
+    tool_window_open(tool_window_get(TW_GEOM), geom_eh);
+}
+
 void tools_rename(xvt_win) {
     tool_window_open(tool_window_get(TW_RENAME), rename_eh);
 }
@@ -263,6 +268,7 @@ const menu_row MENU_COMMANDS[] = {
     {M_NEW_LIGHT, new_light},
     {M_ATTR_LIGHT, attr_light},
     {M_ATTR_HIERARCHY, attr_hierarchy},
+    {M_ATTR_GEOMETRY, attr_geometry},
     {M_TOOLS_RENAME, tools_rename},
     {M_TOOLS_TRANSLATE, tools_translate},
     {M_TOOLS_ORIENTATE, tools_orientate},

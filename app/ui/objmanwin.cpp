@@ -479,7 +479,9 @@ static void mouse_down(const xvt_event* ev) {
         }
     } else if (ev->v.mouse.button == XVT_BUTTON_RIGHT) {
         int counter = -1;
-        if (objman_toggle_row(objman_root(), &counter, row)) redraw();
+        // The Object's rows are made again; a refresh marks them selected
+        // as they were before the panel is drawn.
+        if (objman_toggle_row(objman_root(), &counter, row)) objman_refresh();
         P.right_press = true;
     }
 }

@@ -128,12 +128,18 @@ TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
     sample_world();
     std::vector<std::string> rows;
     entity_rec* pyramid = nullptr;
-    int red_before = -1, red_after = -1, click_pass = -1;
-    bool selected = false, primary_row = false;
-    RowPixels clicked, other;
+    int red_before = -1, red_after = -1, click_pass = -1, panel_gap = -1;
+    bool selected = false, primary_row = false, expanded = false, expanded_row = false;
+    RowPixels clicked, other, after_expand;
     on_loop = [&](int pass) {
         if (pass == 3) {
             rows = tree_rows();
+            // The panel is fitted to the main window from the start: its
+            // bottom 50 pixels above the window's client bottom.
+            xvt_rect main_client{}, panel{};
+            xvt_win_get_client_rect(xvt_win_get_parent(objman_panel()), &main_client);
+            xvt_win_get_outer_rect(objman_panel(), &panel);
+            panel_gap = main_client.bottom - panel.bottom;
             pyramid = entity_find_by_name("pyramid1", KIND_OBJECT);
             red_before = red_pixels();
             if (pyramid == nullptr || objman_panel() == nullptr) {
@@ -153,6 +159,17 @@ TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
             for (int i = 0; i < 5; ++i) xvt_app_process_pending_events();
             clicked = row_pixels(row_of(pyramid));
             other = row_pixels(row_of(entity_find_by_name("house1", KIND_OBJECT)));
+            // A right click expands the selected Object: its row is made
+            // again and must still show the selection.
+            QPoint p = row_point(row_of(pyramid));
+            post_mouse(QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
+            post_mouse(QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
+        } else if (click_pass > 0 && pass == click_pass + 8) {
+            expanded = pyramid->objman_expanded != 0;
+            expanded_row = pyramid->objman_row != nullptr &&
+                           ((objman_item*)pyramid->objman_row)->selected == 1;
+            for (int i = 0; i < 5; ++i) xvt_app_process_pending_events();
+            after_expand = row_pixels(row_of(pyramid));
             quit_set_requested(1);
         }
     };
@@ -162,6 +179,7 @@ TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
     EXPECT_EQ(rows, (std::vector<std::string>{"environment", " lamp1", " sun1", " ground1", " house1", " pyramid1",
                                               " tower1", " tree1", " tree2", " tree3", " mouse1",
                                               " overview", " view_startup", "  window_startup"}));
+    EXPECT_EQ(panel_gap, 50);
     ASSERT_NE(pyramid, nullptr);
     EXPECT_TRUE(selected) << "the click on its row selects it";
     EXPECT_TRUE(primary_row) << "and the refresh marks its row";
@@ -174,6 +192,9 @@ TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
     EXPECT_GT(other.grey, 10);
     EXPECT_GT(clicked.bitmap, 20);
     EXPECT_GT(other.bitmap, 20);
+    EXPECT_TRUE(expanded);
+    EXPECT_TRUE(expanded_row) << "the expanded row keeps its selection";
+    EXPECT_GT(after_expand.red, 10);
 }
 
 class RowText : public RegistryTest {};
