@@ -200,7 +200,9 @@ void light_del(entity_rec* e) {
         app_warning_pair("light", __LINE__, "Invalid light passed to light_del\n");
         return;
     }
-    const bool in_world = e->kind == KIND_LIGHT;
+    // A clipboard copy holds no engine light; emptying the clipboard (which
+    // hands each copy to this slot as the kind it holds) changes no project.
+    const bool in_world = e->engine != nullptr;
     entity_delete_dependants(e);
     ZIZobject_delete(e->node);
     ZIZlight_delete((ZIZlight*)e->engine);

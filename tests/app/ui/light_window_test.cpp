@@ -312,6 +312,48 @@ TEST_F(LightWindows, ToolsMoveTurnAndColourASelectedLight) {
     for (tw_id id : {TW_TRANSLATE, TW_ORIENTATE}) xvt_win_destroy(tool_window_get(id)->window);
 }
 
+// Edit > Copy, Paste, Delete and Cut (and their toolbar buttons) act on a
+// selected light through its slots; emptying the clipboard at the next Copy
+// changes no project.
+TEST_F(LightWindows, EditCommandsActOnASelectedLight) {
+    auto shining = [] {
+        int n = 0;
+        for (ZIZlight* l = ZIZuniverse_getlights(); l != nullptr; l = ZIZlight_next(l)) ++n;
+        return n;
+    };
+    light_entity* l = light_generate("lamp1", LIGHT_POINT, 0.5f, ZIZuniverse_getviewpoint());
+    ASSERT_NE(l, nullptr);
+    selection_add(&l->head);
+    environment()->modified = 0;
+    for (int i = 0; i < 2; ++i) {
+        xvt_responder_push_control(1);
+        edit_copy_confirm();
+    }
+    EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1);
+    EXPECT_FALSE(environment()->modified) << "copying changes no project";
+    EXPECT_EQ(shining(), 1);
+
+    xvt_responder_push_text("lamp2");
+    edit_paste_confirm();
+    entity_rec* pasted = entity_find_by_name("lamp2", KIND_LIGHT);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(shining(), 2);
+
+    selection_add(pasted);
+    xvt_responder_push_control(1);
+    edit_delete_confirm();
+    EXPECT_EQ(entity_find_by_name("lamp2", KIND_LIGHT), nullptr);
+    EXPECT_EQ(shining(), 1);
+    EXPECT_TRUE(environment()->modified);
+
+    selection_add(&l->head);
+    xvt_responder_push_control(1);
+    edit_cut_confirm();
+    EXPECT_EQ(count_of(KIND_LIGHT), 0);
+    EXPECT_EQ(shining(), 0);
+    EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1);
+}
+
 // The menu items open the two windows.
 TEST_F(LightWindows, MenuItemsOpenTheWindows) {
     xvt_event ev{};
