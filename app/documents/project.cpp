@@ -5,7 +5,7 @@
 #include "documents/project_sensor.h"
 #include "documents/project_view.h"
 #include "model/enviro.h"
-#include "model/seam_lights.h"
+#include "documents/project_light.h"
 #include "model/seam_paths.h"
 #include "model/select.h"
 #include "model/workspace.h"

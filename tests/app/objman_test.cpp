@@ -6,6 +6,7 @@
 
 #include "model/axis.h"
 #include "model/hierarchy.h"
+#include "model/light.h"
 #include "model/objman.h"
 
 #include <array>
@@ -193,6 +194,29 @@ TEST_F(Tree, TheWorldIsListedUnderTheEnvironment) {
                                                      "  window_startup"}));
     EXPECT_EQ(objman_rows(), 5);
     EXPECT_GT(redraws, 0) << "the panel is asked to redraw";
+}
+
+// Lights hang under the Environment beside the other principal kinds; a
+// cut light's row goes with it and its paste gets one.
+TEST_F(Tree, LightsAreListedUnderTheEnvironment) {
+    block("box1");
+    ASSERT_NE(light_generate("sun1", LIGHT_DIRECTED, 0.5f, ZIZuniverse_getviewpoint()), nullptr);
+    light_entity* lamp = light_generate("lamp1", LIGHT_POINT, 0.5f, ZIZuniverse_getviewpoint());
+    ASSERT_NE(lamp, nullptr);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " lamp1", " sun1", " box1",
+                                                     " view_startup", "  window_startup"}));
+    lamp->head.ops->op_cut(&lamp->head);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " sun1", " box1",
+                                                     " view_startup", "  window_startup"}));
+    xvt_responder_push_text("lamp2");
+    entity_rec* copy = entity_get_next(nullptr, KIND_CLIPBOARD_COPY);
+    ASSERT_NE(copy, nullptr);
+    copy->ops->op_paste(copy);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " lamp2", " sun1", " box1",
+                                                     " view_startup", "  window_startup"}));
 }
 
 TEST_F(Tree, RefreshAddsAndSweepsRowsWithoutARebuild) {
