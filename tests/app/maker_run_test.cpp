@@ -1,5 +1,6 @@
 // A running program makes a primitive through its window: File > New
 // resource > Object > Cone, Generate, and the cone shows in the 3D window.
+#include "framegrab.h"
 #include "runapp.h"
 
 #include "ui/maker.h"
@@ -12,30 +13,6 @@
 
 namespace {
 
-/* The back buffer of the 3D window being swapped, read just before the
- * swap: width, height and RGB rows. */
-struct frame_pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    unsigned at(int x, int y) const {
-        const unsigned char* p = &rgb[(std::size_t)(y * width + x) * 3];
-        return (unsigned)(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-};
-frame_pixels last_frame;
-
-void read_frame(HDC) {
-    GLint vp[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, vp);
-    if (vp[2] <= 0 || vp[3] <= 0) return;
-    last_frame.width = vp[2];
-    last_frame.height = vp[3];
-    last_frame.rgb.assign((std::size_t)vp[2] * (std::size_t)vp[3] * 3, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(vp[0], vp[1], vp[2], vp[3], GL_RGB, GL_UNSIGNED_BYTE, last_frame.rgb.data());
-}
-
 TEST_F(Run, ConeMadeThroughItsWindowShowsInThe3DWindow) {
     frame_pixels before, after;
     std::string proposal_after;
@@ -46,14 +23,14 @@ TEST_F(Run, ConeMadeThroughItsWindowShowsInThe3DWindow) {
             menu_command(M_NEW_CONE);
         }
         if (pass == 5) {
-            before = last_frame;
+            before = last_frame();
             ASSERT_TRUE(tool_window_get(TW_CREATE_CONE)->open);
             click_control(create_cone_eh, tool_window_get(TW_CREATE_CONE)->window, 12);  // Generate
             proposal_after = text_of(tool_window_get(TW_CREATE_CONE)->window, 6);
             objects_made += count_of(KIND_OBJECT);
         }
         if (pass == 8) {
-            after = last_frame;
+            after = last_frame();
             w32_preswap_hook = nullptr;
             menu_command(M_FILE_EXIT);
         }

@@ -1,6 +1,7 @@
 // A running program recolours a cone through the Colour window's chart and
 // turns the picture into lines through the Render window: both show in
 // the 3D window, read back before the swap.
+#include "../framegrab.h"
 #include "../runapp.h"
 
 #include "ui/kelcolour.h"
@@ -14,48 +15,18 @@
 
 namespace {
 
-/* The back buffer of the 3D window being swapped: width, height, RGB rows. */
-struct frame_pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    unsigned at(int x, int y) const {
-        const unsigned char* p = &rgb[(std::size_t)(y * width + x) * 3];
-        return (unsigned)(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-    /* Pixels that differ from the background (the corner's colour). */
-    int covered() const {
-        const unsigned bg = at(0, 0);
-        int n = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (at(x, y) != bg) ++n;
-        return n;
-    }
-    /* Pixels whose red stands well above green and blue. */
-    int reddish() const {
-        int n = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const unsigned c = at(x, y);
-                const int r = (int)(c >> 16 & 0xFF), g = (int)(c >> 8 & 0xFF), b = (int)(c & 0xFF);
-                if (r > g + 60 && r > b + 60) ++n;
-            }
-        return n;
-    }
-};
-frame_pixels last_frame;
-
-void read_frame(HDC) {
-    GLint vp[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, vp);
-    if (vp[2] <= 0 || vp[3] <= 0) return;
-    last_frame.width = vp[2];
-    last_frame.height = vp[3];
-    last_frame.rgb.assign((std::size_t)vp[2] * (std::size_t)vp[3] * 3, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(vp[0], vp[1], vp[2], vp[3], GL_RGB, GL_UNSIGNED_BYTE, last_frame.rgb.data());
+/* Pixels of a frame whose red stands well above green and blue. */
+int reddish(const frame_pixels& f) {
+    int n = 0;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const unsigned c = f.at(x, y);
+            const int r = (int)(c >> 16 & 0xFF), g = (int)(c >> 8 & 0xFF), b = (int)(c & 0xFF);
+            if (r > g + 60 && r > b + 60) ++n;
+        }
+    return n;
 }
+
 
 /* A mouse event handed to the Colour window, as the toolkit reports it. */
 void colour_mouse(int type, int h, int v) {
@@ -82,13 +53,13 @@ class ColourRenderRun : public Run {
             }
             if (pass == 5) click_control(create_cone_eh, tool_window_get(TW_CREATE_CONE)->window, 12);
             if (pass == 7) {
-                before = last_frame;
+                before = last_frame();
                 entity_rec* cone = entity_find_by_name("cone1", KIND_OBJECT);
                 ASSERT_NE(cone, nullptr);
                 act(cone);
             }
             if (pass == 11) {
-                after = last_frame;
+                after = last_frame();
                 w32_preswap_hook = nullptr;
                 menu_command(M_FILE_EXIT);
             }
@@ -126,9 +97,9 @@ TEST_F(ColourRenderRun, ConeRecolouredThroughTheChartChangesOnScreen) {
     EXPECT_TRUE(dialogs_of(XVT_RESP_ERROR).empty()) << dialogs_of(XVT_RESP_ERROR).front();
     // The cone covers a good part of the view, now in red.
     const int area = before.width * before.height;
-    EXPECT_LT(before.reddish(), area / 1000);
-    EXPECT_GT(after.reddish(), area / 100);
-    EXPECT_GT(after.reddish(), after.covered() / 2);
+    EXPECT_LT(reddish(before), area / 1000);
+    EXPECT_GT(reddish(after), area / 100);
+    EXPECT_GT(reddish(after), after.covered() / 2);
 }
 
 TEST_F(ColourRenderRun, WireframeTurnsThePictureIntoLines) {

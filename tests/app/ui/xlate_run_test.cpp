@@ -1,6 +1,7 @@
 // A running program moves a cone by hand: the cone is made through its
 // window, picked with a click in the 3D window, and pushed sideways by the
 // Translate window's x bar in the viewpoint's frame; it moves on screen.
+#include "../framegrab.h"
 #include "../runapp.h"
 
 #include "ui/kelxlate.h"
@@ -17,43 +18,6 @@
 #include <cmath>
 
 namespace {
-
-/* The back buffer of the 3D window, read just before each swap. */
-struct frame_pixels {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    unsigned at(int x, int y) const {
-        const unsigned char* p = &rgb[(std::size_t)(y * width + x) * 3];
-        return (unsigned)(p[0] << 16 | p[1] << 8 | p[2]);
-    }
-    /* The mean column of the pixels that differ from the corner's colour
-     * (the background), and how many there are. */
-    double centre_column(int* count) const {
-        const unsigned background = at(0, 0);
-        double sum = 0.0;
-        *count = 0;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (at(x, y) != background) {
-                    sum += x;
-                    ++*count;
-                }
-        return *count > 0 ? sum / *count : -1.0;
-    }
-};
-frame_pixels last_frame;
-
-void read_frame(HDC) {
-    GLint vp[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, vp);
-    if (vp[2] <= 0 || vp[3] <= 0) return;
-    last_frame.width = vp[2];
-    last_frame.height = vp[3];
-    last_frame.rgb.assign((std::size_t)vp[2] * (std::size_t)vp[3] * 3, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(vp[0], vp[1], vp[2], vp[3], GL_RGB, GL_UNSIGNED_BYTE, last_frame.rgb.data());
-}
 
 /* A press and release of the left button at (x, y) of the 3D window. */
 void click(ZIZwindow* w, int x, int y) {
@@ -104,7 +68,7 @@ TEST_F(Run, AConePushedByTheTranslateBarMovesOnScreen) {
                 quit_set_requested(1);
                 return;
             }
-            before = last_frame;
+            before = last_frame();
             float p0[3], p1[3];
             ZIZobject_getposition(cone->node, p0);
             click_control(translate_eh, tw->window, XLATE_VIEW);
@@ -112,7 +76,7 @@ TEST_F(Run, AConePushedByTheTranslateBarMovesOnScreen) {
             ZIZobject_getposition(cone->node, p1);
             for (int i = 0; i < 3; ++i) moved[i] = p1[i] - p0[i];
         } else if (pass == 18) {
-            after = last_frame;
+            after = last_frame();
             w32_preswap_hook = nullptr;
             menu_command(M_FILE_EXIT);
         }
