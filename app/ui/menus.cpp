@@ -23,6 +23,8 @@
 #include "ui/kelcolour.h"
 #include "ui/kelhier.h"
 #include "ui/kelmain.h"
+#include "ui/kelpath.h"
+#include "model/path.h"
 #include "ui/kelrename.h"
 #include "ui/kelrender.h"
 #include "ui/kelscale.h"
@@ -173,6 +175,15 @@ void new_window(xvt_win) {
     tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh);
 }
 
+/* Attributes > Path and File > New resource > Path open the Path window. */
+void attr_path(xvt_win) {
+    tool_window_open(tool_window_get(TW_PATH), path_eh);
+}
+
+void open_path(xvt_win) {
+    path_open();
+}
+
 void attr_hierarchy(xvt_win) {
     tool_window_open(tool_window_get(TW_HIERARCHY), hierarchy_eh);
 }
@@ -252,6 +263,9 @@ const menu_row MENU_COMMANDS[] = {
     {M_NEW_VIEWPOINT, new_viewpoint},
     {M_NEW_WINDOW, new_window},
     {M_ATTR_HIERARCHY, attr_hierarchy},
+    {M_ATTR_PATH, attr_path},
+    {M_NEW_PATH, attr_path},
+    {M_OPEN_PATH, open_path},
     {M_TOOLS_RENAME, tools_rename},
     {M_TOOLS_TRANSLATE, tools_translate},
     {M_TOOLS_ORIENTATE, tools_orientate},
