@@ -100,12 +100,20 @@ void read_load_v29(const char* text, const stmt_words& w) {
     ZIZobject* source = nullptr;
     ZIZobject* templ = marker_template(&source);
     if (source != nullptr) ZIZobject_setcolor12(source, colour12);
+    // A bare name is the project directory's, where a plain Save writes
+    // it; a full name that does not load is looked for there too, as the
+    // file of a project moved with its files.
+    const bool bare = path_base_name(file) == file;
+    const std::string in_project = project_dir_file(file);
+    // The path keeps the name it was found under, so a project saved into
+    // another directory still names the file.
+    char found[ENTITY_FILE_MAX];
     app_info("\n\nloading path '%s'\n\n", file);
-    ZIZpath* path = path_load_file(file, templ);
+    ZIZpath* path = path_load_file(bare ? in_project.c_str() : file, templ, found, sizeof found);
     if (path == nullptr) {
-        std::string moved = project_dir_file(file);
-        app_info("\n\nProj path filename '%s'\n\n", moved.c_str());
-        path = path_load_file(moved.c_str(), templ);
+        const char* second = bare ? file : in_project.c_str();
+        app_info("\n\nProj path filename '%s'\n\n", second);
+        path = path_load_file(second, templ, found, sizeof found);
     }
     if (path == nullptr) {
         xvt_dlg_warning("unable to load path '%s' while loading .kel file\n", file);
@@ -113,20 +121,24 @@ void read_load_v29(const char* text, const stmt_words& w) {
         return;
     }
     app_info("loading path '%s'\n", name);
-    ZIZobject* icon = path_icon_create(path, 1.0f, false);
+    // The icon takes its extents while it stands at the origin, so a path
+    // saved and read again keeps the same extents.
+    const bool sized = has_extents && ext[0] > 0.0f && ext[1] > 0.0f && ext[2] > 0.0f;
+    float factors[3] = {1.0f, 1.0f, 1.0f};
+    ZIZobject* icon = path_icon_create_sized(path, 1.0f, false, sized ? ext : nullptr, factors);
     if (icon != nullptr) ZIZobject_setcolor12(icon, colour12);
     path_settings s;
     s.red = rgb[0];
     s.green = rgb[1];
     s.blue = rgb[2];
-    path_entity* p = path_new(name, file, icon_file, path, icon, source, s);
+    path_entity* p = path_new(name, found, icon_file, path, icon, source, s);
     if (p == nullptr) {
         ZIZobject_delete(icon);
         ZIZpath_delete(path);
         if (source != nullptr) ZIZobject_delete(source);
         return;
     }
-    if (has_extents && ext[0] > 0.0f && ext[1] > 0.0f && ext[2] > 0.0f) entity_set_extents(&p->head, ext);
+    if (sized && icon != nullptr) path_markers_stretch(p, factors);
     p->head.modified = 0;
 }
 
@@ -151,7 +163,8 @@ void read_load_pre29(const char* text, const stmt_words& w) {
         object_set_palette_colour(source, (int)(colour % 6u));
     }
     std::printf("full_filename - %s \n\n", file);
-    ZIZpath* path = path_load_file(file, templ);
+    char found[ENTITY_FILE_MAX];
+    ZIZpath* path = path_load_file(file, templ, found, sizeof found);
     if (path == nullptr) {
         xvt_dlg_warning("unable to load path '%s' while loading .kel file\n", file);
         if (source != nullptr) ZIZobject_delete(source);
@@ -162,7 +175,7 @@ void read_load_pre29(const char* text, const stmt_words& w) {
     path_settings s;
     s.icon_scale = scale;
     s.modified = 1;
-    path_entity* p = path_new(name, file, PATH_NODE_ICON_FILE, path, icon, source, s);
+    path_entity* p = path_new(name, found, PATH_NODE_ICON_FILE, path, icon, source, s);
     if (p == nullptr) {
         ZIZobject_delete(icon);
         ZIZpath_delete(path);

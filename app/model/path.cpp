@@ -98,6 +98,11 @@ path_entity* path_new(const char* name, const char* file, const char* icon_file,
 }
 
 ZIZobject* path_icon_create(ZIZpath* path, float scale, bool at_viewpoint) {
+    return path_icon_create_sized(path, scale, at_viewpoint, nullptr, nullptr);
+}
+
+ZIZobject* path_icon_create_sized(ZIZpath* path, float scale, bool at_viewpoint,
+                                  const float extents[3], float factors[3]) {
     ZIZobject* icon = ZIZobject_copy(icon_object(ICON_PATH));
     if (icon == nullptr) {
         app_error_pair("path", __LINE__, "unable to create icon\n");
@@ -107,6 +112,15 @@ ZIZobject* path_icon_create(ZIZpath* path, float scale, bool at_viewpoint) {
     float at[3];
     ZIZobject_getposition(icon, at);
     ZIZobject_scale(icon, scale, at);
+    if (extents != nullptr) {
+        float current[3], f[3];
+        ZIZobject_getextents(icon, current);
+        for (int i = 0; i < 3; ++i) f[i] = extents[i] / (current[i] < ZIZ_TOLERANCE ? 1.0f : current[i]);
+        float pivot[3];
+        ZIZobject_getpivot(icon, pivot, 1);
+        ZIZobject_stretch(icon, f, pivot, 0);
+        if (factors != nullptr) std::memcpy(factors, f, sizeof f);
+    }
     if (!at_viewpoint) {
         ZIZpathnode* first = ZIZpath_getfirst(path);
         if (first != nullptr) {
@@ -215,7 +229,7 @@ void path_markers_hang(path_entity* p) {
 
 /* ---- Files ---------------------------------------------------------------- */
 
-ZIZpath* path_load_file(const char* name, ZIZobject* marker_template) {
+ZIZpath* path_load_file(const char* name, ZIZobject* marker_template, char* loaded, std::size_t size) {
     char tried[PATH_FILE_MAX];
     if (name == nullptr || !str_copy(tried, sizeof tried, name)) {
         app_info("unable to load path '%.128s' \n", name != nullptr ? name : "");
@@ -235,6 +249,7 @@ ZIZpath* path_load_file(const char* name, ZIZobject* marker_template) {
         return nullptr;
     }
     app_info("path has been loaded\n");
+    if (loaded != nullptr) str_copy(loaded, size, tried);
     return path;
 }
 
@@ -274,7 +289,7 @@ void path_open() {
         ZIZobject_delete(source);
         return;
     }
-    ZIZpath* path = path_load_file(file, source);
+    ZIZpath* path = path_load_file(file, source, file, sizeof file);
     if (path == nullptr) {
         app_error_pair("path", __LINE__, "unable to load path\n");
         ZIZobject_delete(source);
@@ -363,6 +378,15 @@ void path_scale(entity_rec* e, const float factors[3]) {
     ZIZobject_stretch(e->node, factors, pivot, 0);
     entity_reattach_children(e);
     path_show_node_icons(p);
+    path_markers_stretch(p, factors);
+}
+
+void path_markers_stretch(path_entity* p, const float factors[3]) {
+    if (p == nullptr) return;
+    if (!p->visible) {
+        path_markers_hang(p);
+        p->visible = 1;
+    }
     for (ZIZpathnode* n = ZIZpath_getfirst(p->path); n != nullptr; n = ZIZpathnode_next(n)) {
         ZIZobject* m = ZIZpathnode_getmarker(n);
         if (m == nullptr) continue;
@@ -481,8 +505,18 @@ entity_rec* pathnode_new(ZIZobject* marker, ZIZpathnode* node, path_entity* owne
     return e;
 }
 
+/* The node whose marker object is, found among the nodes of the Path
+ * entities: the registry's own records are asked, never the object. */
+static ZIZpathnode* node_of_marker(ZIZobject* object) {
+    if (object == nullptr) return nullptr;
+    for (entity_rec* e = entity_get_next(nullptr, KIND_PATH); e != nullptr; e = entity_get_next(e, KIND_PATH))
+        for (ZIZpathnode* n = ZIZpath_getfirst(((path_entity*)e)->path); n != nullptr; n = ZIZpathnode_next(n))
+            if (ZIZpathnode_getmarker(n) == object) return n;
+    return nullptr;
+}
+
 bool node_is_pathnode_marker(ZIZobject* node) {
-    return node != nullptr && ZIZobject_getpathnode(node) != nullptr;
+    return node_of_marker(node) != nullptr;
 }
 
 entity_rec* pathnode_find(ZIZobject* marker) {
@@ -494,7 +528,7 @@ entity_rec* pathnode_find(ZIZobject* marker) {
 }
 
 entity_rec* pathnode_for_pick(ZIZobject* object) {
-    ZIZpathnode* node = object != nullptr ? ZIZobject_getpathnode(object) : nullptr;
+    ZIZpathnode* node = node_of_marker(object);
     if (node == nullptr) return nullptr;
     entity_rec* e = pathnode_find(object);
     if (e != nullptr) return e;

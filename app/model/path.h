@@ -66,6 +66,14 @@ path_entity* path_new(const char* name, const char* file, const char* icon_file,
  * placed at the first node or at the current viewpoint looking its way,
  * coloured white; null, with its error, when the copy fails. */
 ZIZobject* path_icon_create(ZIZpath* path, float scale, bool at_viewpoint);
+/* The same, stretched to the given extents before it leaves the origin (a
+ * small icon stretched where it stands far out would carry the rounding of
+ * its far coordinates into its size); factors gets the stretch. */
+ZIZobject* path_icon_create_sized(ZIZpath* path, float scale, bool at_viewpoint,
+                                  const float extents[3], float factors[3]);
+/* Shows the markers as scaling does and stretches each by factors about its
+ * own pivot. */
+void path_markers_stretch(path_entity* p, const float factors[3]);
 /* A copy of the node icon model to hand to an engine path as its marker
  * template; null, with the error "unable to create path node icon", when
  * there is none. */
@@ -85,8 +93,10 @@ void path_markers_hang(path_entity* p);
 /* ---- Files ---------------------------------------------------------------- */
 
 /* Loads a path file; a name without a '.' that does not load is tried once
- * more with ".pth". Null when neither loads. */
-ZIZpath* path_load_file(const char* name, ZIZobject* marker_template);
+ * more with ".pth". Null when neither loads. When loaded is given, it gets
+ * the name that loaded (size bytes at most). */
+ZIZpath* path_load_file(const char* name, ZIZobject* marker_template, char* loaded = nullptr,
+                        std::size_t size = 0);
 /* Writes the entity's path to file; false, with a warning, when it cannot. */
 bool path_save_file(entity_rec* e, const char* file);
 /* File > Open resource > Path. */

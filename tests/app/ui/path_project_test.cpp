@@ -128,6 +128,12 @@ TEST_F(PathStatements, AFileMovedWithItsProjectIsFoundInTheProjectDirectory) {
     path_entity* p = find("walk");
     ASSERT_NE(p, nullptr) << out;
     EXPECT_EQ(ZIZpath_numnodes(p->path), 2);
+    // Found in the project directory, it keeps the name it was found under,
+    // so a project saved elsewhere still names its file; a bare name too.
+    EXPECT_EQ(std::string(p->head.file_name), dir.file("walk.pth"));
+    read(3.9f, "path load bare walk nodeicon.nff colour 255 255 255 extents 1 1 1;");
+    ASSERT_NE(find("bare"), nullptr);
+    EXPECT_EQ(std::string(find("bare")->head.file_name), dir.file("walk.pth"));
     read(3.9f, "path load lost /nowhere/lost.pth nodeicon.nff colour 255 255 255 extents 1 1 1;");
     EXPECT_EQ(find("lost"), nullptr);
     EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "unable to load path '/nowhere/lost.pth' while loading .kel file\n"));
