@@ -9,6 +9,8 @@
 // The files are generated once per size into a private temporary directory
 // and removed at exit: a grid of unit quads on the ground with colours 1..7,
 // neighbouring faces sharing corners, as a drawing of a terrain would be.
+// A second file holds many parts (blocks on layers of their own, each
+// inserted once), whose time a part must stay flat too.
 // No universe is made: reading needs none, and the runs need no display.
 #include <benchmark/benchmark.h>
 
@@ -60,6 +62,34 @@ const std::string& dxf_file(long faces) {
     return bench_files()[faces] = path;
 }
 
+// The file of `count` blocks, each one face on a layer of its own (every
+// layer in the LAYER table, each naming a portal) and inserted once: what
+// a drawing of many parts holds. Written on first use.
+const std::string& parts_file(long count) {
+    static auto* files = new std::map<long, std::string>;
+    auto found = files->find(count);
+    if (found != files->end()) return found->second;
+    const std::string path = scratch_dir() + "/parts" + std::to_string(count) + ".dxf";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    std::fprintf(f, "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n%ld\n", count);
+    for (long i = 0; i < count; i++)
+        std::fprintf(f, "  0\nLAYER\n  2\nL%ld-room%ld\n 70\n0\n 62\n%ld\n", i, i, 1 + i % 7);
+    std::fprintf(f, "  0\nENDTAB\n  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n");
+    for (long i = 0; i < count; i++)
+        std::fprintf(f,
+                     "  0\nBLOCK\n  2\nB%ld\n 10\n0\n 20\n0\n 30\n0\n  0\n3DFACE\n  8\nL%ld-room%ld\n"
+                     " 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n 12\n1\n 22\n1\n 32\n0\n"
+                     " 13\n1\n 23\n1\n 33\n0\n  0\nENDBLK\n",
+                     i, i, i);
+    std::fprintf(f, "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n");
+    for (long i = 0; i < count; i++)
+        std::fprintf(f, "  0\nINSERT\n  8\nL%ld-room%ld\n  2\nB%ld\n 10\n%ld\n 20\n0\n 30\n0\n", i, i, i, 2 * i);
+    std::fprintf(f, "  0\nENDSEC\n  0\nEOF\n");
+    std::fclose(f);
+    return (*files)[count] = path;
+}
+
 void BM_DxfEngine(benchmark::State& state) {
     const std::string& path = dxf_file(state.range(0));
     ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
@@ -84,6 +114,35 @@ void BM_DxfEngine(benchmark::State& state) {
         benchmark::Counter((double)polys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DxfEngine)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// Many parts: blocks, layers and portals, each found in one look, so the
+// time a part stays flat from 4 000 to 64 000 parts. The portals need a
+// universe, which the benchmarks do not make: without one, the layers
+// still name them and the read passes them over.
+void BM_DxfParts(benchmark::State& state) {
+    const std::string& path = parts_file(state.range(0));
+    ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
+    long polys = 0;
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        ZIZlistnode* list = ZIZdxf_readobjects(f, 1.0f, nullptr, 1, 0);
+        std::fclose(f);
+        if (list == nullptr) {
+            state.SkipWithError("the engine did not read the file");
+            break;
+        }
+        ZIZobject* o = static_cast<ZIZobject*>(list->data);
+        polys = o->polycount;
+        state.PauseTiming();
+        _ZIZobject_free(o);
+        ZIZfree(list);
+        state.ResumeTiming();
+    }
+    state.counters["parts"] = (double)polys;
+    state.counters["per_part"] =
+        benchmark::Counter((double)polys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DxfParts)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 #ifdef KEL_HAVE_ASSIMP
 void BM_DxfAssimp(benchmark::State& state) {

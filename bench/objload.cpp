@@ -14,16 +14,24 @@
 // benchmark; the peers' operator new goes through them too). Without a
 // peer installed the engine's figures stand without it.
 //
-// No universe is made: the reader needs none.
+// The same sphere is also written as a 3D Studio file (meshes of at most
+// 65 535 points and faces, as the format counts them in 16 bits: each cube
+// side in bands of rows, a band repeating the row of points it shares with
+// the one before) and read by the engine's 3DS reader and assimp's, so the
+// 3DS figures stand beside the OBJ ones of the same mesh.
+//
+// No universe is made: the readers need none.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,7 +41,9 @@
 #include <tiny_obj_loader.h>
 #endif
 
+#include "core/lists.h"
 #include "core/object.h"
+#include "formats/3ds.h"
 #include "formats/obj.h"
 #include "ziz.h"
 
@@ -86,6 +96,87 @@ const File& sphere(int n) {
     return all_files().emplace(n, f).first->second;
 }
 
+// Little-endian pieces of a 3DS chunk.
+void put16(std::string* out, unsigned v) {
+    out->push_back(static_cast<char>(v & 0xFF));
+    out->push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void put32(std::string* out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+void putfloat(std::string* out, float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    put32(out, bits);
+}
+// A chunk of that id around its data.
+std::string chunk(unsigned id, const std::string& data) {
+    std::string out;
+    put16(&out, id);
+    put32(&out, static_cast<std::uint32_t>(6 + data.size()));
+    return out + data;
+}
+
+// The sphere of n x n cells a cube side as a 3DS file: the points and
+// triangles of the OBJ file, each side cut into bands of rows that fit the
+// format's 16-bit counts.
+const File& sphere3ds(int n) {
+    static auto* files = new std::map<int, File>;
+    auto it = files->find(n);
+    if (it != files->end()) return it->second;
+    File f;
+    f.path = scratch_dir() + "/sphere" + std::to_string(n) + ".3ds";
+    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+    int band = 65535 / (2 * n);
+    while ((band + 1) * (n + 1) > 65535) band--;
+    std::string objects;
+    int mesh = 0;
+    for (int side = 0; side < 6; side++) {
+        float sign = side % 2 ? -1.0f : 1.0f;
+        for (int j0 = 0; j0 < n; j0 += band) {
+            const int j1 = std::min(n, j0 + band);
+            std::string points, faces;
+            put16(&points, static_cast<unsigned>((j1 - j0 + 1) * (n + 1)));
+            for (int j = j0; j <= j1; j++)
+                for (int i = 0; i <= n; i++) {
+                    float c[3];
+                    c[axes[side][0]] = -1.0f + 2.0f * (float)i / (float)n;
+                    c[axes[side][1]] = -1.0f + 2.0f * (float)j / (float)n;
+                    c[axes[side][2]] = sign;
+                    float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                    for (float x : c) putfloat(&points, 100.0f * x / len);
+                }
+            put16(&faces, static_cast<unsigned>(2 * n * (j1 - j0)));
+            for (int j = 0; j < j1 - j0; j++)
+                for (int i = 0; i < n; i++) {
+                    unsigned a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+                    for (unsigned v : {a, b, d, 0u, a, d, c, 0u}) put16(&faces, v);
+                }
+            const std::string name = "s" + std::to_string(mesh++);
+            objects += chunk(0x4000, name + std::string(1, '\0') +
+                                         chunk(0x4100, chunk(0x4110, points) + chunk(0x4120, faces)));
+        }
+    }
+    const std::string file = chunk(0x4D4D, chunk(0x3D3D, objects));
+    std::FILE* out = std::fopen(f.path.c_str(), "wb");
+    if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size()) std::abort();
+    std::fclose(out);
+    f.triangles = 12.0 * n * n;
+    return files->emplace(n, f).first->second;
+}
+
+// The 3DS file's meshes read as one object.
+ZIZobject* load_3ds(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    ZIZlistnode* list = ZIZ3ds_readobjects(in, path.c_str(), 1.0f, 1, 0, 0);
+    std::fclose(in);
+    if (!list) return nullptr;
+    auto* o = static_cast<ZIZobject*>(list->data);
+    _ZIZlist_free(list);
+    return o;
+}
+
 ZIZobject* load_engine(const std::string& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     ZIZobject* o = ZIZobj_readobjects(in, path.c_str(), 1.0f, 0, 0);
@@ -93,11 +184,12 @@ ZIZobject* load_engine(const std::string& path) {
     return o;
 }
 
-void BM_ObjEngine(benchmark::State& state) {
-    const File& f = sphere(static_cast<int>(state.range(0)));
+// One file's load by the engine: the peak of one untimed load, then the
+// timed loads with the freeing of each object left out.
+void engine_load(benchmark::State& state, const File& f, ZIZobject* (*load)(const std::string&)) {
     ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
     count_start();
-    ZIZobject* o = load_engine(f.path);
+    ZIZobject* o = load(f.path);
     g_heap.on = false;
     double peak = static_cast<double>(g_heap.peak);
     if (!o) {
@@ -107,7 +199,7 @@ void BM_ObjEngine(benchmark::State& state) {
     state.counters["polygons"] = o->polycount;
     _ZIZobject_free(o);
     for (auto _ : state) {
-        o = load_engine(f.path);
+        o = load(f.path);
         benchmark::DoNotOptimize(o);
         state.PauseTiming();
         _ZIZobject_free(o);
@@ -116,9 +208,22 @@ void BM_ObjEngine(benchmark::State& state) {
     report(state, f.triangles, peak);
 }
 
+void BM_ObjEngine(benchmark::State& state) {
+    engine_load(state, sphere(static_cast<int>(state.range(0))), load_engine);
+}
+
+void BM_3dsEngine(benchmark::State& state) {
+    engine_load(state, sphere3ds(static_cast<int>(state.range(0))), load_3ds);
+}
+
 #ifdef KEL_HAVE_ASSIMP
 void BM_ObjAssimp(benchmark::State& state) {
     const File& f = sphere(static_cast<int>(state.range(0)));
+    assimp_load(state, f.path, f.triangles);
+}
+
+void BM_3dsAssimp(benchmark::State& state) {
+    const File& f = sphere3ds(static_cast<int>(state.range(0)));
     assimp_load(state, f.path, f.triangles);
 }
 #endif
@@ -165,6 +270,10 @@ BENCHMARK(BM_ObjAssimp) SIZES;
 #endif
 #ifdef KEL_HAVE_TINYOBJ
 BENCHMARK(BM_ObjTinyobj) SIZES;
+#endif
+BENCHMARK(BM_3dsEngine) SIZES;
+#ifdef KEL_HAVE_ASSIMP
+BENCHMARK(BM_3dsAssimp) SIZES;
 #endif
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "model/axis.h"
 
 #include "model/icon.h"
+#include "model/objman.h"
 #include "model/object.h"
 #include "model/select.h"
 
@@ -15,7 +16,7 @@
 static const int AXIS_NAME_SIZE = ENTITY_NAME_MAX - 1;
 
 /* What an axis offers: moving, turning, colouring and scaling its gizmo,
- * and its own deletion. The object manager fills in its row. */
+ * and its own deletion, and its row in the object manager. */
 static const entity_ops AXIS_OPS = {
     .op_delete = axis_del,
     .op_set_colour = entity_set_colour,
@@ -23,7 +24,13 @@ static const entity_ops AXIS_OPS = {
     .op_rotate = entity_rotate,
     .op_set_orientation = entity_set_orientation,
     .op_scale = entity_scale,
+    .op_objman_add = axis_objman_add,
 };
+
+void axis_objman_add(void*, entity_rec* axis) {
+    if (axis == nullptr || axis->kind != KIND_AXIS) return;
+    objman_add_under(axis->owner, axis);
+}
 
 /* The Axis entity of an Object, or null. */
 static entity_rec* axis_of(entity_rec* object) {

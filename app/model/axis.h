@@ -34,6 +34,9 @@ void axis_apply_to_object(entity_rec* axis);
 void axis_del(entity_rec* axis);
 /* Unlinks the record from the entity list and frees it. */
 void axis_free(entity_rec* axis);
+/* The object-manager slot: the row goes below its Object's row; nothing
+ * while the Object has none. */
+void axis_objman_add(void* parent_rows, entity_rec* axis);
 /* Takes an Object's gizmo off its node and puts it back, around scaling
  * and rebuilding, so those act on the Object alone. */
 void axis_detach_from_object(entity_rec* object);

@@ -15,7 +15,7 @@
 #include "model/workspace.h"
 #include "model/axis.h"
 #include "model/hierarchy.h"
-#include "model/seam_objman.h"
+#include "model/objman.h"
 #include "model/path.h"
 #include "model/select.h"
 #include "model/seam_uvmap.h"
@@ -127,6 +127,8 @@ entity_rec* entity_alloc(std::size_t size, u32 kind, const char* name, const cha
 
 void entity_free(entity_rec* e) {
     if (e == nullptr) return;
+    // Its row goes first, so no row of the tree ever names a freed entity.
+    objman_entity_gone(e);
     if (e->own_node != nullptr) list_remove(entity_list_get(), e->own_node, false);
     wzfree(e->vrml_text);
     wzfree(e);
@@ -336,7 +338,7 @@ void entity_set_modified(entity_rec* e, u8 modified, int refresh) {
         entity_on_list(e->owner))
         e->owner->modified = modified;
     if ((refresh & REFRESH_MAIN) != 0) entity_notify(ENTITY_CHANGED_MAIN);
-    if ((refresh & REFRESH_ROW) != 0) objman_row_refresh(e);
+    if ((refresh & REFRESH_ROW) != 0) objman_refresh_entity(nullptr, e);
     if ((refresh & REFRESH_TREE) != 0) objman_rebuild();
 }
 

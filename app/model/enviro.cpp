@@ -5,7 +5,7 @@
 #include "model/workspace.h"
 #include "model/object.h"
 #include "model/seam_lights.h"
-#include "model/seam_objman.h"
+#include "model/objman.h"
 #include "model/path.h"
 #include "model/sensor.h"
 #include "model/select.h"
@@ -51,6 +51,7 @@ bool universe_clear() {
     app_info("deleting windows\n");
     environment_entities_free();
     objman_rebuild();
+    objman_set_first(0);
     app_info("universe cleared\n");
     return true;
 }
@@ -137,6 +138,7 @@ void environment_init() {
     window_new(window, "window_startup", v);
 
     objman_rebuild();
+    objman_refresh();
     entity_notify(ENTITY_CHANGED_WORLD);
 }
 
@@ -144,6 +146,7 @@ void environment_init() {
 static const entity_ops ENVIRONMENT_OPS = {
     .op_set_colour = env_set_ambient_colour,
     .op_save = entity_save_with_project,
+    .op_objman_add = env_objman_add,
     .op_get_colour = env_get_ambient_colour,
 };
 
@@ -161,6 +164,20 @@ void environment_entities_free() {
          e = entity_get_next(nullptr, KIND_ENVIRONMENT)) {
         entity_delete_dependants(e);
         entity_free(e);
+    }
+}
+
+void env_objman_add(void*, entity_rec* e) {
+    if (e == nullptr) return;
+    if (objman_root() == nullptr) objman_item_create(objman_root_make(e->name), e);
+    if (e->objman_row == nullptr) return;
+    // Objects below a parent are listed by their parent's slot.
+    const u32 listed = KIND_VPOINT | KIND_OBJECT | KIND_LIGHT | KIND_PATH | KIND_SENSOR;
+    for (list_node* n = entity_list_get()->last; n != nullptr; n = n->prev) {
+        entity_rec* x = (entity_rec*)n->data;
+        if ((x->kind & listed) == 0 || x->objman_row != nullptr) continue;
+        if (x->kind == KIND_OBJECT && ((object_entity*)x)->parents != nullptr) continue;
+        objman_run_slot(x);
     }
 }
 

@@ -26,6 +26,10 @@ void environment_entities_free();
 /* Components 0..255 of the ambient light. */
 void env_set_ambient_colour(entity_rec* e, int red, int green, int blue);
 void env_get_ambient_colour(entity_rec* e, int* red, int* green, int* blue);
+/* The object-manager slot: the root list and the Environment's row when
+ * there are none, then every top-level entity's row (whatever list is
+ * passed). */
+void env_objman_add(void* parent_rows, entity_rec* e);
 
 /* True when the model file may be loaded: it can be read and does not use
  * the token "distinct" (in any case), which the loader cannot honour. */

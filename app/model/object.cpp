@@ -7,12 +7,13 @@
 #include "model/icon.h"
 #include "model/workspace.h"
 #include "model/hierarchy.h"
-#include "model/seam_objman.h"
+#include "model/objman.h"
 #include "model/seam_uvmap.h"
 
 #include "xvt/xvt.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 /* The longest answer the paste prompt takes: one more than a name may hold,
@@ -79,6 +80,36 @@ object_entity* object_new(ZIZobject* node, const char* model_file, const char* n
     app_info("object now in universe\n");
     texture_entity_sync(e);
     return o;
+}
+
+/* ---- Object manager ----------------------------------------------------- */
+
+/* The rows an expanded Object shows beneath its own: its polygon count,
+ * then its textures and uv maps. */
+static void object_objman_expansion(entity_rec* e, objman_item* row) {
+    list* rows = objman_children_of(row, "object hierarchy list ", e->name);
+    char text[OBJMAN_LABEL_MAX];
+    std::snprintf(text, sizeof text, "Number of polys : %d ", (int)ZIZobject_numpolys(e->node));
+    objman_group_create(rows, text);
+    objman_each_dependant(e, KIND_TEXTURE, objman_run_slot);
+    objman_each_dependant(e, KIND_UVMAP, objman_run_slot);
+}
+
+void object_objman_add(void*, entity_rec* e) {
+    if (e == nullptr || e->kind != KIND_OBJECT) return;
+    object_entity* o = as_object(e);
+    // A child Object is listed under its first parent only, so it has one row.
+    entity_rec* owner = o->parents != nullptr && o->parents->first != nullptr
+                            ? (entity_rec*)o->parents->first->data
+                            : objman_environment();
+    objman_item* row = objman_add_under(owner, e);
+    if (row == nullptr) return;
+    if (e->objman_expanded != 0) object_objman_expansion(e, row);
+    if (e->owner != nullptr && e->owner->kind == KIND_AXIS) objman_run_slot(e->owner);
+    objman_each_dependant(e, KIND_POLYGON, objman_run_slot);
+    if (o->children != nullptr)
+        for (list_node* n = o->children->first; n != nullptr; n = n->next)
+            objman_run_slot((entity_rec*)n->data);
 }
 
 void object_free(entity_rec* e) {

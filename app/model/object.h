@@ -56,6 +56,10 @@ void entity_set_orientation(entity_rec* e, const float q[4]);
 /* The mean colour of the node's polygons; black for a node without any. */
 void entity_get_colour(entity_rec* e, int* red, int* green, int* blue);
 void object_apply_texture(entity_rec* e, char* file, u8 shaded, u8 transparent);
+/* The object-manager slot: the row under the first parent's row (the
+ * Environment's for a top-level Object), the expanded rows, then the rows
+ * of its axis, its picked polygons and its child Objects. */
+void object_objman_add(void* parent_rows, entity_rec* e);
 
 /* ---- Commands ----------------------------------------------------------- */
 

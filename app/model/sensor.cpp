@@ -3,6 +3,7 @@
 #include "model/sensor.h"
 
 #include "model/icon.h"
+#include "model/objman.h"
 #include "model/select.h"
 #include "model/workspace.h"
 
@@ -313,12 +314,10 @@ void sensor_noop_scan() {
     }
 }
 
-void sensor_objman_add(void* parent_rows, entity_rec* e) {
-    (void)parent_rows;
-    // Sensor rows hang under the Environment's row; until the object
-    // manager gives the Environment one, there is nowhere to put them.
-    entity_rec* env = entity_get_next(nullptr, KIND_ENVIRONMENT);
-    if (e == nullptr || env == nullptr || env->objman_row == nullptr) return;
+void sensor_objman_add(void*, entity_rec* e) {
+    // Sensor rows hang under the Environment's row; while it has none there
+    // is nowhere to put them.
+    objman_add_under(objman_environment(), e);
 }
 
 /* ---- The mouse sensor --------------------------------------------------- */

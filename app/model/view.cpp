@@ -3,7 +3,7 @@
 
 #include "model/icon.h"
 #include "model/object.h"
-#include "model/seam_objman.h"
+#include "model/objman.h"
 #include "model/select.h"
 #include "model/window.h"
 
@@ -38,6 +38,7 @@ static const entity_ops VIEW_OPS = {
     .op_set_orientation = view_set_orientation,
     .op_scale = entity_scale,
     .op_save = entity_save_with_project,
+    .op_objman_add = view_objman_add,
     .op_get_colour = entity_get_colour,
 };
 
@@ -58,6 +59,12 @@ entity_rec* view_new(ZIZviewpoint* viewpoint, ZIZobject* icon, const char* name)
     e->engine = viewpoint;
     entity_set_modified(e, 1, REFRESH_MAIN | REFRESH_ROW);
     return e;
+}
+
+void view_objman_add(void*, entity_rec* e) {
+    if (e == nullptr || e->kind != KIND_VPOINT) return;
+    if (objman_add_under(objman_environment(), e) == nullptr) return;
+    objman_each_dependant(e, KIND_WINDOW_ZIZ, objman_run_slot);
 }
 
 ZIZobject* view_icon_new() {

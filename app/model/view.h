@@ -36,6 +36,9 @@ void view_set_colour(entity_rec* e, int red, int green, int blue);
 void view_translate(entity_rec* e, const float v[3], int frame);
 void view_rotate(entity_rec* e, int axis, float radians, int frame);
 void view_set_orientation(entity_rec* e, const float q[4]);
+/* The object-manager slot: the row under the Environment's, then the rows
+ * of the windows showing the viewpoint. */
+void view_objman_add(void* parent_rows, entity_rec* e);
 
 /* ---- Deletion ----------------------------------------------------------- */
 

@@ -1,6 +1,7 @@
 /* app/model/window.cpp: Window_Ziz entities; see window.h. */
 #include "model/window.h"
 
+#include "model/objman.h"
 #include "model/workspace.h"
 #include "model/view.h"
 
@@ -11,6 +12,7 @@ static const entity_ops WINDOW_OPS = {
     .op_delete = window_del,
     .op_set_colour = window_set_bgcolour,
     .op_save = entity_save_with_project,
+    .op_objman_add = window_objman_add,
     .op_get_colour = window_get_bgcolour,
 };
 
@@ -61,6 +63,19 @@ void window_del(entity_rec* e) {
     }
     ZIZwindow_delete(window_of(e));
     entity_unlink_free(e);
+}
+
+void window_objman_add(void*, entity_rec* e) {
+    if (e == nullptr || e->kind != KIND_WINDOW_ZIZ) return;
+    // The window's viewpoint is looked up among the living ones: only a
+    // listed viewpoint's row may be read.
+    entity_rec* shown = ((window_entity*)e)->viewpoint;
+    if (shown == nullptr || entity_list_get() == nullptr) return;
+    for (list_node* n = entity_list_get()->last; n != nullptr; n = n->prev)
+        if (n->data == shown && shown->kind == KIND_VPOINT) {
+            objman_add_under(shown, e);
+            return;
+        }
 }
 
 void window_set_bgcolour(entity_rec* e, int red, int green, int blue) {

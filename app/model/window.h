@@ -29,6 +29,9 @@ ZIZwindow* window_of(const entity_rec* e);
 void window_del(entity_rec* e);
 void window_set_bgcolour(entity_rec* e, int red, int green, int blue);
 void window_get_bgcolour(entity_rec* e, int* red, int* green, int* blue);
+/* The object-manager slot: the row goes below the row of the viewpoint the
+ * window shows; nothing while that viewpoint has no row. */
+void window_objman_add(void* parent_rows, entity_rec* e);
 
 /* Unlinks any entity record from the entity list and frees it. */
 void entity_unlink_free(entity_rec* e);

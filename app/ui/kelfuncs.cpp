@@ -5,10 +5,11 @@
 #include "documents/project.h"
 #include "model/view.h"
 #include "model/workspace.h"
+#include "ui/kelgeom.h"
 #include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "ui/kelpath.h"
-#include "model/seam_objman.h"
+#include "ui/objmanwin.h"
 #include "ui/tools.h"
 #include "ui/kelcolour.h"
 #include "ui/kelrename.h"
@@ -110,7 +111,7 @@ static const tool_window_row TOOL_WINDOWS[] = {
     {TW_CREATE_VIEW, "create_view", 173, tool_window_update_none, 0, nullptr},
     {TW_CREATE_LIGHT, "create_light", 118, tool_window_update_none, 0, nullptr},
     {TW_PATH, "path", 154, path_dialog_update, 0, nullptr},
-    {TW_GEOM, "geom", 148, tool_window_update_none, 0, nullptr},
+    {TW_GEOM, "geom", 148, geom_dialog_update, 0, nullptr},
     {TW_MERGE, "merge", 149, tool_window_update_none, 0, nullptr},
     {TW_RENDER, "render", 147, render_dialog_update, 0, nullptr},
     {TW_HIERARCHY, "hierarchy", 120, hierarchy_dialog_update, 0, nullptr},

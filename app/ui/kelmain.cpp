@@ -10,7 +10,8 @@
 #include "model/workspace.h"
 #include "ui/menus.h"
 #include "documents/project.h"
-#include "model/seam_objman.h"
+#include "model/objman.h"
+#include "ui/objmanwin.h"
 #include "model/sensor.h"
 #include "model/select.h"
 #include "ui/tools.h"
@@ -191,18 +192,18 @@ void toolbar_command(xvt_win bar, long button, int state) {
     }
 }
 
-void scroll_event(xvt_win win, long id, const xvt_ctl_info& ci) {
-    // No object manager yet: no rows and no width, so both bars stay home.
-    (void)win;
+void scroll_event(long id, const xvt_ctl_info& ci) {
     if (id == MAIN_VSCROLL) {
-        int row = objman_vscroll_row(ci.v.sbar.what, ci.v.sbar.pos, 0, 0, 0);
+        const int n = objman_rows();
+        int row = objman_vscroll_row(ci.v.sbar.what, ci.v.sbar.pos, n, objman_first(), objman_visible());
         int pos = (ci.v.sbar.what == XVT_SC_THUMB || ci.v.sbar.what == XVT_SC_THUMB_TRACK)
                       ? ci.v.sbar.pos
-                      : objman_vscroll_pos(row, 0);
-        xvt_sbar_set_pos(ci.win, XVT_SBAR_CONTROL, pos);
+                      : objman_vscroll_pos(row, n);
+        objman_scroll_vert(row, pos);
     } else {
-        int o = objman_hscroll_offset(ci.v.sbar.what, ci.v.sbar.pos, 0, 0, 0);
-        xvt_sbar_set_pos(ci.win, XVT_SBAR_CONTROL, -o);
+        int o = objman_hscroll_offset(ci.v.sbar.what, ci.v.sbar.pos, objman_offset(), objman_widest(),
+                                      objman_panel_width());
+        objman_scroll_horz(o, -o);
     }
 }
 
@@ -223,11 +224,16 @@ long main_win_eh(xvt_win win, xvt_event* ev) {
         xvt_cust_create(win, XVT_W_TOOLBAR, MAIN_TOOLBAR, &tr, toolbar_lines,
                         (int)(sizeof toolbar_lines / sizeof *toolbar_lines));
         dialog_place(tool_window_get(TW_MAIN), win);
-        xvt_sbar_set_range(xvt_win_get_ctl(win, MAIN_VSCROLL), XVT_SBAR_CONTROL, 0, 10000);
-        xvt_sbar_set_pos(xvt_win_get_ctl(win, MAIN_VSCROLL), XVT_SBAR_CONTROL, 0);
-        xvt_sbar_set_pos(xvt_win_get_ctl(win, MAIN_HSCROLL), XVT_SBAR_CONTROL, 0);
+        objman_create(win);
+        objman_scroll_init();
+        // The window had its size before it was created here, so no size
+        // event follows: fit the panel to the window now.
+        objman_resize(win);
         break;
     }
+    case XVT_E_SIZE:
+        objman_resize(win);
+        break;
     case XVT_E_DESTROY:
     case XVT_E_UPDATE:
         dialog_common_event(tool_window_get(TW_MAIN), win, ev);
@@ -249,7 +255,7 @@ long main_win_eh(xvt_win win, xvt_event* ev) {
             pickfly_text();
             main_redraw();
         } else if (id == MAIN_VSCROLL || id == MAIN_HSCROLL) {
-            scroll_event(win, id, ev->v.ctl.ci);
+            scroll_event(id, ev->v.ctl.ci);
         } else if (id >= MAIN_TOGGLE_TEXTURE && id <= MAIN_TOGGLE_VERTEX) {
             edit_mode_button(win, id, ev->v.ctl.ci.v.cust.state);
         } else if (id == MAIN_TOOLBAR) {
@@ -277,6 +283,7 @@ void main_window_update() {
     main_title_text(title, sizeof title);
     xvt_win_set_title(tool_window_get(TW_MAIN)->window, title);
     pickfly_text();
+    objman_refresh();
     status_bar_update();
     status_bar_set_text();
 }

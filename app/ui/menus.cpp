@@ -21,6 +21,7 @@
 #include "ui/tools.h"
 #include "ui/kelabout.h"
 #include "ui/kelcolour.h"
+#include "ui/kelgeom.h"
 #include "ui/kelhier.h"
 #include "ui/kelmain.h"
 #include "ui/kelpath.h"
@@ -188,6 +189,10 @@ void attr_hierarchy(xvt_win) {
     tool_window_open(tool_window_get(TW_HIERARCHY), hierarchy_eh);
 }
 
+void attr_geometry(xvt_win) {
+    tool_window_open(tool_window_get(TW_GEOM), geom_eh);
+}
+
 void tools_rename(xvt_win) {
     tool_window_open(tool_window_get(TW_RENAME), rename_eh);
 }
@@ -266,6 +271,7 @@ const menu_row MENU_COMMANDS[] = {
     {M_ATTR_PATH, attr_path},
     {M_NEW_PATH, attr_path},
     {M_OPEN_PATH, open_path},
+    {M_ATTR_GEOMETRY, attr_geometry},
     {M_TOOLS_RENAME, tools_rename},
     {M_TOOLS_TRANSLATE, tools_translate},
     {M_TOOLS_ORIENTATE, tools_orientate},

@@ -65,6 +65,16 @@ static struct {
 
 static float dot3(const float a[3], const float b[3]);
 static void sub3(const float a[3], const float b[3], float out[3]);
+
+/* a x b, kept inline for the straight-corner walk that the tidy of every
+ * object made runs over each polygon; the same products in the same order
+ * as ZIZvector_cross give the same floats. */
+static inline void cross3(const float a[3], const float b[3], float out[3]) {
+    const float r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    out[0] = r[0];
+    out[1] = r[1];
+    out[2] = r[2];
+}
 static const float* vpos(const ZIZlistnode* node);
 static std::vector<ZIZlistnode*> ring_nodes(const ZIZpoly* poly);
 static void relink(ZIZpoly* poly, const std::vector<ZIZlistnode*>& nodes);
@@ -143,7 +153,7 @@ static bool has_straight_corner(const ZIZpoly* poly) {
         float e1[3], e2[3], c[3];
         sub3(vpos(v), vpos(u), e1);
         sub3(vpos(w), vpos(v), e2);
-        ZIZvector_cross(e1, e2, c); // exactly as the fixup computes it
+        cross3(e1, e2, c); // exactly as the fixup computes it
         const float f = dot3(poly->normal, c);
         if (f > -POLYGEOM_COLLINEAR && f < POLYGEOM_COLLINEAR) return true;
         u = v;
@@ -167,7 +177,7 @@ void _ZIZpoly_fixup(ZIZpoly* poly) {
         float e1[3], e2[3], c[3];
         sub3(vpos(nodes[j]), vpos(nodes[i]), e1);
         sub3(vpos(nodes[k]), vpos(nodes[j]), e2);
-        ZIZvector_cross(e1, e2, c);
+        cross3(e1, e2, c);
         const float f = dot3(poly->normal, c);
         if (f > -POLYGEOM_COLLINEAR && f < POLYGEOM_COLLINEAR) {
             ZIZfree(nodes[j]);

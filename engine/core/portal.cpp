@@ -44,7 +44,12 @@ static float dot(const float a[3], const float b[3]);
 ZIZportal* ZIZportal_new(ZIZpoly* polygon, const char* file) {
     if (polygon == nullptr || file == nullptr || _ZIZuniverse_get() == nullptr) return nullptr;
     ZIZportal* portal = portal_make(polygon, file);
-    _ZIZportal_link(portal);
+    // A portal just made is on no list: it goes to the front without the
+    // walk that _ZIZportal_link makes for a portal handed in, which would
+    // make a file of many portals cost the square of their number.
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    portal->next = universe->portals;
+    universe->portals = portal;
     return portal;
 }
 

@@ -553,14 +553,29 @@ ZIZlistnode* ZIZ3ds_readobjects(std::FILE* stream, const char* file, float scale
     const ZIZuniverse* universe = _ZIZuniverse_get();
     const bool old = universe && universe->old3ds;
     const bool tganames = universe && universe->tganames3ds;
-    _ZIZmeshrecord rec;
-    rec.uvbyplace = 1;
-    rec.lenient = 1;
-    // The meshes in the reverse of the file order.
-    for (std::size_t i = r.meshes.size(); i-- > 0;)
-        (void)_ZIZ3ds_convertmesh(&r, &r.meshes[i], scale, old, tganames, &rec);
-    r.meshes.clear();
-    ZIZlistnode* list = _ZIZmodel_adopt(&rec, false);
+    ZIZlistnode* list = nullptr;
+    {
+        _ZIZmeshrecord rec;
+        rec.uvbyplace = 1;
+        rec.lenient = 1;
+        // The tables are made at their size once: grown by doubling they
+        // would hold up to twice the room while the objects are made.
+        std::size_t corners = 0, faces = 0;
+        for (const TdsMesh& m : r.meshes) {
+            corners += m.vertexcount();
+            faces += m.facecount();
+        }
+        rec.reserve(corners, faces, faces * 3);
+        // The meshes in the reverse of the file order, each mesh's data
+        // given back once it is in the record.
+        for (std::size_t i = r.meshes.size(); i-- > 0;) {
+            (void)_ZIZ3ds_convertmesh(&r, &r.meshes[i], scale, old, tganames, &rec);
+            r.meshes[i] = TdsMesh();
+        }
+        r.meshes.clear();
+        list = _ZIZmodel_adopt(&rec, false);
+        // The record goes before the objects are merged and finished.
+    }
     if (!list) {
         ZIZreport_warning("File '%s' has no readable objects\n", file);
         return nullptr;

@@ -3,10 +3,10 @@
  * Geometry is collected per block record: one per BLOCK and one named
  * "world" for the ENTITIES section. Builders assemble a polygon's corners in
  * DXF axes and hand them to _ZIZdxf_add_polygon, which welds each corner to
- * an existing vertex of the block at exactly the same position or makes a
+ * an existing corner of the block at exactly the same position or makes a
  * new one, and turns corners to engine axes.
  *
- * The weld table is an open-addressing table of vertex pointers keyed by the
+ * The weld table is an open-addressing table of corner numbers keyed by the
  * exact position, grown by doubling: a block of a million faces welds in
  * linear time, where a fixed bucket count would make every lookup walk a
  * long chain.
@@ -21,14 +21,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/lists.h"
-#include "core/poly.h"
 #include "core/polygeom.h"
-#include "core/portal.h"
 #include "core/services.h"
-#include "core/vertex.h"
-#include "render/polytex.h"
-#include "ziz.h"
+#include "ziz/vecmath.h"
 
 /* Below this a thickness, an extrusion component or a length counts as 0. */
 #define DXF_EPSILON 1e-7f
@@ -36,75 +31,54 @@
 #define DXF_MIN_BULGE 0.01f
 /* Points of a CIRCLE, and the fewest of an ARC or a bulge. */
 #define DXF_CIRCLE_POINTS 12
+/* Slots of a new block's weld table and of its table of recent corners
+ * (powers of two): small, as a drawing may hold thousands of small blocks;
+ * the tables grow with the block. */
+#define DXF_WELD_ROOM 64u
+/* Most slots of a block's table of recent corners. */
+#define DXF_RECENT_MAX 4096u
 
 static const float PI = 3.14159265358979f;
-
-/* One slot of the weld table: the vertex and a copy of its position, so
- * that a probe reads the table alone and not the vertex behind it. */
-struct WeldSlot {
-    float position[3];
-    ZIZvertex* vertex;   /* null in an empty slot */
-};
-
-/* Exact-position weld table: room is a power of two and at most half full. */
-struct _ZIZdxfweld {
-    WeldSlot* slots;
-    u32 room;
-    u32 used;
-};
 
 /* ======================================================================== */
 /* Reads                                                                    */
 /* ======================================================================== */
 
 void _ZIZdxf_read_begin(_ZIZdxfread* read) {
-    std::memset(read, 0, sizeof *read);
+    *read = _ZIZdxfread{};
 }
 
 static void free_block_content(_ZIZdxfblock* block) {
-    for (ZIZpoly* p = block->polys; p != nullptr;) {
-        ZIZpoly* next = p->next;
-        _ZIZpoly_free(p);
-        p = next;
-    }
-    for (ZIZvertex* v = block->vertices; v != nullptr;) {
-        ZIZvertex* next = v->next;
-        ZIZvertex_delete(v);
-        v = next;
-    }
     for (_ZIZdxfinsert* i = block->inserts; i != nullptr;) {
         _ZIZdxfinsert* next = i->next;
         ZIZfree(i);
         i = next;
     }
-    block->polys = nullptr;
-    block->vertices = nullptr;
     block->inserts = nullptr;
-    block->polycount = 0;
-    block->vertexcount = 0;
+    std::vector<float>().swap(block->positions);
+    std::vector<u32>().swap(block->refs);
+    std::vector<_ZIZmeshpoly>().swap(block->polys);
 }
 
 static void weld_free(_ZIZdxfblock* block) {
-    if (block->weld == nullptr) return;
-    ZIZfree(block->weld->slots);
-    ZIZfree(block->weld);
-    block->weld = nullptr;
+    std::vector<_ZIZdxfweldslot>().swap(block->weld);
+    std::vector<_ZIZdxfrecentslot>().swap(block->recent);
+    block->weldused = 0;
 }
 
 void _ZIZdxf_block_free(_ZIZdxfblock* block) {
     if (block == nullptr) return;
     free_block_content(block);
-    weld_free(block);
-    ZIZfree(block);
+    delete block;
 }
 
 void _ZIZdxf_read_end(_ZIZdxfread* read) {
-    for (s32 i = 0; i < read->blockcount; i++)
-        _ZIZdxf_block_free(read->blocks[i]);
-    ZIZfree(read->blocks);
-    read->blocks = nullptr;
-    read->blockcount = 0;
-    read->blockroom = 0;
+    for (_ZIZdxfblock* b : read->blocks)
+        _ZIZdxf_block_free(b);
+    std::vector<_ZIZdxfblock*>().swap(read->blocks);
+    std::unordered_map<std::string, _ZIZdxfblock*>().swap(read->names);
+    std::vector<std::string>().swap(read->textures);
+    std::vector<std::string>().swap(read->portals);
 }
 
 void _ZIZdxf_fault(_ZIZdxfread* read, const char* format, ...) {
@@ -130,29 +104,21 @@ void _ZIZdxf_report_ignored(_ZIZdxfread* read) {
 /* ======================================================================== */
 
 _ZIZdxfblock* _ZIZdxf_block_new() {
-    _ZIZdxfblock* block = static_cast<_ZIZdxfblock*>(_ZIZmem_calloc(1, sizeof(_ZIZdxfblock)));
-    block->flat = 1;
-    block->weld = static_cast<_ZIZdxfweld*>(_ZIZmem_calloc(1, sizeof(_ZIZdxfweld)));
-    block->weld->room = 1024;
-    block->weld->slots = static_cast<WeldSlot*>(_ZIZmem_calloc(1024, sizeof(WeldSlot)));
+    _ZIZdxfblock* block = new _ZIZdxfblock();
+    block->weld.assign(DXF_WELD_ROOM, _ZIZdxfweldslot{});
+    block->recent.assign(DXF_WELD_ROOM, _ZIZdxfrecentslot{});
     return block;
 }
 
 static void block_register(_ZIZdxfread* read, _ZIZdxfblock* block) {
-    if (read->blockcount == read->blockroom) {
-        // The table grows: a file may hold any number of blocks.
-        read->blockroom = read->blockroom == 0 ? 64 : read->blockroom * 2;
-        read->blocks = static_cast<_ZIZdxfblock**>(
-            _ZIZmem_realloc(read->blocks, read->blockroom * sizeof(_ZIZdxfblock*)));
-    }
-    read->blocks[read->blockcount++] = block;
+    read->blocks.push_back(block);
+    read->names.emplace(block->name, block);
     block->registered = 1;
 }
 
 _ZIZdxfblock* _ZIZdxf_block_find(const _ZIZdxfread* read, const char* name) {
-    for (s32 i = 0; i < read->blockcount; i++)
-        if (std::strcmp(read->blocks[i]->name, name) == 0) return read->blocks[i];
-    return nullptr;
+    const auto found = read->names.find(name);
+    return found != read->names.end() ? found->second : nullptr;
 }
 
 void _ZIZdxf_block_close(_ZIZdxfread* read, _ZIZdxfblock** blockp) {
@@ -162,17 +128,17 @@ void _ZIZdxf_block_close(_ZIZdxfread* read, _ZIZdxfblock** blockp) {
     if (target != nullptr && target != block) {
         // References made before (by an INSERT that came first) keep
         // pointing at the registered record, which takes the content. A
-        // block defined twice drops its first content instead of leaking it.
+        // block defined twice drops its first content instead of keeping it.
         free_block_content(target);
-        target->polys = block->polys;
-        target->polycount = block->polycount;
-        target->vertices = block->vertices;
-        target->vertexcount = block->vertexcount;
+        target->positions = std::move(block->positions);
+        target->refs = std::move(block->refs);
+        target->polys = std::move(block->polys);
         target->inserts = block->inserts;
+        block->inserts = nullptr;
         std::memcpy(target->base, block->base, sizeof target->base);
         target->elevation = block->elevation;
         target->flat = block->flat;
-        ZIZfree(block);
+        delete block;
         *blockp = target;
     } else if (target == nullptr) {
         block_register(read, block);
@@ -210,65 +176,83 @@ static bool same_position(const float a[3], const float b[3]) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-static void weld_insert(_ZIZdxfweld* weld, ZIZvertex* vertex) {
-    u32 i = position_hash(vertex->position) & (weld->room - 1);
-    while (weld->slots[i].vertex != nullptr)
-        i = (i + 1) & (weld->room - 1);
-    std::memcpy(weld->slots[i].position, vertex->position, sizeof weld->slots[i].position);
-    weld->slots[i].vertex = vertex;
-    weld->used++;
+static void weld_insert(std::vector<_ZIZdxfweldslot>& slots, _ZIZdxfweldslot slot) {
+    const u32 mask = (u32)slots.size() - 1;
+    u32 i = slot.hash & mask;
+    while (slots[i].corner != 0)
+        i = (i + 1) & mask;
+    slots[i] = slot;
 }
 
-static void weld_grow(_ZIZdxfweld* weld) {
-    WeldSlot* old = weld->slots;
-    const u32 oldroom = weld->room;
-    weld->room *= 2;
-    weld->used = 0;
-    weld->slots = static_cast<WeldSlot*>(_ZIZmem_calloc(weld->room, sizeof(WeldSlot)));
-    for (u32 i = 0; i < oldroom; i++)
-        if (old[i].vertex != nullptr) weld_insert(weld, old[i].vertex);
-    ZIZfree(old);
+static void weld_grow(_ZIZdxfblock* block) {
+    std::vector<_ZIZdxfweldslot> old(block->weld.size() * 2, _ZIZdxfweldslot{});
+    old.swap(block->weld);
+    for (const _ZIZdxfweldslot& s : old)
+        if (s.corner != 0) weld_insert(block->weld, s);
+    // The recent corners only spare probes: a larger table starts empty.
+    if (block->recent.size() < DXF_RECENT_MAX) block->recent.assign(block->recent.size() * 2, _ZIZdxfrecentslot{});
 }
 
-/* The block's vertex at exactly that engine position, made when absent. */
-static ZIZvertex* weld_vertex(_ZIZdxfblock* block, const float p[3]) {
-    _ZIZdxfweld* weld = block->weld;
-    if (weld != nullptr) {
-        u32 i = position_hash(p) & (weld->room - 1);
-        for (; weld->slots[i].vertex != nullptr; i = (i + 1) & (weld->room - 1))
-            if (same_position(weld->slots[i].position, p)) return weld->slots[i].vertex;
+/* The number of the block's corner at exactly that engine position (hash
+ * its position_hash), made when absent. A closed block (no table) always
+ * makes a new one. Positions are unique in the table, so the recent table,
+ * when it holds the position, gives the very corner the probe would. */
+static u32 weld_corner(_ZIZdxfblock* block, const float p[3], u32 hash) {
+    u32 slot = 0;
+    _ZIZdxfrecentslot* seen = nullptr;
+    if (!block->weld.empty()) {
+        seen = &block->recent[(hash >> 16) & ((u32)block->recent.size() - 1)];
+        if (seen->corner != 0 && same_position(seen->position, p)) return seen->corner - 1;
+        const u32 mask = (u32)block->weld.size() - 1;
+        const _ZIZdxfweldslot* slots = block->weld.data();
+        const float* positions = block->positions.data();
+        u32 i = hash & mask;
+        for (; slots[i].corner != 0; i = (i + 1) & mask)
+            if (slots[i].hash == hash) {
+                const u32 corner = slots[i].corner - 1;
+                if (same_position(&positions[(std::size_t)corner * 3], p)) {
+                    std::memcpy(seen->position, p, sizeof seen->position);
+                    seen->corner = corner + 1;
+                    return corner;
+                }
+            }
+        slot = i;
     }
-    ZIZvertex* vertex = _ZIZvertex_alloc();
-    std::memcpy(vertex->position, p, 3 * sizeof(float));
-    vertex->next = block->vertices;
-    block->vertices = vertex;
-    block->vertexcount++;
-    if (weld != nullptr) {
-        if (2 * (weld->used + 1) > weld->room) weld_grow(weld);
-        weld_insert(weld, vertex);
+    const u32 corner = block->cornercount();
+    block->positions.insert(block->positions.end(), p, p + 3);
+    if (!block->weld.empty()) {
+        std::memcpy(seen->position, p, sizeof seen->position);
+        seen->corner = corner + 1;
+        const _ZIZdxfweldslot s = {corner + 1, hash};
+        if (2 * (block->weldused + 1) > block->weld.size()) {
+            weld_grow(block);
+            weld_insert(block->weld, s);
+        } else {
+            block->weld[slot] = s;
+        }
+        block->weldused++;
     }
-    return vertex;
+    return corner;
 }
 
 /* Texture and portal named by the current layer, in the form the writer
  * gives it: "_" letter "_" file, then optionally "-" universe file. */
-static void apply_layer(const _ZIZdxfread* read, ZIZpoly* poly) {
+static void apply_layer(_ZIZdxfread* read, _ZIZmeshpoly* poly) {
     const char* layer = read->layer;
     const char* dash = std::strchr(layer, '-');
     if (layer[0] == '_' && layer[1] != '\0' && layer[2] == '_') {
-        char name[DXF_LAYERNAME_MAX + 1];
-        size_t n = dash != nullptr ? (size_t)(dash - layer - 1) : std::strlen(layer + 1);
-        std::memcpy(name, layer + 1, n);
-        name[n] = '\0';
-        poly->texture = _ZIZpolytex_new(name);
+        const size_t n = dash != nullptr ? (size_t)(dash - layer - 1) : std::strlen(layer + 1);
+        // Polygons of one layer come in runs: they share the entry.
+        if (read->textures.empty() || read->textures.back().compare(0, std::string::npos, layer + 1, n) != 0)
+            read->textures.emplace_back(layer + 1, n);
+        poly->texture = (s32)read->textures.size() - 1;
     }
     if (dash != nullptr) {
-        char file[DXF_LAYERNAME_MAX + 1];
-        size_t n = 0;
+        std::string file;
         for (const char* c = dash + 1; *c != '\0'; c++)
-            file[n++] = (char)std::tolower((unsigned char)*c);
-        file[n] = '\0';
-        (void)ZIZportal_new(poly, file);
+            file += (char)std::tolower((unsigned char)*c);
+        read->portals.push_back(std::move(file));
+        poly->portal = (s32)read->portals.size() - 1;
     }
 }
 
@@ -286,37 +270,31 @@ void _ZIZdxf_add_polygon(_ZIZdxfread* read, _ZIZdxfblock* block, s32 count, floa
     }
     if (count < 3) return;
 
-    ZIZpoly* poly = _ZIZpoly_alloc(nullptr);
-    poly->flags |= ZIZ_POLY_ENGINEMADE;
-    if (twosided && !read->solidflag) poly->flags |= ZIZ_POLY_TWOSIDED;
-    poly->red = (u8)(colour & 0xFF);
-    poly->next = block->polys;
-    block->polys = poly;
-    block->polycount++;
-
-    ZIZvertex* corners[DXF_MAX_CORNERS];
+    _ZIZmeshpoly poly;
+    poly.first = (u32)block->refs.size();
+    poly.count = (u32)count;
+    if (twosided && !read->solidflag) poly.flags |= ZIZ_MESHP_TWOSIDED;
+    poly.red = (u8)(colour & 0xFF);
+    // The slots of all corners are asked for before the first is read: a
+    // large table misses the cache on nearly every probe, and so the misses
+    // overlap instead of following one another.
+    float e[DXF_MAX_CORNERS][3];
+    u32 hash[DXF_MAX_CORNERS];
+    const bool table = !block->weld.empty();
     for (s32 k = 0; k < count; k++) {
-        const float e[3] = {points[k][0], -points[k][2], points[k][1]};
-        corners[k] = weld_vertex(block, e);
+        e[k][0] = points[k][0];
+        e[k][1] = -points[k][2];
+        e[k][2] = points[k][1];
+        hash[k] = position_hash(e[k]);
+        if (table) {
+            __builtin_prefetch(&block->recent[(hash[k] >> 16) & ((u32)block->recent.size() - 1)]);
+            __builtin_prefetch(&block->weld[hash[k] & ((u32)block->weld.size() - 1)]);
+        }
     }
-    ZIZlistnode* ring = nullptr;
-    for (s32 k = count - 1; k >= 0; k--)
-        ring = _ZIZlist_newnode(ring, corners[k]);
-    poly->ring = ring;
-    poly->vertexcount = (s16)count;
-
-    if (read->planeresult != 0) {
-        const float* n = read->planenormal;
-        poly->normal[0] = n[0];
-        poly->normal[1] = -n[2];
-        poly->normal[2] = n[1];
-        if (read->planeresult == 1)
-            poly->flags |= ZIZ_POLY_CONVEX;
-        else
-            poly->flags &= (u16)~ZIZ_POLY_CONVEX;
-        poly->flags |= ZIZ_POLY_FIXEDNORMAL;
-    }
-    apply_layer(read, poly);
+    for (s32 k = 0; k < count; k++)
+        block->refs.push_back(weld_corner(block, e[k], hash[k]));
+    apply_layer(read, &poly);
+    block->polys.push_back(poly);
 }
 
 /* ======================================================================== */
@@ -524,14 +502,14 @@ void _ZIZdxf_solid(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfcorners*
     _ZIZdxf_add_polygon(read, block, count, ring, s->colour, 0);
 }
 
-/* A quadrilateral through the plane test: one polygon with the plane's
- * normal when planar, else the triangles 1, 2, 3 and 3, 4, 1. */
+/* A quadrilateral through the plane test: one polygon when planar, else
+ * the triangles 1, 2, 3 and 3, 4, 1. */
 static void add_quad(_ZIZdxfread* read, _ZIZdxfblock* block, const float c[4][3], s32 colour,
                      u8 twosided) {
     float q[4][3];
     std::memcpy(q, c, sizeof q);
-    const int result = ZIZpoints_plane(q, 4, read->planenormal);
-    if (result == 0) {
+    float normal[3];
+    if (ZIZpoints_plane(q, 4, normal) == 0) {
         float t[3][3];
         std::memcpy(t, c, sizeof t);
         _ZIZdxf_add_polygon(read, block, 3, t, colour, twosided);
@@ -541,9 +519,7 @@ static void add_quad(_ZIZdxfread* read, _ZIZdxfblock* block, const float c[4][3]
         _ZIZdxf_add_polygon(read, block, 3, t, colour, twosided);
         return;
     }
-    read->planeresult = result;
     _ZIZdxf_add_polygon(read, block, 4, q, colour, twosided);
-    read->planeresult = 0;
 }
 
 void _ZIZdxf_3dface(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfcorners* f) {
@@ -960,8 +936,7 @@ void _ZIZdxf_insert(_ZIZdxfread* read, _ZIZdxfblock* block, const _ZIZdxfinsertr
     _ZIZdxfblock* target = _ZIZdxf_block_find(read, in->name);
     if (target == nullptr) {
         // A placeholder that the BLOCK of that name fills when it comes.
-        target = _ZIZdxf_block_new();
-        weld_free(target);
+        target = new _ZIZdxfblock();
         std::memcpy(target->name, in->name, sizeof target->name);
         block_register(read, target);
     }

@@ -1,13 +1,17 @@
 /* formats/dxfbuild.h: DXF entity building. The parser hands each entity's
  * parse record to a builder when the entity ends; builders turn it into
  * polygons of the current block record (corners welded into the block's
- * shared vertices), or, for INSERT, into a reference to another block.
+ * shared corners), or, for INSERT, into a reference to another block.
+ * Nothing of the engine is made here: a block holds plain corner and
+ * polygon tables (formats/meshrecord.h), which the read converts into a
+ * mesh record for the adopt step.
  *
  * Everything one DXF read needs lives in one `_ZIZdxfread` record that the
- * read operation makes on its stack: the block table, the ignored-polyline
- * counters, the solid-modeller flag, the current layer name and the fault.
- * Nothing survives from one read to the next, so a read that stopped half
- * way can never leak a layer, a counter or a block into the next file.
+ * read operation makes on its stack: the block table, the texture and portal
+ * names the layers gave, the ignored-polyline counters, the solid-modeller
+ * flag, the current layer name and the fault. Nothing survives from one read
+ * to the next, so a read that stopped half way can never leak a layer, a
+ * counter or a block into the next file.
  *
  * Axes: DXF points (x, y, z), z up, become engine points (x, -z, y) in
  * exactly three places: polygon corners (_ZIZdxf_add_polygon), block base
@@ -23,9 +27,13 @@
 #ifndef FORMATS_DXFBUILD_H
 #define FORMATS_DXFBUILD_H
 
+#include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
-#include "ziz.h"
+#include "formats/meshrecord.h"
+#include "ziz/types.h"
 
 /* Longest string value kept, terminator excluded; longer values are cut. */
 #define DXF_STRING_MAX 255
@@ -129,7 +137,8 @@ static_assert(std::is_trivial_v<_ZIZdxfinsertrec>);
 /* ---- Block records ----------------------------------------------------- */
 
 struct _ZIZdxfblock;
-struct _ZIZdxfweld;
+struct _ZIZdxfweldslot;
+struct _ZIZdxfrecentslot;
 
 /* A reference of one block to another, made by INSERT. */
 struct _ZIZdxfinsert {
@@ -143,42 +152,75 @@ struct _ZIZdxfinsert {
 static_assert(std::is_trivial_v<_ZIZdxfinsert>);
 
 struct _ZIZdxfblock {
-    char name[DXF_STRING_MAX + 1]; /* group 2, or "world" */
-    float base[3];        /* DXF axes while open, engine axes once closed */
-    float elevation;      /* group 38 */
-    s32 flat;             /* 1 until a group 30 is read */
-    ZIZpoly* polys;       /* newest first */
-    s32 polycount;        /* length of polys */
-    ZIZvertex* vertices;  /* welded corners, newest first */
-    s32 vertexcount;      /* length of vertices */
-    _ZIZdxfinsert* inserts; /* newest first */
-    _ZIZdxfweld* weld;    /* exact-position table; only while open */
-    u8 registered;        /* 1 once in the block table */
-    u8 visiting;          /* 1 while its conversion runs: an insert cycle */
-    u8 portalsmoved;      /* 1 once its portals follow its first copy */
+    char name[DXF_STRING_MAX + 1] = {0}; /* group 2, or "world" */
+    float base[3] = {0.0f, 0.0f, 0.0f}; /* DXF axes while open, engine axes once closed */
+    float elevation = 0.0f; /* group 38 */
+    s32 flat = 1;         /* 1 until a group 30 is read */
+    /* Welded corners in engine axes (x, y, z each), in the order made. */
+    std::vector<float> positions;
+    /* Polygon corners: corner numbers of this block. */
+    std::vector<u32> refs;
+    /* Polygons in the order made: runs of refs; red holds the palette
+     * index (0: the colour of the insert), green and blue are unused until
+     * the colour is resolved. */
+    std::vector<_ZIZmeshpoly> polys;
+    _ZIZdxfinsert* inserts = nullptr; /* newest first */
+    /* Exact-position weld table (a power of two of slots, at most half
+     * full); empty once the block is closed. */
+    std::vector<_ZIZdxfweldslot> weld;
+    u32 weldused = 0;
+    /* The corners welded last, by a few bits of their position's hash:
+     * neighbouring faces mostly share corners made shortly before, which
+     * are found here without a probe of the whole (much larger) table.
+     * Empty once the block is closed. */
+    std::vector<_ZIZdxfrecentslot> recent;
+    u8 registered = 0;    /* 1 once in the block table */
+    u8 visiting = 0;      /* 1 while its conversion runs: an insert cycle */
+    u8 portalsmoved = 0;  /* 1 once its portals went to its first copy */
+
+    u32 cornercount() const { return (u32)(positions.size() / 3); }
 };
-static_assert(std::is_trivial_v<_ZIZdxfblock>);
+
+/* One slot of the weld table: a corner's number plus one (0 in an empty
+ * slot) and its position's whole hash, so a probe reads a corner's
+ * position only when the hashes agree, and the table grows without
+ * hashing again. Eight bytes a slot keep a table of millions of corners
+ * small. */
+struct _ZIZdxfweldslot {
+    u32 corner;
+    u32 hash;
+};
+static_assert(std::is_trivial_v<_ZIZdxfweldslot>);
+
+/* One slot of the recent corners: the position beside the number plus one. */
+struct _ZIZdxfrecentslot {
+    float position[3];
+    u32 corner;
+};
+static_assert(std::is_trivial_v<_ZIZdxfrecentslot>);
 
 /* ---- One read ------------------------------------------------------------ */
 
 struct _ZIZdxfread {
-    _ZIZdxfblock** blocks;  /* block table, registration order */
-    s32 blockcount;
-    s32 blockroom;
-    s32 openpolylines;      /* open 2D polylines ignored */
-    s32 polylines3d;        /* non-planar 3D polylines ignored */
-    u8 solidflag;           /* 1001 "AME_SOL" seen in the current entity */
-    char layer[DXF_LAYERNAME_MAX + 1]; /* current layer name */
-    u8 fault;               /* 1 once input the builders cannot handle was met */
-    s32 planeresult;        /* shared plane result: 0 none, 1 convex, 2 concave */
-    float planenormal[3];   /* the normal that goes with it (DXF axes) */
+    std::vector<_ZIZdxfblock*> blocks; /* block table, registration order */
+    /* The registered blocks by name (names are unique in the table), so a
+     * file of many blocks and inserts finds each in one look. */
+    std::unordered_map<std::string, _ZIZdxfblock*> names;
+    /* Texture names (letter, '_', file) and portal file names the layers
+     * gave, in the order met; polygons refer to them by entry. */
+    std::vector<std::string> textures;
+    std::vector<std::string> portals;
+    s32 openpolylines = 0;  /* open 2D polylines ignored */
+    s32 polylines3d = 0;    /* non-planar 3D polylines ignored */
+    u8 solidflag = 0;       /* 1001 "AME_SOL" seen in the current entity */
+    char layer[DXF_LAYERNAME_MAX + 1] = {0}; /* current layer name */
+    u8 fault = 0;           /* 1 once input the builders cannot handle was met */
 };
-static_assert(std::is_trivial_v<_ZIZdxfread>);
 
-/* Starts a read: everything zero, no blocks. */
+/* Starts a read: everything zero, no blocks, no names. */
 void _ZIZdxf_read_begin(_ZIZdxfread* read);
-/* Frees every block record (polygons, vertices, inserts, weld tables) and
- * the block table. The record can be begun again afterwards. */
+/* Frees every block record (corners, polygons, inserts, weld tables), the
+ * block table and the names. The record can be begun again afterwards. */
 void _ZIZdxf_read_end(_ZIZdxfread* read);
 /* Reports the fault as a warning (formatted as printf) and sets the fault;
  * only the first fault of a read is reported. */
@@ -218,9 +260,9 @@ void _ZIZdxf_polyline_grow(_ZIZdxfpolyline* polyline, s32 need);
  * a 4 x 4 matrix. Components of n below 1e-7 in magnitude are zeroed in
  * place. */
 void _ZIZdxf_ocs_axes(float n[3], float out[16]);
-/* Adds one polygon of count points (DXF axes) to the block; fewer than 3
- * distinct points add nothing. points is changed (coincident neighbours
- * removed). */
+/* Adds one polygon of count points (DXF axes) to the block, with the
+ * texture and portal the current layer names; fewer than 3 distinct points
+ * add nothing. points is changed (coincident neighbours removed). */
 void _ZIZdxf_add_polygon(_ZIZdxfread* read, _ZIZdxfblock* block, s32 count, float (*points)[3],
                          s32 colour, u8 twosided);
 

@@ -17,7 +17,7 @@
 #include <type_traits>
 
 #include "formats/dxfbuild.h"
-#include "ziz.h"
+#include "ziz/types.h"
 
 /* Longest single match of the scanner; a longer one ends the parse. */
 #define DXF_MATCH_MAX 500
@@ -77,6 +77,11 @@ struct _ZIZdxfparser {
     _ZIZdxflayer* layers;
     s32 lastlayer;              /* index of the last entry, -1 when empty */
     s32 layerroom;
+    /* The first entry of each name, made when an entity first asks after
+     * the table last changed, so that every entity finds its layer in one
+     * look however many layers the file has (owned, opaque here). */
+    void* layerindex;
+    u8 layerindexed;            /* 1 while layerindex matches the table */
 
     /* Viewport capture. */
     u8 capturing, capturedone;
@@ -119,6 +124,6 @@ void dxf_scan_trace(const char* format, ...);
 /* ---- Parser actions shared with the tests ------------------------------- */
 
 /* The colour of the first layer of that name; 0 when none or no table. */
-s32 _ZIZdxf_layertable_color(const _ZIZdxfparser* parser, const char* name);
+s32 _ZIZdxf_layertable_color(_ZIZdxfparser* parser, const char* name);
 
 #endif

@@ -28,8 +28,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "core/services.h"
+#include "ziz/vecmath.h"
 
 /* The parser stacks start with room for 150 entries and grow by doubling. */
 #define YYINITDEPTH 150
@@ -226,6 +229,7 @@ layer_group
         _ZIZdxflayer* e = layertable_last(P);
         std::strncpy(e->name, $1.s, DXF_STRING_MAX);
         e->name[DXF_STRING_MAX] = '\0';
+        P->layerindexed = 0;
       }
     | G6
     | G70 { if ($1.i & 1) layertable_last(P)->frozen = 1; }
@@ -611,8 +615,14 @@ void _ZIZdxf_parser_begin(_ZIZdxfparser* P, _ZIZdxfread* read, std::FILE* stream
     dxf_scan_open(P, stream);
 }
 
+/* The layer index: a name to the first entry of that name. */
+using LayerIndex = std::unordered_map<std::string, s32>;
+
 void _ZIZdxf_parser_end(_ZIZdxfparser* P) {
     dxf_scan_close(P);
+    delete static_cast<LayerIndex*>(P->layerindex);
+    P->layerindex = nullptr;
+    P->layerindexed = 0;
     ZIZfree(P->layers);
     P->layers = nullptr;
     P->lastlayer = -1;
@@ -716,6 +726,7 @@ static void layer_rule(_ZIZdxfparser* P, s32* colour, const char* name) {
 /* A second LAYER table replaces the first. The room starts small and grows
  * as entries come: the count a file declares is not trusted. */
 static void _ZIZdxf_layertable_new(_ZIZdxfparser* P) {
+    P->layerindexed = 0;
     ZIZfree(P->layers);
     P->layerroom = 16;
     P->layers = static_cast<_ZIZdxflayer*>(_ZIZmem_calloc((size_t)P->layerroom, sizeof(_ZIZdxflayer)));
@@ -723,6 +734,7 @@ static void _ZIZdxf_layertable_new(_ZIZdxfparser* P) {
 }
 
 static void _ZIZdxf_layertable_next(_ZIZdxfparser* P) {
+    P->layerindexed = 0;
     if (P->lastlayer + 1 >= P->layerroom) {
         const s32 room = P->layerroom * 2;
         P->layers = static_cast<_ZIZdxflayer*>(_ZIZmem_realloc(P->layers, (size_t)room * sizeof(_ZIZdxflayer)));
@@ -738,10 +750,18 @@ static _ZIZdxflayer* layertable_last(_ZIZdxfparser* P) {
     return &P->layers[P->lastlayer];
 }
 
-s32 _ZIZdxf_layertable_color(const _ZIZdxfparser* P, const char* name) {
-    for (s32 i = 0; i <= P->lastlayer; i++)
-        if (std::strcmp(P->layers[i].name, name) == 0) return P->layers[i].colour;
-    return 0;
+s32 _ZIZdxf_layertable_color(_ZIZdxfparser* P, const char* name) {
+    if (P->lastlayer < 0) return 0;
+    if (P->layerindex == nullptr) P->layerindex = new LayerIndex();
+    LayerIndex* index = static_cast<LayerIndex*>(P->layerindex);
+    if (!P->layerindexed) {
+        index->clear();
+        for (s32 i = 0; i <= P->lastlayer; i++)
+            index->emplace(P->layers[i].name, i); // keeps the first of a name
+        P->layerindexed = 1;
+    }
+    const auto found = index->find(name);
+    return found != index->end() ? P->layers[found->second].colour : 0;
 }
 
 /* ======================================================================== */

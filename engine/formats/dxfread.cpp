@@ -1,12 +1,13 @@
 /* formats/dxfread.cpp: the DXF read operation and the conversion of block
- * records into engine objects (see formats/dxfread.h).
+ * records into a mesh record (see formats/dxfread.h).
  *
  * A read runs in three steps: the parser (formats/dxfparse.y) collects every
  * entity into block records; the "world" record of the ENTITIES section is
- * converted with every block it inserts, each insert a transformed copy of
- * its block's polygons and vertices in one object per block instance;
- * finally each object is scaled, planed and framed. All block records are
- * freed before the read returns.
+ * converted with every block it inserts into blocks of a mesh record, each
+ * insert a transformed copy of its block's corners and polygons in one
+ * record block per block instance, the palette colours resolved; all block
+ * records are freed, and the adopt step (formats/modelfile.h) makes the
+ * record's objects, planed and framed.
  *
  * Inserts may multiply geometry (an array insert, blocks inserting blocks),
  * so the conversion keeps a budget: no read makes more polygons and
@@ -19,20 +20,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
-#include "core/lists.h"
-#include "core/object.h"
-#include "core/objgeom.h"
-#include "core/poly.h"
-#include "core/polygeom.h"
-#include "core/portal.h"
-#include "core/universe.h"
 #include "core/services.h"
-#include "core/vertex.h"
 #include "formats/dxfbuild.h"
 #include "formats/dxfparse.h"
+#include "formats/meshrecord.h"
+#include "formats/modelfile.h"
+#include "ziz/vecmath.h"
 
 /* Polygons and vertices any file may make through inserts, on top of
  * DXF_BUDGET_FACTOR times those it holds. */
@@ -111,6 +106,7 @@ static const u8 PALETTE[256][3] = {
 /* What one conversion carries down its recursion. */
 struct Conversion {
     _ZIZdxfread* read;
+    _ZIZmeshrecord* rec;
     long long budget;   /* polygons and vertices still allowed */
     int depth;          /* blocks being converted, outermost first */
 };
@@ -141,288 +137,181 @@ s32 _ZIZdxf_nearestcolor(const ZIZpoly* poly) {
 /* Conversion                                                               */
 /* ======================================================================== */
 
-/* Moves every object of the list into the frame of an insert: each position
- * v becomes (v - base) . M + translation; normals are recomputed later. */
-static void transform_list(ZIZlistnode* list, const float base[3], const float m[16]) {
-    for (ZIZlistnode* n = list; n != nullptr; n = n->next) {
-        ZIZobject* o = static_cast<ZIZobject*>(n->data);
-        for (ZIZvertex* v = o->vertices; v != nullptr; v = v->next) {
-            const float d[3] = {v->position[0] - base[0], v->position[1] - base[1], v->position[2] - base[2]};
-            float out[3];
-            ZIZvector_multmatrix4(d, m, out);
-            for (int a = 0; a < 3; a++)
-                v->position[a] = out[a] + m[12 + a];
-        }
-        for (ZIZpoly* p = o->polys; p != nullptr; p = p->next)
-            p->flags &= (u16)~ZIZ_POLY_FIXEDNORMAL;
-    }
+/* The palette colour of a block polygon: its own index, or the insert's
+ * for index 0. */
+static void resolve_colour(_ZIZmeshpoly* p, s32 colour) {
+    const s32 index = p->red != 0 ? p->red : (colour & 0xFF);
+    const u8* rgb = PALETTE[index];
+    p->red = rgb[0];
+    p->green = rgb[1];
+    p->blue = rgb[2];
 }
 
-static void move_portals(ZIZpoly* sources, ZIZpoly* copies);
-
-/* One copy of the block's polygons and vertices in front of the object's
- * lists, moved by the array offsets, coloured from the palette. */
-static void copy_block(_ZIZdxfblock* b, ZIZobject* object, s32 colour, bool array, float coloffset,
+/* One copy of the block's corners and polygons at the end of the record
+ * (corner numbers counted from the record's first corner), moved by the
+ * array offsets, coloured from the palette. Its portals go with the
+ * block's first copy only. With take set the block gives its tables
+ * instead of a copy: half the work and memory for the drawing's own
+ * entities. */
+static void copy_block(_ZIZmeshrecord* rec, _ZIZdxfblock* b, s32 colour, bool array, float coloffset,
                        float rowoffset, bool take) {
-    ZIZvertex* verts;
-    ZIZpoly* polys;
-    if (take) {
-        // The block's one and only instance takes its lists instead of a
-        // copy: half the work and memory for the drawing's own entities.
-        verts = b->vertices;
-        polys = b->polys;
-        for (ZIZpoly* p = polys; p != nullptr; p = p->next)
-            p->owner = object;
-        b->vertices = nullptr;
-        b->polys = nullptr;
-        b->vertexcount = 0;
-        b->polycount = 0;
+    const u32 corner0 = (u32)(rec->positions.size() / 3);
+    const std::size_t ref0 = rec->refs.size(), poly0 = rec->polys.size();
+    const u32 corners = b->cornercount();
+    if (take && rec->positions.empty() && rec->polys.empty()) {
+        rec->positions = std::move(b->positions);
+        rec->refs = std::move(b->refs);
+        rec->polys = std::move(b->polys);
     } else {
-        verts = _ZIZvertex_copylist(b->vertices);
-        polys = _ZIZpoly_copylist(b->polys, b->vertices, verts, object, false, true);
-        if (!b->portalsmoved) {
-            b->portalsmoved = 1;
-            move_portals(b->polys, polys);
+        rec->positions.insert(rec->positions.end(), b->positions.begin(), b->positions.end());
+        for (u32 r : b->refs)
+            rec->refs.push_back(r + corner0);
+        rec->polys.insert(rec->polys.end(), b->polys.begin(), b->polys.end());
+        for (std::size_t i = poly0; i < rec->polys.size(); i++)
+            rec->polys[i].first += (u32)ref0;
+        if (take) {
+            std::vector<float>().swap(b->positions);
+            std::vector<u32>().swap(b->refs);
+            std::vector<_ZIZmeshpoly>().swap(b->polys);
         }
     }
-    ZIZvertex* lastvert = nullptr;
-    for (ZIZvertex* v = verts; v != nullptr; v = v->next) {
-        if (array) {
-            // Columns run along the block's x, rows along its y, which is
-            // the engine's z (the engine's y is the block's height).
-            v->position[0] += coloffset;
-            v->position[2] += rowoffset;
+    rec->cornerflags.resize(rec->positions.size() / 3, 0);
+    const bool portals = take || !b->portalsmoved;
+    if (!take) b->portalsmoved = 1;
+    for (std::size_t i = poly0; i < rec->polys.size(); i++) {
+        _ZIZmeshpoly& p = rec->polys[i];
+        resolve_colour(&p, colour);
+        if (!portals) p.portal = -1;
+    }
+    if (array)
+        // Columns run along the block's x, rows along its y, which is the
+        // engine's z (the engine's y is the block's height).
+        for (u32 c = corner0; c < corner0 + corners; c++) {
+            rec->positions[(std::size_t)c * 3] += coloffset;
+            rec->positions[(std::size_t)c * 3 + 2] += rowoffset;
         }
-        lastvert = v;
-    }
-    ZIZpoly* lastpoly = nullptr;
-    for (ZIZpoly* p = polys; p != nullptr; p = p->next) {
-        const s32 index = p->red != 0 ? p->red : (colour & 0xFF);
-        const u8* rgb = PALETTE[index];
-        p->red = rgb[0];
-        p->green = rgb[1];
-        p->blue = rgb[2];
-        lastpoly = p;
-    }
-    if (lastvert != nullptr) {
-        lastvert->next = object->vertices;
-        object->vertices = verts;
-    }
-    if (lastpoly != nullptr) {
-        lastpoly->next = object->polys;
-        object->polys = polys;
+}
+
+/* Moves the corners of the record from the given one on into the frame of
+ * an insert: each position v becomes (v - base) . M + translation. */
+static void transform_corners(_ZIZmeshrecord* rec, u32 first, const float base[3], const float m[16]) {
+    for (std::size_t c = first, n = rec->positions.size() / 3; c < n; c++) {
+        float* v = &rec->positions[c * 3];
+        const float d[3] = {v[0] - base[0], v[1] - base[1], v[2] - base[2]};
+        float out[3];
+        ZIZvector_multmatrix4(d, m, out);
+        for (int a = 0; a < 3; a++)
+            v[a] = out[a] + m[12 + a];
     }
 }
 
-/* Portals made by the builders point at block polygons; each one moves to
- * the polygon's first copy (copies keep the order of their sources). */
-static void move_portals(ZIZpoly* sources, ZIZpoly* copies) {
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr || universe->portals == nullptr) return;
-    std::unordered_map<const ZIZpoly*, ZIZpoly*> map;
-    for (ZIZpoly *s = sources, *c = copies; s != nullptr && c != nullptr; s = s->next, c = c->next)
-        map.emplace(s, c);
-    for (ZIZportal* p = universe->portals; p != nullptr; p = p->next) {
-        auto found = map.find(p->polygon);
-        if (found != map.end()) p->polygon = found->second;
-    }
-}
-
-/* Deletes the portals made since mark (the head of the universe's portal
- * list when the read began) whose polygon is in the set, or all of them
- * for a null set: their polygons are about to be freed. */
-static void drop_portals(const ZIZportal* mark, const std::unordered_set<const ZIZpoly*>* polys) {
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr) return;
-    for (ZIZportal* p = universe->portals; p != nullptr && p != mark;) {
-        ZIZportal* next = p->next;
-        if (polys == nullptr || polys->count(p->polygon) != 0) ZIZportal_delete(p);
-        p = next;
-    }
-}
-
-/* The portals kept go on their objects' lists too, so deleting or copying
- * an object reaches them. */
-static void adopt_portals(const ZIZportal* mark) {
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr) return;
-    for (ZIZportal* p = universe->portals; p != nullptr && p != mark; p = p->next)
-        if (p->polygon != nullptr && p->polygon->owner != nullptr) (void)_ZIZobject_addportal(p->polygon->owner, p);
-}
-
-/* Keeps, of the portals made since mark, only those whose polygon one of
- * the read's objects holds. Runs while every polygon the read made is still
- * alive (block records, the block being built), as deleting a portal reads
- * its polygon. */
-static void keep_object_portals(const ZIZportal* mark, const ZIZlistnode* objects) {
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr || universe->portals == mark) return;
-    std::unordered_set<const ZIZpoly*> kept;
-    for (const ZIZlistnode* n = objects; n != nullptr; n = n->next)
-        for (const ZIZpoly* p = static_cast<const ZIZobject*>(n->data)->polys; p != nullptr; p = p->next)
-            kept.insert(p);
-    for (ZIZportal* p = universe->portals; p != nullptr && p != mark;) {
-        ZIZportal* next = p->next;
-        if (kept.count(p->polygon) == 0) ZIZportal_delete(p);
-        p = next;
-    }
-}
-
-/* Portals moved onto the objects' polygons go before the polygons do. */
-static void free_objects(ZIZlistnode* list) {
-    std::unordered_set<const ZIZpoly*> polys;
-    for (ZIZlistnode* n = list; n != nullptr; n = n->next)
-        for (const ZIZpoly* p = static_cast<ZIZobject*>(n->data)->polys; p != nullptr; p = p->next)
-            polys.insert(p);
-    if (!polys.empty()) drop_portals(nullptr, &polys);
-    for (ZIZlistnode* n = list; n != nullptr; n = n->next)
-        _ZIZobject_free(static_cast<ZIZobject*>(n->data));
-    _ZIZlist_free(list);
-}
-
-/* Converts block b and, first, the blocks it inserts. With take set (the
- * top-level block, which nothing else can insert without a cycle) a single
- * instance takes the block's own lists. */
-static ZIZlistnode* _ZIZdxf_convertblock(Conversion* c, _ZIZdxfblock* b, const float m[16], s32 colour, s32 rows,
-                                  s32 columns, float rowspacing, float colspacing, bool take = false) {
-    if (b == nullptr || c->read->fault) return nullptr;
+/* Converts block b and, first, the blocks it inserts, each instance with
+ * polygons one block of the record. With take set (the top-level block,
+ * which nothing else can insert without a cycle) a single instance takes
+ * the block's own tables. */
+static void _ZIZdxf_convertblock(Conversion* c, _ZIZdxfblock* b, const float m[16], s32 colour, s32 rows,
+                                 s32 columns, float rowspacing, float colspacing, bool take = false) {
+    if (b == nullptr || c->read->fault) return;
     if (b->visiting) {
         _ZIZdxf_fault(c->read, "DXF block '%s' inserts itself\n", b->name);
-        return nullptr;
+        return;
     }
     if (c->depth >= DXF_MAX_NESTING) {
         _ZIZdxf_fault(c->read, "DXF blocks nested more than %d deep\n", DXF_MAX_NESTING);
-        return nullptr;
+        return;
     }
+    _ZIZmeshrecord* rec = c->rec;
+    const u32 firstcorner = (u32)(rec->positions.size() / 3);
     b->visiting = 1;
     c->depth++;
-    ZIZlistnode* list = nullptr;
     for (const _ZIZdxfinsert* i = b->inserts; i != nullptr && !c->read->fault; i = i->next)
-        list = _ZIZlist_append(list, _ZIZdxf_convertblock(c, i->block, i->matrix, i->colour, i->rows, i->columns,
-                                                   i->rowspacing, i->colspacing));
-    if (b->polys != nullptr && !c->read->fault) {
+        _ZIZdxf_convertblock(c, i->block, i->matrix, i->colour, i->rows, i->columns, i->rowspacing, i->colspacing);
+    if (!b->polys.empty() && !c->read->fault) {
         const long long copies = rows > 0 && columns > 0 ? (long long)rows * columns : 0;
-        const long long cost = copies * ((long long)b->polycount + b->vertexcount);
+        const long long cost = copies * ((long long)b->polys.size() + b->cornercount());
         if (copies > 0 && cost > c->budget) {
             _ZIZdxf_fault(c->read, "DXF inserts make more geometry than the file could describe\n");
-        } else {
+        } else if (copies > 0) {
             c->budget -= cost;
-            ZIZobject* object = _ZIZobject_alloc();
+            _ZIZmeshblock out;
+            out.firstcorner = (u32)(rec->positions.size() / 3);
+            out.firstpoly = (u32)rec->polys.size();
             const bool array = rows != 1 || columns != 1;
             float rowoffset = 0.0f;
             for (s32 r = 0; r < rows; r++) {
                 float coloffset = 0.0f;
                 for (s32 k = 0; k < columns; k++) {
-                    copy_block(b, object, colour, array, coloffset, rowoffset, take && copies == 1);
+                    copy_block(rec, b, colour, array, coloffset, rowoffset, take && copies == 1);
                     coloffset += colspacing;
                 }
                 rowoffset += rowspacing;
             }
-            list = _ZIZlist_append(list, _ZIZlist_newnode(nullptr, object));
+            out.cornercount = (u32)(rec->positions.size() / 3) - out.firstcorner;
+            out.polycount = (u32)rec->polys.size() - out.firstpoly;
+            rec->blocks.push_back(out);
         }
     }
     c->depth--;
     b->visiting = 0;
-    if (c->read->fault) {
-        free_objects(list);
-        return nullptr;
-    }
-    transform_list(list, b->base, m);
-    return list;
-}
-
-/* Gives the polygons and vertices of every later object to the first. */
-static void merge_objects(ZIZlistnode* list) {
-    ZIZobject* first = static_cast<ZIZobject*>(list->data);
-    for (ZIZlistnode* n = list->next; n != nullptr; n = n->next) {
-        ZIZobject* o = static_cast<ZIZobject*>(n->data);
-        if (o->vertices != nullptr) {
-            ZIZvertex* last = o->vertices;
-            while (last->next != nullptr)
-                last = last->next;
-            last->next = first->vertices;
-            first->vertices = o->vertices;
-        }
-        if (o->polys != nullptr) {
-            ZIZpoly* last = o->polys;
-            while (last->next != nullptr)
-                last = last->next;
-            last->next = first->polys;
-            first->polys = o->polys;
-        }
-        o->vertices = nullptr;
-        o->polys = nullptr;
-        _ZIZobject_free(o);
-    }
-    _ZIZlist_free(list->next);
-    list->next = nullptr;
-}
-
-/* Scales, counts, planes and frames each object; frees and drops the ones
- * without polygons. Returns the list that is left. */
-static ZIZlistnode* _ZIZdxf_finishobjects(ZIZlistnode* list, float scale, u8 principal) {
-    const bool scaled = std::fabs(scale) >= ZIZ_TOLERANCE && std::fabs(scale - 1.0f) >= ZIZ_TOLERANCE;
-    ZIZlistnode* head = nullptr;
-    ZIZlistnode** tail = &head;
-    for (ZIZlistnode* n = list; n != nullptr;) {
-        ZIZlistnode* next = n->next;
-        ZIZobject* o = static_cast<ZIZobject*>(n->data);
-        if (scaled)
-            for (ZIZvertex* v = o->vertices; v != nullptr; v = v->next)
-                for (int a = 0; a < 3; a++)
-                    v->position[a] *= scale;
-        o->polycount = 0;
-        for (ZIZpoly* p = o->polys; p != nullptr; p = p->next) {
-            o->polycount++;
-            p->owner = o;
-            (void)_ZIZpoly_computeplane(p);
-            if (_ZIZpoly_removecoincident(p)) p->flags |= ZIZ_POLY_DEGENERATE;
-        }
-        if (o->polys == nullptr) {
-            _ZIZobject_free(o);
-            n->next = nullptr;
-            _ZIZlist_free(n);
-        } else {
-            _ZIZobject_fitbounds(o, principal);
-            n->next = nullptr;
-            *tail = n;
-            tail = &n->next;
-        }
-        n = next;
-    }
-    return head;
+    if (c->read->fault) return;
+    transform_corners(rec, firstcorner, b->base, m);
 }
 
 /* ======================================================================== */
 /* Reading                                                                  */
 /* ======================================================================== */
 
-static ZIZlistnode* convert(_ZIZdxfread* read, float scale, u8 merge, u8 principal) {
+/* Converts the read's world block into the record: one block per block
+ * instance, or one block of everything with merge; positions scaled.
+ * False (with a warning) when nothing can be made. */
+static bool convert(_ZIZdxfread* read, _ZIZmeshrecord* rec, float scale, u8 merge) {
     long long held = 0;
     bool geometry = false;
-    for (s32 i = 0; i < read->blockcount; i++) {
-        held += (long long)read->blocks[i]->polycount + read->blocks[i]->vertexcount;
-        geometry = geometry || read->blocks[i]->polys != nullptr;
+    for (const _ZIZdxfblock* b : read->blocks) {
+        held += (long long)b->polys.size() + b->cornercount();
+        geometry = geometry || !b->polys.empty();
     }
     if (!geometry) {
         ZIZreport_warning("No comprehensible geometry in DXF file\n");
-        return nullptr;
+        return false;
     }
     _ZIZdxfblock* world = _ZIZdxf_block_find(read, "world");
-    if (world == nullptr) world = read->blocks[read->blockcount - 1];
-    Conversion c = {read, DXF_BUDGET_BASE + DXF_BUDGET_FACTOR * held, 0};
+    if (world == nullptr) world = read->blocks.back();
+    Conversion c = {read, rec, DXF_BUDGET_BASE + DXF_BUDGET_FACTOR * held, 0};
     float identity[16] = {0};
     identity[0] = identity[5] = identity[10] = identity[15] = 1.0f;
-    ZIZlistnode* list = _ZIZdxf_convertblock(&c, world, identity, 0, 1, 1, 0.0f, 0.0f, true);
-    if (list == nullptr) return nullptr;
-    if (merge) merge_objects(list);
-    return _ZIZdxf_finishobjects(list, scale, principal);
+    _ZIZdxf_convertblock(&c, world, identity, 0, 1, 1, 0.0f, 0.0f, true);
+    if (read->fault || rec->blocks.empty()) return false;
+    if (merge) {
+        _ZIZmeshblock all;
+        all.cornercount = (u32)(rec->positions.size() / 3);
+        all.polycount = (u32)rec->polys.size();
+        rec->blocks.assign(1, all);
+    } else {
+        // Each block's polygons count their corners from its first one.
+        for (const _ZIZmeshblock& b : rec->blocks)
+            for (u32 p = b.firstpoly; p < b.firstpoly + b.polycount; p++) {
+                const _ZIZmeshpoly& mp = rec->polys[p];
+                for (u32 k = mp.first; k < mp.first + mp.count; k++)
+                    rec->refs[k] -= b.firstcorner;
+            }
+    }
+    if (std::fabs(scale) >= ZIZ_TOLERANCE && std::fabs(scale - 1.0f) >= ZIZ_TOLERANCE)
+        for (float& v : rec->positions)
+            v *= scale;
+    for (const std::string& name : read->textures) {
+        _ZIZmeshtexture t;
+        t.image = name;
+        t.named = 1;
+        rec->textures.push_back(std::move(t));
+    }
+    rec->portals = std::move(read->portals);
+    rec->linked = 1;
+    return true;
 }
 
 ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 merge, u8 principal) {
     if (file == nullptr) return nullptr;
-    const ZIZuniverse* universe = _ZIZuniverse_get();
-    const ZIZportal* mark = universe != nullptr ? universe->portals : nullptr;
     _ZIZdxfread read;
     _ZIZdxf_read_begin(&read);
     _ZIZdxfparser* parser = static_cast<_ZIZdxfparser*>(_ZIZmem_calloc(1, sizeof(_ZIZdxfparser)));
@@ -432,23 +321,20 @@ ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 
         ZIZreport_warning("%d characters of the DXF file form no group and were skipped\n", parser->skipped);
     if (!failed) _ZIZdxf_report_ignored(&read);
     const ZIZpose captured = parser->view;
+    _ZIZdxf_parser_end(parser);
+    ZIZfree(parser);
 
-    ZIZlistnode* result = nullptr;
+    _ZIZmeshrecord rec;
+    bool made = false;
     if (failed || read.fault) {
         // A file that stopped half way is not loaded: what was read of it
         // may be any part of the drawing.
         if (!read.fault) ZIZreport_warning("DXF file not loaded: it is incomplete or malformed\n");
-    } else if (read.blockcount > 0) {
+    } else if (!read.blocks.empty()) {
         if (view != nullptr) *view = captured;
-        result = convert(&read, scale, merge, principal);
+        made = convert(&read, &rec, scale, merge);
     }
-    // A failed read keeps none of the portals it made; a good one keeps
-    // those of the polygons its objects hold. Both before the parser and the
-    // read free the polygons the other portals still point at.
-    keep_object_portals(mark, result);
-    if (result != nullptr) adopt_portals(mark);
-    _ZIZdxf_parser_end(parser);
-    ZIZfree(parser);
+    // The block records go before the objects are made.
     _ZIZdxf_read_end(&read);
-    return result;
+    return made ? _ZIZmodel_adoptlinked(&rec, principal) : nullptr;
 }

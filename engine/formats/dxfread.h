@@ -1,5 +1,6 @@
-/* formats/dxfread.h: reading DXF files into engine objects, and the DXF
- * colour palette shared with the writer.
+/* formats/dxfread.h: reading DXF files into engine objects (the file parsed
+ * into a mesh record, which the adopt step makes the objects of), and the
+ * DXF colour palette shared with the writer.
  *
  * What the reader promises for bad input: a file that does not follow the
  * grammar, or that holds input the entity builders cannot handle, gives a
@@ -13,7 +14,7 @@
 
 #include <cstdio>
 
-#include "ziz.h"
+#include "ziz/records.h"
 
 /* Reads one DXF file from an open stream into a list of finished objects
  * (nodes {object, next}; objects made with _ZIZobject_alloc, not in the

@@ -67,6 +67,8 @@ struct _ZIZmeshtexture {
     u8 tganame = 0;      /* an image that is not there under a ".gif", ".tif", ".cel" or
                             ".jpg" name (or the same in capitals) is the ".tga" one */
     u8 pairsonly = 0;    /* given only with a pair for every corner of the closed ring */
+    u8 named = 0;        /* image is the engine's texture name (letter, '_', file), taken
+                            as it is and loaded later (linked records) */
     float rotation = 0.0f;
     float scale = 1.0f;
     float shift[2] = {0.0f, 0.0f};
@@ -116,6 +118,15 @@ struct _ZIZmeshrecord {
     /* 1: each polygon has corners of its own; those of a polygon the
      * engine refuses go with the other unused vertices at the finish. */
     u8 ownedcorners = 0;
+    /* 1: the polygons are linked as read, never closed or refused: each
+     * block's corners and polygons go on its object newest first (the last
+     * corner heads the vertex list, the last polygon the polygon list),
+     * every polygon gets its plane and loses coincident corners, a texture
+     * by its name (named entries) and a portal per portal entry, at most
+     * one polygon naming each; a block without polygons makes no object.
+     * Only the colour, the two-sided flag, the texture and the portal of a
+     * polygon are read. */
+    u8 linked = 0;
 
     /* Room for that many more corners, polygons and polygon corners, so
      * the tables grow once for a block whose counts are known (the caller
@@ -171,7 +182,7 @@ struct _ZIZmeshrecord {
             const _ZIZmeshtexture& l = textures.back();
             if (l.image == t.image && l.shaded == t.shaded && l.transparent == t.transparent &&
                 l.mirror == t.mirror && l.retrycut == t.retrycut && l.tganame == t.tganame &&
-                l.pairsonly == t.pairsonly && l.rotation == t.rotation && l.scale == t.scale &&
+                l.pairsonly == t.pairsonly && l.named == t.named && l.rotation == t.rotation && l.scale == t.scale &&
                 l.shift[0] == t.shift[0] && l.shift[1] == t.shift[1])
                 return (s32)textures.size() - 1;
         }

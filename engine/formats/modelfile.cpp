@@ -368,6 +368,70 @@ ZIZlistnode* _ZIZmodel_adopt(const _ZIZmeshrecord* rec, bool newestfirst) {
     return list;
 }
 
+/* The objects of a linked record (see formats/meshrecord.h): each block's
+ * corners and polygons made in record order and linked at the front, so
+ * the lists end up newest first; then the planes, the coincident corners
+ * and the bounds, as for an object read whole. */
+ZIZlistnode* _ZIZmodel_adoptlinked(const _ZIZmeshrecord* rec, u8 principal) {
+    if (!rec) return nullptr;
+    ZIZuniverse* universe = _ZIZuniverse_get();
+    const ZIZportal* mark = universe ? universe->portals : nullptr;
+    // The polygon each portal entry went to, so the portals are made in the
+    // order the file named them.
+    std::vector<ZIZpoly*> doorways(rec->portals.size(), nullptr);
+    ZIZlistnode* list = nullptr;
+    ZIZlistnode** tail = &list;
+    std::vector<ZIZvertex*> verts;
+    for (const _ZIZmeshblock& block : rec->blocks) {
+        if (block.polycount == 0) continue;
+        ZIZobject* object = _ZIZobject_alloc();
+        verts.resize(block.cornercount);
+        for (u32 c = 0; c < block.cornercount; c++) {
+            ZIZvertex* vertex = _ZIZvertex_alloc();
+            std::memcpy(vertex->position, &rec->positions[(std::size_t)(block.firstcorner + c) * 3],
+                        sizeof vertex->position);
+            vertex->next = object->vertices;
+            object->vertices = vertex;
+            verts[c] = vertex;
+        }
+        for (u32 p = 0; p < block.polycount; p++) {
+            const _ZIZmeshpoly& mp = rec->polys[block.firstpoly + p];
+            ZIZpoly* poly = _ZIZpoly_alloc(object);
+            poly->flags |= ZIZ_POLY_ENGINEMADE;
+            if (mp.flags & ZIZ_MESHP_TWOSIDED) poly->flags |= ZIZ_POLY_TWOSIDED;
+            poly->red = mp.red;
+            poly->green = mp.green;
+            poly->blue = mp.blue;
+            ZIZlistnode* ring = nullptr;
+            for (u32 k = mp.count; k-- > 0;)
+                ring = _ZIZlist_newnode(ring, verts[rec->refs[mp.first + k]]);
+            poly->ring = ring;
+            poly->vertexcount = (s16)mp.count;
+            if (mp.texture >= 0) poly->texture = _ZIZpolytex_new(rec->textures[(std::size_t)mp.texture].image.c_str());
+            if (mp.portal >= 0) doorways[(std::size_t)mp.portal] = poly;
+            poly->next = object->polys;
+            object->polys = poly;
+            object->polycount++;
+        }
+        for (ZIZpoly* poly = object->polys; poly; poly = poly->next) {
+            (void)_ZIZpoly_computeplane(poly);
+            if (_ZIZpoly_removecoincident(poly)) poly->flags |= ZIZ_POLY_DEGENERATE;
+        }
+        _ZIZobject_fitbounds(object, principal);
+        *tail = _ZIZlist_newnode(nullptr, object);
+        tail = &(*tail)->next;
+    }
+    for (std::size_t i = 0; i < doorways.size(); i++)
+        if (doorways[i]) (void)ZIZportal_new(doorways[i], rec->portals[i].c_str());
+    // The portals made go on their objects' lists too, so deleting or
+    // copying an object reaches them.
+    universe = _ZIZuniverse_get();
+    if (universe)
+        for (ZIZportal* p = universe->portals; p && p != mark; p = p->next)
+            if (p->polygon && p->polygon->owner) (void)_ZIZobject_addportal(p->polygon->owner, p);
+    return list;
+}
+
 ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, std::size_t index, u8 principal, u8 reserved) {
     if (!rec || index >= rec->blocks.size()) return nullptr;
     const _ZIZmeshblock& block = rec->blocks[index];

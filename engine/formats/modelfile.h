@@ -61,6 +61,13 @@ struct _ZIZmeshrecord;
  * block order. Null when no object was made. */
 ZIZlistnode* _ZIZmodel_adopt(const _ZIZmeshrecord* rec, bool newestfirst);
 
+/* The adopt step of a linked record (rec->linked, formats/meshrecord.h):
+ * one finished object per block with polygons, in block order, outside the
+ * scene, each framed (principal: along its principal axes); the portals go
+ * on the universe's list and on their objects' lists. Null when no object
+ * was made. */
+ZIZlistnode* _ZIZmodel_adoptlinked(const _ZIZmeshrecord* rec, u8 principal);
+
 /* Makes block index of the record an object through the object builder
  * and closes it (finished, not in the scene); null when there is no such
  * block, the builder is busy, or the close refuses the object. */

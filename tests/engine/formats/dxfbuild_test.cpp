@@ -266,6 +266,36 @@ TEST_F(DxfBuildTest, InsertBeforeItsBlockAndMerging) {
     EXPECT_EQ(objects, 2);
 }
 
+// Without merging, each block instance is an object of its own whose
+// polygons reference only that object's vertices, at the place the insert
+// moved them to.
+TEST_F(DxfBuildTest, UnmergedObjectsHoldTheirOwnCorners) {
+    const std::string entities = "  0\nINSERT\n  2\nTRI\n 10\n10\n 20\n0\n 30\n0\n" +
+                                 Face(0, 0, 2, 0, 2, 2, 2, 2) + "  0\nINSERT\n  2\nTRI\n 10\n0\n 20\n20\n 30\n0\n";
+    ZIZlistnode* list = Read(Blocks(Block("TRI", TRIANGLE), entities), 0);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::pair<float, float>> corners; // (x, z) of each object's first polygon's corners
+    int objects = 0;
+    for (ZIZlistnode* n = list; n != nullptr; n = n->next, objects++) {
+        const ZIZobject* o = static_cast<const ZIZobject*>(n->data);
+        ASSERT_EQ(o->polycount, 1);
+        EXPECT_EQ(CountVertices(o), 3);
+        for (ZIZvertex* v : Ring(o->polys)) {
+            bool own = false;
+            for (const ZIZvertex* w = o->vertices; w != nullptr; w = w->next) own = own || w == v;
+            EXPECT_TRUE(own);
+            corners.push_back({v->position[0], v->position[2]});
+        }
+    }
+    EXPECT_EQ(objects, 3);
+    std::sort(corners.begin(), corners.end());
+    const std::vector<std::pair<float, float>> expected = {{0, 20}, {1, 20}, {1, 21}, {2, 0}, {2, 2}, {0, 0},
+                                                           {10, 0}, {11, 0}, {11, 1}};
+    std::vector<std::pair<float, float>> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(corners, sorted);
+}
+
 TEST_F(DxfBuildTest, ScaleWithinToleranceOfOneIsIgnored) {
     for (float scale : {1.002f, 2.0f}) {
         ZIZlistnode* list = Read(Entities(Face(0, 0, 1, 0, 1, 1, 1, 1)), 1, nullptr, nullptr, scale);

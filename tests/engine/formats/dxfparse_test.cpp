@@ -114,6 +114,42 @@ TEST_F(DxfParseTest, LayerColours) {
     }
 }
 
+// A name given twice: the first entry of it gives the colour, also when an
+// entry was renamed after it was begun, and a second table replaces the
+// first.
+TEST_F(DxfParseTest, TheFirstLayerOfANameGivesItsColour) {
+    const struct {
+        const char* id;
+        std::string tables;
+        int red, green, blue;
+    } cases[] = {
+        {"two entries of one name",
+         "  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nTWICE\n 62\n1\n  0\nLAYER\n  2\nTWICE\n 62\n5\n  0\nENDTAB\n",
+         255, 0, 0},
+        {"an entry renamed",
+         "  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nTWICE\n  2\nOTHER\n 62\n1\n  0\nLAYER\n  2\nTWICE\n 62\n3\n"
+         "  0\nENDTAB\n",
+         0, 255, 0},
+        {"a second table",
+         "  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nTWICE\n 62\n1\n  0\nENDTAB\n"
+         "  0\nTABLE\n  2\nLAYER\n  0\nLAYER\n  2\nTWICE\n 62\n5\n  0\nENDTAB\n",
+         0, 0, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::string out;
+        ZIZobject* o = ReadOne("  0\nSECTION\n  2\nTABLES\n" + c.tables + "  0\nENDSEC\n" +
+                                   Entities(FaceOn("OTHER", "2") + FaceOn("TWICE")),
+                               &out);
+        ASSERT_NE(o, nullptr) << out;
+        ASSERT_EQ(o->polycount, 2);
+        // The newest polygon heads the list: the face on TWICE.
+        EXPECT_EQ(o->polys->red, c.red);
+        EXPECT_EQ(o->polys->green, c.green);
+        EXPECT_EQ(o->polys->blue, c.blue);
+    }
+}
+
 TEST_F(DxfParseTest, EveryReadStartsAfresh) {
     // A file that fails after defining a frozen layer leaves nothing behind:
     // the next file's entity on a layer of that name is built.
