@@ -10,6 +10,7 @@
 
 #include "model/icon.h"
 #include "model/object.h"
+#include "model/objman.h"
 #include "model/select.h"
 #include "model/workspace.h"
 
@@ -396,7 +397,14 @@ void path_markers_stretch(path_entity* p, const float factors[3]) {
     }
 }
 
-void path_objman_add(void*, entity_rec*) {}
+/* A Path is listed under the Environment, its picked node beneath it. */
+void path_objman_add(void*, entity_rec* e) {
+    if (e == nullptr || e->kind != KIND_PATH) return;
+    if (objman_add_under(objman_environment(), e) == nullptr) return;
+    for (entity_rec* n = entity_get_next(nullptr, KIND_PATH_NODE); n != nullptr;
+         n = entity_get_next(n, KIND_PATH_NODE))
+        if (n->owner == e) objman_run_slot(n);
+}
 
 void path_free(entity_rec* e) {
     entity_free(e);
@@ -457,7 +465,10 @@ void pathnode_set_orientation(entity_rec* e, const float q[4]) {
     ZIZpathnode_setorientation(n->pathnode, q);
 }
 
-void pathnode_objman_add(void*, entity_rec*) {}
+void pathnode_objman_add(void*, entity_rec* e) {
+    if (e == nullptr || e->kind != KIND_PATH_NODE) return;
+    (void)objman_add_under(e->owner, e);
+}
 
 void pathnode_free(entity_rec* e) {
     if (e == nullptr) {

@@ -4,6 +4,7 @@
 #include "pathtest.h"
 
 #include "model/object.h"
+#include "model/objman.h"
 
 namespace {
 
@@ -238,6 +239,51 @@ TEST_F(Paths, ColourReachesTheIconAndEveryMarkerAndMarksThePath) {
         ZIZpoly_getrgb(ZIZobject_getpolys(ZIZpathnode_getmarker(n)), &mr, &mg, &mb);
         EXPECT_EQ((std::array<int, 3>{mr, mg, mb}), (std::array<int, 3>{255, 0, 0}));
     }
+}
+
+}  // namespace
+
+namespace {
+
+void no_redraw() {}
+
+/* Every row of the object manager in display order, indented by depth. */
+std::vector<std::string> tree_rows() {
+    std::vector<std::string> out;
+    objman_walk(
+        [](objman_item* row, int depth, bool, void* data) {
+            ((std::vector<std::string>*)data)
+                ->push_back(std::string((std::size_t)depth, ' ') +
+                            (row->entity != nullptr ? row->entity->name : row->label->text));
+            return true;
+        },
+        &out);
+    return out;
+}
+
+TEST_F(Paths, APathIsListedUnderTheEnvironmentWithItsPickedNodeBeneathIt) {
+    write_path("walk.pth", {{0, 0, 0}, {2, 0, 0}});
+    path_entity* p = open_path("walk.pth", "walk");
+    ASSERT_NE(p, nullptr);
+    objman_reset();
+    objman_install(no_redraw);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " walk", " view_startup", "  window_startup"}));
+    entity_rec* n = pathnode_for_pick(ZIZpathnode_getmarker(nth_node(p->path, 1)));
+    ASSERT_NE(n, nullptr);
+    selection_add(n);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " walk", "  path_node", " view_startup", "  window_startup"}));
+    objman_rebuild();
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " walk", "  path_node", " view_startup", "  window_startup"}));
+    // Deleting the path takes both rows: no row names a freed entity.
+    p->head.ops->op_delete(&p->head);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " view_startup", "  window_startup"}));
+    objman_install(nullptr);
+    objman_reset();
+    ZIZuniverse_go1();
 }
 
 }  // namespace
