@@ -351,3 +351,94 @@ TEST_F(PathWindow, AssociateHandsThePathAnObjectAndResetGivesItBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PathWindow, RecordSamplesTheViewpointUntilStoppedAndIsRefusedWhilePlaying) {
+    open_window();
+    {
+        StdoutCapture quiet;
+        click(PATH_GENERATE);  // path1, no nodes
+    }
+    path_entity* p = (path_entity*)entity_find_by_name("path1", KIND_PATH);
+    ASSERT_NE(p, nullptr);
+    selection_add(&p->head);
+    p->head.modified = 0;
+    mode(PATH_MODE_RECORD);
+    ZIZpath_setrecordinterval(p->path, 1);
+    {
+        StdoutCapture out;
+        click(PATH_START);
+        EXPECT_NE(out.take().find("Message: recording nodes to the active path\n"), std::string::npos);
+    }
+    EXPECT_EQ(p->head.modified, 1);
+    for (int i = 0; i < 4; ++i) {
+        const float at[3] = {(float)i, 0.0f, 5.0f};
+        ZIZviewpoint_setposition(ZIZuniverse_getviewpoint(), at);
+        ZIZuniverse_go1();
+    }
+    click(PATH_END);
+    const int recorded = ZIZpath_numnodes(p->path);
+    EXPECT_GE(recorded, 3);
+    EXPECT_EQ(std::string(path_window()->panel[1]), "\tNodes: " + std::to_string(recorded));
+    // Stopped: the frames that follow add nothing.
+    ZIZuniverse_go1();
+    EXPECT_EQ(ZIZpath_numnodes(p->path), recorded);
+    expect_near3(node_position(nth_node(p->path, recorded - 1)), {3, 0, 5}, "last sample");
+
+    mode(PATH_MODE_PLAY);
+    {
+        StdoutCapture quiet;
+        click(PATH_PLAY_FORWARD);
+    }
+    mode(PATH_MODE_RECORD);
+    xvt_responder_clear();
+    click(PATH_START);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "unable to record the path\n"));
+    EXPECT_EQ(ZIZpath_numnodes(p->path), recorded);
+    ZIZpath_stop(p->path);
+}
+
+TEST_F(PathWindow, APathMadeInTheWindowIsSavedToItsPathFile) {
+    open_window();
+    {
+        StdoutCapture quiet;
+        click(PATH_GENERATE);
+    }
+    path_entity* p = (path_entity*)entity_find_by_name("path1", KIND_PATH);
+    ASSERT_NE(p, nullptr);
+    selection_add(&p->head);
+    mode(PATH_MODE_RECORD);
+    for (float x : {1.0f, 3.0f}) {
+        const float at[3] = {x, -1.0f, 2.0f};
+        ZIZviewpoint_setposition(ZIZuniverse_getviewpoint(), at);
+        StdoutCapture quiet;
+        click(PATH_ADD_NODE);
+    }
+    // A file that takes no bytes: the path stays unsaved.
+    xvt_responder_push_file("/dev", "full");
+    {
+        StdoutCapture quiet;
+        p->head.ops->op_save(&p->head, 0);
+    }
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "unable to save path\n"));
+    EXPECT_EQ(p->head.modified, 1);
+    EXPECT_EQ(p->head.file_name[0], '\0');
+
+    xvt_responder_push_file(dir.path().c_str(), "mine.pth");
+    {
+        StdoutCapture quiet;
+        p->head.ops->op_save(&p->head, 0);
+    }
+    EXPECT_EQ(p->head.modified, 0);
+    EXPECT_EQ(std::string(p->head.file_name), dir.file("mine.pth"));
+    StdoutCapture quiet;
+    ZIZpath* back = path_load_file(dir.file("mine").c_str(), icon_object(ICON_PATH_NODE));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(ZIZpath_numnodes(back), 2);
+    expect_near3(node_position(nth_node(back, 0)), {1, -1, 2}, "first");
+    expect_near3(node_position(nth_node(back, 1)), {3, -1, 2}, "second");
+    ZIZpath_delete(back);
+}
+
+}  // namespace
