@@ -91,6 +91,8 @@ void read_load_v29(const char* text, const stmt_words& w) {
         return;
     }
     if (!stmt_name_ok(name)) return;
+    // A file name cut to the longest word would name another file.
+    if (w.cut[3] || w.cut[4]) return stmt_refuse(text);
     float ext[3] = {0.0f, 0.0f, 0.0f};
     const bool has_extents = w.count >= 13 && stmt_float(&w, 10, &ext[0]) &&
                              stmt_float(&w, 11, &ext[1]) && stmt_float(&w, 12, &ext[2]);
@@ -154,6 +156,7 @@ void read_load_pre29(const char* text, const stmt_words& w) {
     // An older file's name obeys the same rule as every other name: one
     // that does not fit the name field is refused rather than cut.
     if (!stmt_name_ok(name)) return;
+    if (w.cut[3]) return stmt_refuse(text);
     ZIZobject* source = nullptr;
     ZIZobject* templ = marker_template(&source);
     if (source != nullptr) {

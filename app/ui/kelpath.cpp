@@ -552,7 +552,9 @@ void path_dialog_frame(path_entity* p) {
 
 void path_dialog_frame_slider(int amount, bool relative) {
     path_window_state* st = path_window();
-    if (st == nullptr || st->shown_path == nullptr || st->node_count == 0 ||
+    // The shown path may have been deleted since the window last looked:
+    // only a path some Path entity still holds is touched.
+    if (st == nullptr || st->node_count == 0 || path_of(st->shown_path) == nullptr ||
         ZIZpath_getcurrent(st->shown_path) == nullptr)
         return;
     // Slider position k stands for node k + 1, which the field shows.

@@ -170,6 +170,10 @@ TEST_F(PathStatements, Version29StatementsAndTheirRefusals) {
     EXPECT_EQ(p->associated, cart);
     EXPECT_EQ(p->direction, 1);
     EXPECT_EQ(dialogs_of(XVT_RESP_WARNING).size(), 1u);
+    // A file name longer than a word may be is not cut to another name.
+    read(3.9f, "path load long " + dir.path() + "/" + std::string(130, 'w') +
+                   " nodeicon.nff colour 255 0 0 extents 1 1 1;");
+    EXPECT_EQ(find("long"), nullptr);
     // An invalid name makes nothing.
     read(3.9f, "path load " + std::string(40, 'n') + " " + dir.file("walk.pth") +
                    " nodeicon.nff colour 255 0 0 extents 1 1 1;");

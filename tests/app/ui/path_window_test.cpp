@@ -274,6 +274,12 @@ TEST_F(PathWindow, TheFrameSliderReachesEveryNodeOneToOne) {
         EXPECT_EQ(text(PATH_FRAME_FIELD), std::to_string(c.node + 1));
         expect_near3(viewpoint_position(), {(float)c.node, 0, 0}, "viewpoint");
     }
+    // The path goes while the window still shows it: the slider touches
+    // nothing of it.
+    p->head.ops->op_delete(&p->head);
+    slider(XVT_SC_THUMB, 2);
+    EXPECT_EQ(text(PATH_FRAME_FIELD), "2");
+    ZIZuniverse_go1();
 }
 
 TEST_F(PathWindow, AddNodeOnAHiddenPathMakesNoMarkerUntilVisibility) {
