@@ -5,7 +5,7 @@
 #include "documents/project_sensor.h"
 #include "documents/project_view.h"
 #include "model/enviro.h"
-#include "model/seam_lights.h"
+#include "documents/project_light.h"
 #include "documents/project_path.h"
 #include "model/select.h"
 #include "model/workspace.h"

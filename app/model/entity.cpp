@@ -35,10 +35,15 @@ static struct {
     list* entities;                                /* "data", or null */
     void (*notify)(u32 what);                      /* installed by the tool-window frame */
     void (*project_saver)(entity_rec*, u8 plain);  /* installed by the project file */
+    u32 generation;                                /* counts the list's changes */
 } M;
 
 list* entity_list_get() { return M.entities; }
-void entity_list_set(list* l) { M.entities = l; }
+void entity_list_set(list* l) {
+    M.entities = l;
+    ++M.generation;
+}
+u32 entity_list_generation() { return M.generation; }
 
 void entity_notify_install(void (*fn)(u32 what)) { M.notify = fn; }
 
@@ -117,6 +122,7 @@ entity_rec* entity_alloc(std::size_t size, u32 kind, const char* name, const cha
         wzfree(e);
         return nullptr;
     }
+    ++M.generation;
     e->kind = kind;
     e->base_kind = 0;
     str_copy(e->name, sizeof e->name, name != nullptr ? name : "");
@@ -130,6 +136,7 @@ void entity_free(entity_rec* e) {
     // Its row goes first, so no row of the tree ever names a freed entity.
     objman_entity_gone(e);
     if (e->own_node != nullptr) list_remove(entity_list_get(), e->own_node, false);
+    ++M.generation;
     wzfree(e->vrml_text);
     wzfree(e);
 }

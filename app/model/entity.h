@@ -136,6 +136,10 @@ struct vertex_entity {
  * The list belongs to whoever set it. */
 list* entity_list_get();
 void entity_list_set(list* l);
+/* A number that changes whenever an entity joins or leaves the list (or the
+ * list is replaced): whoever keeps something per entity can tell that
+ * nothing came or went since it last looked. */
+u32 entity_list_generation();
 
 /* What a change notification says: the world or the selection changed (every
  * open tool window refreshes), or only the main window's summary did. */

@@ -4,7 +4,7 @@
 
 #include "model/workspace.h"
 #include "model/object.h"
-#include "model/seam_lights.h"
+#include "model/light.h"
 #include "model/objman.h"
 #include "model/path.h"
 #include "model/sensor.h"

@@ -11,6 +11,7 @@
 #include "model/window.h"
 
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,9 @@ static struct {
                              their row pointers mean nothing until a rebuild */
     void (*redraw)();     /* the panel's redraw request; null: no panel */
     bool indexed;         /* dependants holds the entity list's index */
+    u32 seen;             /* the entity list's generation at the last full pass */
+    u8 settled;           /* that pass left the tree as the world is: no row
+                             made or removed since, no entity waiting for one */
     std::unordered_map<entity_rec*, std::vector<entity_rec*>>* dependants;
 } S;
 
@@ -155,6 +159,7 @@ static objman_item* row_new(entity_rec* e, s32 label_kind, const char* text) {
 
 /* Links row into rows before node (null: at the end) and counts it. */
 static bool row_link(list* rows, objman_item* row, list_node* before, objman_item* parent) {
+    S.settled = 0;
     row->node = before != nullptr ? list_insert_before(rows, row, before) : list_append(rows, row);
     if (row->node == nullptr) {
         wzfree(row);
@@ -255,6 +260,7 @@ static int rows_drop(list* rows) {
 
 void objman_row_remove(objman_item* row) {
     if (row == nullptr) return;
+    S.settled = 0;
     S.rows -= 1 + rows_drop(row->children);
     if (row->entity != nullptr && row->entity->objman_row == row) row->entity->objman_row = nullptr;
     list* holder = row->holder;
@@ -389,7 +395,17 @@ static bool listed_alone(const entity_rec* e) {
  * are gathered, newest first. */
 static void mark_rows(std::vector<entity_rec*>* missing) {
     if (entity_list_get() == nullptr) return;
+    // The records lie far apart in a large world: each is asked for some
+    // nodes ahead of its turn, so the walk does not wait on them one by one.
+    list_node* ahead = entity_list_get()->last;
+    for (int i = 0; i < 8 && ahead != nullptr; ++i) ahead = ahead->prev;
     for (list_node* n = entity_list_get()->last; n != nullptr; n = n->prev) {
+        if (ahead != nullptr) {
+            const char* r = (const char*)ahead->data;
+            __builtin_prefetch(r);
+            __builtin_prefetch(r + offsetof(entity_rec, objman_row));
+            ahead = ahead->prev;
+        }
         entity_rec* e = (entity_rec*)n->data;
         if (e->kind == KIND_SELECTION) {
             entity_rec* target = ((selection_entity*)e)->target;
@@ -404,6 +420,14 @@ static void mark_rows(std::vector<entity_rec*>* missing) {
 
 void objman_refresh() {
     if (S.redraw == nullptr) return;
+    // A frame in which no entity came or went (a selection change makes or
+    // frees a Selection entity) and no row was made or removed finds the
+    // tree as the last pass left it: its cost stays the same however large
+    // the world is.
+    if (S.rebuild == 0 && S.stale == 0 && S.settled != 0 && S.seen == entity_list_generation()) {
+        S.redraw();
+        return;
+    }
     if (S.rebuild != 0 || S.stale != 0) {
         index_begin();
         rebuild_all();
@@ -426,6 +450,11 @@ void objman_refresh() {
     std::vector<objman_item*> absent;
     collect_absent(S.root, absent);
     for (objman_item* row : absent) objman_row_remove(row);
+    bool waiting = false;  // an entity whose owner has no row yet tries again
+    for (entity_rec* e : missing)
+        if (e->objman_row == nullptr) waiting = true;
+    S.seen = entity_list_generation();
+    S.settled = waiting ? 0 : 1;
     S.redraw();
 }
 

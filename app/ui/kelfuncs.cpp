@@ -7,6 +7,7 @@
 #include "model/workspace.h"
 #include "ui/kelgeom.h"
 #include "ui/kelhier.h"
+#include "ui/kellight.h"
 #include "ui/kelmain.h"
 #include "ui/kelpath.h"
 #include "ui/objmanwin.h"
@@ -62,9 +63,6 @@ static T* state_new(int line) {
 struct texture_state {
     void* image;
 };
-struct light_set_state {
-    s32 v[3];
-};
 struct view_state {
     float v[4];
 };
@@ -116,7 +114,7 @@ static const tool_window_row TOOL_WINDOWS[] = {
     {TW_RENDER, "render", 147, render_dialog_update, 0, nullptr},
     {TW_HIERARCHY, "hierarchy", 120, hierarchy_dialog_update, 0, nullptr},
     {TW_TEXTURE, "texture", 155, tool_window_update_none, 0, nullptr},
-    {TW_LIGHT_SET, "light_set", 156, tool_window_update_none, 0, nullptr},
+    {TW_LIGHT_SET, "light_set", 156, light_change_dialog_update, 0, nullptr},
     {TW_MODIFY_VIEW, "modify_view", 162, view_modify_dialog_update, 8, VIEW_EXTRA},
     {TW_RENAME, "rename", 157, rename_dialog_update, 0, nullptr},
     {TW_SENSOR_SCALE, "sensor_scale", 158, sensor_scale_dialog_update, 4, SENSOR_EXTRA},

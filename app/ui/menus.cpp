@@ -23,6 +23,7 @@
 #include "ui/kelcolour.h"
 #include "ui/kelgeom.h"
 #include "ui/kelhier.h"
+#include "ui/kellight.h"
 #include "ui/kelmain.h"
 #include "ui/kelpath.h"
 #include "model/path.h"
@@ -172,6 +173,14 @@ void new_viewpoint(xvt_win) {
     tool_window_open(tool_window_get(TW_CREATE_VIEW), create_view_eh);
 }
 
+void new_light(xvt_win) {
+    tool_window_open(tool_window_get(TW_CREATE_LIGHT), create_light_eh);
+}
+
+void attr_light(xvt_win) {
+    tool_window_open(tool_window_get(TW_LIGHT_SET), light_set_eh);
+}
+
 void new_window(xvt_win) {
     tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh);
 }
@@ -267,6 +276,8 @@ const menu_row MENU_COMMANDS[] = {
     {M_ATTR_VIEWPOINT, attr_viewpoint},
     {M_NEW_VIEWPOINT, new_viewpoint},
     {M_NEW_WINDOW, new_window},
+    {M_NEW_LIGHT, new_light},
+    {M_ATTR_LIGHT, attr_light},
     {M_ATTR_HIERARCHY, attr_hierarchy},
     {M_ATTR_PATH, attr_path},
     {M_NEW_PATH, attr_path},

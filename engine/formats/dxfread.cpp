@@ -6,8 +6,9 @@
  * converted with every block it inserts into blocks of a mesh record, each
  * insert a transformed copy of its block's corners and polygons in one
  * record block per block instance, the palette colours resolved; all block
- * records are freed, and the adopt step (formats/modelfile.h) makes the
- * record's objects, planed and framed.
+ * records are freed. The load (formats/dxf.cpp) hands the record to the
+ * adopt step, which makes its objects, planed and framed; the reader itself
+ * makes nothing of the engine.
  *
  * Inserts may multiply geometry (an array insert, blocks inserting blocks),
  * so the conversion keeps a budget: no read makes more polygons and
@@ -26,7 +27,6 @@
 #include "formats/dxfbuild.h"
 #include "formats/dxfparse.h"
 #include "formats/meshrecord.h"
-#include "formats/modelfile.h"
 #include "ziz/vecmath.h"
 
 /* Polygons and vertices any file may make through inserts, on top of
@@ -310,8 +310,8 @@ static bool convert(_ZIZdxfread* read, _ZIZmeshrecord* rec, float scale, u8 merg
     return true;
 }
 
-ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 merge, u8 principal) {
-    if (file == nullptr) return nullptr;
+bool _ZIZdxf_readrecord(std::FILE* file, float scale, ZIZpose* view, u8 merge, _ZIZmeshrecord* rec) {
+    if (file == nullptr || rec == nullptr) return false;
     _ZIZdxfread read;
     _ZIZdxf_read_begin(&read);
     _ZIZdxfparser* parser = static_cast<_ZIZdxfparser*>(_ZIZmem_calloc(1, sizeof(_ZIZdxfparser)));
@@ -324,7 +324,6 @@ ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 
     _ZIZdxf_parser_end(parser);
     ZIZfree(parser);
 
-    _ZIZmeshrecord rec;
     bool made = false;
     if (failed || read.fault) {
         // A file that stopped half way is not loaded: what was read of it
@@ -332,9 +331,9 @@ ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 
         if (!read.fault) ZIZreport_warning("DXF file not loaded: it is incomplete or malformed\n");
     } else if (!read.blocks.empty()) {
         if (view != nullptr) *view = captured;
-        made = convert(&read, &rec, scale, merge);
+        made = convert(&read, rec, scale, merge);
     }
-    // The block records go before the objects are made.
+    // The block records go before the caller makes the objects.
     _ZIZdxf_read_end(&read);
-    return made ? _ZIZmodel_adoptlinked(&rec, principal) : nullptr;
+    return made;
 }

@@ -14,17 +14,24 @@
 
 #include <cstdio>
 
+#include "formats/meshrecord.h"
 #include "ziz/records.h"
+
+/* Reads one DXF file from an open stream into the mesh record rec (empty
+ * on entry): one block per block instance, or one block of everything with
+ * merge; positions scaled unless scale is within 0.004 of 0 or 1; the
+ * palette colours resolved; textures and portals from the layer names.
+ * view (may be null) receives the view of the file's active viewport, or
+ * the origin and identity. False when the file holds no geometry (a warning
+ * when it has blocks but no polygon), when the parse fails or on a fault;
+ * rec then holds nothing to adopt. Null stream or record: false. */
+bool _ZIZdxf_readrecord(std::FILE* file, float scale, ZIZpose* view, u8 merge, _ZIZmeshrecord* rec);
 
 /* Reads one DXF file from an open stream into a list of finished objects
  * (nodes {object, next}; objects made with _ZIZobject_alloc, not in the
- * scene). With merge set everything becomes one object. scale multiplies
- * the positions unless it is within 0.004 of 0 or 1; principal fits each
- * object's frame to its principal axes. view (may be null) receives the
- * view of the file's active viewport, or the origin and identity. Null when
- * the file holds no geometry (a warning when it has blocks but no polygon),
- * when the parse fails or on a fault. The caller owns the nodes and the
- * objects. Null stream: null. */
+ * scene): the record read as above, then adopted; principal fits each
+ * object's frame to its principal axes. Null when the read gives nothing.
+ * The caller owns the nodes and the objects. Null stream: null. */
 [[nodiscard]] ZIZlistnode* ZIZdxf_readobjects(std::FILE* file, float scale, ZIZpose* view, u8 merge,
                                               u8 principal);
 

@@ -11,7 +11,9 @@ Every polygon is convex and planar, listed by 0-based vertex indices, with
 a 12-bit colour and "both" (icons are seen from every side). The program
 sizes each icon to the world by its radius, so only the shapes' proportions
 matter; each model is about one unit across and centred on its origin, with
-its z axis as the direction it points along.
+its z axis as the direction it points along, but for the light icons,
+which point along their y axis: the program turns a light's icon so that
+its y axis is the light's direction.
 """
 
 import math
@@ -63,10 +65,11 @@ def ring(m, n, r, z, phase=0.0):
 
 
 def light():
-    """A lamp: a yellow cone opening along +z, the way the light shines."""
+    """A lamp: a yellow cone opening along +y, the way the light shines."""
     m = Model('light')
-    base = ring(m, 8, 0.4, 0.5)
-    apex = m.vertex(0, 0, -0.5)
+    base = [m.vertex(0.4 * math.cos(2 * math.pi * i / 8), 0.5, 0.4 * math.sin(2 * math.pi * i / 8))
+            for i in range(8)]
+    apex = m.vertex(0, -0.5, 0)
     m.pyramid(base, apex, 0xfe0, 0xff8)
     return m
 

@@ -250,9 +250,42 @@ def walk():
     return '\n'.join(lines) + '\n'
 
 
+# The lights, in the engine's axes (y down), each shown by its icon: a sun
+# low in the front right sky, shining down to the back left, and a warm lamp
+# in front of the cottage's right corner whose light fades within some
+# metres. The ambient light is kept low enough for faces turned toward a
+# light to stand out from those turned away.
+# (name, type, intensity, position, direction, colour, icon extents,
+#  attenuation or None)
+LIGHTS = [
+    ('sun1', 'directed', 0.8, (40.0, -40.0, -5.0), (-0.6, 0.6, 0.5), (255, 250, 235),
+     (2.4, 3.0, 2.4), None),
+    ('lamp1', 'point', 0.8, (-7.0, -2.5, 15.0), (0.0, 1.0, 0.0), (255, 214, 150),
+     (1.0, 1.0, 1.0), (1.0, 0.05, 0.01)),
+]
+AMBIENT = 0.35
+
+
+def unit(v):
+    n = math.sqrt(sum(c * c for c in v))
+    return tuple(c / n for c in v)
+
+
+def light_statements(light):
+    name, kind, intensity, pos, direction, colour, extents, attenuation = light
+    out = ['light %s %s intensity %s extents %s; ' % (kind, name, fixed(intensity),
+                                                      ' '.join(fixed(c) for c in extents))]
+    if attenuation is not None:
+        out.append('light attenuation %s %s;' % (name, ' '.join(fixed(c) for c in attenuation)))
+    out += ['light position %s %s; ' % (name, ' '.join(fixed(c) for c in pos)),
+            'light direction %s %s; ' % (name, ' '.join(fixed(c) for c in unit(direction))),
+            'light colour %s %d %d %d; ' % ((name,) + colour), '']
+    return out
+
+
 def project():
     out = ['Kelmora Version 3.90; ', '', '// ENVIROMENT;', 'enviro bgcolour 0x9cf; ',
-           'enviro ambient_light 0.700000; ', 'enviro rendering gouraud shaded; ', '', '',
+           'enviro ambient_light %s; ' % fixed(AMBIENT), 'enviro rendering gouraud shaded; ', '', '',
            '// SENSORS;', 'sensor new mouse1 mvm; ', 'sensor sensitivity mouse1 0.500000; ',
            'sensor angularrate mouse1 0.400000; ', 'sensor constrain mouse1 off; ', '', '',
            '// VIEWPOINTS;']
@@ -277,7 +310,10 @@ def project():
                 'object insimulation %s on; ' % name,
                 'object rendering %s shaded default; ' % name,
                 '']
-    out += ['', '// HIERARCHYS;', '', '', '// LIGHTS;', '', '', '// PATHS;',
+    out += ['', '// HIERARCHYS;', '', '', '// LIGHTS;']
+    for light in LIGHTS:
+        out += light_statements(light)
+    out += ['', '// PATHS;',
             'path load walk walk.pth nodeicon.nff colour 255 204 0 extents 0.400000 0.400000 0.800000; ',
             'path visibility walk off;', 'path direction walk forwards;',
             'path mode walk continuous;', 'path constraints walk off;', 'path speed walk 1;',

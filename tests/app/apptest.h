@@ -8,6 +8,7 @@
 #include "model/entity.h"
 #include "model/enviro.h"
 #include "model/icon.h"
+#include "model/light.h"
 #include "ui/kelfuncs.h"
 #include "kelmora.h"
 #include "documents/project.h"
@@ -133,6 +134,7 @@ class RegistryTest : public ::testing::Test {
         case KIND_SENSOR: return sizeof(sensor_entity);
         case KIND_WINDOW_ZIZ: return sizeof(window_entity);
         case KIND_VERTEX: return sizeof(vertex_entity);
+        case KIND_LIGHT: return sizeof(light_entity);
         default: return sizeof(entity_rec);
         }
     }

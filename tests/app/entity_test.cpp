@@ -2,7 +2,7 @@
 // deletion by kind and of dependants, detach and reattach, vertex entities
 // and the shared scale slot.
 #include "apptest.h"
-#include "model/seam_lights.h"
+#include "model/light.h"
 #include "model/path.h"
 
 #include <filesystem>

@@ -6,6 +6,7 @@
 
 #include "model/axis.h"
 #include "model/hierarchy.h"
+#include "model/light.h"
 #include "model/objman.h"
 
 #include <array>
@@ -195,6 +196,29 @@ TEST_F(Tree, TheWorldIsListedUnderTheEnvironment) {
     EXPECT_GT(redraws, 0) << "the panel is asked to redraw";
 }
 
+// Lights hang under the Environment beside the other principal kinds; a
+// cut light's row goes with it and its paste gets one.
+TEST_F(Tree, LightsAreListedUnderTheEnvironment) {
+    block("box1");
+    ASSERT_NE(light_generate("sun1", LIGHT_DIRECTED, 0.5f, ZIZuniverse_getviewpoint()), nullptr);
+    light_entity* lamp = light_generate("lamp1", LIGHT_POINT, 0.5f, ZIZuniverse_getviewpoint());
+    ASSERT_NE(lamp, nullptr);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " lamp1", " sun1", " box1",
+                                                     " view_startup", "  window_startup"}));
+    lamp->head.ops->op_cut(&lamp->head);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " sun1", " box1",
+                                                     " view_startup", "  window_startup"}));
+    xvt_responder_push_text("lamp2");
+    entity_rec* copy = entity_get_next(nullptr, KIND_CLIPBOARD_COPY);
+    ASSERT_NE(copy, nullptr);
+    copy->ops->op_paste(copy);
+    objman_refresh();
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " lamp2", " sun1", " box1",
+                                                     " view_startup", "  window_startup"}));
+}
+
 TEST_F(Tree, RefreshAddsAndSweepsRowsWithoutARebuild) {
     entity_rec* a = block("a");
     entity_rec* b = block("b");
@@ -228,6 +252,49 @@ TEST_F(Tree, RefreshAddsAndSweepsRowsWithoutARebuild) {
     objman_refresh();
     EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " a", " view_startup",
                                                      "  window_startup"}));
+}
+
+// A refresh after a frame in which nothing changed does no walk; every kind
+// of change made after such a frame must still show at the next refresh.
+TEST_F(Tree, EachChangeAfterAQuietFrameShowsAtTheNextRefresh) {
+    entity_rec* a = block("a");
+    entity_rec* b = block("b");
+    objman_refresh();
+    objman_refresh();  // quiet
+    auto selected = [](const entity_rec* e) {
+        return e->objman_row != nullptr && ((objman_item*)e->objman_row)->selected == 1;
+    };
+    const int before = redraws;
+    objman_refresh();
+    EXPECT_EQ(redraws, before + 1) << "a quiet refresh still asks the panel to redraw";
+
+    selection_add(a);
+    objman_refresh();
+    EXPECT_TRUE(selected(a));
+    objman_refresh();  // quiet again
+
+    // Expanding makes the row anew: it is still shown selected.
+    int counter = -1;
+    ASSERT_TRUE(objman_toggle_row(objman_root(), &counter, row_of(a)));
+    objman_refresh();
+    EXPECT_TRUE(selected(a));
+    objman_refresh();
+
+    selection_remove(a);
+    objman_refresh();
+    EXPECT_FALSE(selected(a));
+    objman_refresh();
+
+    entity_rec* c = block("c");
+    objman_refresh();
+    EXPECT_TRUE(tree_names(c));
+    objman_refresh();
+
+    b->ops->op_delete(b);
+    objman_refresh();
+    EXPECT_FALSE(tree_names(b));
+    EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " a", "  Number of polys : 6 ",
+                                                     " c", " view_startup", "  window_startup"}));
 }
 
 TEST_F(Tree, DeletingAViewpointTakesItsWindowRowsAndNoRowNamesAFreedEntity) {

@@ -4,6 +4,7 @@
 #include "../runapp.h"
 #include "ui/quit.h"
 
+#include "model/light.h"
 #include "model/sensor.h"
 
 #include "win32/wingdi.h"
@@ -91,6 +92,86 @@ TEST_F(Run, SampleWorldOpensFromTheCommandLine) {
     for (int i = 0; i < xvt_responder_record_count(); ++i)
         if (xvt_responder_record(i)->kind != XVT_RESP_BEEP)
             ADD_FAILURE() << "unexpected dialog: " << xvt_responder_record(i)->text;
+}
+
+/* What one polygon of the frame shows: its pixels' summed brightness, how
+ * many there are, and how squarely its visible side faces the sun. */
+struct FaceShot {
+    long brightness = 0;
+    int pixels = 0;
+    float facing = 0.0f;
+};
+
+// The sample world is lit: its sun and its lamp shine, and on the tower,
+// whose sides are all one colour, the side turned most toward the sun is
+// clearly brighter than the side turned most away. Which pixel shows which
+// side is asked of the engine's picking, not guessed from the layout.
+TEST_F(Run, SampleWorldIsLitByItsLights) {
+    const std::string world = std::string(KEL_SOURCE_DIR) + "/resources/world";
+    setenv("ZIZMODELS", world.c_str(), 1);
+    setenv("ZIZIMAGES", world.c_str(), 1);
+    std::map<ZIZpoly*, FaceShot> faces;
+    std::vector<std::string> lights;
+    int shining = 0;
+    on_loop = [&](int pass) {
+        if (pass != 3 || shot.empty()) return;
+        for (entity_rec* e = entity_get_next(nullptr, KIND_LIGHT); e != nullptr;
+             e = entity_get_next(e, KIND_LIGHT))
+            lights.push_back(e->name);
+        for (ZIZlight* l = ZIZuniverse_getlights(); l != nullptr; l = ZIZlight_next(l)) ++shining;
+        ZIZlight* sun = light_find_by_name("sun1");
+        ZIZobject* tower = object_find_by_name("tower1");
+        if (sun == nullptr || tower == nullptr) return quit_set_requested(1);
+        float d[3], eye[3];
+        ZIZlight_getdirection(sun, d);
+        ZIZviewpoint_getposition(ZIZuniverse_getviewpoint(), eye);
+        int wx = 0, wy = 0, ww = 0, wh = 0;
+        ZIZwindow_getposition(ZIZuniverse_getwindows(), &wx, &wy, &ww, &wh);
+        for (int y = 0; y < shot_h; y += 2)
+            for (int x = 0; x < shot_w; x += 2) {
+                const float at[2] = {(float)(wx + x) + 0.5f, (float)(wy + y) + 0.5f};
+                ZIZpoly* p = ZIZuniverse_pickpoly(at);
+                u8 r = 0, g = 0, b = 0;
+                ZIZpoly_getrgb(p, &r, &g, &b);
+                if (p == nullptr || ZIZpoly_getobject(p) != tower || r != 0xaa || b != 0x99) continue;
+                FaceShot& f = faces[p];
+                if (f.pixels == 0) {
+                    float n[3], c[3];
+                    ZIZpoly_getnormal(p, n);
+                    ZIZpoly_getcenter(p, c);
+                    // The side the viewer sees is the one lit for the frame.
+                    const float toward = n[0] * (eye[0] - c[0]) + n[1] * (eye[1] - c[1]) +
+                                         n[2] * (eye[2] - c[2]);
+                    const float sign = toward < 0.0f ? -1.0f : 1.0f;
+                    f.facing = -sign * (n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+                }
+                std::vector<int> c = pixel(x, y);
+                f.brightness += c[0] + c[1] + c[2];
+                ++f.pixels;
+            }
+        quit_set_requested(1);
+    };
+    sensor_counters_reset();
+    shot.clear();
+    w32_preswap_hook = capture;
+    run({"kelgui", "sample.kel"});
+    w32_preswap_hook = nullptr;
+    std::sort(lights.begin(), lights.end());
+    EXPECT_EQ(lights, (std::vector<std::string>{"lamp1", "sun1"}));
+    EXPECT_EQ(shining, 2);
+    const FaceShot* toward = nullptr;
+    const FaceShot* away = nullptr;
+    for (const auto& [poly, f] : faces) {
+        if (f.pixels < 6) continue;  // a sliver at the silhouette
+        if (toward == nullptr || f.facing > toward->facing) toward = &f;
+        if (away == nullptr || f.facing < away->facing) away = &f;
+    }
+    ASSERT_TRUE(toward != nullptr && away != nullptr);
+    EXPECT_GT(toward->facing, 0.5f) << "a side faces the sun";
+    EXPECT_LT(away->facing, 0.0f) << "a side is turned away from it";
+    const double lit = (double)toward->brightness / toward->pixels;
+    const double dark = (double)away->brightness / away->pixels;
+    EXPECT_GT(lit, dark + 90.0) << "lit " << lit << ", turned away " << dark;
 }
 
 /* A viewpoint as the sample project writes it and as the program holds it

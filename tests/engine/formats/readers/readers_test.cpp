@@ -12,6 +12,7 @@
 #include <string>
 
 #include "formats/bnffread.h"
+#include "formats/dxfread.h"
 #include "formats/meshrecord.h"
 #include "formats/nffread.h"
 #include "../../report_capture.h"
@@ -342,3 +343,90 @@ TEST(BnffReader, EveryPrefixGivesAConsistentRecord) {
 }
 
 } // namespace
+
+// ---- DXF --------------------------------------------------------------------
+
+namespace {
+
+std::string dxf_face(const char* layer, int colour, const float c[4][2]) {
+    std::string out = std::string("  0\n3DFACE\n  8\n") + layer + "\n 62\n" + std::to_string(colour) + "\n";
+    for (int k = 0; k < 4; k++) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%d\n%g\n%d\n%g\n%d\n0\n", 10 + k, c[k][0], 20 + k, c[k][1], 30 + k);
+        out += text;
+    }
+    return out;
+}
+
+std::string dxf_entities(const std::string& body) {
+    return "  0\nSECTION\n  2\nENTITIES\n" + body + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// Two squares side by side sharing an edge: red on one layer, blue on
+// another.
+std::string two_squares() {
+    const float left[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const float right[4][2] = {{1, 0}, {2, 0}, {2, 1}, {1, 1}};
+    return dxf_entities(dxf_face("A", 1, left) + dxf_face("B", 5, right));
+}
+
+bool read_dxf(const std::string& bytes, _ZIZmeshrecord* rec, float scale = 1.0f, u8 merge = 1,
+              std::string* said = nullptr) {
+    std::string copy = bytes;
+    std::FILE* f = copy.empty() ? std::fopen("/dev/null", "rb") : fmemopen(copy.data(), copy.size(), "rb");
+    report_capture_stdout();
+    report_capture_stderr();
+    ZIZpose view;
+    bool ok = _ZIZdxf_readrecord(f, scale, &view, merge, rec);
+    std::string out = report_captured_stdout();
+    (void)report_captured_stderr();
+    std::fclose(f);
+    if (said) *said = out;
+    return ok;
+}
+
+}  // namespace
+
+TEST(DxfReader, FillsCornersPolygonsAndPaletteColours) {
+    _ZIZmeshrecord rec;
+    ASSERT_TRUE(read_dxf(two_squares(), &rec, 2.0f));
+    expect_consistent(rec);
+    ASSERT_EQ(rec.blocks.size(), 1u);
+    ASSERT_EQ(rec.polys.size(), 2u);
+    EXPECT_EQ(rec.cornerflags.size(), 6u) << "the shared edge's corners are welded";
+    // Palette 1 is red, 5 blue.
+    EXPECT_EQ(rec.polys[0].red, 255);
+    EXPECT_EQ(rec.polys[0].blue, 0);
+    EXPECT_EQ(rec.polys[1].red, 0);
+    EXPECT_EQ(rec.polys[1].blue, 255);
+    // Positions scaled by 2: the far corner lies at x 4.
+    float widest = 0;
+    for (std::size_t c = 0; c < rec.cornerflags.size(); c++) widest = std::fmax(widest, rec.positions[c * 3]);
+    EXPECT_FLOAT_EQ(widest, 4.0f);
+}
+
+TEST(DxfReader, FilesWithoutGeometryReadNothing) {
+    const struct {
+        const char* id;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"no entities", dxf_entities("")},
+        {"not a DXF file", "hello\nworld\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        _ZIZmeshrecord rec;
+        EXPECT_FALSE(read_dxf(c.bytes, &rec));
+        EXPECT_TRUE(rec.polys.empty());
+    }
+}
+
+TEST(DxfReader, EveryPrefixGivesAConsistentRecord) {
+    const std::string text = two_squares();
+    for (std::size_t n = 0; n <= text.size(); n++) {
+        _ZIZmeshrecord rec;
+        (void)read_dxf(text.substr(0, n), &rec);
+        expect_consistent(rec);
+    }
+}
