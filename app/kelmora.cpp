@@ -7,7 +7,6 @@
 #include "model/enviro.h"
 #include "model/follow.h"
 #include "model/icon.h"
-#include "model/seam_paths.h"
 #include "model/sensor.h"
 #include "model/workspace.h"
 #include "ui/frame.h"

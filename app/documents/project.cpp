@@ -6,7 +6,7 @@
 #include "documents/project_view.h"
 #include "model/enviro.h"
 #include "documents/project_light.h"
-#include "model/seam_paths.h"
+#include "documents/project_path.h"
 #include "model/select.h"
 #include "model/workspace.h"
 
@@ -105,8 +105,9 @@ void written_entities_saved() {
     const u32 mask = KIND_ENVIRONMENT | KIND_SENSOR | KIND_VPOINT | KIND_WINDOW_ZIZ | KIND_OBJECT |
                      KIND_LIGHT | KIND_PATH;
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
-        // An object without a model file was not written: it stays unsaved.
-        if (e->kind != KIND_OBJECT || e->file_name[0] != '\0') e->modified = 0;
+        // An object without a model file, or a path without a path file,
+        // was not written: it stays unsaved.
+        if ((e->kind & (KIND_OBJECT | KIND_PATH)) == 0 || e->file_name[0] != '\0') e->modified = 0;
 }
 
 void clear_env_and_view_flags() {

@@ -16,7 +16,7 @@
 #include "model/axis.h"
 #include "model/hierarchy.h"
 #include "model/objman.h"
-#include "model/seam_paths.h"
+#include "model/path.h"
 #include "model/select.h"
 #include "model/seam_uvmap.h"
 

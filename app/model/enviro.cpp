@@ -6,7 +6,7 @@
 #include "model/object.h"
 #include "model/light.h"
 #include "model/objman.h"
-#include "model/seam_paths.h"
+#include "model/path.h"
 #include "model/sensor.h"
 #include "model/select.h"
 #include "model/view.h"

@@ -5,7 +5,7 @@
 
 #include "model/workspace.h"
 #include "model/axis.h"
-#include "model/seam_paths.h"
+#include "model/path.h"
 #include "model/seam_polygons.h"
 #include "model/view.h"
 

@@ -6,7 +6,7 @@
 #include "model/icon.h"
 #include "ui/kelfuncs.h"
 #include "model/workspace.h"
-#include "model/seam_paths.h"
+#include "model/path.h"
 #include "model/seam_polygons.h"
 #include "model/sensor.h"
 #include "model/select.h"
@@ -106,6 +106,9 @@ void pick_at(u32 buttons, const float point[2]) {
             app_message("you are not pointing at an entity\n");
             beep();
         } else {
+            // A node marker has no entity until it is picked: its Path_node
+            // entity is made here, and freed when it leaves the selection.
+            (void)pathnode_for_pick(object);
             entity_rec* e = entity_find_by_handle(object, KIND_ENTITY);
             if (e != nullptr && (e->kind & MASK_SELECTABLE) != 0) {
                 selection_toggle(e);

@@ -9,6 +9,7 @@
 #include "ui/kelhier.h"
 #include "ui/kellight.h"
 #include "ui/kelmain.h"
+#include "ui/kelpath.h"
 #include "ui/objmanwin.h"
 #include "ui/tools.h"
 #include "ui/kelcolour.h"
@@ -59,11 +60,6 @@ static T* state_new(int line) {
     return s;
 }
 
-struct path_state {
-    s32 v[4];
-    u8 b;
-    char text[200];
-};
 struct texture_state {
     void* image;
 };
@@ -112,7 +108,7 @@ static const tool_window_row TOOL_WINDOWS[] = {
     {TW_WINZIZ, "winziz", 168, tool_window_update_none, 0, nullptr},
     {TW_CREATE_VIEW, "create_view", 173, tool_window_update_none, 0, nullptr},
     {TW_CREATE_LIGHT, "create_light", 118, tool_window_update_none, 0, nullptr},
-    {TW_PATH, "path", 154, tool_window_update_none, 0, nullptr},
+    {TW_PATH, "path", 154, path_dialog_update, 0, nullptr},
     {TW_GEOM, "geom", 148, geom_dialog_update, 0, nullptr},
     {TW_MERGE, "merge", 149, tool_window_update_none, 0, nullptr},
     {TW_RENDER, "render", 147, render_dialog_update, 0, nullptr},
@@ -155,6 +151,7 @@ static void place_set(entity_rec* e, s16 x, s16 y) {
 
 void tool_windows_install() {
     entity_notify_install(model_changed);
+    path_window_install();
     project_places_install({dialogs_save_positions, place_get, place_set});
 }
 
@@ -187,8 +184,8 @@ void tool_windows_init() {
         tool_window_get(TW_CREATE_LIGHT)->state = intensity;
     }
     if (tool_window_get(TW_PATH) != nullptr) {
-        path_state* ps = state_new<path_state>(__LINE__);
-        if (ps != nullptr) ps->v[1] = 1;
+        path_window_state* ps = state_new<path_window_state>(__LINE__);
+        if (ps != nullptr) ps->frame = 1;
         tool_window_get(TW_PATH)->state = ps;
     }
     if (tool_window_get(TW_TEXTURE) != nullptr) tool_window_get(TW_TEXTURE)->state = state_new<texture_state>(__LINE__);

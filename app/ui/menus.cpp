@@ -25,6 +25,8 @@
 #include "ui/kelhier.h"
 #include "ui/kellight.h"
 #include "ui/kelmain.h"
+#include "ui/kelpath.h"
+#include "model/path.h"
 #include "ui/kelrename.h"
 #include "ui/kelrender.h"
 #include "ui/kelscale.h"
@@ -183,6 +185,15 @@ void new_window(xvt_win) {
     tool_window_open(tool_window_get(TW_WINZIZ), create_window_eh);
 }
 
+/* Attributes > Path and File > New resource > Path open the Path window. */
+void attr_path(xvt_win) {
+    tool_window_open(tool_window_get(TW_PATH), path_eh);
+}
+
+void open_path(xvt_win) {
+    path_open();
+}
+
 void attr_hierarchy(xvt_win) {
     tool_window_open(tool_window_get(TW_HIERARCHY), hierarchy_eh);
 }
@@ -268,6 +279,9 @@ const menu_row MENU_COMMANDS[] = {
     {M_NEW_LIGHT, new_light},
     {M_ATTR_LIGHT, attr_light},
     {M_ATTR_HIERARCHY, attr_hierarchy},
+    {M_ATTR_PATH, attr_path},
+    {M_NEW_PATH, attr_path},
+    {M_OPEN_PATH, open_path},
     {M_ATTR_GEOMETRY, attr_geometry},
     {M_TOOLS_RENAME, tools_rename},
     {M_TOOLS_TRANSLATE, tools_translate},

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Builds the sample world: its models, written as NFF text, and the project
-file sample.kel that places them, under resources/world/.
+"""Builds the sample world: its models, written as NFF text, the path file
+walk.pth of a walk around the cottage, and the project file sample.kel that
+places them, under resources/world/.
 
     python3 resources/gen/world.py            # writes the files
     python3 resources/gen/world.py --check    # fails when a file differs
@@ -227,6 +228,28 @@ OBJECTS = [
 ]
 
 
+# The walk around the cottage: a ring of poses at eye height, each looking
+# at the cottage's centre, first to last anticlockwise seen from above.
+WALK_CENTRE = (-12.0, 20.0)   # x, z of house1
+WALK_RADIUS = 10.0
+WALK_EYE = -1.7               # engine y (down): 1.7 m above the ground
+WALK_NODES = 36
+
+
+def walk():
+    lines = ['path record v.2', '%d' % WALK_NODES]
+    for i in range(WALK_NODES):
+        a = 2.0 * math.pi * i / WALK_NODES
+        x = WALK_CENTRE[0] - WALK_RADIUS * math.sin(a)
+        z = WALK_CENTRE[1] - WALK_RADIUS * math.cos(a)
+        d = (WALK_CENTRE[0] - x, 0.0, WALK_CENTRE[1] - z)
+        n = math.hypot(d[0], d[2])
+        q = direction_to_quat((d[0] / n, 0.0, d[2] / n))
+        lines.append('Posi  %s %s %s' % (fixed(x), fixed(WALK_EYE), fixed(z)))
+        lines.append('Orie  %s' % ' '.join(fixed(c) for c in q))
+    return '\n'.join(lines) + '\n'
+
+
 # The lights, in the engine's axes (y down), each shown by its icon: a sun
 # low in the front right sky, shining down to the back left, and a warm lamp
 # in front of the cottage's right corner whose light fades within some
@@ -290,7 +313,11 @@ def project():
     out += ['', '// HIERARCHYS;', '', '', '// LIGHTS;']
     for light in LIGHTS:
         out += light_statements(light)
-    out += ['', '// PATHS;', '', '', 'end; ']
+    out += ['', '// PATHS;',
+            'path load walk walk.pth nodeicon.nff colour 255 204 0 extents 0.400000 0.400000 0.800000; ',
+            'path visibility walk off;', 'path direction walk forwards;',
+            'path mode walk continuous;', 'path constraints walk off;', 'path speed walk 1;',
+            'path play walk off;', 'path associate walk off;', '', '', 'end; ']
     return '\n'.join(out) + '\n'
 
 
@@ -299,6 +326,7 @@ def main(argv):
     os.makedirs(OUT, exist_ok=True)
     stale = []
     files = [(m.name + '.nff', m.text()) for m in (make() for make in MODELS)]
+    files.append(('walk.pth', walk()))
     files.append(('sample.kel', project()))
     for name, text in files:
         path = os.path.join(OUT, name)

@@ -3,7 +3,7 @@
 // and the shared scale slot.
 #include "apptest.h"
 #include "model/light.h"
-#include "model/seam_paths.h"
+#include "model/path.h"
 
 #include <filesystem>
 

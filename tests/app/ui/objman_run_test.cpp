@@ -177,7 +177,7 @@ TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
     run({"kelgui", "sample.kel"});
     w32_preswap_hook = nullptr;
     EXPECT_EQ(rows, (std::vector<std::string>{"environment", " lamp1", " sun1", " ground1", " house1", " pyramid1",
-                                              " tower1", " tree1", " tree2", " tree3", " mouse1",
+                                              " tower1", " tree1", " tree2", " tree3", " walk", " mouse1",
                                               " overview", " view_startup", "  window_startup"}));
     EXPECT_EQ(panel_gap, 50);
     ASSERT_NE(pyramid, nullptr);
@@ -449,7 +449,7 @@ TEST_F(ObjmanRun, AShiftDragMakesAnObjectTheChildOfAnotherAndTheLinkIsSaved) {
     EXPECT_EQ(held_state, OBJMAN_DROP_PARENT) << "over another Object the run state holds the drop mode";
     EXPECT_EQ(parents, std::vector<std::string>{"house1"});
     EXPECT_EQ(rows, (std::vector<std::string>{"environment", " lamp1", " sun1", " ground1", " house1", "  tree1", " pyramid1",
-                                              " tower1", " tree2", " tree3", " mouse1", " overview",
+                                              " tower1", " tree2", " tree3", " walk", " mouse1", " overview",
                                               " view_startup", "  window_startup"}));
     EXPECT_NEAR(moved[0], 5.0f, 1e-3f) << "the child follows its parent";
     EXPECT_NEAR(moved[1], 0.0f, 1e-3f);
