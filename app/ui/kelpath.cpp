@@ -218,7 +218,7 @@ long path_eh(xvt_win win, xvt_event* ev) {
     path_window_state* st = path_window();
     switch (ev->type) {
     case XVT_E_CREATE: {
-        xvt_rect r{256, 0, 280, 296};
+        xvt_rect r{256, 0, 280, 356};  // along the window's bottom edge
         xvt_cust_create(win, XVT_W_STATBAR, PATH_STATUSBAR, &r, statusbar_lines,
                         (int)(sizeof statusbar_lines / sizeof *statusbar_lines));
         dialog_place(descriptor(), win);
