@@ -29,15 +29,9 @@ tool_window* descriptor() {
     return tool_window_get(TW_COLOUR);
 }
 
-xvt_win window() {
-    tool_window* tw = descriptor();
-    return tw != nullptr && tw->open ? tw->window : nullptr;
-}
+xvt_win window() { return tool_window_open_window(TW_COLOUR); }
 
-xvt_win ctl(long id) {
-    xvt_win w = window();
-    return w != nullptr ? xvt_win_get_ctl(w, id) : nullptr;
-}
+xvt_win ctl(long id) { return tool_window_ctl(TW_COLOUR, id); }
 
 /* The six bars, each with its value text and the number it shows. */
 struct bar_row {

@@ -42,6 +42,16 @@ tool_window* tool_window_get(tw_id id) {
     return id >= 0 && id < TW_COUNT ? R.windows[id] : nullptr;
 }
 
+xvt_win tool_window_open_window(tw_id id) {
+    tool_window* tw = tool_window_get(id);
+    return tw != nullptr && tw->open ? tw->window : nullptr;
+}
+
+xvt_win tool_window_ctl(tw_id id, long cid) {
+    xvt_win w = tool_window_open_window(id);
+    return w != nullptr ? xvt_win_get_ctl(w, cid) : nullptr;
+}
+
 void tool_window_set(tw_id id, tool_window* tw) {
     if (id >= 0 && id < TW_COUNT) R.windows[id] = tw;
 }

@@ -89,6 +89,10 @@ enum tw_id {
 /* The descriptor id names, null before tool_windows_init or for an id out
  * of range. */
 tool_window* tool_window_get(tw_id id);
+/* The window of tool window id while it is open, else null. */
+xvt_win tool_window_open_window(tw_id id);
+/* Control cid of tool window id while it is open, else null. */
+xvt_win tool_window_ctl(tw_id id, long cid);
 /* Puts tw in the registry under id (the tests' own descriptors; null
  * forgets it). Ids out of range are ignored. */
 void tool_window_set(tw_id id, tool_window* tw);

@@ -48,11 +48,7 @@ tool_window* create_tw() {
     return tool_window_get(TW_CREATE_LIGHT);
 }
 
-xvt_win create_ctl(long id) {
-    tool_window* tw = create_tw();
-    return tw != nullptr && tw->open && tw->window != nullptr ? xvt_win_get_ctl(tw->window, id)
-                                                              : nullptr;
-}
+xvt_win create_ctl(long id) { return tool_window_ctl(TW_CREATE_LIGHT, id); }
 
 s32* create_intensity() {
     return create_tw() != nullptr ? (s32*)create_tw()->state : nullptr;
@@ -70,11 +66,7 @@ tool_window* set_tw() {
     return tool_window_get(TW_LIGHT_SET);
 }
 
-xvt_win set_ctl(long id) {
-    tool_window* tw = set_tw();
-    return tw != nullptr && tw->open && tw->window != nullptr ? xvt_win_get_ctl(tw->window, id)
-                                                              : nullptr;
-}
+xvt_win set_ctl(long id) { return tool_window_ctl(TW_LIGHT_SET, id); }
 
 light_set_state* set_state() {
     return set_tw() != nullptr ? (light_set_state*)set_tw()->state : nullptr;

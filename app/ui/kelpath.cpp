@@ -28,15 +28,9 @@ const char* const statusbar_lines[] = {
 
 tool_window* descriptor() { return tool_window_get(TW_PATH); }
 
-xvt_win win_of() {
-    tool_window* tw = descriptor();
-    return tw != nullptr && tw->open ? tw->window : nullptr;
-}
+xvt_win win_of() { return tool_window_open_window(TW_PATH); }
 
-xvt_win ctl(long id) {
-    xvt_win w = win_of();
-    return w != nullptr ? xvt_win_get_ctl(w, id) : nullptr;
-}
+xvt_win ctl(long id) { return tool_window_ctl(TW_PATH, id); }
 
 void show(long id, bool on) { xvt_win_show(ctl(id), on); }
 void enable(long id, bool on) { xvt_win_enable(ctl(id), on); }

@@ -18,10 +18,7 @@ tool_window* descriptor() {
     return tool_window_get(TW_RENDER);
 }
 
-xvt_win ctl(long id) {
-    tool_window* tw = descriptor();
-    return tw != nullptr && tw->open ? xvt_win_get_ctl(tw->window, id) : nullptr;
-}
+xvt_win ctl(long id) { return tool_window_ctl(TW_RENDER, id); }
 
 /* The primary selection when it is an Object, else null. */
 entity_rec* primary_object() {

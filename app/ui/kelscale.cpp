@@ -30,15 +30,9 @@ const long BARS[3] = {SCALE_BAR_X, SCALE_BAR_Y, SCALE_BAR_Z};
 const long FACTORS[3] = {SCALE_FACTOR_X, SCALE_FACTOR_Y, SCALE_FACTOR_Z};
 const long SIZES[3] = {SCALE_SIZE_X, SCALE_SIZE_Y, SCALE_SIZE_Z};
 
-xvt_win window() {
-    tool_window* tw = tool_window_get(TW_SCALE);
-    return tw != nullptr && tw->open ? tw->window : nullptr;
-}
+xvt_win window() { return tool_window_open_window(TW_SCALE); }
 
-xvt_win ctl(long id) {
-    xvt_win w = window();
-    return w != nullptr ? xvt_win_get_ctl(w, id) : nullptr;
-}
+xvt_win ctl(long id) { return tool_window_ctl(TW_SCALE, id); }
 
 void text_show(long id, const char* fmt, double v) {
     char text[64];

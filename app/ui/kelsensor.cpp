@@ -22,14 +22,9 @@ namespace {
 const char* const PICTURE_UP = "#29";
 const char* const PICTURE_DOWN = "#30";
 
-xvt_win window() {
-    return tool_window_get(TW_SENSOR_SCALE) != nullptr && tool_window_get(TW_SENSOR_SCALE)->open ? tool_window_get(TW_SENSOR_SCALE)->window : nullptr;
-}
+xvt_win window() { return tool_window_open_window(TW_SENSOR_SCALE); }
 
-xvt_win ctl(long id) {
-    xvt_win w = window();
-    return w != nullptr ? xvt_win_get_ctl(w, id) : nullptr;
-}
+xvt_win ctl(long id) { return tool_window_ctl(TW_SENSOR_SCALE, id); }
 
 /* The number typed in a field; false when the text is not one. */
 bool field_number(long id, float* out) {

@@ -96,14 +96,9 @@ limits* lim() {
     return tool_window_get(TW_MODIFY_VIEW) != nullptr ? (limits*)tool_window_get(TW_MODIFY_VIEW)->state : nullptr;
 }
 
-xvt_win mv_win() {
-    return tool_window_get(TW_MODIFY_VIEW) != nullptr && tool_window_get(TW_MODIFY_VIEW)->open ? tool_window_get(TW_MODIFY_VIEW)->window : nullptr;
-}
+xvt_win mv_win() { return tool_window_open_window(TW_MODIFY_VIEW); }
 
-xvt_win ctl(long id) {
-    xvt_win w = mv_win();
-    return w != nullptr ? xvt_win_get_ctl(w, id) : nullptr;
-}
+xvt_win ctl(long id) { return tool_window_ctl(TW_MODIFY_VIEW, id); }
 
 /* The number typed in a field; false, with the refusal shown on that
  * field and the window showing the viewpoint again, when the text is not

@@ -270,9 +270,10 @@ TEST_F(LightWindows, SetStopsAtTheFirstBadField) {
         std::snprintf(shown, sizeof shown, "%.3f", (double)c.intensity);
         EXPECT_EQ(text_of(win, LSET_INTENSITY), shown);
         pump();
-        if (c.bad >= 0)
+        if (c.bad >= 0) {
             EXPECT_EQ(xvt_win_get_focus_in(xvt_win_get_ctl(win, ids[c.bad])),
                       xvt_win_get_ctl(win, ids[c.bad]));
+        }
     }
 }
 

@@ -160,7 +160,9 @@ TEST_F(PathStatements, Version29StatementsAndTheirRefusals) {
     };
     for (const Case& c : cases) {
         const std::string out = read(3.9f, c.statements);
-        if (!c.message.empty()) EXPECT_NE(out.find(c.message), std::string::npos) << c.statements << out;
+        if (!c.message.empty()) {
+            EXPECT_NE(out.find(c.message), std::string::npos) << c.statements << out;
+        }
     }
     EXPECT_EQ(p->visible, 1);
     EXPECT_EQ(ZIZpath_getvisible(p->path), 0);
