@@ -355,6 +355,19 @@ void path_panel_redraw() {
     xvt_statbar_set_text(bar, text.c_str());
 }
 
+/* The Path entity of a path the window made, or null when it cannot be
+ * made: the path, its icon and its marker template then go too. */
+static path_entity* path_entity_made(const char* name, ZIZpath* path, ZIZobject* icon, ZIZobject* copy,
+                                     const path_settings& s) {
+    path_entity* p = path_new(name, "", PATH_NODE_ICON_FILE, path, icon, copy, s);
+    if (p == nullptr) {
+        ZIZobject_delete(icon);
+        ZIZpath_delete(path);
+        ZIZobject_delete(copy);
+    }
+    return p;
+}
+
 void path_dialog_new() {
     std::printf("gui path new \n\n");
     char name[129];
@@ -373,13 +386,8 @@ void path_dialog_new() {
     path_settings s;
     s.icon_scale = scale;
     s.modified = 1;
-    path_entity* p = path_new(name, "", PATH_NODE_ICON_FILE, path, icon, copy, s);
-    if (p == nullptr) {
-        ZIZobject_delete(icon);
-        ZIZpath_delete(path);
-        ZIZobject_delete(copy);
-        return;
-    }
+    path_entity* p = path_entity_made(name, path, icon, copy, s);
+    if (p == nullptr) return;
     path_set_colour(&p->head, 255, 255, 255);
     entity_set_modified(&p->head, 1, REFRESH_MAIN | REFRESH_ROW);
     entity_notify(ENTITY_CHANGED_WORLD);
@@ -414,13 +422,8 @@ void path_dialog_interpolate() {
     s.blue = 50;
     s.icon_scale = scale;
     s.modified = 1;
-    path_entity* p = path_new(name, "", PATH_NODE_ICON_FILE, path, icon, copy, s);
-    if (p == nullptr) {
-        ZIZobject_delete(icon);
-        ZIZpath_delete(path);
-        ZIZobject_delete(copy);
-        return;
-    }
+    path_entity* p = path_entity_made(name, path, icon, copy, s);
+    if (p == nullptr) return;
     path_set_colour(&p->head, 255, 50, 50);
     path_show(p);
     app_info("path '%s' created\n", name);

@@ -2,6 +2,7 @@
 // kinds' slots build from the world, the refresh that follows the world
 // without a rebuild, expanding an Object, selecting by row, and rows that
 // never outlive their entities.
+#include "objmantest.h"
 #include "apptest.h"
 
 #include "model/axis.h"
@@ -16,20 +17,6 @@ namespace {
 int redraws = 0;
 void count_redraw() { ++redraws; }
 
-/* Every row in display order as "<depth spaces><name or label>". */
-std::vector<std::string> tree_rows() {
-    std::vector<std::string> out;
-    objman_walk(
-        [](objman_item* row, int depth, bool, void* data) {
-            auto* v = (std::vector<std::string>*)data;
-            v->push_back(std::string((std::size_t)depth, ' ') +
-                         (row->entity != nullptr ? row->entity->name : row->label->text));
-            return true;
-        },
-        &out);
-    return out;
-}
-
 /* Whether any row of the tree names e. */
 bool tree_names(const entity_rec* e) {
     for (int i = 0;; ++i) {
@@ -38,17 +25,6 @@ bool tree_names(const entity_rec* e) {
         if (objman_item_at_row(objman_root(), &counter, i, &at) == nullptr) return false;
         if (at == e) return true;
     }
-}
-
-/* The display number of e's row, -1 when it has none. */
-int row_of(const entity_rec* e) {
-    for (int i = 0; i < objman_rows(); ++i) {
-        int counter = -1;
-        entity_rec* at = nullptr;
-        objman_item_at_row(objman_root(), &counter, i, &at);
-        if (at == e) return i;
-    }
-    return -1;
 }
 
 /* A quad per polygon in a row, one object in the scene. */

@@ -2,6 +2,7 @@
 // the panel, a real click on a row selecting its Object (whose marker then
 // shows in the 3D window), scrolling a long list in a short panel, and the
 // drop modes of a drag.
+#include "../objmantest.h"
 #include "../runapp.h"
 #include "ui/quit.h"
 
@@ -22,31 +23,6 @@
 #include "xvt/xvtdraw.h"
 
 namespace {
-
-/* Every row in display order as "<depth spaces><name or label>". */
-std::vector<std::string> tree_rows() {
-    std::vector<std::string> out;
-    objman_walk(
-        [](objman_item* row, int depth, bool, void* data) {
-            auto* v = (std::vector<std::string>*)data;
-            v->push_back(std::string((std::size_t)depth, ' ') +
-                         (row->entity != nullptr ? row->entity->name : row->label->text));
-            return true;
-        },
-        &out);
-    return out;
-}
-
-/* The display number of e's row, -1 when it has none. */
-int row_of(const entity_rec* e) {
-    for (int i = 0; i < objman_rows(); ++i) {
-        int counter = -1;
-        entity_rec* at = nullptr;
-        objman_item_at_row(objman_root(), &counter, i, &at);
-        if (at == e) return i;
-    }
-    return -1;
-}
 
 /* The panel point in the middle of row number row. */
 QPoint row_point(int row) {
