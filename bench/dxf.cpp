@@ -90,8 +90,10 @@ const std::string& parts_file(long count) {
     return (*files)[count] = path;
 }
 
-void BM_DxfEngine(benchmark::State& state) {
-    const std::string& path = dxf_file(state.range(0));
+// Reads the file at path over and over, merged into one object; the
+// counters give the faces read and the time a face (under the name given).
+void read_repeatedly(benchmark::State& state, const std::string& path, const char* count,
+                     const char* per) {
     ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
     long polys = 0;
     for (auto _ : state) {
@@ -109,9 +111,13 @@ void BM_DxfEngine(benchmark::State& state) {
         ZIZfree(list);
         state.ResumeTiming();
     }
-    state.counters["faces"] = (double)polys;
-    state.counters["per_face"] =
+    state.counters[count] = (double)polys;
+    state.counters[per] =
         benchmark::Counter((double)polys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_DxfEngine(benchmark::State& state) {
+    read_repeatedly(state, dxf_file(state.range(0)), "faces", "per_face");
 }
 BENCHMARK(BM_DxfEngine)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
@@ -120,27 +126,7 @@ BENCHMARK(BM_DxfEngine)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::
 // universe, which the benchmarks do not make: without one, the layers
 // still name them and the read passes them over.
 void BM_DxfParts(benchmark::State& state) {
-    const std::string& path = parts_file(state.range(0));
-    ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
-    long polys = 0;
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "r");
-        ZIZlistnode* list = ZIZdxf_readobjects(f, 1.0f, nullptr, 1, 0);
-        std::fclose(f);
-        if (list == nullptr) {
-            state.SkipWithError("the engine did not read the file");
-            break;
-        }
-        ZIZobject* o = static_cast<ZIZobject*>(list->data);
-        polys = o->polycount;
-        state.PauseTiming();
-        _ZIZobject_free(o);
-        ZIZfree(list);
-        state.ResumeTiming();
-    }
-    state.counters["parts"] = (double)polys;
-    state.counters["per_part"] =
-        benchmark::Counter((double)polys, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    read_repeatedly(state, parts_file(state.range(0)), "parts", "per_part");
 }
 BENCHMARK(BM_DxfParts)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
