@@ -5,6 +5,9 @@
 #ifndef TESTS_APP_APPTEST_H
 #define TESTS_APP_APPTEST_H
 
+#include <array>
+#include <vector>
+
 #include "model/entity.h"
 #include "model/enviro.h"
 #include "model/icon.h"
@@ -228,5 +231,24 @@ class EnvironmentTest : public AppTest {
         AppTest::TearDown();
     }
 };
+
+/* A quad per colour, side by side, in one object in the scene. */
+inline ZIZobject* coloured_object(const std::vector<std::array<u8, 3>>& colours) {
+    ZIZobject* o = ZIZobject_begin();
+    int k = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        float x = 2.0f * (float)i;
+        float p[4][3] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+        for (auto& v : p) ZIZobject_addvertex(o, ZIZvertex_new(v));
+        ZIZpoly* poly = ZIZpoly_begin(o);
+        for (int j = 0; j < 4; ++j) ZIZpoly_addvertex(poly, k + j);
+        EXPECT_TRUE(ZIZpoly_close(poly));
+        ZIZpoly_setrgb(poly, colours[i][0], colours[i][1], colours[i][2]);
+        k += 4;
+    }
+    EXPECT_TRUE(ZIZobject_close(o, 0, 0));
+    ZIZobject_add(o);
+    return o;
+}
 
 #endif

@@ -28,20 +28,7 @@ bool tree_names(const entity_rec* e) {
 }
 
 /* A quad per polygon in a row, one object in the scene. */
-ZIZobject* quads(int n) {
-    ZIZobject* o = ZIZobject_begin();
-    for (int i = 0; i < n; ++i) {
-        float x = 2.0f * (float)i;
-        float p[4][3] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
-        for (auto& v : p) ZIZobject_addvertex(o, ZIZvertex_new(v));
-        ZIZpoly* poly = ZIZpoly_begin(o);
-        for (int j = 0; j < 4; ++j) ZIZpoly_addvertex(poly, 4 * i + j);
-        EXPECT_TRUE(ZIZpoly_close(poly));
-    }
-    EXPECT_TRUE(ZIZobject_close(o, 0, 0));
-    ZIZobject_add(o);
-    return o;
-}
+ZIZobject* quads(int n) { return coloured_object(std::vector<std::array<u8, 3>>((std::size_t)n, {200, 200, 200})); }
 
 /* The order rules alone, on bare records in one list. */
 class RowOrder : public RegistryTest {

@@ -17,25 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/* A quad per colour, side by side, in one object in the scene. */
-ZIZobject* coloured_object(const std::vector<std::array<u8, 3>>& colours) {
-    ZIZobject* o = ZIZobject_begin();
-    int k = 0;
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        float x = 2.0f * (float)i;
-        float p[4][3] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
-        for (auto& v : p) ZIZobject_addvertex(o, ZIZvertex_new(v));
-        ZIZpoly* poly = ZIZpoly_begin(o);
-        for (int j = 0; j < 4; ++j) ZIZpoly_addvertex(poly, k + j);
-        EXPECT_TRUE(ZIZpoly_close(poly));
-        ZIZpoly_setrgb(poly, colours[i][0], colours[i][1], colours[i][2]);
-        k += 4;
-    }
-    EXPECT_TRUE(ZIZobject_close(o, 0, 0));
-    ZIZobject_add(o);
-    return o;
-}
-
 std::array<int, 3> colour_of(entity_rec* e) {
     std::array<int, 3> c{-1, -1, -1};
     e->ops->op_get_colour(e, &c[0], &c[1], &c[2]);
