@@ -12,6 +12,7 @@
  */
 #include "core/tokenizer.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
@@ -133,6 +134,58 @@ void _ZIZtoken_close(_ZIZtoken_reader* reader) {
 
 /* ---- Lines --------------------------------------------------------------- */
 
+/* The reader's own separators, blank, tab, CR and LF, as a table of the
+ * byte values; it is made once, where the general split builds its table
+ * for each call. */
+static constexpr struct _ZIZtoken_blanks {
+    bool in[256] = {};
+    constexpr _ZIZtoken_blanks() {
+        for (const char* s = TOKEN_SEPARATORS; *s; s++)
+            in[(unsigned char)*s] = true;
+    }
+} TOKEN_BLANKS;
+
+/* Splits line[0, length) (a NUL at line[length]) at the reader's separators
+ * as _ZIZtoken_split does, and stores in *lastend where the last token kept
+ * ends. The line is taken 64 characters at a time: a word of bits marks
+ * the separators among them, and the starts and ends of the tokens are
+ * found from its changes, so the walk has no branch per character, which a
+ * file of short number tokens otherwise spends most of its split time
+ * mispredicting. */
+static int _ZIZtoken_splitline(char* line, std::size_t length, char** tokens, std::size_t* lastend) {
+    int count = 0;
+    bool open = false;  // a kept token runs on into the next block
+    std::uint64_t before = 1; // the place before the line counts as a separator
+    for (std::size_t base = 0; base < length; base += 64) {
+        const std::size_t n = length - base < 64 ? length - base : 64;
+        const unsigned char* text = (const unsigned char*)line + base;
+        std::uint64_t sep = 0;
+        for (std::size_t i = 0; i < n; i++)
+            sep |= (std::uint64_t)TOKEN_BLANKS.in[text[i]] << i;
+        if (n < 64) sep |= ~std::uint64_t(0) << n; // past the end: a separator
+        const std::uint64_t previous = (sep << 1) | before;
+        std::uint64_t edges = (~sep & previous) | (sep & ~previous);
+        before = sep >> 63;
+        while (edges) {
+            const int bit = std::countr_zero(edges);
+            edges &= edges - 1;
+            const std::size_t at = base + (std::size_t)bit;
+            if (!open) {
+                tokens[count++] = line + at;
+                open = true;
+            } else {
+                // The end of the line is a NUL already.
+                if (at < length) line[at] = '\0';
+                *lastend = at;
+                open = false;
+                if (count == ZIZ_TOKEN_MAX) return count;
+            }
+        }
+    }
+    if (open) *lastend = length;
+    return count;
+}
+
 int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
     if (!reader || reader->at_end)
         return 0;
@@ -146,35 +199,38 @@ int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
     }
     // Nothing reads a line past its first NUL (the split stops there, the
     // reports print it as a string), so only that much is copied.
-    const std::size_t used = std::strlen(reader->raw) + 1;
+    std::size_t length = std::strlen(reader->raw);
     reader->line_count++;
     reader->cursor = 0;
     reader->token_count = 0;
-    std::memcpy(reader->line, reader->raw, used);
+    std::memcpy(reader->line, reader->raw, length + 1);
     // A comment marker cuts its token there and drops every later token.
     // The marker holds no separator, so its first place in the line is in
     // the first token that holds it: the line is cut there once, before
-    // the split, rather than every token searched.
-    if (reader->comment) {
-        char* mark = std::strstr(reader->line, reader->comment);
-        if (mark) *mark = '\0';
+    // the split. Only where its first character stands is the rest compared.
+    if (const char* comment = reader->comment) {
+        const std::size_t size = std::strlen(comment);
+        char* from = reader->line;
+        char* end = reader->line + length;
+        while (char* mark = (char*)std::memchr(from, comment[0], (std::size_t)(end - from))) {
+            if (std::strncmp(mark, comment, size) == 0) {
+                *mark = '\0';
+                length = (std::size_t)(mark - reader->line);
+                break;
+            }
+            from = mark + 1;
+        }
     }
-    int count = _ZIZtoken_split(reader->line, reader->tokens, reader->separators);
+    std::size_t lastend = 0;
+    int count = _ZIZtoken_splitline(reader->line, length, reader->tokens, &lastend);
 
     // A continuation character ending the last token joins the next line.
     reader->continued = 0;
-    // Most lines hold no continuation character at all: one look shows it.
-    const char* cont = reader->continuation;
-    const bool maybe = cont[0] && (cont[1] || std::memchr(reader->raw, cont[0], used - 1));
-    if (count > 0 && maybe) {
-        char* last = reader->tokens[count - 1];
-        std::size_t len = std::strlen(last);
-        if (len > 0 && std::strchr(reader->continuation, last[len - 1])) {
-            reader->continued = 1;
-            last[len - 1] = '\0';
-            if (len == 1)
-                count--;
-        }
+    if (count > 0 && reader->line[lastend - 1] == reader->continuation[0]) {
+        reader->continued = 1;
+        reader->line[lastend - 1] = '\0';
+        if (reader->tokens[count - 1] == reader->line + lastend - 1)
+            count--;
     }
     reader->token_count = count;
     return 1;
