@@ -20,6 +20,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/services.h" // _ZIZreport_error: the caret padding
 #include "ziz/services.h"
 #include "win32/system.h" // w32_fopen_regular
@@ -145,6 +149,29 @@ static constexpr struct _ZIZtoken_blanks {
     }
 } TOKEN_BLANKS;
 
+/* Bit i set where text[i], i < n <= 64, is a separator; bits from n on are
+ * left to the caller. The reader's line buffer holds a whole block past
+ * any place a line ends before (ZIZ_TOKEN_LINE is a multiple of 64), so
+ * the vector form may read the block whole. */
+static_assert(ZIZ_TOKEN_LINE % 64 == 0, "the split reads the line in blocks of 64");
+static std::uint64_t _ZIZtoken_blankbits(const unsigned char* text, std::size_t n) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (std::size_t at = 0; at < n; at += 16) {
+        const __m128i v = _mm_loadu_si128((const __m128i*)(text + at));
+        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        bits |= (std::uint64_t)(unsigned)_mm_movemask_epi8(m) << at;
+    }
+#else
+    for (std::size_t i = 0; i < n; i++)
+        bits |= (std::uint64_t)TOKEN_BLANKS.in[text[i]] << i;
+#endif
+    return bits;
+}
+
 /* Splits line[0, length) (a NUL at line[length]) at the reader's separators
  * as _ZIZtoken_split does, and stores in *lastend where the last token kept
  * ends. The line is taken 64 characters at a time: a word of bits marks
@@ -159,9 +186,7 @@ static int _ZIZtoken_splitline(char* line, std::size_t length, char** tokens, st
     for (std::size_t base = 0; base < length; base += 64) {
         const std::size_t n = length - base < 64 ? length - base : 64;
         const unsigned char* text = (const unsigned char*)line + base;
-        std::uint64_t sep = 0;
-        for (std::size_t i = 0; i < n; i++)
-            sep |= (std::uint64_t)TOKEN_BLANKS.in[text[i]] << i;
+        std::uint64_t sep = _ZIZtoken_blankbits(text, n);
         if (n < 64) sep |= ~std::uint64_t(0) << n; // past the end: a separator
         const std::uint64_t previous = (sep << 1) | before;
         std::uint64_t edges = (~sep & previous) | (sep & ~previous);
@@ -192,7 +217,12 @@ int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
     // The line is read straight into raw: at the end of the file nothing is
     // stored and raw keeps the last line for the reports; a read error
     // leaves raw undefined, so it is emptied then.
+#if defined(__GLIBC__)
+    // The stream is this reader's alone while it reads: no lock per line.
+    if (!fgets_unlocked(reader->raw, sizeof reader->raw, reader->stream)) {
+#else
     if (!std::fgets(reader->raw, sizeof reader->raw, reader->stream)) {
+#endif
         if (std::ferror(reader->stream)) reader->raw[0] = '\0';
         reader->at_end = 1;
         return 0;
