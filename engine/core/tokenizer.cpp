@@ -138,6 +138,11 @@ void _ZIZtoken_close(_ZIZtoken_reader* reader) {
 
 /* ---- Lines --------------------------------------------------------------- */
 
+/* A line is split in blocks of 64 characters, and its buffers hold whole
+ * blocks. */
+static_assert(ZIZ_TOKEN_LINE % 64 == 0, "the split reads the line in blocks of 64");
+
+#if !defined(__SSE2__)
 /* The reader's own separators, blank, tab, CR and LF, as a table of the
  * byte values; it is made once, where the general split builds its table
  * for each call. */
@@ -150,25 +155,11 @@ static constexpr struct _ZIZtoken_blanks {
 } TOKEN_BLANKS;
 
 /* Bit i set where text[i], i < n <= 64, is a separator; bits from n on are
- * left to the caller. The reader's line buffer holds a whole block past
- * any place a line ends before (ZIZ_TOKEN_LINE is a multiple of 64), so
- * the vector form may read the block whole. */
-static_assert(ZIZ_TOKEN_LINE % 64 == 0, "the split reads the line in blocks of 64");
+ * left to the caller. */
 static std::uint64_t _ZIZtoken_blankbits(const unsigned char* text, std::size_t n) {
     std::uint64_t bits = 0;
-#if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (std::size_t at = 0; at < n; at += 16) {
-        const __m128i v = _mm_loadu_si128((const __m128i*)(text + at));
-        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        bits |= (std::uint64_t)(unsigned)_mm_movemask_epi8(m) << at;
-    }
-#else
     for (std::size_t i = 0; i < n; i++)
         bits |= (std::uint64_t)TOKEN_BLANKS.in[text[i]] << i;
-#endif
     return bits;
 }
 
@@ -210,6 +201,73 @@ static int _ZIZtoken_splitline(char* line, std::size_t length, char** tokens, st
     if (open) *lastend = length;
     return count;
 }
+#endif
+
+#if defined(__SSE2__)
+/* The whole of a line's handling in one pass over raw, 64 characters at a
+ * time: each block is copied to line, and the same compares that mark its
+ * separators find the line's end (its first NUL) and the places the comment
+ * marker may start; the tokens are then taken from the separator bits as
+ * the plain split takes them. The blocks stay inside the buffers, which
+ * hold whole blocks. */
+static int _ZIZtoken_scanline(_ZIZtoken_reader* reader, std::size_t* lastend) {
+    const char* raw = reader->raw;
+    char* line = reader->line;
+    const char* comment = reader->comment;
+    const std::size_t marksize = comment ? std::strlen(comment) : 0;
+    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+    const __m128i first = _mm_set1_epi8(comment ? comment[0] : '\0');
+    int count = 0;
+    bool open = false;
+    std::uint64_t before = 1; // the place before the line counts as a separator
+    for (std::size_t base = 0;; base += 64) {
+        std::uint64_t sep = 0, ends = 0, marks = 0;
+        for (int at = 0; at < 64; at += 16) {
+            const __m128i v = _mm_loadu_si128((const __m128i*)(raw + base + at));
+            _mm_storeu_si128((__m128i*)(line + base + at), v);
+            const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+            sep |= (std::uint64_t)(unsigned)_mm_movemask_epi8(m) << at;
+            ends |= (std::uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, nul)) << at;
+            if (comment) marks |= (std::uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, first)) << at;
+        }
+        // The line ends at its first NUL, or earlier where a comment starts.
+        int stop = ends ? std::countr_zero(ends) : 64;
+        if (stop < 64) marks &= (std::uint64_t(1) << stop) - 1;
+        while (marks) {
+            const int at = std::countr_zero(marks);
+            marks &= marks - 1;
+            if (std::strncmp(raw + base + (std::size_t)at, comment, marksize) == 0) {
+                stop = at;
+                line[base + (std::size_t)at] = '\0';
+                break;
+            }
+        }
+        const bool last = stop < 64;
+        if (last) sep |= ~std::uint64_t(0) << stop;
+        const std::uint64_t previous = (sep << 1) | before;
+        std::uint64_t edges = (~sep & previous) | (sep & ~previous);
+        before = sep >> 63;
+        const std::size_t length = base + (std::size_t)stop;
+        while (edges) {
+            const std::size_t at = base + (std::size_t)std::countr_zero(edges);
+            edges &= edges - 1;
+            if (!open) {
+                reader->tokens[count++] = line + at;
+                open = true;
+            } else {
+                // The end of the line is a NUL already.
+                if (at < length) line[at] = '\0';
+                *lastend = at;
+                open = false;
+                if (count == ZIZ_TOKEN_MAX) return count;
+            }
+        }
+        if (last) return count;
+    }
+}
+#endif
 
 int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
     if (!reader || reader->at_end)
@@ -227,12 +285,16 @@ int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
         reader->at_end = 1;
         return 0;
     }
-    // Nothing reads a line past its first NUL (the split stops there, the
-    // reports print it as a string), so only that much is copied.
-    std::size_t length = std::strlen(reader->raw);
     reader->line_count++;
     reader->cursor = 0;
     reader->token_count = 0;
+    std::size_t lastend = 0;
+#if defined(__SSE2__)
+    int count = _ZIZtoken_scanline(reader, &lastend);
+#else
+    // Nothing reads a line past its first NUL (the split stops there, the
+    // reports print it as a string), so only that much is copied.
+    std::size_t length = std::strlen(reader->raw);
     std::memcpy(reader->line, reader->raw, length + 1);
     // A comment marker cuts its token there and drops every later token.
     // The marker holds no separator, so its first place in the line is in
@@ -251,8 +313,8 @@ int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
             from = mark + 1;
         }
     }
-    std::size_t lastend = 0;
     int count = _ZIZtoken_splitline(reader->line, length, reader->tokens, &lastend);
+#endif
 
     // A continuation character ending the last token joins the next line.
     reader->continued = 0;
@@ -531,7 +593,8 @@ u8 _ZIZtoken_read_color(_ZIZtoken_reader* reader, u8* r, u8* g, u8* b, const cha
         ZIZreport_warning("%s invalid.\n", label);
         return 0;
     }
-    unsigned rgb = std::strlen(token) == 5 ? ZIZcolor_from12((int)(word & 0xFFFu)) : (unsigned)(word & 0xFFFFFFu);
+    // The read took the whole token: its end is the token's length.
+    unsigned rgb = end - token == 5 ? ZIZcolor_from12((int)(word & 0xFFFu)) : (unsigned)(word & 0xFFFFFFu);
     *r = (u8)(rgb >> 16);
     *g = (u8)(rgb >> 8);
     *b = (u8)rgb;
