@@ -190,9 +190,13 @@ static void compute_normal(ZIZpoly* poly, const float* const* p, size_t n) {
     bool have_reference = false;
     bool convex = true;
     float sum[3] = {0.0f, 0.0f, 0.0f};
-    for (size_t i = 0; i < n; i++) {
+    // The next two corners wrap round by a compare, not a division: this
+    // runs for every corner of every polygon made.
+    for (size_t i = 0, j = n > 1 ? 1 : 0, k = n > 2 ? 2 : 0; i < n; i++) {
         float c[3];
-        corner_vector(p[i], p[(i + 1) % n], p[(i + 2) % n], c);
+        corner_vector(p[i], p[j], p[k], c);
+        j = j + 1 == n ? 0 : j + 1;
+        k = k + 1 == n ? 0 : k + 1;
         if (!have_reference && !is_zero(c)) {
             std::memcpy(reference, c, sizeof reference);
             have_reference = true;

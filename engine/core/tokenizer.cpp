@@ -12,12 +12,17 @@
  */
 #include "core/tokenizer.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/services.h" // _ZIZreport_error: the caret padding
 #include "ziz/services.h"
@@ -133,48 +138,191 @@ void _ZIZtoken_close(_ZIZtoken_reader* reader) {
 
 /* ---- Lines --------------------------------------------------------------- */
 
+/* A line is split in blocks of 64 characters, and its buffers hold whole
+ * blocks. */
+static_assert(ZIZ_TOKEN_LINE % 64 == 0, "the split reads the line in blocks of 64");
+
+#if !defined(__SSE2__)
+/* The reader's own separators, blank, tab, CR and LF, as a table of the
+ * byte values; it is made once, where the general split builds its table
+ * for each call. */
+static constexpr struct _ZIZtoken_blanks {
+    bool in[256] = {};
+    constexpr _ZIZtoken_blanks() {
+        for (const char* s = TOKEN_SEPARATORS; *s; s++)
+            in[(unsigned char)*s] = true;
+    }
+} TOKEN_BLANKS;
+
+/* Bit i set where text[i], i < n <= 64, is a separator; bits from n on are
+ * left to the caller. */
+static std::uint64_t _ZIZtoken_blankbits(const unsigned char* text, std::size_t n) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < n; i++)
+        bits |= (std::uint64_t)TOKEN_BLANKS.in[text[i]] << i;
+    return bits;
+}
+
+/* Splits line[0, length) (a NUL at line[length]) at the reader's separators
+ * as _ZIZtoken_split does, and stores in *lastend where the last token kept
+ * ends. The line is taken 64 characters at a time: a word of bits marks
+ * the separators among them, and the starts and ends of the tokens are
+ * found from its changes, so the walk has no branch per character, which a
+ * file of short number tokens otherwise spends most of its split time
+ * mispredicting. */
+static int _ZIZtoken_splitline(char* line, std::size_t length, char** tokens, std::size_t* lastend) {
+    int count = 0;
+    bool open = false;  // a kept token runs on into the next block
+    std::uint64_t before = 1; // the place before the line counts as a separator
+    for (std::size_t base = 0; base < length; base += 64) {
+        const std::size_t n = length - base < 64 ? length - base : 64;
+        const unsigned char* text = (const unsigned char*)line + base;
+        std::uint64_t sep = _ZIZtoken_blankbits(text, n);
+        if (n < 64) sep |= ~std::uint64_t(0) << n; // past the end: a separator
+        const std::uint64_t previous = (sep << 1) | before;
+        std::uint64_t edges = (~sep & previous) | (sep & ~previous);
+        before = sep >> 63;
+        while (edges) {
+            const int bit = std::countr_zero(edges);
+            edges &= edges - 1;
+            const std::size_t at = base + (std::size_t)bit;
+            if (!open) {
+                tokens[count++] = line + at;
+                open = true;
+            } else {
+                // The end of the line is a NUL already.
+                if (at < length) line[at] = '\0';
+                *lastend = at;
+                open = false;
+                if (count == ZIZ_TOKEN_MAX) return count;
+            }
+        }
+    }
+    if (open) *lastend = length;
+    return count;
+}
+#endif
+
+#if defined(__SSE2__)
+/* The whole of a line's handling in one pass over raw, 64 characters at a
+ * time: each block is copied to line, and the same compares that mark its
+ * separators find the line's end (its first NUL) and the places the comment
+ * marker may start; the tokens are then taken from the separator bits as
+ * the plain split takes them. The blocks stay inside the buffers, which
+ * hold whole blocks. */
+static int _ZIZtoken_scanline(_ZIZtoken_reader* reader, std::size_t* lastend) {
+    const char* raw = reader->raw;
+    char* line = reader->line;
+    const char* comment = reader->comment;
+    const std::size_t marksize = comment ? std::strlen(comment) : 0;
+    const __m128i blank = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+    const __m128i first = _mm_set1_epi8(comment ? comment[0] : '\0');
+    int count = 0;
+    bool open = false;
+    std::uint64_t before = 1; // the place before the line counts as a separator
+    for (std::size_t base = 0;; base += 64) {
+        std::uint64_t sep = 0, ends = 0, marks = 0;
+        for (int at = 0; at < 64; at += 16) {
+            const __m128i v = _mm_loadu_si128((const __m128i*)(raw + base + at));
+            _mm_storeu_si128((__m128i*)(line + base + at), v);
+            const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+            sep |= (std::uint64_t)(unsigned)_mm_movemask_epi8(m) << at;
+            ends |= (std::uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, nul)) << at;
+            if (comment) marks |= (std::uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(v, first)) << at;
+        }
+        // The line ends at its first NUL, or earlier where a comment starts.
+        int stop = ends ? std::countr_zero(ends) : 64;
+        if (stop < 64) marks &= (std::uint64_t(1) << stop) - 1;
+        while (marks) {
+            const int at = std::countr_zero(marks);
+            marks &= marks - 1;
+            if (std::strncmp(raw + base + (std::size_t)at, comment, marksize) == 0) {
+                stop = at;
+                line[base + (std::size_t)at] = '\0';
+                break;
+            }
+        }
+        const bool last = stop < 64;
+        if (last) sep |= ~std::uint64_t(0) << stop;
+        const std::uint64_t previous = (sep << 1) | before;
+        std::uint64_t edges = (~sep & previous) | (sep & ~previous);
+        before = sep >> 63;
+        const std::size_t length = base + (std::size_t)stop;
+        while (edges) {
+            const std::size_t at = base + (std::size_t)std::countr_zero(edges);
+            edges &= edges - 1;
+            if (!open) {
+                reader->tokens[count++] = line + at;
+                open = true;
+            } else {
+                // The end of the line is a NUL already.
+                if (at < length) line[at] = '\0';
+                *lastend = at;
+                open = false;
+                if (count == ZIZ_TOKEN_MAX) return count;
+            }
+        }
+        if (last) return count;
+    }
+}
+#endif
+
 int _ZIZtoken_read_line(_ZIZtoken_reader* reader) {
     if (!reader || reader->at_end)
         return 0;
     // The line is read straight into raw: at the end of the file nothing is
     // stored and raw keeps the last line for the reports; a read error
     // leaves raw undefined, so it is emptied then.
+#if defined(__GLIBC__)
+    // The stream is this reader's alone while it reads: no lock per line.
+    if (!fgets_unlocked(reader->raw, sizeof reader->raw, reader->stream)) {
+#else
     if (!std::fgets(reader->raw, sizeof reader->raw, reader->stream)) {
+#endif
         if (std::ferror(reader->stream)) reader->raw[0] = '\0';
         reader->at_end = 1;
         return 0;
     }
-    // Nothing reads a line past its first NUL (the split stops there, the
-    // reports print it as a string), so only that much is copied.
-    const std::size_t used = std::strlen(reader->raw) + 1;
     reader->line_count++;
     reader->cursor = 0;
     reader->token_count = 0;
-    std::memcpy(reader->line, reader->raw, used);
+    std::size_t lastend = 0;
+#if defined(__SSE2__)
+    int count = _ZIZtoken_scanline(reader, &lastend);
+#else
+    // Nothing reads a line past its first NUL (the split stops there, the
+    // reports print it as a string), so only that much is copied.
+    std::size_t length = std::strlen(reader->raw);
+    std::memcpy(reader->line, reader->raw, length + 1);
     // A comment marker cuts its token there and drops every later token.
     // The marker holds no separator, so its first place in the line is in
     // the first token that holds it: the line is cut there once, before
-    // the split, rather than every token searched.
-    if (reader->comment) {
-        char* mark = std::strstr(reader->line, reader->comment);
-        if (mark) *mark = '\0';
+    // the split. Only where its first character stands is the rest compared.
+    if (const char* comment = reader->comment) {
+        const std::size_t size = std::strlen(comment);
+        char* from = reader->line;
+        char* end = reader->line + length;
+        while (char* mark = (char*)std::memchr(from, comment[0], (std::size_t)(end - from))) {
+            if (std::strncmp(mark, comment, size) == 0) {
+                *mark = '\0';
+                length = (std::size_t)(mark - reader->line);
+                break;
+            }
+            from = mark + 1;
+        }
     }
-    int count = _ZIZtoken_split(reader->line, reader->tokens, reader->separators);
+    int count = _ZIZtoken_splitline(reader->line, length, reader->tokens, &lastend);
+#endif
 
     // A continuation character ending the last token joins the next line.
     reader->continued = 0;
-    // Most lines hold no continuation character at all: one look shows it.
-    const char* cont = reader->continuation;
-    const bool maybe = cont[0] && (cont[1] || std::memchr(reader->raw, cont[0], used - 1));
-    if (count > 0 && maybe) {
-        char* last = reader->tokens[count - 1];
-        std::size_t len = std::strlen(last);
-        if (len > 0 && std::strchr(reader->continuation, last[len - 1])) {
-            reader->continued = 1;
-            last[len - 1] = '\0';
-            if (len == 1)
-                count--;
-        }
+    if (count > 0 && reader->line[lastend - 1] == reader->continuation[0]) {
+        reader->continued = 1;
+        reader->line[lastend - 1] = '\0';
+        if (reader->tokens[count - 1] == reader->line + lastend - 1)
+            count--;
     }
     reader->token_count = count;
     return 1;
@@ -445,7 +593,8 @@ u8 _ZIZtoken_read_color(_ZIZtoken_reader* reader, u8* r, u8* g, u8* b, const cha
         ZIZreport_warning("%s invalid.\n", label);
         return 0;
     }
-    unsigned rgb = std::strlen(token) == 5 ? ZIZcolor_from12((int)(word & 0xFFFu)) : (unsigned)(word & 0xFFFFFFu);
+    // The read took the whole token: its end is the token's length.
+    unsigned rgb = end - token == 5 ? ZIZcolor_from12((int)(word & 0xFFFu)) : (unsigned)(word & 0xFFFFFFu);
     *r = (u8)(rgb >> 16);
     *g = (u8)(rgb >> 8);
     *b = (u8)rgb;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,77 @@ TEST_F(Tokenizer, LinesBeyondTheTablesArriveInPiecesOrLoseTheirLastTokens) {
     EXPECT_EQ(_ZIZtoken_count(reader_), ZIZ_TOKEN_MAX);
     EXPECT_EQ(drain().size(), (std::size_t)ZIZ_TOKEN_MAX);
     EXPECT_STREQ(_ZIZtoken_next_any(reader_), "next");
+}
+
+// Lines of every length up to the longest kept, with tokens, blanks,
+// comment markers and backslashes in any place, split as a plain walk over
+// the characters splits them: the same tokens at the same columns (the
+// caret's place), the comment cut, the token limit and the continuation.
+TEST_F(Tokenizer, AnyLineSplitsAsAWalkOverItsCharacters) {
+    struct Want {
+        std::vector<std::size_t> at; // each kept token's column
+        Tokens tokens;
+        bool continued = false;
+    };
+    auto walk = [](const std::string& raw) {
+        std::string line = raw.substr(0, raw.find('\0'));
+        const std::size_t mark = line.find("//");
+        if (mark != std::string::npos) line.resize(mark);
+        Want want;
+        for (std::size_t i = 0; i < line.size() && want.tokens.size() < ZIZ_TOKEN_MAX;) {
+            if (std::strchr(" \t\r\n", line[i])) {
+                i++;
+                continue;
+            }
+            std::size_t end = line.find_first_of(" \t\r\n", i);
+            if (end == std::string::npos) end = line.size();
+            want.at.push_back(i);
+            want.tokens.push_back(line.substr(i, end - i));
+            i = end;
+        }
+        if (!want.tokens.empty() && want.tokens.back().back() == '\\') {
+            want.continued = true;
+            want.tokens.back().pop_back();
+            if (want.tokens.back().empty()) {
+                want.tokens.pop_back();
+                want.at.pop_back();
+            }
+        }
+        return want;
+    };
+    // A fixed seed: the same lines on every run.
+    std::mt19937 random(20261217);
+    static const char alphabet[] = "ab1.-  \t\r/\\#";
+    std::string text;
+    std::vector<std::string> raws;
+    for (int n = 0; n < 600; n++) {
+        // Mostly short lines around the 64-character steps, some up to the
+        // longest a line is kept whole, some with many one-character tokens.
+        std::size_t length = n < 200 ? (std::size_t)n : (std::size_t)(random() % 1023);
+        std::string raw;
+        const bool sparse = n % 7 == 0;
+        for (std::size_t i = 0; i < length; i++)
+            raw += sparse ? (i % 2 ? ' ' : 'x') : alphabet[random() % (sizeof alphabet - 1)];
+        if (n % 50 == 3) raw[length / 2] = '\0';
+        if (length < 1023) raw += '\n';
+        raws.push_back(raw);
+        text += raw;
+    }
+    open(text);
+    for (std::size_t n = 0; n < raws.size(); n++) {
+        SCOPED_TRACE(n);
+        if (n > 0) {
+            ASSERT_EQ(_ZIZtoken_read_line(reader_), 1);
+        }
+        const Want want = walk(raws[n]);
+        ASSERT_EQ(_ZIZtoken_count(reader_), (int)want.tokens.size());
+        for (std::size_t i = 0; i < want.tokens.size(); i++) {
+            EXPECT_EQ(reader_->tokens[i], reader_->line + want.at[i]);
+            EXPECT_EQ(reader_->tokens[i], want.tokens[i]);
+        }
+        EXPECT_EQ(reader_->continued, want.continued ? 1 : 0);
+    }
+    EXPECT_EQ(_ZIZtoken_read_line(reader_), 0);
 }
 
 TEST_F(Tokenizer, ALongBadLineIsPrintedWhole) {
