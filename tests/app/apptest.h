@@ -251,4 +251,12 @@ inline ZIZobject* coloured_object(const std::vector<std::array<u8, 3>>& colours)
     return o;
 }
 
+/* A closed cube of side 2 about the origin, as NFF text. */
+inline const char* CUBE_NFF =
+    "nff\nversion 2.1\ncube\n8\n"
+    "-1 -1 -1\n1 -1 -1\n1 1 -1\n-1 1 -1\n-1 -1 1\n1 -1 1\n1 1 1\n-1 1 1\n"
+    "6\n"
+    "4 0 3 2 1 0xfff\n4 4 5 6 7 0xfff\n4 0 1 5 4 0xfff\n"
+    "4 2 3 7 6 0xfff\n4 1 2 6 5 0xfff\n4 0 4 7 3 0xfff\n";
+
 #endif

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win32/wingdi.h"
+#include "ziz.h"
 
 struct frame_pixels {
     int width = 0, height = 0;
@@ -65,6 +66,20 @@ inline void read_frame(HDC) {
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(vp[0], vp[1], vp[2], vp[3], GL_RGB, GL_UNSIGNED_BYTE, f.rgb.data());
+}
+
+/* The pre-swap hook of tests that look at the first 3D window only: its
+ * whole area, when it is the window being swapped. */
+inline void read_first_window(HDC dc) {
+    ZIZwindow* w = ZIZuniverse_getwindows();
+    if (w == nullptr || w->dc != dc) return;
+    frame_pixels& f = last_frame();
+    f.width = w->width;
+    f.height = w->height;
+    f.rgb.assign((std::size_t)f.width * (std::size_t)f.height * 3, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, f.width, f.height, GL_RGB, GL_UNSIGNED_BYTE, f.rgb.data());
 }
 
 #endif

@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* CUBE_NFF =
-    "nff\nversion 2.1\ncube\n8\n"
-    "-1 -1 -1\n1 -1 -1\n1 1 -1\n-1 1 -1\n-1 -1 1\n1 -1 1\n1 1 1\n-1 1 1\n"
-    "6\n"
-    "4 0 3 2 1 0xfff\n4 4 5 6 7 0xfff\n4 0 1 5 4 0xfff\n"
-    "4 2 3 7 6 0xfff\n4 1 2 6 5 0xfff\n4 0 4 7 3 0xfff\n";
-
 /* The Rename window's name field and its OK button. */
 const long RENAME_FIELD = 2, RENAME_OK = 3;
 

@@ -2,6 +2,7 @@
 // the panel, a real click on a row selecting its Object (whose marker then
 // shows in the 3D window), scrolling a long list in a short panel, and the
 // drop modes of a drag.
+#include "../framegrab.h"
 #include "../objmantest.h"
 #include "../runapp.h"
 #include "ui/quit.h"
@@ -37,24 +38,12 @@ void post_mouse(QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons
                                                    held, mods));
 }
 
-/* The last frame of the 3D window, read before its swap. */
-std::vector<unsigned char> shot;
-int shot_w, shot_h;
 
-void capture(HDC dc) {
-    ZIZwindow* w = ZIZuniverse_getwindows();
-    if (w == nullptr || w->dc != dc) return;
-    shot_w = w->width;
-    shot_h = w->height;
-    shot.assign((std::size_t)shot_w * shot_h * 3, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, shot_w, shot_h, GL_RGB, GL_UNSIGNED_BYTE, shot.data());
-}
 
 /* Pixels of the last frame in the primary marker's pure red. */
 int red_pixels() {
     int n = 0;
+    const std::vector<unsigned char>& shot = last_frame().rgb;
     for (std::size_t i = 0; i + 2 < shot.size(); i += 3)
         if (shot[i] > 200 && shot[i + 1] < 60 && shot[i + 2] < 60) ++n;
     return n;
@@ -149,7 +138,7 @@ TEST_F(ObjmanRun, TheSampleWorldIsListedAndAClickOnARowSelectsItsObject) {
             quit_set_requested(1);
         }
     };
-    w32_preswap_hook = capture;
+    w32_preswap_hook = read_first_window;
     run({"kelgui", "sample.kel"});
     w32_preswap_hook = nullptr;
     EXPECT_EQ(rows, (std::vector<std::string>{"environment", " lamp1", " sun1", " ground1", " house1", " pyramid1",

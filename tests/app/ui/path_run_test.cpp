@@ -2,6 +2,7 @@
 // is read with the project, and a path file opened with File > Open
 // resource > Path and played from the Path window moves the viewpoint, so
 // the picture changes from frame to frame; Stop holds it.
+#include "../framegrab.h"
 #include "../runapp.h"
 
 #include "model/path.h"
@@ -24,16 +25,7 @@
 
 namespace {
 
-std::vector<unsigned char> shot;
 
-void capture(HDC dc) {
-    ZIZwindow* w = ZIZuniverse_getwindows();
-    if (w == nullptr || w->dc != dc) return;
-    shot.assign((std::size_t)w->width * w->height * 3, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w->width, w->height, GL_RGB, GL_UNSIGNED_BYTE, shot.data());
-}
 
 std::array<float, 3> viewpoint_position() {
     std::array<float, 3> p{};
@@ -73,14 +65,14 @@ TEST_F(Run, APathOpenedAndPlayedMovesTheViewpointUntilStopped) {
             control(PATH_PLAY_FORWARD);
         }
         if (pass >= 6 && pass <= 12) {
-            shots[pass] = shot;
+            shots[pass] = last_frame().rgb;
             places[pass] = viewpoint_position();
         }
         if (pass == 8) control(PATH_STOP);
         if (pass == 12) quit_set_requested(1);
     };
-    shot.clear();
-    w32_preswap_hook = capture;
+    last_frame().rgb.clear();
+    w32_preswap_hook = read_first_window;
     run({"kelgui", "sample.kel"});
     w32_preswap_hook = nullptr;
 

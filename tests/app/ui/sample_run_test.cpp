@@ -1,6 +1,7 @@
 // The sample world: the program started as tools/run starts it (the models
 // directory is resources/world, the project word sample.kel) opens it with
 // every object, both viewpoints and its mouse sensor, without a warning.
+#include "../framegrab.h"
 #include "../runapp.h"
 #include "ui/quit.h"
 
@@ -17,25 +18,10 @@
 
 namespace {
 
-/* The last frame of the 3D window, read just before its buffer swap; rows
- * bottom-up as OpenGL gives them. */
-std::vector<unsigned char> shot;
-int shot_w, shot_h;
-
-void capture(HDC dc) {
-    ZIZwindow* w = ZIZuniverse_getwindows();
-    if (w == nullptr || w->dc != dc) return;
-    shot_w = w->width;
-    shot_h = w->height;
-    shot.assign((std::size_t)shot_w * shot_h * 3, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, shot_w, shot_h, GL_RGB, GL_UNSIGNED_BYTE, shot.data());
-}
-
 /* The pixel at (x, y), y counted from the top. */
 std::vector<int> pixel(int x, int y) {
-    const unsigned char* p = &shot[((std::size_t)(shot_h - 1 - y) * shot_w + x) * 3];
+    const frame_pixels& f = last_frame();
+    const unsigned char* p = &f.rgb[((std::size_t)(f.height - 1 - y) * f.width + x) * 3];
     return {p[0], p[1], p[2]};
 }
 
@@ -61,15 +47,15 @@ TEST_F(Run, SampleWorldOpensFromTheCommandLine) {
         quit_set_requested(1);
     };
     sensor_counters_reset();
-    shot.clear();
-    w32_preswap_hook = capture;
+    last_frame().rgb.clear();
+    w32_preswap_hook = read_first_window;
     std::string out = run({"kelgui", "sample.kel"});
     w32_preswap_hook = nullptr;
     if (const char* dump = std::getenv("KEL_SAMPLE_SHOT")) {  // a look at it by hand
         if (std::FILE* f = std::fopen(dump, "wb")) {
-            std::fprintf(f, "P6 %d %d 255\n", shot_w, shot_h);
-            for (int y = 0; y < shot_h; ++y)
-                for (int x = 0; x < shot_w; ++x) {
+            std::fprintf(f, "P6 %d %d 255\n", last_frame().width, last_frame().height);
+            for (int y = 0; y < last_frame().height; ++y)
+                for (int x = 0; x < last_frame().width; ++x) {
                     std::vector<int> c = pixel(x, y);
                     for (int k : c) std::fputc(k, f);
                 }
@@ -77,9 +63,9 @@ TEST_F(Run, SampleWorldOpensFromTheCommandLine) {
         }
     }
     // The sky above, the light ground below the horizon.
-    ASSERT_FALSE(shot.empty());
-    EXPECT_EQ(pixel(shot_w / 2, 2), (std::vector<int>{0x99, 0xcc, 0xff}));
-    std::vector<int> ground = pixel(shot_w / 2, shot_h - 3);
+    ASSERT_FALSE(last_frame().rgb.empty());
+    EXPECT_EQ(pixel(last_frame().width / 2, 2), (std::vector<int>{0x99, 0xcc, 0xff}));
+    std::vector<int> ground = pixel(last_frame().width / 2, last_frame().height - 3);
     EXPECT_GT(ground[0] + ground[1] + ground[2], 3 * 120) << "a light-coloured ground";
     EXPECT_NE(ground, (std::vector<int>{0x99, 0xcc, 0xff}));
     std::sort(objects.begin(), objects.end());
@@ -114,7 +100,7 @@ TEST_F(Run, SampleWorldIsLitByItsLights) {
     std::vector<std::string> lights;
     int shining = 0;
     on_loop = [&](int pass) {
-        if (pass != 3 || shot.empty()) return;
+        if (pass != 3 || last_frame().rgb.empty()) return;
         for (entity_rec* e = entity_get_next(nullptr, KIND_LIGHT); e != nullptr;
              e = entity_get_next(e, KIND_LIGHT))
             lights.push_back(e->name);
@@ -127,8 +113,8 @@ TEST_F(Run, SampleWorldIsLitByItsLights) {
         ZIZviewpoint_getposition(ZIZuniverse_getviewpoint(), eye);
         int wx = 0, wy = 0, ww = 0, wh = 0;
         ZIZwindow_getposition(ZIZuniverse_getwindows(), &wx, &wy, &ww, &wh);
-        for (int y = 0; y < shot_h; y += 2)
-            for (int x = 0; x < shot_w; x += 2) {
+        for (int y = 0; y < last_frame().height; y += 2)
+            for (int x = 0; x < last_frame().width; x += 2) {
                 const float at[2] = {(float)(wx + x) + 0.5f, (float)(wy + y) + 0.5f};
                 ZIZpoly* p = ZIZuniverse_pickpoly(at);
                 u8 r = 0, g = 0, b = 0;
@@ -152,8 +138,8 @@ TEST_F(Run, SampleWorldIsLitByItsLights) {
         quit_set_requested(1);
     };
     sensor_counters_reset();
-    shot.clear();
-    w32_preswap_hook = capture;
+    last_frame().rgb.clear();
+    w32_preswap_hook = read_first_window;
     run({"kelgui", "sample.kel"});
     w32_preswap_hook = nullptr;
     std::sort(lights.begin(), lights.end());

@@ -1,6 +1,7 @@
 // The toolbar's View all in a running program: the viewpoint steps back
 // along its line of sight until every visible Object is in the 3D window,
 // which then shows the whole world with sky all around it.
+#include "../framegrab.h"
 #include "../runapp.h"
 
 #include "ui/kelmain.h"
@@ -16,25 +17,10 @@
 
 namespace {
 
-/* The last frame of the first 3D window, read just before its buffer swap;
- * rows bottom-up as OpenGL gives them. */
-std::vector<unsigned char> frame;
-int frame_w, frame_h;
-
-void capture(HDC dc) {
-    ZIZwindow* w = ZIZuniverse_getwindows();
-    if (w == nullptr || w->dc != dc) return;
-    frame_w = w->width;
-    frame_h = w->height;
-    frame.assign((std::size_t)frame_w * frame_h * 3, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, frame_w, frame_h, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
-}
-
 /* The colour at (x, y), y counted from the top, as 0xRRGGBB. */
 unsigned pixel(int x, int y) {
-    const unsigned char* p = &frame[((std::size_t)(frame_h - 1 - y) * frame_w + x) * 3];
+    const frame_pixels& f = last_frame();
+    const unsigned char* p = &f.rgb[((std::size_t)(f.height - 1 - y) * f.width + x) * 3];
     return (unsigned)p[0] << 16 | (unsigned)p[1] << 8 | p[2];
 }
 
@@ -105,7 +91,7 @@ struct seen {
 seen run_view_all(const std::string& project,
                   const std::function<std::string(std::vector<std::string>)>& run) {
     seen s;
-    frame.clear();
+    last_frame().rgb.clear();
     on_loop = [&](int pass) {
         if (pass == 3) {
             ZIZviewpoint_getorientation(ZIZuniverse_getviewpoint(), s.q_before);
@@ -115,7 +101,7 @@ seen run_view_all(const std::string& project,
             s.vertices = project_visible();
             s.pressed = true;
             ZIZuniverse_redraw();
-            w32_preswap_hook = capture;
+            w32_preswap_hook = read_first_window;
         }
         if (pass == 6) {
             w32_preswap_hook = nullptr;
@@ -126,9 +112,9 @@ seen run_view_all(const std::string& project,
     w32_preswap_hook = nullptr;
     if (const char* dump = std::getenv("KEL_VIEWALL_SHOT")) {  // a look at it by hand
         if (std::FILE* f = std::fopen((dump + project + ".ppm").c_str(), "wb")) {
-            std::fprintf(f, "P6 %d %d 255\n", frame_w, frame_h);
-            for (int y = 0; y < frame_h; ++y)
-                for (int x = 0; x < frame_w; ++x) {
+            std::fprintf(f, "P6 %d %d 255\n", last_frame().width, last_frame().height);
+            for (int y = 0; y < last_frame().height; ++y)
+                for (int x = 0; x < last_frame().width; ++x) {
                     unsigned c = pixel(x, y);
                     std::fputc((int)(c >> 16), f);
                     std::fputc((int)(c >> 8 & 0xff), f);
@@ -140,37 +126,37 @@ seen run_view_all(const std::string& project,
     return s;
 }
 
-/* The box of the frame's pixels that show the world. */
+/* The box of the last_frame().rgb's pixels that show the world. */
 struct pixel_box {
     int left, right, top, bottom;
 };
 
 /* Every vertex of every visible Object lies in front of the viewer and
- * inside the window; the frame's border is sky all round; the world covers
- * much of the narrower side of the frame. */
+ * inside the window; the last_frame().rgb's border is sky all round; the world covers
+ * much of the narrower side of the last_frame().rgb. */
 void expect_whole_world_in_view(const seen& s, std::size_t objects, pixel_box* drawn = nullptr) {
     ASSERT_TRUE(s.pressed);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(s.q_after[i], s.q_before[i]) << "orientation kept";
     std::map<std::string, int> inside;
     for (const projected& p : s.vertices) {
         EXPECT_TRUE(p.in_front) << p.object;
-        bool in = p.in_front && p.x >= 0 && p.x <= frame_w && p.y >= 0 && p.y <= frame_h;
+        bool in = p.in_front && p.x >= 0 && p.x <= last_frame().width && p.y >= 0 && p.y <= last_frame().height;
         EXPECT_TRUE(in) << p.object << " at " << p.x << ", " << p.y;
         inside[p.object] += in ? 1 : 0;
     }
     EXPECT_EQ(inside.size(), objects) << "every visible Object projected";
-    ASSERT_FALSE(frame.empty());
-    for (int x = 0; x < frame_w; ++x) {
+    ASSERT_FALSE(last_frame().rgb.empty());
+    for (int x = 0; x < last_frame().width; ++x) {
         EXPECT_TRUE(empty_at(x, 0)) << "top edge at " << x;
-        EXPECT_TRUE(empty_at(x, frame_h - 1)) << "bottom edge at " << x;
+        EXPECT_TRUE(empty_at(x, last_frame().height - 1)) << "bottom edge at " << x;
     }
-    for (int y = 0; y < frame_h; ++y) {
+    for (int y = 0; y < last_frame().height; ++y) {
         EXPECT_TRUE(empty_at(0, y)) << "left edge at " << y;
-        EXPECT_TRUE(empty_at(frame_w - 1, y)) << "right edge at " << y;
+        EXPECT_TRUE(empty_at(last_frame().width - 1, y)) << "right edge at " << y;
     }
-    int left = frame_w, right = -1, top = frame_h, bottom = -1;
-    for (int y = 0; y < frame_h; ++y)
-        for (int x = 0; x < frame_w; ++x)
+    int left = last_frame().width, right = -1, top = last_frame().height, bottom = -1;
+    for (int y = 0; y < last_frame().height; ++y)
+        for (int x = 0; x < last_frame().width; ++x)
             if (!empty_at(x, y)) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -178,7 +164,7 @@ void expect_whole_world_in_view(const seen& s, std::size_t objects, pixel_box* d
                 bottom = std::max(bottom, y);
             }
     ASSERT_GE(right, 0) << "the world is drawn";
-    const int narrow = std::min(frame_w, frame_h);
+    const int narrow = std::min(last_frame().width, last_frame().height);
     EXPECT_GT(std::max(right - left, bottom - top), narrow / 3) << "not a sliver far away";
     if (drawn != nullptr) *drawn = {left, right, top, bottom};
 }
@@ -208,8 +194,8 @@ TEST_F(Run, ViewAllFindsOneSmallObjectFarFromTheOrigin) {
     pixel_box cube{0, 0, 0, 0};
     expect_whole_world_in_view(s, 1, &cube);
     // The cube stands in the middle of the view.
-    EXPECT_NEAR((cube.left + cube.right) / 2, frame_w / 2, 3);
-    EXPECT_NEAR((cube.top + cube.bottom) / 2, frame_h / 2, 3);
+    EXPECT_NEAR((cube.left + cube.right) / 2, last_frame().width / 2, 3);
+    EXPECT_NEAR((cube.top + cube.bottom) / 2, last_frame().height / 2, 3);
 }
 
 }  // namespace
