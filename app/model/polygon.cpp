@@ -163,10 +163,6 @@ void polygon_rebind(ZIZobject* new_node, ZIZpoly* new_polygon, entity_rec* e) {
 
 /* ---- Slots -------------------------------------------------------------- */
 
-static bool on_entity_list(const entity_rec* e) {
-    return entity_list_get() != nullptr && list_find(entity_list_get(), (void*)e) != nullptr;
-}
-
 void polygon_del(entity_rec* e) {
     if (e == nullptr) {
         xvt_dlg_warning("invalid poly passed to delete poly \n");
@@ -182,12 +178,13 @@ void polygon_del(entity_rec* e) {
         ZIZobject_endedit(node, 1, 1, 0);
         return;
     }
-    // The polygon is gone: its mark leaves the selection (which frees the
-    // entity), then the object is repaired.
+    // The polygon is gone: its mark leaves the selection, which frees a
+    // selected entity; one that was not selected is freed here.
+    const bool selected = entity_is_selected(e);
     entity_delete_dependants(e);
+    if (!selected) polygon_free(e);
     ZIZobject_endedit(node, 1, 1, 0);
     ZIZobject_recenter(node, 1, 0, 0);
-    if (on_entity_list(e)) polygon_free(e);
     after_delete();
 }
 
