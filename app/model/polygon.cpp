@@ -15,8 +15,9 @@
 #include <cstring>
 #include <string>
 
-/* Names made from a polygon's handle are cut here, well inside the name
- * limit. */
+/* Names made from a polygon's handle are cut at this length, inside the
+ * name limit; "poly_0x" and a 64-bit handle take 23 characters, so no
+ * digit is ever lost. */
 static const std::size_t POLYGON_NAME_CUT = 31;
 
 static polygon_entity* as_polygon(entity_rec* e) {
