@@ -4,6 +4,7 @@
 
 #include "documents/project.h"
 #include "mesh/meshprogress.h"
+#include "mesh/uv.h"
 #include "model/view.h"
 #include "model/workspace.h"
 #include "ui/kelgeom.h"
@@ -167,6 +168,8 @@ void tool_windows_install() {
     mesh_progress_set(progress_window);
     path_window_install();
     project_places_install({dialogs_save_positions, place_get, place_set});
+    // The uv maps' projections rebuild meshes, which the model cannot reach.
+    uv_install();
 }
 
 void tool_windows_init() {
