@@ -3,6 +3,7 @@
 #include "mesh/replace.h"
 
 #include "model/path.h"
+#include "model/polygon.h"
 #include "model/select.h"
 #include "model/uvmap.h"
 
@@ -16,10 +17,10 @@ static poly_geom* record_of(polylist* p, ZIZpoly* polygon) {
     return nullptr;
 }
 
-/* Moves a selected Polygon entity onto the polygon its record became;
- * false when it cannot follow. */
-static bool polygon_follow(ZIZobject*, poly_geom*, entity_rec*) {
-    return false;
+/* Moves a selected Polygon entity onto the polygon its record became. */
+static bool polygon_follow(ZIZobject* fresh, poly_geom* g, entity_rec* e) {
+    polygon_rebind(fresh, g->rebuilt, e);
+    return true;
 }
 
 /* Every selected polygon of the object follows its record onto the new

@@ -13,6 +13,7 @@
 #include "ui/kelmain.h"
 #include "ui/kelmerge.h"
 #include "ui/kelpath.h"
+#include "ui/kelpoly.h"
 #include "ui/objmanwin.h"
 #include "ui/tools.h"
 #include "ui/kelcolour.h"
@@ -167,6 +168,7 @@ void tool_windows_install() {
     // The long mesh loops below the interface report through this window.
     mesh_progress_set(progress_window);
     path_window_install();
+    polygon_window_install();
     project_places_install({dialogs_save_positions, place_get, place_set});
     // The uv maps' projections rebuild meshes, which the model cannot reach.
     uv_install();

@@ -14,9 +14,9 @@
 #include "mesh/decimate.h"
 #include "mesh/meshprogress.h"
 #include "mesh/optimise.h"
+#include "mesh/replace.h"
 #include "mesh/zizext.h"
 #include "model/axis.h"
-#include "model/path.h"
 #include "model/select.h"
 #include "ui/kelfuncs.h"
 #include "ui/kelmerge.h"
@@ -146,23 +146,6 @@ int geom_decimate_count(const char* answer) {
     return k < 0 ? 0 : (int)k;
 }
 
-/* ---- Replacing an entity's engine object ---------------------------------- */
-
-/* The entity's node becomes fresh; what hangs on the old node (pivot,
- * hierarchy links, axis, selection marker, path bindings) moves along. */
-static bool geom_replace(ZIZobject* fresh, entity_rec* e, polylist* /*records*/) {
-    if (fresh == nullptr || e == nullptr || e->node == nullptr) return false;
-    float pivot[3];
-    ZIZobject_getpivot(e->node, pivot, 1);
-    ZIZobject_setpivot(fresh, pivot, 1);
-    entity_detach_children(e);
-    paths_detach_object(e);
-    e->node = fresh;
-    entity_reattach_children(e);
-    paths_reattach_object(e);
-    return true;
-}
-
 /* ---- The record edits ----------------------------------------------------- */
 
 /* Smooth shading: every corner of the marked polygons takes the normal
@@ -236,7 +219,7 @@ static bool object_rebuild(int op, entity_rec* e, int count, const std::vector<e
     ZIZobject_setposition(fresh, p);
     ZIZobject_setorientation(fresh, q);
     ZIZobject_setorientation(node, q);
-    geom_replace(fresh, e, pl);
+    object_replace_geometry(fresh, e, pl);
     polylist_free(pl);
     ZIZobject_delete(node);
     return true;
@@ -261,7 +244,7 @@ static bool object_reduce(entity_rec* e) {
     ZIZobject_add(fresh);
     ZIZobject_setposition(fresh, p);
     ZIZobject_setorientation(fresh, q);
-    geom_replace(fresh, e, nullptr);
+    object_replace_geometry(fresh, e, nullptr);
     ZIZobject_delete(node);
     return true;
 }
