@@ -6,6 +6,7 @@
 #include "mesh/meshprogress.h"
 #include "model/axis.h"
 #include "model/hierarchy.h"
+#include "model/polygon.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 #include "ui/kelgeom.h"
@@ -75,6 +76,26 @@ class Geometry : public EnvironmentTest {
         return object(name, ZIZobject_newsphere(1, 8, 12, 0, 1, 0), x);
     }
     static int polys(const entity_rec* e) { return (int)ZIZobject_numpolys(e->node); }
+    /* Polygon k of an Object's node, in the engine's order. */
+    static ZIZpoly* poly_at(const entity_rec* e, int k) {
+        ZIZpoly* p = ZIZobject_getpolys(e->node);
+        while (p != nullptr && k-- > 0) p = ZIZpoly_next(p);
+        return p;
+    }
+    static int index_of(const entity_rec* e, const ZIZpoly* poly) {
+        int k = 0;
+        for (ZIZpoly* p = ZIZobject_getpolys(e->node); p != nullptr; p = ZIZpoly_next(p), ++k)
+            if (p == poly) return k;
+        return -1;
+    }
+    /* A picked polygon of an Object, selected as picking selects it. */
+    static entity_rec* pick(entity_rec* object, int k) {
+        entity_rec* e = polygon_new(poly_at(object, k), object->node, object);
+        EXPECT_NE(e, nullptr);
+        selection_add(e);
+        return e;
+    }
+    static int selected_polygons() { return selection_count(KIND_POLYGON); }
 };
 
 /* ---- Questions ------------------------------------------------------------ */
@@ -318,6 +339,99 @@ TEST_F(Geometry, ARebuildThatGivesNoObjectLeavesTheOldOneInPlace) {
     xvt_responder_push_button(1);
     object_geometry_op(GEOM_TRIMESH);
     EXPECT_EQ(polys(a), 12);
+}
+
+/* ---- Picked polygons ------------------------------------------------------ */
+
+TEST_F(Geometry, AnObjectWithOneOfItsPolygonsPickedIsAskedAboutOnceAndThePolygonFollows) {
+    entity_rec* a = cube("a");
+    entity_rec* poly = pick(a, 2);
+    selection_add(a);
+    ZIZobject* old = a->node;
+    xvt_responder_push_button(1);
+    xvt_responder_push_button(1);  // a second question would take this
+    object_geometry_op(GEOM_DOUBLE);
+
+    EXPECT_EQ(asks(), 1);
+    EXPECT_NE(a->node, old);
+    ASSERT_TRUE(entity_is_selected(poly));
+    EXPECT_EQ(poly->node, a->node);
+    EXPECT_EQ(index_of(a, (ZIZpoly*)poly->engine), 2) << "re-bound to its rebuilt twin";
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(ZIZpoly_getbothsides(poly_at(a, k))) << k;
+}
+
+TEST_F(Geometry, TwoPickedPolygonsOfOneObjectAreAskedAboutOnceAndRebuiltTogether) {
+    entity_rec* a = cube("a");
+    entity_rec* p1 = pick(a, 1);
+    entity_rec* p4 = pick(a, 4);
+    const std::string newest = p4->name;  // a re-bound polygon is named anew
+    ZIZobject* old = a->node;
+    xvt_responder_push_button(1);
+    xvt_responder_push_button(1);
+    object_geometry_op(GEOM_DOUBLE);
+
+    const std::vector<std::string> q = dialogs_of(XVT_RESP_ASK);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0], "MAKE DOUBLE SIDED\n\nPoly(s) : '" + newest + "'\n");
+    EXPECT_NE(a->node, old);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(ZIZpoly_getbothsides(poly_at(a, k)), k == 1 || k == 4) << k;
+    ASSERT_TRUE(entity_is_selected(p1) && entity_is_selected(p4));
+    EXPECT_EQ(index_of(a, (ZIZpoly*)p1->engine), 1);
+    EXPECT_EQ(index_of(a, (ZIZpoly*)p4->engine), 4);
+    EXPECT_TRUE(a->modified);
+}
+
+TEST_F(Geometry, TrimeshAndReduceTakeTheObjectsPickedPolygonsOffTheSelection) {
+    for (int op : {GEOM_TRIMESH, GEOM_REDUCE}) {
+        SCOPED_TRACE(geom_op_name(op));
+        selection_clear();
+        entity_rec* a = sphere("a");
+        pick(a, 0);
+        pick(a, 3);
+        selection_add(a);
+        ASSERT_EQ(selected_polygons(), 2);
+        // Far from the eye, so that the reduction gives an object.
+        const float far[3] = {0, 0, -400};
+        ZIZobject_setposition(a->node, far);
+        ZIZobject* old = a->node;
+        xvt_responder_push_button(1);
+        object_geometry_op(op);
+        EXPECT_NE(a->node, old);
+        EXPECT_EQ(selected_polygons(), 0);
+        EXPECT_EQ(count_of(KIND_POLYGON), 0) << "a polygon that leaves the selection goes";
+        EXPECT_TRUE(entity_is_selected(a));
+        selection_clear();
+        a->ops->op_delete(a);
+    }
+}
+
+TEST_F(Geometry, ObjectOnlyOperationsLeavePickedPolygonsAloneButMarkTheirObject) {
+    entity_rec* a = cube("a");
+    entity_rec* poly = pick(a, 0);
+    ZIZobject* old = a->node;
+    ZIZpoly* engine_poly = (ZIZpoly*)poly->engine;
+    object_geometry_op(GEOM_OPTIMISE);
+    EXPECT_EQ(asks(), 0);
+    EXPECT_EQ(a->node, old);
+    EXPECT_EQ(poly->engine, engine_poly);
+    EXPECT_TRUE(entity_is_selected(poly));
+    EXPECT_TRUE(a->modified);
+}
+
+TEST_F(Geometry, SkipAtAPolygonsQuestionLeavesItsObjectAlone) {
+    entity_rec* a = cube("a", -3);
+    entity_rec* b = cube("b", 3);
+    pick(a, 0);
+    pick(b, 0);
+    ZIZobject* a_node = a->node;
+    ZIZobject* b_node = b->node;
+    xvt_responder_push_button(2);  // Skip the first (b's, the newest)
+    xvt_responder_push_button(1);
+    object_geometry_op(GEOM_INSIDE_OUT);
+    EXPECT_EQ(asks(), 2);
+    EXPECT_EQ(b->node, b_node);
+    EXPECT_NE(a->node, a_node);
 }
 
 /* ---- Decimation ----------------------------------------------------------- */
