@@ -7,6 +7,8 @@
 #include "model/axis.h"
 #include "model/hierarchy.h"
 #include "model/polygon.h"
+#include "model/texture.h"
+#include "model/uvmap.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 #include "ui/kelgeom.h"
@@ -240,6 +242,34 @@ TEST_F(Geometry, ARebuiltObjectKeepsItsNamePlacePivotLinksAxisAndSelection) {
     ZIZobject_translate(a->node, step, 1);
     ZIZobject_getposition(child->node, c1);
     EXPECT_NEAR(c1[0] - c0[0], 5.0f, 1e-3f);
+}
+
+TEST_F(Geometry, ARebuiltObjectKeepsItsTextureAndUvMap) {
+    entity_rec* a = cube("a");
+    entity_rec* texture = texture_new(a, "a_texture", "brick.tga");
+    ASSERT_NE(texture, nullptr);
+    texture->node = a->node;
+    ZIZobject* gizmo = ZIZobject_copy(icon_object(ICON_UV_PLANE));
+    ASSERT_NE(gizmo, nullptr);
+    ZIZobject_add(gizmo);
+    ZIZobject_attach(a->node, gizmo);
+    entity_rec* uv = uvmap_new(a, gizmo, 0, "a_uvmap");
+    ASSERT_NE(uv, nullptr);
+    selection_add(a);
+    xvt_responder_push_button(1);
+    object_geometry_op(GEOM_TRIMESH);
+
+    ASSERT_EQ(polys(a), 12);
+    EXPECT_EQ(texture->owner, a);
+    EXPECT_EQ(texture->node, a->node);
+    EXPECT_EQ(uvmap_object(uv), a);
+    // The gizmo hangs on the new object: it follows its moves.
+    float g0[3], g1[3];
+    ZIZobject_getposition(gizmo, g0);
+    const float step[3] = {0, 3, 0};
+    ZIZobject_translate(a->node, step, 1);
+    ZIZobject_getposition(gizmo, g1);
+    EXPECT_NEAR(g1[1] - g0[1], 3.0f, 1e-3f);
 }
 
 TEST_F(Geometry, UndoOfThePoseHistoryMovesTheRebuiltObject) {
