@@ -12,6 +12,8 @@
 #include "model/hierarchy.h"
 #include "model/icon.h"
 #include "model/objman.h"
+#include "model/path.h"
+#include "model/polygon.h"
 #include "model/select.h"
 #include "model/texture.h"
 #include "model/uvmap.h"
@@ -472,6 +474,16 @@ TEST_F(Uv, ReplaceGeometryCarriesEverythingOver) {
     ASSERT_NE(o->owner, nullptr) << "the axis is shown";
     selection_entity* mark = selection_find_by_entity(o);
     ASSERT_NE(mark, nullptr);
+    // A path that moves the Object.
+    ZIZobject* source = ZIZobject_newblock(1, 1, 1, 0, 0);
+    ZIZpath* route = ZIZpath_new(source);
+    ASSERT_NE(route, nullptr);
+    path_settings moving{};
+    moving.associated = o;
+    path_entity* walk = path_new("walk1", "", "nodeicon.nff", route,
+                                 path_icon_create(route, 1.0f, false), source, moving);
+    ASSERT_NE(walk, nullptr);
+    ZIZpath_setobject(route, o->node);
 
     polylist* pl = zizext_deconstruct(o->node);
     ZIZobject* fresh = zizext_build(pl);
@@ -484,6 +496,7 @@ TEST_F(Uv, ReplaceGeometryCarriesEverythingOver) {
 
     EXPECT_EQ(o->node, fresh);
     EXPECT_EQ(t->node, fresh) << "the Texture entity shows the new node";
+    EXPECT_EQ(ZIZpath_getobject(route), fresh) << "the path moves the new node";
     float p[3];
     ZIZobject_getpivot(fresh, p, 1);
     for (int i = 0; i < 3; ++i)
@@ -506,6 +519,60 @@ TEST_F(Uv, ReplaceGeometryCarriesEverythingOver) {
         EXPECT_NEAR(v[1], at[i][1] + 3, 1e-4) << "hung object " << i << " follows the new node";
     }
     EXPECT_FALSE(object_replace_geometry(nullptr, o, nullptr));
+}
+
+// A selected polygon of a rebuilt Object stays selected on the polygon its
+// record became, where it was; without records to trace it, it leaves the
+// selection.
+TEST_F(Uv, SelectedPolygonsFollowTheRebuild) {
+    entity_rec* o = object_of(cylinder(), "can1");
+    texture_all(o);
+    ZIZpoly* side = ZIZpoly_next(ZIZobject_getpolys(o->node));
+    float centre[3];
+    ZIZpoly_getcenter(side, centre);
+    entity_rec* picked = polygon_new(side, o->node, o);
+    ASSERT_NE(picked, nullptr);
+    selection_add(picked);
+
+    uv_cylindrical(gizmo(o, UVMAP_CYLINDER, {2, 2, 2}, {0, 0, 0}));
+    ASSERT_TRUE(entity_is_selected(picked));
+    EXPECT_EQ(picked->node, o->node) << "bound to the new engine object";
+    ZIZpoly* now = (ZIZpoly*)picked->engine;
+    EXPECT_EQ(ZIZpoly_getobject(now), o->node);
+    float at[3];
+    ZIZpoly_getcenter(now, at);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(at[i], centre[i], 1e-3);
+
+    polylist* pl = zizext_deconstruct(o->node);
+    ZIZobject* fresh = zizext_build(pl);
+    polylist_free(pl);
+    ASSERT_NE(fresh, nullptr);
+    ZIZobject_add(fresh);
+    ZIZobject* old = o->node;
+    ASSERT_TRUE(object_replace_geometry(fresh, o, nullptr));
+    ZIZobject_delete(old);
+    EXPECT_EQ(selection_count(KIND_POLYGON), 0) << "no records: the polygon leaves the selection";
+}
+
+// Picked vertices belong to the old engine object, whose deletion takes
+// their markers: they go with the exchange, selected or not.
+TEST_F(Uv, PickedVerticesGoWithTheOldObject) {
+    entity_rec* o = object_of(cylinder(), "can1");
+    ZIZpoly* side = ZIZobject_getpolys(o->node);
+    vertex_markers_make(side, o->node, o);
+    ASSERT_EQ(count_of(KIND_VERTEX), 4);
+    selection_add(entity_get_next(nullptr, KIND_VERTEX));
+    polylist* pl = zizext_deconstruct(o->node);
+    ZIZobject* fresh = zizext_build(pl);
+    ASSERT_NE(fresh, nullptr);
+    ZIZobject_add(fresh);
+    ZIZobject* old = o->node;
+    ASSERT_TRUE(object_replace_geometry(fresh, o, pl));
+    polylist_free(pl);
+    ZIZobject_delete(old);
+    EXPECT_EQ(count_of(KIND_VERTEX), 0);
+    EXPECT_EQ(selection_count(KIND_VERTEX), 0);
 }
 
 /* ---- Texture entities ---------------------------------------------------- */

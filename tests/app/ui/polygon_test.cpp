@@ -549,7 +549,12 @@ TEST_F(PolygonRows, APickedPolygonIsListedUnderItsObject) {
                                                      " view_startup", "  window_startup"}));
     objman_item* row = (objman_item*)e->objman_row;
     ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->holder->name, "object list box");
+    EXPECT_STREQ(row->holder->name, "object list box") << "named after the Object";
+    entity_rec* second = pick(box, "-z");
+    objman_refresh();
+    ASSERT_NE(second->objman_row, nullptr);
+    EXPECT_EQ(((objman_item*)second->objman_row)->holder, row->holder) << "one list per Object";
+    selection_toggle(second);
 
     // Deselecting frees the entity, and its row goes with it.
     selection_toggle(e);
@@ -557,11 +562,22 @@ TEST_F(PolygonRows, APickedPolygonIsListedUnderItsObject) {
     EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " box", " view_startup",
                                                      "  window_startup"}));
 
+    // A long Object name is cut to fit the list's name.
+    entity_rec* longer = cube("a_rather_long_object_name_of_39_chars__");
+    entity_rec* far = pick(longer, "+x");
+    objman_refresh();
+    ASSERT_NE(far->objman_row, nullptr);
+    EXPECT_STREQ(((objman_item*)far->objman_row)->holder->name,
+                 "object list a_rather_long_object_name_o");
+    selection_toggle(far);
+
     // An Object without a row lists none of its polygons.
     entity_rec* orphan = polygon_new(face(box, "-z"), box->node, box);
+    void* kept = box->objman_row;
     box->objman_row = nullptr;
     polygon_objman_add(nullptr, orphan);
     EXPECT_EQ(orphan->objman_row, nullptr);
+    box->objman_row = kept;
     polygon_free(orphan);
 }
 
