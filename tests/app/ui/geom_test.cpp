@@ -127,28 +127,41 @@ TEST_F(Geometry, EachObjectIsAskedAboutSkipPassesAndCancelStopsTheRest) {
     EXPECT_EQ(tool_windows_changed(), 1);
 }
 
-TEST_F(Geometry, TheQuestionNamesEachOperationAsTheProgramDoes) {
-    const std::vector<std::pair<int, const char*>> names = {
-        {GEOM_TRIMESH, "TRIMESH"},
-        {GEOM_OPTIMISE, "OPTIMISE"},
-        {GEOM_REDUCE, "REDUCE LEVEL OF DETAIL"},
-        {GEOM_FLAT, "MAKE FLAT SHADED"},
-        {GEOM_SINGLE, "MAKE SINGLE SIDED"},
-        {GEOM_GOURAUD, "MAKE  GOURAUD SHADED"},
-        {GEOM_SHADING, "TOGGLE SHADING"},
-        {GEOM_VISIBILITY, "TOGGLE VISIBILITY"},
-        {GEOM_DOUBLE, "MAKE DOUBLE SIDED"},
-        {GEOM_INSIDE_OUT, "TURN INSIDE OUT"},
-        {GEOM_SIMULATION, "ADD/REMOVE FROM SIMULATION"},
+TEST_F(Geometry, EachButtonAsksAboutItsOperationAndMergeOpensItsWindow) {
+    const std::vector<std::pair<long, const char*>> buttons = {
+        {4, "TRIMESH"},
+        {5, "OPTIMISE"},
+        {2, "REDUCE LEVEL OF DETAIL"},
+        {12, "MAKE FLAT SHADED"},
+        {6, "MAKE SINGLE SIDED"},
+        {11, "MAKE  GOURAUD SHADED"},
+        {10, "TOGGLE SHADING"},
+        {9, "TOGGLE VISIBILITY"},
+        {7, "MAKE DOUBLE SIDED"},
+        {3, "TURN INSIDE OUT"},
+        {8, "ADD/REMOVE FROM SIMULATION"},
     };
     selection_add(cube("a"));
-    for (const auto& [op, name] : names) {
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_GEOM), geom_eh));
+    pump();
+    xvt_win win = tool_window_get(TW_GEOM)->window;
+    for (const auto& [id, name] : buttons) {
         xvt_responder_clear();
         xvt_responder_push_button(3);  // Cancel: only the question is wanted
-        object_geometry_op(op);
+        click_control(geom_eh, win, id);
         EXPECT_EQ(dialogs_of(XVT_RESP_ASK),
                   std::vector<std::string>{std::string(name) + "\n\nObject : 'a'\n\n The object has 6 polygons.\n"});
     }
+    xvt_responder_clear();
+    click_control(geom_eh, win, 15);  // no answer: the prompt is cancelled
+    EXPECT_EQ(dialogs_of(XVT_RESP_PROMPT).size(), 1u);
+    EXPECT_EQ(dialogs_of(XVT_RESP_ASK).size(), 0u);
+
+    click_control(geom_eh, win, 1);
+    pump();
+    tool_window* merge = tool_window_get(TW_MERGE);
+    ASSERT_TRUE(merge->open);
+    EXPECT_EQ(text_of(merge->window, 2), "merge1");
 }
 
 /* ---- The three switches --------------------------------------------------- */
