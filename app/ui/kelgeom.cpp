@@ -182,6 +182,16 @@ static bool records_edit(int op, polylist* pl, int count) {
 
 static const float IDENTITY[4] = {0, 0, 0, 1};
 
+/* An object taken out of the simulation stays out when it is rebuilt: the
+ * new object leaves the scene as the switch takes it out, its children,
+ * axis and marker staying where they are. */
+static void keep_out_of_scene(entity_rec* e, bool was_in_scene) {
+    if (was_in_scene || !ZIZobject_isinuniverse(e->node)) return;
+    entity_detach_children(e);
+    ZIZobject_remove(e->node);
+    entity_reattach_children(e);
+}
+
 /* Rebuilds the Object e's engine object with op. With polygons null every
  * polygon is edited; otherwise only those taken from the engine polygons
  * of the given Polygon entities. When no object comes of it the entity
@@ -215,6 +225,7 @@ static bool object_rebuild(int op, entity_rec* e, int count, const std::vector<e
         app_warning_pair(MODULE, __LINE__, "unable to rebuild object '%s', it is left as it was\n", e->name);
         return false;
     }
+    const bool in_scene = ZIZobject_isinuniverse(node) != 0;
     ZIZobject_add(fresh);
     ZIZobject_setposition(fresh, p);
     ZIZobject_setorientation(fresh, q);
@@ -222,6 +233,7 @@ static bool object_rebuild(int op, entity_rec* e, int count, const std::vector<e
     object_replace_geometry(fresh, e, pl);
     polylist_free(pl);
     ZIZobject_delete(node);
+    keep_out_of_scene(e, in_scene);
     return true;
 }
 
@@ -241,11 +253,13 @@ static bool object_reduce(entity_rec* e) {
         app_warning_pair(MODULE, __LINE__, "unable to reduce object '%s', it is left as it was\n", e->name);
         return false;
     }
+    const bool in_scene = ZIZobject_isinuniverse(node) != 0;
     ZIZobject_add(fresh);
     ZIZobject_setposition(fresh, p);
     ZIZobject_setorientation(fresh, q);
     object_replace_geometry(fresh, e, nullptr);
     ZIZobject_delete(node);
+    keep_out_of_scene(e, in_scene);
     return true;
 }
 

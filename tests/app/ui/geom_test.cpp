@@ -211,6 +211,32 @@ TEST_F(Geometry, TheSwitchesTurnEachObjectsOwnStateOver) {
 
 /* ---- Rebuilding ----------------------------------------------------------- */
 
+TEST_F(Geometry, AnObjectOutOfTheSimulationStaysOutWhenRebuilt) {
+    for (int op : {GEOM_TRIMESH, GEOM_REDUCE}) {
+        SCOPED_TRACE(geom_op_name(op));
+        selection_clear();
+        entity_rec* a = sphere("a");
+        const float far[3] = {0, 0, -400};
+        ZIZobject_setposition(a->node, far);
+        selection_add(a);
+        xvt_responder_push_button(1);
+        object_geometry_op(GEOM_SIMULATION);
+        ASSERT_FALSE(ZIZobject_isinuniverse(a->node));
+        ZIZobject* old = a->node;
+        xvt_responder_push_button(1);
+        object_geometry_op(op);
+        EXPECT_NE(a->node, old);
+        EXPECT_FALSE(ZIZobject_isinuniverse(a->node));
+        EXPECT_TRUE(entity_is_selected(a));
+        // And the switch brings the rebuilt object back.
+        xvt_responder_push_button(1);
+        object_geometry_op(GEOM_SIMULATION);
+        EXPECT_TRUE(ZIZobject_isinuniverse(a->node));
+        selection_clear();
+        a->ops->op_delete(a);
+    }
+}
+
 TEST_F(Geometry, ARebuiltObjectKeepsItsNamePlacePivotLinksAxisAndSelection) {
     entity_rec* a = cube("a", 2);
     entity_rec* child = cube("child", 8);
