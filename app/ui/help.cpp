@@ -3,6 +3,7 @@
 #include "ui/help.h"
 
 #include "model/utils.h"
+#include "ui/tools.h"
 
 #include "xvt/xvt.h"
 
@@ -42,6 +43,9 @@ void help_hook_install() {
 }
 
 bool help_event_hook(xvt_help_file help, xvt_win win, xvt_event* ev) {
+    // The one hook of the application also keeps the user's input away
+    // while a long edit lets events run.
+    if (busy_refuses(win, ev)) return false;
     if (help_handle == nullptr) {
         bool asks = ev->type == XVT_E_HELP ||
                     (ev->type == XVT_E_COMMAND && ev->v.cmd.tag >= XVT_HELP_MENU_FIRST &&

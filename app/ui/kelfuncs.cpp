@@ -3,6 +3,7 @@
 #include "ui/kelfuncs.h"
 
 #include "documents/project.h"
+#include "mesh/meshprogress.h"
 #include "mesh/uv.h"
 #include "model/view.h"
 #include "model/workspace.h"
@@ -10,6 +11,7 @@
 #include "ui/kelhier.h"
 #include "ui/kellight.h"
 #include "ui/kelmain.h"
+#include "ui/kelmerge.h"
 #include "ui/kelpath.h"
 #include "ui/kelpoly.h"
 #include "ui/objmanwin.h"
@@ -122,7 +124,7 @@ static const tool_window_row TOOL_WINDOWS[] = {
     {TW_CREATE_LIGHT, "create_light", 118, tool_window_update_none, 0, nullptr},
     {TW_PATH, "path", 154, path_dialog_update, 0, nullptr},
     {TW_GEOM, "geom", 148, geom_dialog_update, 0, nullptr},
-    {TW_MERGE, "merge", 149, tool_window_update_none, 0, nullptr},
+    {TW_MERGE, "merge", 149, merge_dialog_update, 0, nullptr},
     {TW_RENDER, "render", 147, render_dialog_update, 0, nullptr},
     {TW_HIERARCHY, "hierarchy", 120, hierarchy_dialog_update, 0, nullptr},
     {TW_TEXTURE, "texture", 155, tool_window_update_none, 0, nullptr},
@@ -163,6 +165,8 @@ static void place_set(entity_rec* e, s16 x, s16 y) {
 
 void tool_windows_install() {
     entity_notify_install(model_changed);
+    // The long mesh loops below the interface report through this window.
+    mesh_progress_set(progress_window);
     path_window_install();
     polygon_window_install();
     project_places_install({dialogs_save_positions, place_get, place_set});

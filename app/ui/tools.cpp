@@ -511,6 +511,36 @@ void progress_window(u8 open, u8 close, const char* message, float max, float mi
     xvt_app_process_pending_events();
 }
 
+/* ---- Busy edits ---------------------------------------------------------- */
+
+static int busy_depth = 0;
+
+void busy_begin() { ++busy_depth; }
+
+void busy_end() {
+    if (busy_depth > 0) --busy_depth;
+}
+
+bool busy_active() { return busy_depth > 0; }
+
+bool busy_refuses(xvt_win win, const xvt_event* ev) {
+    if (busy_depth == 0 || ev == nullptr) return false;
+    if (win != nullptr && win == PROGRESS.win) return false;
+    switch (ev->type) {
+    case XVT_E_CLOSE:
+    case XVT_E_MOUSE_DOWN:
+    case XVT_E_MOUSE_UP:
+    case XVT_E_MOUSE_MOVE:
+    case XVT_E_CHAR:
+    case XVT_E_CONTROL:
+    case XVT_E_COMMAND:
+    case XVT_E_QUIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 /* ---- Confirmation and small helpers ------------------------------------- */
 
 void confirm_dialog_open(const char* text1, const char* text2, const char* text3,

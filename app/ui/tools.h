@@ -90,6 +90,18 @@ void progress_window(u8 open, u8 close, const char* message, float max, float mi
                      s32 percent_hi, s32 percent_lo);
 /* The open progress window, null when none (for tests). */
 xvt_win progress_window_get();
+/* A long edit (a rebuild, a decimation, a merge) lets pending events run
+ * while it shows its progress or asks its questions; a command that ran
+ * then would find the objects half way through the edit. Between
+ * busy_begin and the matching busy_end the user's input (menu commands,
+ * control clicks, keys, the mouse, close boxes and quit requests) is
+ * refused, except in the progress window itself. Calls nest. */
+void busy_begin();
+void busy_end();
+bool busy_active();
+/* True when ev is user input that must not reach win now; the
+ * application's event hook consumes such an event. */
+bool busy_refuses(xvt_win win, const xvt_event* ev);
 void confirm_dialog_open(const char* text1, const char* text2, const char* text3,
                          const char* text4, const char* message, s32* answer);
 void control_rect_in_window(xvt_win win, xvt_win ctl, xvt_rect* out);
