@@ -2,11 +2,12 @@
  *
  * The decoder is the GIF standard's variable-length-code LZW with 12-bit
  * codes at most: codes come least significant bit first out of the image
- * data's sub-blocks; each decoded string is pushed backwards on a stack by
- * following the prefix chain from its last index to its first, then popped
- * into the line of the row being decoded. Every table entry's prefix is a
- * code below the entry itself, so a chain ends within 4096 steps; a code
- * past the next free entry is corrupt data and stops the decoding.
+ * data's sub-blocks (joined first into one run of bytes); each decoded
+ * string is written as colours into the row being decoded, from its last
+ * index back to its first, by following the prefix chain (the table keeps
+ * each entry's length, last colour and prefix). Every table entry's prefix
+ * is a code below the entry itself, so a chain ends within 4096 steps; a
+ * code past the next free entry is corrupt data and stops the decoding.
  */
 #include "ui/gif.h"
 
@@ -18,8 +19,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 /* The LZW table's size: codes are at most 12 bits wide. */
 #define GIF_TABLE_SIZE 4096
@@ -28,6 +31,9 @@
  * less the first free code of the smallest code size); so each byte of
  * image data yields at most GIF_TABLE_SIZE * 8 / 12 of them. */
 #define GIF_PIXELS_PER_BYTE (GIF_TABLE_SIZE * 8 / GIF_MAX_CODE_BITS + 1)
+
+/* The colour of an index past the colour table: no 0xRRGGBB colour. */
+#define GIF_NO_COLOUR 0xFF000000u
 
 /* gif_next_code's answer at the sub-block that ends the image data. */
 #define GIF_DATA_END (-100)
@@ -43,8 +49,9 @@ static struct {
     unsigned char in[65536];
     std::size_t in_pos, in_len; /* in_pos <= in_len <= sizeof in */
     bool eof_warned;            /* the end-of-file warning is given once a reading */
-    /* the global colour table, as pixel colours */
-    xvt_color colours[256];
+    /* the global colour table, as pixel colours; every index a code can
+     * carry (code sizes up to 9) past its entries holds GIF_NO_COLOUR */
+    xvt_color colours[512];
     int entries; /* 2..256 */
     /* the image and the row being decoded */
     xvt_image image;
@@ -53,20 +60,19 @@ static struct {
     bool interlaced; /* rows come in four passes */
     int pass;        /* 0..3 while interlaced rows remain, 4 after */
     bool range_warned; /* the colour-out-of-range warning is given once */
-    u16 line[GIF_LINE_MAX];
-    int line_count; /* indices in line, below width */
+    xvt_color line[GIF_LINE_MAX]; /* colours of the row being decoded */
     /* LZW decoder */
     int code_size;  /* 2..9 */
-    int cur_bits;   /* current code width, code_size + 1 .. 12 */
+    int cur_bits;   /* first code width, code_size + 1 */
     int clear, end; /* clear code (1 << code_size), end code (clear + 1) */
-    int first_free, next_free; /* first table slot (end + 1), next slot to fill */
+    int first_free, next_free; /* first table slot (end + 1); next slot to fill, at first */
     int top_slot;              /* 1 << cur_bits */
-    u32 bits;                  /* bits gathered and not yet used, lowest first */
-    int bits_left;             /* how many */
-    int avail;                 /* bytes of the current sub-block not yet taken */
-    u16 stack[GIF_TABLE_SIZE];
-    u16 suffix[GIF_TABLE_SIZE];
-    u16 prefix[GIF_TABLE_SIZE];
+    std::vector<unsigned char> data; /* the image data's sub-blocks, joined */
+    bool data_cut;                   /* the file ended inside the data */
+    xvt_color stack[GIF_TABLE_SIZE];  /* a string that runs over a row's end */
+    xvt_color suffix[GIF_TABLE_SIZE]; /* each entry's last colour */
+    u16 prefix[GIF_TABLE_SIZE];       /* each entry's string less its last index: a code below the entry */
+    u16 length[GIF_TABLE_SIZE];       /* each entry's string length, 2..4095 */
 } G;
 
 static const u16 code_mask[13] = {0,     0x1,   0x3,   0x7,   0xF,   0x1F,  0x3F,
@@ -75,9 +81,9 @@ static const u16 code_mask[13] = {0,     0x1,   0x3,   0x7,   0xF,   0x1F,  0x3F
 static int gif_getbyte();
 static int gif_decode(int width);
 static void gif_decode_init(int code_size);
-static int gif_next_code();
+static void gif_gather_data(std::size_t limit);
 static void gif_decode_free();
-static int gif_put_pixel(const u16* indices, int count);
+static int gif_put_pixel(const xvt_color* colours, int count);
 static bool gif_read_header(const char* path);
 static void gif_read_image(const char* path);
 static bool gif_skip(long n);
@@ -172,6 +178,7 @@ static bool gif_read_header(const char* path) {
         return false;
     }
     G.entries = 2 << (flags & 7);
+    for (xvt_color& c : G.colours) c = GIF_NO_COLOUR;
     for (int i = 0; i < G.entries; ++i) {
         const int r = gif_getbyte(), g = gif_getbyte(), b = gif_getbyte();
         if (b < 0) return false;
@@ -220,6 +227,17 @@ static void gif_read_image(const char* path) {
 
 /* ---- LZW decoder ----------------------------------------------------------- */
 
+/* The codes' bit reader over the joined image data. Kept in a local
+ * record of gif_decode, so that its fields stay in registers in the loop. */
+struct gif_codes {
+    const unsigned char* data; /* the joined data */
+    std::size_t pos, size;     /* next byte to take, <= size */
+    bool cut;                  /* the file ended inside the data */
+    u32 bits;                  /* bits taken and not yet used, lowest first; below 2^20 */
+    int bits_left;             /* how many, 0..19 */
+    int cur_bits;              /* current code width, code size + 1 .. 12 */
+};
+
 /* Sets the decoder to a fresh table for codes of code_size bits. */
 static void gif_decode_init(int code_size) {
     G.code_size = code_size;
@@ -228,126 +246,179 @@ static void gif_decode_init(int code_size) {
     G.end = G.clear + 1;
     G.first_free = G.next_free = G.end + 1;
     G.top_slot = 1 << G.cur_bits;
-    G.bits = 0;
-    G.bits_left = 0;
-    G.avail = 0;
 }
 
-/* The next code of the current width; a negative value at the end of the
- * file, GIF_DATA_END at the sub-block of size 0 that ends the data. The
- * bytes of a sub-block are taken as they are needed, so a file cut inside
- * one still gives every code it holds. */
-static int gif_next_code() {
-    while (G.bits_left < G.cur_bits) {
-        if (G.avail == 0) {
-            const int size = gif_getbyte();
-            if (size < 0) return size;
-            if (size == 0) return GIF_DATA_END;
-            G.avail = size;
+/* Joins the image data's sub-blocks (a size byte, then that many bytes,
+ * up to a size of 0) into G.data, so that codes are taken from one run of
+ * bytes. G.data_cut tells whether the file ended first (reported then);
+ * the bytes read up to there are kept. At most limit bytes are joined:
+ * what follows cannot be data of the image. */
+static void gif_gather_data(std::size_t limit) {
+    G.data.clear();
+    const long long left = gif_bytes_left();
+    G.data.reserve(std::min<std::size_t>(limit, left > 0 ? (std::size_t)left : 0));
+    G.data_cut = false;
+    while (G.data.size() < limit) {
+        const int size = gif_getbyte();
+        if (size < 0) {
+            G.data_cut = true;
+            return;
         }
-        const int b = gif_getbyte();
-        if (b < 0) return b;
-        G.bits |= (u32)b << G.bits_left;
-        G.bits_left += 8;
-        --G.avail;
+        if (size == 0) return;
+        for (int n = size; n > 0;) {
+            if (G.in_pos == G.in_len && gif_getbyte() >= 0) --G.in_pos; // refill the buffer
+            if (G.in_pos == G.in_len) {
+                G.data_cut = true;
+                return;
+            }
+            const std::size_t k = std::min<std::size_t>((std::size_t)n, G.in_len - G.in_pos);
+            G.data.insert(G.data.end(), G.in + G.in_pos, G.in + G.in_pos + k);
+            G.in_pos += k;
+            n -= (int)k;
+        }
     }
-    const int code = (int)(G.bits & code_mask[G.cur_bits]);
-    G.bits >>= G.cur_bits;
-    G.bits_left -= G.cur_bits;
+}
+
+/* The next code of the current width, least significant bit first; -1 when
+ * the data runs out where the file ended, GIF_DATA_END where the data
+ * ended with its sub-block of size 0. */
+static inline int gif_next_code(gif_codes& r) {
+    while (r.bits_left < r.cur_bits) {
+        if (r.pos == r.size) return r.cut ? -1 : GIF_DATA_END;
+        r.bits |= (u32)r.data[r.pos++] << r.bits_left;
+        r.bits_left += 8;
+    }
+    const int code = (int)(r.bits & code_mask[r.cur_bits]);
+    r.bits >>= r.cur_bits;
+    r.bits_left -= r.cur_bits;
     return code;
 }
 
-/* Nothing to free: the tables live in the module's record. Kept as the one
- * place a decoding ends. */
+/* Ends a decoding: the joined data is let go (the tables live in the
+ * module's record). */
 static void gif_decode_free() {
-    G.line_count = 0;
+    std::vector<unsigned char>().swap(G.data);
 }
 
-/* Puts count indices of the stack, last pushed first, into the line,
- * writing each line that fills. */
-static void gif_output(int sp) {
-    while (sp > 0) {
-        G.line[G.line_count++] = G.stack[--sp];
-        if (G.line_count == G.width) {
-            gif_put_pixel(G.line, G.line_count);
-            G.line_count = 0;
-        }
+/* Writes the colours of the string of code c, whose length is len and
+ * whose last code in the chain is a literal, into out[0 .. len - 1] from
+ * its end backwards; answers its first index. */
+static inline int gif_string(int c, int len, int first_free, xvt_color* out) {
+    const xvt_color* const suffix = G.suffix;
+    const u16* const prefix = G.prefix;
+    int p = len - 1;
+    while (c >= first_free) {
+        out[p--] = suffix[c];
+        c = prefix[c];
     }
+    out[p] = G.colours[c];
+    return c;
 }
 
 /* Decodes the image data into the image, rows of width indices. 0 after
  * the end code (or the sub-block that ends the data); a negative value for
- * the end of the file, GIF_BAD_CODE_SIZE or GIF_BAD_CODE. */
+ * the end of the file, GIF_BAD_CODE_SIZE or GIF_BAD_CODE.
+ *
+ * Each string is written straight into the row from its end backwards
+ * (the table keeps every entry's length); one that runs over the row's end
+ * goes through the stack. Every entry's prefix is below the entry, so a
+ * chain ends, and a string is shorter than the table. */
 static int gif_decode(int width) {
     const int size = gif_getbyte();
     if (size < 0) return size;
     if (size < 2 || size > 9) return GIF_BAD_CODE_SIZE;
-    gif_decode_init(size);
     G.width = width;
-    G.line_count = 0;
+    gif_decode_init(size);
+    // Two 12-bit codes a pixel (each index after its own clear code) is
+    // more than any encoder sends.
+    gif_gather_data((std::size_t)G.width * (std::size_t)G.height * 3 + 1024);
+    gif_codes r{G.data.data(), 0, G.data.size(), G.data_cut, 0, 0, G.cur_bits};
+    const int clear = G.clear, end = G.end, first_free = G.first_free;
+    int next_free = G.next_free, top_slot = G.top_slot;
+    xvt_color* const suffix = G.suffix;
+    u16* const prefix = G.prefix;
+    u16* const length = G.length;
+    xvt_color* const line = G.line;
+    const xvt_color* const colours = G.colours;
+    int line_count = 0;
     int old = -1, first = 0, result = 0;
     for (;;) {
-        int c = gif_next_code();
-        if (c == GIF_DATA_END || c == G.end) break;
+        int c = gif_next_code(r);
+        if (c == GIF_DATA_END || c == end) break;
         if (c < 0) {
             result = c;
             break;
         }
-        if (c == G.clear || old < 0) {
+        if (c == clear || old < 0) {
             // A fresh table; data that does not start with a clear code is
             // read as if it did.
-            if (c == G.clear) {
-                G.cur_bits = G.code_size + 1;
-                G.next_free = G.first_free;
-                G.top_slot = 1 << G.cur_bits;
-                while ((c = gif_next_code()) == G.clear) {
+            if (c == clear) {
+                r.cur_bits = G.code_size + 1;
+                next_free = first_free;
+                top_slot = 1 << r.cur_bits;
+                while ((c = gif_next_code(r)) == clear) {
                 }
-                if (c == GIF_DATA_END || c == G.end) break;
+                if (c == GIF_DATA_END || c == end) break;
                 if (c < 0) {
                     result = c;
                     break;
                 }
             }
-            if (c >= G.next_free) c = 0;
+            if (c >= next_free) c = 0;
             old = first = c;
-            G.stack[0] = (u16)c;
-            gif_output(1);
-            continue;
-        }
-        int sp = 0;
-        int code = c;
-        if (c >= G.next_free) {
-            if (c > G.next_free) {
+            line[line_count++] = colours[c];
+        } else {
+            if (c > next_free) {
                 result = GIF_BAD_CODE;
                 break;
             }
-            // The string being defined: the old one and its own first index.
-            G.stack[sp++] = (u16)first;
-            code = old;
+            const int old_len = old < first_free ? 1 : length[old];
+            // c == next_free: the string being defined, the old one and
+            // its own first index.
+            const bool defining = c == next_free;
+            const int len = defining ? old_len + 1 : (c < first_free ? 1 : length[c]);
+            xvt_color* out = line_count + len <= width ? line + line_count : G.stack;
+            if (defining) {
+                out[len - 1] = colours[first];
+                first = gif_string(old, old_len, first_free, out);
+            } else {
+                first = gif_string(c, len, first_free, out);
+            }
+            if (next_free < top_slot) {
+                suffix[next_free] = colours[first];
+                prefix[next_free] = (u16)old;
+                length[next_free] = (u16)(old_len + 1);
+                ++next_free;
+            }
+            old = c;
+            if (next_free >= top_slot && r.cur_bits < GIF_MAX_CODE_BITS) {
+                top_slot <<= 1;
+                ++r.cur_bits;
+            }
+            if (out == line + line_count) {
+                line_count += len;
+            } else {
+                // Over the row's end: row by row from the stack.
+                for (int k = 0; k < len;) {
+                    const int n = std::min(len - k, width - line_count);
+                    std::memcpy(line + line_count, out + k, (std::size_t)n * sizeof *line);
+                    line_count += n;
+                    k += n;
+                    if (line_count == width) {
+                        gif_put_pixel(line, line_count);
+                        line_count = 0;
+                    }
+                }
+            }
         }
-        // Each entry's prefix is below the entry, so this ends; the stack
-        // holds the longest string (the table less its literals) and more.
-        while (code >= G.first_free) {
-            G.stack[sp++] = G.suffix[code];
-            code = G.prefix[code];
+        if (line_count == width) {
+            gif_put_pixel(line, line_count);
+            line_count = 0;
         }
-        G.stack[sp++] = (u16)code;
-        first = code;
-        if (G.next_free < G.top_slot) {
-            G.suffix[G.next_free] = (u16)first;
-            G.prefix[G.next_free] = (u16)old;
-            ++G.next_free;
-        }
-        old = c;
-        if (G.next_free >= G.top_slot && G.cur_bits < GIF_MAX_CODE_BITS) {
-            G.top_slot <<= 1;
-            ++G.cur_bits;
-        }
-        gif_output(sp);
     }
     // A partly filled last line still goes in when the data ended as it
     // should; after an error only whole rows stand.
-    if (result == 0 && G.line_count > 0) gif_put_pixel(G.line, G.line_count);
+    if (result == 0 && line_count > 0) gif_put_pixel(line, line_count);
     gif_decode_free();
     return result;
 }
@@ -362,25 +433,26 @@ static void gif_next_row() {
         ++G.row;
         return;
     }
+    if (G.pass >= 4) return; // every pass done: what follows is dropped
     G.row += step[G.pass];
     while (G.row >= G.height && G.pass < 4) {
         if (++G.pass < 4) G.row = start[G.pass];
     }
 }
 
-/* Writes count indices as the current row's pixels from its left, then
- * moves to the next row. An index past the colour table ends the row there
- * (its other pixels stay black), with a warning once a reading. Rows past
- * the image are dropped. Answers 0. */
-static int gif_put_pixel(const u16* indices, int count) {
-    const bool inside = G.row < G.height && G.pass < 4;
-    for (int x = 0; inside && x < count; ++x) {
-        if (indices[x] >= G.entries) {
+/* Writes count colours (of indices) as the current row's pixels from its
+ * left, then moves to the next row. An index past the colour table
+ * (GIF_NO_COLOUR) ends the row there, its other pixels staying black, with
+ * a warning once a reading. Rows past the image are dropped. Answers 0. */
+static int gif_put_pixel(const xvt_color* colours, int count) {
+    if (G.row < G.height && G.pass < 4) {
+        int x = 0;
+        while (x < count && colours[x] != GIF_NO_COLOUR) ++x;
+        if (x < count) {
             if (!G.range_warned) xvt_dlg_warning("Error - GIF Image Map Colour out of range\n");
             G.range_warned = true;
-            break;
         }
-        xvt_image_set_pixel(G.image, x, G.row, G.colours[indices[x]]);
+        xvt_image_set_row(G.image, G.row, colours, x);
     }
     gif_next_row();
     return 0;
