@@ -2,7 +2,7 @@
  *
  * The decoder is the GIF standard's variable-length-code LZW with 12-bit
  * codes at most: codes come least significant bit first out of the image
- * data's sub-blocks (joined first into one run of bytes); each decoded
+ * data's sub-blocks (joined a piece at a time into one run of bytes); each decoded
  * string is written as colours into the row being decoded, from its last
  * index back to its first, by following the prefix chain (the table keeps
  * each entry's length, last colour and prefix). Every table entry's prefix
@@ -20,9 +20,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the bit reader loads eight bytes of codes, lowest first, in one word");
 
 /* The LZW table's size: codes are at most 12 bits wide. */
 #define GIF_TABLE_SIZE 4096
@@ -31,6 +34,9 @@
  * less the first free code of the smallest code size); so each byte of
  * image data yields at most GIF_TABLE_SIZE * 8 / 12 of them. */
 #define GIF_PIXELS_PER_BYTE (GIF_TABLE_SIZE * 8 / GIF_MAX_CODE_BITS + 1)
+
+/* Bytes of image data joined at a time for the bit reader. */
+#define GIF_CHUNK_BYTES 65536
 
 /* The colour of an index past the colour table: no 0xRRGGBB colour. */
 #define GIF_NO_COLOUR 0xFF000000u
@@ -67,8 +73,9 @@ static struct {
     int clear, end; /* clear code (1 << code_size), end code (clear + 1) */
     int first_free, next_free; /* first table slot (end + 1); next slot to fill, at first */
     int top_slot;              /* 1 << cur_bits */
-    std::vector<unsigned char> data; /* the image data's sub-blocks, joined */
-    bool data_cut;                   /* the file ended inside the data */
+    unsigned char chunk[GIF_CHUNK_BYTES]; /* image data, sub-blocks joined, a piece at a time */
+    int block_left;                       /* bytes of the current sub-block not yet joined */
+    bool data_ended;                      /* no more data to join */
     xvt_color stack[GIF_TABLE_SIZE];  /* a string that runs over a row's end */
     xvt_color suffix[GIF_TABLE_SIZE]; /* each entry's last colour */
     u16 prefix[GIF_TABLE_SIZE];       /* each entry's string less its last index: a code below the entry */
@@ -81,7 +88,6 @@ static const u16 code_mask[13] = {0,     0x1,   0x3,   0x7,   0xF,   0x1F,  0x3F
 static int gif_getbyte();
 static int gif_decode(int width);
 static void gif_decode_init(int code_size);
-static void gif_gather_data(std::size_t limit);
 static void gif_decode_free();
 static int gif_put_pixel(const xvt_color* colours, int count);
 static bool gif_read_header(const char* path);
@@ -227,14 +233,14 @@ static void gif_read_image(const char* path) {
 
 /* ---- LZW decoder ----------------------------------------------------------- */
 
-/* The codes' bit reader over the joined image data. Kept in a local
+/* The codes' bit reader over the joined image data in G.chunk. Kept in a local
  * record of gif_decode, so that its fields stay in registers in the loop. */
 struct gif_codes {
-    const unsigned char* data; /* the joined data */
-    std::size_t pos, size;     /* next byte to take, <= size */
+    const unsigned char* data; /* G.chunk */
+    std::size_t pos, size;     /* next byte to take, <= size <= GIF_CHUNK_BYTES */
     bool cut;                  /* the file ended inside the data */
-    u32 bits;                  /* bits taken and not yet used, lowest first; below 2^20 */
-    int bits_left;             /* how many, 0..19 */
+    std::uint64_t bits;        /* bits taken and not yet used, lowest first */
+    int bits_left;             /* how many of them count, 0..63 */
     int cur_bits;              /* current code width, code size + 1 .. 12 */
 };
 
@@ -248,45 +254,60 @@ static void gif_decode_init(int code_size) {
     G.top_slot = 1 << G.cur_bits;
 }
 
-/* Joins the image data's sub-blocks (a size byte, then that many bytes,
- * up to a size of 0) into G.data, so that codes are taken from one run of
- * bytes. G.data_cut tells whether the file ended first (reported then);
- * the bytes read up to there are kept. At most limit bytes are joined:
- * what follows cannot be data of the image. */
-static void gif_gather_data(std::size_t limit) {
-    G.data.clear();
-    const long long left = gif_bytes_left();
-    G.data.reserve(std::min<std::size_t>(limit, left > 0 ? (std::size_t)left : 0));
-    G.data_cut = false;
-    while (G.data.size() < limit) {
-        const int size = gif_getbyte();
-        if (size < 0) {
-            G.data_cut = true;
-            return;
+/* Moves the bytes of r not yet taken to the start of the chunk and joins
+ * more of the image data's sub-blocks (a size byte, then that many bytes,
+ * up to a size of 0) after them, up to the chunk's size. At the end of the
+ * data G.data_ended is set, and r.cut when the file ended first (the
+ * warning is given then). */
+static void gif_refill(gif_codes& r) {
+    const std::size_t keep = r.size - r.pos;
+    std::memmove(G.chunk, G.chunk + r.pos, keep);
+    r.pos = 0;
+    r.size = keep;
+    while (r.size < sizeof G.chunk && !G.data_ended) {
+        if (G.block_left == 0) {
+            const int size = gif_getbyte();
+            G.data_ended = size <= 0;
+            r.cut = size < 0;
+            G.block_left = size > 0 ? size : 0;
+            continue;
         }
-        if (size == 0) return;
-        for (int n = size; n > 0;) {
-            if (G.in_pos == G.in_len && gif_getbyte() >= 0) --G.in_pos; // refill the buffer
-            if (G.in_pos == G.in_len) {
-                G.data_cut = true;
-                return;
-            }
-            const std::size_t k = std::min<std::size_t>((std::size_t)n, G.in_len - G.in_pos);
-            G.data.insert(G.data.end(), G.in + G.in_pos, G.in + G.in_pos + k);
-            G.in_pos += k;
-            n -= (int)k;
+        if (G.in_pos == G.in_len && gif_getbyte() >= 0) --G.in_pos; // refill the file's buffer
+        if (G.in_pos == G.in_len) {
+            G.data_ended = r.cut = true;
+            break;
         }
+        const std::size_t k = std::min({(std::size_t)G.block_left, sizeof G.chunk - r.size, G.in_len - G.in_pos});
+        std::memcpy(G.chunk + r.size, G.in + G.in_pos, k);
+        G.in_pos += k;
+        r.size += k;
+        G.block_left -= (int)k;
     }
 }
 
 /* The next code of the current width, least significant bit first; -1 when
  * the data runs out where the file ended, GIF_DATA_END where the data
- * ended with its sub-block of size 0. */
+ * ended with its sub-block of size 0. Away from the data's end the bits
+ * are topped up eight bytes at a time; the bits past the whole bytes
+ * counted are the following bytes' own, so taking them again later ORs
+ * the same values. */
 static inline int gif_next_code(gif_codes& r) {
-    while (r.bits_left < r.cur_bits) {
-        if (r.pos == r.size) return r.cut ? -1 : GIF_DATA_END;
-        r.bits |= (u32)r.data[r.pos++] << r.bits_left;
-        r.bits_left += 8;
+    if (r.bits_left < r.cur_bits) {
+        if (r.size - r.pos < 8 && !G.data_ended) gif_refill(r);
+        if (r.size - r.pos >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, r.data + r.pos, sizeof v);
+            r.bits |= v << r.bits_left;
+            const int take = (63 - r.bits_left) >> 3;
+            r.pos += (std::size_t)take;
+            r.bits_left += take * 8;
+        } else {
+            while (r.bits_left < r.cur_bits) {
+                if (r.pos == r.size) return r.cut ? -1 : GIF_DATA_END;
+                r.bits |= (std::uint64_t)r.data[r.pos++] << r.bits_left;
+                r.bits_left += 8;
+            }
+        }
     }
     const int code = (int)(r.bits & code_mask[r.cur_bits]);
     r.bits >>= r.cur_bits;
@@ -297,7 +318,8 @@ static inline int gif_next_code(gif_codes& r) {
 /* Ends a decoding: the joined data is let go (the tables live in the
  * module's record). */
 static void gif_decode_free() {
-    std::vector<unsigned char>().swap(G.data);
+    G.block_left = 0;
+    G.data_ended = true;
 }
 
 /* Writes the colours of the string of code c, whose length is len and
@@ -329,10 +351,9 @@ static int gif_decode(int width) {
     if (size < 2 || size > 9) return GIF_BAD_CODE_SIZE;
     G.width = width;
     gif_decode_init(size);
-    // Two 12-bit codes a pixel (each index after its own clear code) is
-    // more than any encoder sends.
-    gif_gather_data((std::size_t)G.width * (std::size_t)G.height * 3 + 1024);
-    gif_codes r{G.data.data(), 0, G.data.size(), G.data_cut, 0, 0, G.cur_bits};
+    G.block_left = 0;
+    G.data_ended = false;
+    gif_codes r{G.chunk, 0, 0, false, 0, 0, G.cur_bits};
     const int clear = G.clear, end = G.end, first_free = G.first_free;
     int next_free = G.next_free, top_slot = G.top_slot;
     xvt_color* const suffix = G.suffix;
