@@ -4,7 +4,9 @@
 #include "model/select.h"
 #include "model/utils.h"
 #include "model/workspace.h"
+#include "ui/gif.h"
 #include "ui/kelfuncs.h"
+#include "ui/tga.h"
 #include "ui/tools.h"
 
 #include "xvt/xvt.h"
@@ -204,12 +206,19 @@ void texture_dialog_load() {
     xvt_win_get_title(ctl(TEX_FILE), path, sizeof path);
     image_drop();
     switch (texture_file_format(path)) {
+    case 't': texture_dialog_load_tga(path); break;
     case 'b': texture_dialog_load_bmp(path); break;
+    case 'g': texture_dialog_show(gif_read(path), path); break;
     default:
         xvt_win_set_title(ctl(TEX_FILE), "No Texture");
         xvt_win_set_title(ctl(TEX_SIZE), "X x Y Pixels");
         break;
     }
+}
+
+void texture_dialog_load_tga(const char* path) {
+    // The reader has said why a file is refused; the window shows no image.
+    texture_dialog_show(tga_read(path), path);
 }
 
 void texture_dialog_load_bmp(const char* path) {

@@ -67,6 +67,7 @@ void texture_dialog_mode();
 void texture_dialog_browse();
 /* Loads the image named in the file field. */
 void texture_dialog_load();
+void texture_dialog_load_tga(const char* path);
 void texture_dialog_load_bmp(const char* path);
 /* Shows image (which the window then holds) as loaded from path; null
  * shows no image. */

@@ -307,8 +307,9 @@ TEST_F(TextureWindow, LoadingChoosesTheReaderByTheExtension) {
         unsigned top_left;  // 0: no image
     };
     const unsigned red = 200u << 16 | 40u << 8 | 30u, green = 30u << 16 | 160u << 8 | 40u;
-    (void)red;
-    for (const Case& c : {Case{"wood.bmp", "16 x 16 Pixels", green},
+    for (const Case& c : {Case{"brick.tga", "16 x 16 Pixels", red}, Case{"BRICK.TGA", "16 x 8 Pixels", red},
+                          Case{"wood.bmp", "16 x 16 Pixels", green},
+                          Case{"leaves.gif", "16 x 16 Pixels", 30u << 16 | 160u << 8 | 40u},
                           Case{"notes.txt", "X x Y Pixels", 0}, Case{"wood.Bmp", "X x Y Pixels", 0},
                           Case{"old.tga/brick", "X x Y Pixels", 0}}) {
         SCOPED_TRACE(c.name);
@@ -335,6 +336,27 @@ TEST_F(TextureWindow, LoadingChoosesTheReaderByTheExtension) {
     load("fake.bmp");
     EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{" This is not a valid BMP image \n"});
     EXPECT_EQ(texture_dialog_image(), nullptr);
+}
+
+// The sample world's pictures load, each through its own reader, at the
+// size and with the colours their script gives them.
+TEST_F(TextureWindow, BundledPicturesLoad) {
+    ASSERT_NE(open(), nullptr);
+    const std::string world = std::string(KEL_SOURCE_DIR) + "/resources/world/";
+    struct Case {
+        const char* name;
+        unsigned top_left, at_15_0;
+    };
+    for (const Case& c : {Case{"brick.tga", 0xa03020, 0xd8d0c0}, Case{"wood.bmp", 0xa2652d, 0x8a5525},
+                          Case{"leaves.gif", 0x286e23, 0x1e501e}}) {
+        SCOPED_TRACE(c.name);
+        type(world + c.name);
+        texture_dialog_load();
+        ASSERT_NE(texture_dialog_image(), nullptr);
+        EXPECT_EQ(field(TEX_SIZE), "64 x 64 Pixels");
+        EXPECT_EQ(xvt_image_get_pixel(texture_dialog_image(), 0, 0), c.top_left);
+        EXPECT_EQ(xvt_image_get_pixel(texture_dialog_image(), 15, 0), c.at_15_0);
+    }
 }
 
 // Browse starts in the image directory with no file type; the chosen file
