@@ -7,7 +7,7 @@
 #include "documents/project.h"
 #include "model/object.h"
 #include "model/hierarchy.h"
-#include "model/seam_uvmap.h"
+#include "model/uvmap.h"
 
 #include "xvt/xvt.h"
 
@@ -47,9 +47,13 @@ void object_missing(const char* name) {
 }
 
 void write_uvmaps(std::FILE* f, entity_rec* object) {
+    // Oldest first, as the objects are: the reader makes them in file
+    // order, so a reopened project saves to the same file.
+    std::vector<entity_rec*> uvmaps;
     for (entity_rec* u = entity_get_next(nullptr, KIND_UVMAP); u != nullptr;
-         u = entity_get_next(u, KIND_UVMAP)) {
-        if (u->owner != object) continue;
+         u = entity_get_next(u, KIND_UVMAP))
+        if (uvmap_object(u) == object) uvmaps.insert(uvmaps.begin(), u);
+    for (entity_rec* u : uvmaps) {
         int mapping = uvmap_mapping(u);
         if (mapping >= 0 && mapping < 3)
             std::fprintf(f, "object uvmap_type %s %s %s; \n", object->name, MAPPINGS[mapping].word,

@@ -18,7 +18,7 @@
 #include "model/objman.h"
 #include "model/path.h"
 #include "model/select.h"
-#include "model/seam_uvmap.h"
+#include "model/uvmap.h"
 
 #include "xvt/xvt.h"
 
@@ -206,7 +206,12 @@ void entity_delete_dependants(entity_rec* e) {
     for (entity_rec* t : victims)
         if (entity_on_list(t) && t->ops->op_delete != nullptr) t->ops->op_delete(t);
 
-    uvmap_remove(e);
+    victims.clear();
+    for (entity_rec* u = entity_get_next(nullptr, KIND_UVMAP); u != nullptr;
+         u = entity_get_next(u, KIND_UVMAP))
+        if (u->owner == e) victims.push_back(u);
+    for (entity_rec* u : victims)
+        if (entity_on_list(u)) uvmap_remove(u);
 
     victims.clear();
     for (entity_rec* d = entity_get_next(nullptr, KIND_POLYGON | KIND_VERTEX); d != nullptr;

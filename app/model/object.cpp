@@ -8,7 +8,7 @@
 #include "model/workspace.h"
 #include "model/hierarchy.h"
 #include "model/objman.h"
-#include "model/seam_uvmap.h"
+#include "model/texture.h"
 
 #include "xvt/xvt.h"
 

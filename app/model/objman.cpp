@@ -230,11 +230,15 @@ entity_rec* objman_environment() {
 }
 
 objman_item* objman_add_under(entity_rec* owner, entity_rec* e) {
+    return objman_add_under_list(owner, e, "object list ");
+}
+
+objman_item* objman_add_under_list(entity_rec* owner, entity_rec* e, const char* prefix) {
     if (owner == nullptr || e == nullptr || S.stale != 0) return nullptr;
     if (e->objman_row != nullptr || owner->objman_row == nullptr) return nullptr;
     objman_item* orow = (objman_item*)owner->objman_row;
     bool made = orow->children == nullptr;
-    list* rows = objman_children_of(orow, "object list ", e->name);
+    list* rows = objman_children_of(orow, prefix, e->name);
     objman_item* row = objman_item_create(rows, e);
     if (row == nullptr && made && rows != nullptr && rows->first == nullptr) {
         list_drop(rows);

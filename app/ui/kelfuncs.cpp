@@ -3,6 +3,7 @@
 #include "ui/kelfuncs.h"
 
 #include "documents/project.h"
+#include "mesh/uv.h"
 #include "model/view.h"
 #include "model/workspace.h"
 #include "ui/kelgeom.h"
@@ -161,6 +162,8 @@ void tool_windows_install() {
     entity_notify_install(model_changed);
     path_window_install();
     project_places_install({dialogs_save_positions, place_get, place_set});
+    // The uv maps' projections rebuild meshes, which the model cannot reach.
+    uv_install();
 }
 
 void tool_windows_init() {

@@ -34,8 +34,8 @@ class Model:
         self.verts.append((x, y, z))
         return len(self.verts) - 1
 
-    def poly(self, idx, colour):
-        self.polys.append((list(idx), colour))
+    def poly(self, idx, colour, extra=''):
+        self.polys.append((list(idx), colour, extra))
 
     def box(self, x0, y0, z0, x1, y1, z1, colour):
         v = [self.vertex(x, y, z) for z in (z0, z1) for y in (y0, y1) for x in (x0, x1)]
@@ -54,8 +54,8 @@ class Model:
                str(len(self.verts))]
         out += ['%.4f %.4f %.4f' % v for v in self.verts]
         out.append(str(len(self.polys)))
-        for idx, colour in self.polys:
-            out.append('%d %s 0x%03x both' % (len(idx), ' '.join(map(str, idx)), colour))
+        for idx, colour, extra in self.polys:
+            out.append('%d %s 0x%03x both%s' % (len(idx), ' '.join(map(str, idx)), colour, extra))
         return '\n'.join(out) + '\n'
 
 
@@ -131,24 +131,29 @@ def view():
 
 
 def plane():
-    """The planar uv gizmo: a square in the xy plane with a spike along +z."""
+    """The planar uv gizmo: a square in the xy plane with a spike along +z.
+    The square is polygon id 1: its plane is the projection plane, its x
+    and y the image's u and v."""
     m = Model('plane')
     sq = [m.vertex(-0.5, -0.5, 0), m.vertex(0.5, -0.5, 0), m.vertex(0.5, 0.5, 0), m.vertex(-0.5, 0.5, 0)]
-    m.poly(sq, 0xc8f)
+    m.poly(sq, 0xc8f, ' id=1')
     a, b, c = m.vertex(-0.05, 0, 0), m.vertex(0.05, 0, 0), m.vertex(0, 0, 0.4)
     m.poly([a, b, c], 0x84c)
     return m
 
 
 def sphtool1():
-    """The spherical uv gizmo: a sphere of 8 segments and 6 bands."""
+    """The spherical uv gizmo: a sphere of 8 segments and 6 bands, its poles
+    on y, the axis the spherical projection measures the polar angle from."""
     m = Model('sphtool1')
     seg, bands, r = 8, 6, 0.5
-    top, bottom = m.vertex(0, 0, r), m.vertex(0, 0, -r)
+    top, bottom = m.vertex(0, r, 0), m.vertex(0, -r, 0)
     rings = []
     for b in range(1, bands):
         a = math.pi * b / bands
-        rings.append(ring(m, seg, r * math.sin(a), r * math.cos(a)))
+        rr, y = r * math.sin(a), r * math.cos(a)
+        rings.append([m.vertex(rr * math.cos(2 * math.pi * i / seg), y, rr * math.sin(2 * math.pi * i / seg))
+                      for i in range(seg)])
     for i in range(seg):
         j = (i + 1) % seg
         m.poly([rings[0][i], rings[0][j], top], 0xc8f)
@@ -159,11 +164,12 @@ def sphtool1():
 
 
 def halfcyl():
-    """The cylindrical uv gizmo: half a cylinder about z, open side flat."""
+    """The cylindrical uv gizmo: half a cylinder about y, the axis of the
+    cylindrical projection, open side flat."""
     m = Model('halfcyl')
     seg, r = 8, 0.5
-    lo = [m.vertex(r * math.cos(math.pi * i / seg), r * math.sin(math.pi * i / seg), -0.5) for i in range(seg + 1)]
-    hi = [m.vertex(r * math.cos(math.pi * i / seg), r * math.sin(math.pi * i / seg), 0.5) for i in range(seg + 1)]
+    lo = [m.vertex(r * math.cos(math.pi * i / seg), -0.5, r * math.sin(math.pi * i / seg)) for i in range(seg + 1)]
+    hi = [m.vertex(r * math.cos(math.pi * i / seg), 0.5, r * math.sin(math.pi * i / seg)) for i in range(seg + 1)]
     for i in range(seg):
         m.poly([lo[i], lo[i + 1], hi[i + 1], hi[i]], 0xc8f if i % 2 else 0xa6d)
     m.poly(list(reversed(lo)), 0x84c)
