@@ -6,7 +6,7 @@
 #include "model/workspace.h"
 #include "model/axis.h"
 #include "model/path.h"
-#include "model/seam_polygons.h"
+#include "model/polygon.h"
 #include "model/view.h"
 
 #include <cstdio>

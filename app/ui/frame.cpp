@@ -7,7 +7,7 @@
 #include "ui/kelfuncs.h"
 #include "model/workspace.h"
 #include "model/path.h"
-#include "model/seam_polygons.h"
+#include "model/polygon.h"
 #include "model/sensor.h"
 #include "model/select.h"
 #include "model/view.h"

@@ -11,6 +11,7 @@
 #include "ui/kellight.h"
 #include "ui/kelmain.h"
 #include "ui/kelpath.h"
+#include "ui/kelpoly.h"
 #include "ui/objmanwin.h"
 #include "ui/tools.h"
 #include "ui/kelcolour.h"
@@ -161,6 +162,7 @@ static void place_set(entity_rec* e, s16 x, s16 y) {
 void tool_windows_install() {
     entity_notify_install(model_changed);
     path_window_install();
+    polygon_window_install();
     project_places_install({dialogs_save_positions, place_get, place_set});
     // The uv maps' projections rebuild meshes, which the model cannot reach.
     uv_install();

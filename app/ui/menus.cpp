@@ -26,6 +26,7 @@
 #include "ui/kellight.h"
 #include "ui/kelmain.h"
 #include "ui/kelpath.h"
+#include "ui/kelpoly.h"
 #include "model/path.h"
 #include "ui/kelrename.h"
 #include "ui/kelrender.h"
@@ -199,6 +200,10 @@ void attr_hierarchy(xvt_win) {
     tool_window_open(tool_window_get(TW_HIERARCHY), hierarchy_eh);
 }
 
+void attr_polygon(xvt_win) {
+    tool_window_open(tool_window_get(TW_POLYGON), polygon_eh);
+}
+
 void attr_geometry(xvt_win) {
     tool_window_open(tool_window_get(TW_GEOM), geom_eh);
 }
@@ -284,6 +289,7 @@ const menu_row MENU_COMMANDS[] = {
     {M_NEW_LIGHT, new_light},
     {M_ATTR_LIGHT, attr_light},
     {M_ATTR_HIERARCHY, attr_hierarchy},
+    {M_ATTR_POLYGON, attr_polygon},
     {M_ATTR_PATH, attr_path},
     {M_NEW_PATH, attr_path},
     {M_OPEN_PATH, open_path},
