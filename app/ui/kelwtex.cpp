@@ -1,8 +1,12 @@
 /* app/ui/kelwtex.cpp: the Texture window and its panels; see kelwtex.h. */
 #include "ui/kelwtex.h"
 
+#include "mesh/uv.h"
+#include "model/icon.h"
 #include "model/select.h"
+#include "model/texture.h"
 #include "model/utils.h"
+#include "model/uvmap.h"
 #include "model/workspace.h"
 #include "ui/gif.h"
 #include "ui/kelfuncs.h"
@@ -20,6 +24,9 @@ namespace {
 /* The kinds the window acts on. */
 constexpr u32 TEXTURE_TARGETS = KIND_OBJECT | KIND_POLYGON | KIND_UVMAP;
 
+/* The engine option that writes uv co-ordinates with the models. */
+constexpr s32 OPTION_WRITE_UV = 5;
+
 tool_window* main_tw() { return tool_window_get(TW_TEXTURE); }
 tool_window* map_tw() { return tool_window_get(TW_TEXTURE_MAP); }
 tool_window* sub_tw() { return tool_window_get(TW_TEXTURE_APPLY); }
@@ -29,6 +36,13 @@ texture_state* state() {
 }
 
 xvt_win ctl(long id) { return tool_window_ctl(TW_TEXTURE, id); }
+
+/* A panel check box; one that is not there counts as ticked, as the panels
+ * start. */
+u8 ticked(tw_id panel, long id) {
+    xvt_win c = tool_window_ctl(panel, id);
+    return c == nullptr ? 1 : (u8)(xvt_ctl_is_checked(c) ? 1 : 0);
+}
 
 /* Where the extension of path's file name starts (past its '.'), or null
  * when the file name has none. */
@@ -48,6 +62,69 @@ void image_drop() {
     s->image = nullptr;
     s->file[0] = '\0';
     xvt_win_show(ctl(TEX_PICTURE), true);
+}
+
+/* Whether polygon p carries the image of file. */
+bool carries(ZIZpoly* p, const char* file) {
+    ZIZtextureinfo info;
+    return ZIZpoly_gettextureinfo(p, &info) && info.image != nullptr &&
+           std::strcmp(info.image, file) == 0;
+}
+
+/* Whether the image reached e: a Polygon's polygon, or any polygon of an
+ * Object, carries it. The slots report a refusal only to the designer. */
+bool image_reached(entity_rec* e, const char* file) {
+    if (e->kind == KIND_POLYGON) return carries((ZIZpoly*)e->engine, file);
+    for (ZIZpoly* p = ZIZobject_getpolys(e->node); p != nullptr; p = ZIZpoly_next(p))
+        if (carries(p, file)) return true;
+    return false;
+}
+
+/* Calls e's texture slot; true when the image reached it. */
+bool apply_to(entity_rec* e, const char* file, u8 shaded, u8 transparent) {
+    if (e->ops->op_apply_texture == nullptr) return false;
+    char path[TEXTURE_PATH_MAX];
+    str_copy(path, sizeof path, file);
+    e->ops->op_apply_texture(e, path, shaded, transparent);
+    return image_reached(e, file);
+}
+
+/* The object's Texture entity is replaced by a new one for file. A uv map
+ * that pointed at the old one stops pointing at freed memory. */
+entity_rec* texture_replace(entity_rec* object, const char* file) {
+    for (entity_rec* t = entity_get_next(nullptr, KIND_TEXTURE); t != nullptr;
+         t = entity_get_next(t, KIND_TEXTURE)) {
+        if (t->owner != object) continue;
+        for (entity_rec* u = entity_get_next(nullptr, KIND_UVMAP); u != nullptr;
+             u = entity_get_next(u, KIND_UVMAP))
+            if (uvmap_texture(u) == t) uvmap_set_texture(u, nullptr);
+        selection_remove(t);
+        texture_free(t);
+        break;
+    }
+    char name[ENTITY_NAME_MAX + 16];
+    std::snprintf(name, sizeof name, "%s_texture", object->name);
+    return texture_new(object, name, file);
+}
+
+/* One map type of the map panel: its radio, mapping, name suffix and the
+ * icon its gizmo copies. */
+struct map_type {
+    long radio;
+    int mapping;
+    const char* suffix;
+    int icon;
+};
+const map_type MAP_TYPES[] = {
+    {TMAP_PLANE, 0, "_uvmapp", ICON_UV_PLANE},
+    {TMAP_CYLINDER, 1, "_uvmapc", ICON_UV_CYLINDER},
+    {TMAP_SPHERE, 2, "_uvmaps", ICON_UV_SPHERE},
+};
+
+const map_type& checked_map_type() {
+    for (const map_type& m : MAP_TYPES)
+        if (xvt_ctl_is_checked(tool_window_ctl(TW_TEXTURE_MAP, m.radio))) return m;
+    return MAP_TYPES[0];
 }
 
 /* A panel is made under the window and put in the free area at its bottom:
@@ -267,6 +344,87 @@ void texture_dialog_apply() {
         xvt_dlg_warning("No image has been loaded \n");
         return;
     }
+    char path[TEXTURE_PATH_MAX];
+    str_copy(path, sizeof path, s->file);
+    if (texture_file_format(path) != 't') {
+        char target[TEXTURE_PATH_MAX];
+        if (!texture_targa_name(s->file, target, sizeof target)) {
+            xvt_dlg_warning("filename too long '%s'\n", s->file);
+            return;
+        }
+        if (!tga_write(s->image, target, sizeof target)) return;
+        // The Targa file is what the world gets, now and at the next Apply.
+        str_copy(path, sizeof path, target);
+        str_copy(s->file, sizeof s->file, target);
+        xvt_win_set_title(ctl(TEX_FILE), path);
+    }
+    if (s->faceted)
+        texture_apply_selected(path);
+    else
+        texture_apply_uvmaps(path);
+}
+
+void texture_apply_selected(const char* tga_path) {
+    const u8 shaded = ticked(TW_TEXTURE_APPLY, TSUB_SHADED);
+    const u8 transparent = ticked(TW_TEXTURE_APPLY, TSUB_TRANSPARENT);
+    for (entity_rec* e = selection_get_next(nullptr, KIND_OBJECT | KIND_POLYGON); e != nullptr;
+         e = selection_get_next(e, KIND_OBJECT | KIND_POLYGON)) {
+        entity_rec* object = e->kind == KIND_POLYGON ? e->owner : e;
+        if (object == nullptr || !apply_to(e, tga_path, shaded, transparent)) continue;
+        texture_replace(object, tga_path);
+        entity_set_modified(object, 1, REFRESH_MAIN | REFRESH_ROW);
+    }
+    tool_windows_set_changed(1);
+}
+
+void texture_apply_uvmaps(const char* tga_path) {
+    const u8 shaded = ticked(TW_TEXTURE_MAP, TMAP_SHADED);
+    const u8 transparent = ticked(TW_TEXTURE_MAP, TMAP_TRANSPARENT);
+    for (entity_rec* u = selection_get_next(nullptr, KIND_UVMAP); u != nullptr;
+         u = selection_get_next(u, KIND_UVMAP)) {
+        entity_rec* object = uvmap_object(u);
+        if (object == nullptr || !apply_to(object, tga_path, shaded, transparent)) continue;
+        uvmap_set_texture(u, texture_replace(object, tga_path));
+        entity_set_modified(u, 1, REFRESH_MAIN | REFRESH_ROW);
+        // The object's polygons carry the image now: they are saved with it.
+        entity_set_modified(object, 1, REFRESH_MAIN | REFRESH_ROW);
+        switch (uvmap_mapping(u)) {
+        case 0: uv_planar(u); break;
+        case 1: uv_cylindrical(u); break;
+        case 2: uv_spherical(u); break;
+        default: break;
+        }
+        ZIZuniverse_setoption(OPTION_WRITE_UV, 1);
+    }
+    tool_windows_set_changed(1);
+}
+
+void uvmap_create_selected() {
+    const map_type& type = checked_map_type();
+    for (entity_rec* o = selection_get_next(nullptr, KIND_OBJECT); o != nullptr;
+         o = selection_get_next(o, KIND_OBJECT)) {
+        char name[ENTITY_NAME_MAX + 16];
+        std::snprintf(name, sizeof name, "%s%s", o->name, type.suffix);
+        entity_name_make_unique(name, KIND_UVMAP);
+        ZIZobject* gizmo = ZIZobject_copy(icon_object(type.icon));
+        if (gizmo == nullptr) {
+            xvt_dlg_warning("unable to make the uv map gizmo '%s'\n", name);
+            continue;
+        }
+        ZIZobject_setrenderstyle(gizmo, 0x80);
+        ZIZobject_add(gizmo);
+        float at[3], q[4];
+        ZIZobject_getposition(o->node, at);
+        ZIZobject_getorientation(o->node, q);
+        ZIZobject_setposition(gizmo, at);
+        ZIZobject_setorientation(gizmo, q);
+        const float radius = ZIZobject_getradius(gizmo);
+        if (radius > 0.0f) ZIZobject_scale(gizmo, (ZIZobject_getradius(o->node) + 4.0f) / radius, at);
+        ZIZobject_attach(o->node, gizmo);
+        uvmap_new(o, gizmo, type.mapping, name);
+        entity_set_modified(o, 1, REFRESH_MAIN | REFRESH_ROW);
+    }
+    tool_windows_set_changed(1);
 }
 
 /* ---- Enabling ----------------------------------------------------------- */
@@ -312,6 +470,8 @@ long texture_map_eh(xvt_win win, xvt_event* ev) {
             toggle(xvt_win_get_ctl(win, id));
         else if (id == TMAP_APPLY)
             texture_dialog_apply();
+        else if (id == TMAP_GENERATE)
+            uvmap_create_selected();
     }
     if (ev->type != XVT_E_DESTROY) xvt_tx_process_event(win, ev);
     return 0;

@@ -74,6 +74,9 @@ void texture_dialog_load_bmp(const char* path);
 void texture_dialog_show(xvt_image image, const char* path);
 void texture_dialog_draw();
 void texture_dialog_apply();
+void texture_apply_selected(const char* tga_path);
+void texture_apply_uvmaps(const char* tga_path);
+void uvmap_create_selected();
 
 /* The held image (tests). */
 xvt_image texture_dialog_image();

@@ -5,6 +5,9 @@
 #include "../apptest.h"
 #include "../../scratch_dir.h"
 
+#include "model/polygon.h"
+#include "model/texture.h"
+#include "model/uvmap.h"
 #include "ui/kelwtex.h"
 #include "ui/menus.h"
 #include "xvt/xvtrec.h"
@@ -126,6 +129,29 @@ bool shown(xvt_win w) {
     return w != nullptr && xvtrec_widget(w)->isVisible();
 }
 
+/* The image file a polygon's texture was made from, "" without one. */
+std::string texture_of(ZIZpoly* p) {
+    ZIZtextureinfo info;
+    return ZIZpoly_gettextureinfo(p, &info) && info.image != nullptr ? info.image : "";
+}
+
+/* The files on every polygon of an object, one entry per polygon. */
+std::vector<std::string> textures_of(entity_rec* object) {
+    std::vector<std::string> out;
+    for (ZIZpoly* p = ZIZobject_getpolys(object->node); p != nullptr; p = ZIZpoly_next(p))
+        out.push_back(texture_of(p));
+    return out;
+}
+
+/* The Texture entities of the registry: (owner's name, own name, file). */
+std::vector<std::array<std::string, 3>> texture_entities() {
+    std::vector<std::array<std::string, 3>> out;
+    for (entity_rec* t = entity_get_next(nullptr, KIND_TEXTURE); t != nullptr;
+         t = entity_get_next(t, KIND_TEXTURE))
+        out.push_back({t->owner != nullptr ? t->owner->name : "", t->name, texture_file(t)});
+    return out;
+}
+
 /* The program as it runs: descriptors, a universe drawn in its window, the
  * icons; the image directory is a scratch directory of the case's own with
  * a few pictures; several entities may be selected at once. */
@@ -189,6 +215,17 @@ class TextureWindow : public EnvironmentTest {
         object_entity* o = object_new(node, dir_.file("cube.nff").c_str(), name, nullptr, 0, 0, 0);
         return o != nullptr ? &o->head : nullptr;
     }
+    /* A Polygon entity for the first polygon of an Object. */
+    static entity_rec* first_polygon(entity_rec* object) {
+        ZIZpoly* p = ZIZobject_getpolys(object->node);
+        polygon_new(p, object->node, object);
+        return entity_find_by_handle(p, KIND_POLYGON);
+    }
+    /* Generate in the map panel with the map type given by its radio. */
+    void generate(long radio) {
+        click(TW_TEXTURE_MAP, texture_map_eh, radio);
+        click(TW_TEXTURE_MAP, texture_map_eh, TMAP_GENERATE);
+    }
     ScratchDir dir_;
 };
 
@@ -204,6 +241,16 @@ TEST_F(TextureWindow, OpensFacetedAndTheModeButtonSwapsThePanels) {
     EXPECT_EQ(field(TEX_MODE), "Faceted");
     EXPECT_TRUE(shown(control(TW_TEXTURE, TEX_PICTURE)));
     EXPECT_EQ(xvt_win_get_focus_in(win), control(TW_TEXTURE, TEX_BROWSE));
+    // Tab passes over the picture area from Browse to the mode button, and
+    // from there round to the file field.
+    for (long next : {TEX_MODE, TEX_FILE}) {
+        xvt_event key{};
+        key.type = XVT_E_CHAR;
+        key.v.chr.ch = 9;
+        texture_eh(win, &key);
+        pump();
+        EXPECT_EQ(xvt_win_get_focus_in(win), control(TW_TEXTURE, next)) << next;
+    }
     ASSERT_NE(panel(TW_TEXTURE_MAP), nullptr);
     ASSERT_NE(panel(TW_TEXTURE_APPLY), nullptr);
     xvt_rect client{0, 0, 0, 0};
@@ -231,7 +278,7 @@ TEST_F(TextureWindow, OpensFacetedAndTheModeButtonSwapsThePanels) {
     }
 
     EXPECT_EQ(open(), win) << "the open window is raised, not made again";
-    load("wood.bmp");
+    load("brick.tga");
     xvt_win_destroy(win);
     pump();
     EXPECT_EQ(panel(TW_TEXTURE_MAP), nullptr) << "the panels go with the window";
@@ -244,18 +291,27 @@ TEST_F(TextureWindow, OpensFacetedAndTheModeButtonSwapsThePanels) {
     EXPECT_TRUE(shown(panel(TW_TEXTURE_APPLY)));
     EXPECT_FALSE(shown(panel(TW_TEXTURE_MAP)));
     // What Apply would put on the world is what the window shows.
-    EXPECT_EQ(field(TEX_FILE), dir_.file("wood.bmp"));
+    EXPECT_EQ(field(TEX_FILE), dir_.file("brick.tga"));
     EXPECT_EQ(field(TEX_SIZE), "16 x 16 Pixels");
     EXPECT_FALSE(shown(control(TW_TEXTURE, TEX_PICTURE)));
 }
 
 // The window works with a selected Object, Polygon or uv map; the apply
 // panel with an Object or Polygon; the map panel by the first of them in
-// selection order: Generate and the map types for an Object, Apply for a uv
-// map, neither for a Polygon.
+// selection order (the latest selected comes first): Generate and the map
+// types for an Object, Apply for a uv map, neither for a Polygon.
 TEST_F(TextureWindow, EnablingFollowsTheFirstSelectedKind) {
     entity_rec* a = cube("a", 0.0f);
+    entity_rec* b = cube("b", 5.0f);
     ASSERT_NE(open(), nullptr);
+    click_control(texture_eh, tool_window_open_window(TW_TEXTURE), TEX_MODE);
+    selection_add(b);
+    generate(TMAP_PLANE);
+    selection_clear();
+    entity_rec* map = entity_find_by_name("b_uvmapp1", KIND_UVMAP);
+    ASSERT_NE(map, nullptr);
+    entity_rec* poly = first_polygon(a);
+    ASSERT_NE(poly, nullptr);
     entity_rec* light = &light_generate("lamp", LIGHT_POINT, 0.5f, ZIZuniverse_getviewpoint())->head;
 
     struct Case {
@@ -268,6 +324,11 @@ TEST_F(TextureWindow, EnablingFollowsTheFirstSelectedKind) {
         {"nothing", {}, false, false, false, false, "texture - Nothing Selected"},
         {"a light", {light}, false, false, false, false, "texture - lamp (Light)*"},
         {"an object", {a}, true, true, false, true, "texture - a (Object)"},
+        {"a polygon", {poly}, true, true, false, false, nullptr},
+        {"a uv map", {map}, true, false, true, false, "texture - b_uvmapp1 (Uvmap)"},
+        {"a polygon after an object", {b, poly}, true, true, false, false, "texture - Many Selected"},
+        {"a uv map after an object", {a, map}, true, true, true, false, nullptr},
+        {"an object after a uv map", {map, a}, true, true, false, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,7 +374,7 @@ TEST_F(TextureWindow, LoadingChoosesTheReaderByTheExtension) {
                           Case{"notes.txt", "X x Y Pixels", 0}, Case{"wood.Bmp", "X x Y Pixels", 0},
                           Case{"old.tga/brick", "X x Y Pixels", 0}}) {
         SCOPED_TRACE(c.name);
-        load("wood.bmp");
+        load("brick.tga");
         ASSERT_NE(texture_dialog_image(), nullptr);
         xvt_responder_clear();
         load(c.name);
@@ -366,20 +427,101 @@ TEST_F(TextureWindow, BrowseLoadsTheChosenFile) {
     xvt_win win = open();
     ASSERT_NE(win, nullptr);
     fs::create_directories(dir_.file("more"));
-    dir_.write("more/sky.bmp", bitmap(32, 16, stripes(BLUE, CREAM)));
-    xvt_responder_push_file(dir_.file("more").c_str(), "sky.bmp");
+    dir_.write("more/sky.tga", targa(32, 16, stripes(BLUE, CREAM)));
+    xvt_responder_push_file(dir_.file("more").c_str(), "sky.tga");
     click_control(texture_eh, win, TEX_BROWSE);
     ASSERT_EQ(dialogs_of(XVT_RESP_FILE_OPEN), std::vector<std::string>{"Select Texture file..."});
     EXPECT_EQ(std::string(xvt_responder_record(0)->detail).rfind(dir_.path() + "\n\n", 0), 0u)
         << xvt_responder_record(0)->detail;
-    EXPECT_EQ(field(TEX_FILE), dir_.file("more/sky.bmp"));
+    EXPECT_EQ(field(TEX_FILE), dir_.file("more/sky.tga"));
     EXPECT_EQ(field(TEX_SIZE), "32 x 16 Pixels");
     EXPECT_EQ(std::string(workspace_project()->image_dir), dir_.file("more"));
 
     xvt_responder_push_cancel();
     click_control(texture_eh, win, TEX_BROWSE);
-    EXPECT_EQ(field(TEX_FILE), dir_.file("more/sky.bmp"));
+    EXPECT_EQ(field(TEX_FILE), dir_.file("more/sky.tga"));
     EXPECT_NE(texture_dialog_image(), nullptr);
+}
+
+// Faceted Apply puts the image on every polygon of a selected Object and on
+// a selected Polygon, with the panel's flags, and each object the image
+// reached has exactly one Texture entity, named after it, which a second
+// Apply replaces.
+TEST_F(TextureWindow, FacetedApplyKeepsOneTextureEntityPerObject) {
+    entity_rec* a = cube("a", 0.0f);
+    entity_rec* b = cube("b", 5.0f);
+    entity_rec* face = first_polygon(b);
+    ASSERT_NE(face, nullptr);
+    selection_add(a);
+    selection_add(face);
+    ASSERT_NE(open(), nullptr);
+    load("brick.tga");
+    a->modified = b->modified = 0;
+    tool_windows_set_changed(0);
+    click(TW_TEXTURE_APPLY, texture_sub_eh, TSUB_SHADED);
+    click(TW_TEXTURE_APPLY, texture_sub_eh, TSUB_APPLY);
+
+    const std::string brick = dir_.file("brick.tga");
+    EXPECT_EQ(textures_of(a), std::vector<std::string>(6, brick));
+    std::vector<std::string> b_faces(6, "");
+    b_faces[0] = brick;
+    EXPECT_EQ(textures_of(b), b_faces);
+    u8 shaded = 9, transparent = 9;
+    ASSERT_TRUE(ZIZpoly_gettextureflags(ZIZobject_getpolys(a->node), &shaded, &transparent));
+    EXPECT_EQ(shaded, 0);
+    EXPECT_EQ(transparent, 1);
+    using row = std::array<std::string, 3>;
+    EXPECT_EQ(texture_entities(), (std::vector<row>{{"a", "a_texture", brick}, {"b", "b_texture", brick}}));
+    EXPECT_EQ(a->modified, 1);
+    EXPECT_EQ(b->modified, 1);
+    EXPECT_TRUE(tool_windows_changed());
+
+    load("sky.tga");
+    click(TW_TEXTURE_APPLY, texture_sub_eh, TSUB_APPLY);
+    const std::string sky = dir_.file("sky.tga");
+    EXPECT_EQ(textures_of(a), std::vector<std::string>(6, sky));
+    EXPECT_EQ(texture_entities(), (std::vector<row>{{"a", "a_texture", sky}, {"b", "b_texture", sky}}));
+}
+
+// A Texture entity records an image that is on the object: when the slot
+// could not apply it (a picture the renderer refuses), no entity is made and
+// the one from an earlier Apply stays with its file.
+TEST_F(TextureWindow, ApplyThatReachesNothingMakesNoTextureEntity) {
+    entity_rec* a = cube("a", 0.0f);
+    entity_rec* b = cube("b", 5.0f);
+    dir_.write("tiny.tga", targa(4, 4, stripes(RED, CREAM)));
+    selection_add(a);
+    ASSERT_NE(open(), nullptr);
+    load("brick.tga");
+    click(TW_TEXTURE_APPLY, texture_sub_eh, TSUB_APPLY);
+    selection_add(b);
+    load("tiny.tga");
+    ASSERT_NE(texture_dialog_image(), nullptr);
+    a->modified = b->modified = 0;
+    xvt_responder_clear();
+    click(TW_TEXTURE_APPLY, texture_sub_eh, TSUB_APPLY);
+
+    const std::string tiny = dir_.file("tiny.tga");
+    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING),
+              (std::vector<std::string>{"unable to apply texture '" + tiny + "' to object\n",
+                                        "unable to apply texture '" + tiny + "' to object\n"}));
+    using row = std::array<std::string, 3>;
+    EXPECT_EQ(texture_entities(), (std::vector<row>{{"a", "a_texture", dir_.file("brick.tga")}}));
+    EXPECT_EQ(a->modified, 0);
+    EXPECT_EQ(b->modified, 0);
+}
+
+// Apply puts on the world the file the shown image came from: a file typed
+// into the field afterwards is for the next load, not for Apply.
+TEST_F(TextureWindow, ApplyUsesTheLoadedFileNotAnEditedField) {
+    entity_rec* a = cube("a", 0.0f);
+    selection_add(a);
+    ASSERT_NE(open(), nullptr);
+    load("brick.tga");
+    type(dir_.file("sky.tga"));
+    click(TW_TEXTURE_APPLY, texture_sub_eh, TSUB_APPLY);
+    EXPECT_EQ(textures_of(a), std::vector<std::string>(6, dir_.file("brick.tga")));
+    EXPECT_EQ(std::string(texture_file(entity_get_next(nullptr, KIND_TEXTURE))), dir_.file("brick.tga"));
 }
 
 // A converted image goes to the Targa file named by replacing the file
@@ -400,6 +542,174 @@ TEST_F(TextureWindow, TargaNameReplacesTheWholeExtension) {
     char small[12];
     EXPECT_FALSE(texture_targa_name("/w/wood.bmp", small, 11));
     EXPECT_TRUE(texture_targa_name("/w/wood.bmp", small, 12));
+}
+
+// A BMP or GIF image is converted before Apply: the notice proposes the
+// Targa file beside it, OK writes it there, the field shows it and the
+// objects get it. Closing the notice without a choice writes nothing and
+// changes nothing.
+TEST_F(TextureWindow, ApplyConvertsOtherImagesToTarga) {
+    entity_rec* a = cube("a", 0.0f);
+    selection_add(a);
+    ASSERT_NE(open(), nullptr);
+    for (const char* name : {"wood.bmp", "leaves.gif"}) {
+        SCOPED_TRACE(name);
+        std::string targa_path = dir_.file(name);
+        targa_path.replace(targa_path.size() - 3, 3, "tga");
+
+        load(name);
+        xvt_responder_clear();
+        xvt_responder_push_control(2);  // OK
+        click(TW_TEXTURE_APPLY, texture_sub_eh, TSUB_APPLY);
+        std::vector<std::string> notices = dialogs_of(XVT_RESP_DIALOG);
+        ASSERT_EQ(notices.size(), 1u);
+        bool path_shown = false;
+        for (int i = 0; i < xvt_responder_record_count(); ++i)
+            if (xvt_responder_record(i)->kind == XVT_RESP_DIALOG)
+                path_shown = std::string(xvt_responder_record(i)->detail).find(targa_path) != std::string::npos;
+        EXPECT_TRUE(path_shown);
+        ASSERT_TRUE(fs::exists(targa_path));
+        EXPECT_EQ(field(TEX_FILE), targa_path);
+        EXPECT_EQ(textures_of(a), std::vector<std::string>(6, targa_path));
+        using row = std::array<std::string, 3>;
+        EXPECT_EQ(texture_entities(), (std::vector<row>{{"a", "a_texture", targa_path}}));
+        fs::remove(targa_path);
+    }
+}
+
+// Generate hangs a wireframe gizmo of the chosen kind under every selected
+// Object, at its place, larger than it, named after it with the next free
+// counter; the uv map records the object and the mapping.
+TEST_F(TextureWindow, GenerateNamesTheGizmosAfterTheirObjects) {
+    entity_rec* cone = cube("cone1", 0.0f);
+    entity_rec* box = cube("box", 10.0f);
+    selection_add(cone);
+    selection_add(box);
+    ASSERT_NE(open(), nullptr);
+    click_control(texture_eh, tool_window_open_window(TW_TEXTURE), TEX_MODE);
+    struct Case {
+        long radio;
+        int mapping;
+        const char* cone_map;
+        const char* box_map;
+    };
+    for (const Case& c : {Case{TMAP_PLANE, 0, "cone1_uvmapp1", "box_uvmapp1"},
+                          Case{TMAP_PLANE, 0, "cone1_uvmapp2", "box_uvmapp2"},
+                          Case{TMAP_CYLINDER, 1, "cone1_uvmapc1", "box_uvmapc1"},
+                          Case{TMAP_SPHERE, 2, "cone1_uvmaps1", "box_uvmaps1"}}) {
+        SCOPED_TRACE(c.cone_map);
+        cone->modified = 0;
+        tool_windows_set_changed(0);
+        generate(c.radio);
+        EXPECT_TRUE(tool_windows_changed());
+        EXPECT_EQ(cone->modified, 1);
+        for (auto [object, name] : {std::pair{cone, c.cone_map}, std::pair{box, c.box_map}}) {
+            entity_rec* map = entity_find_by_name(name, KIND_UVMAP);
+            ASSERT_NE(map, nullptr) << name;
+            EXPECT_EQ(uvmap_object(map), object);
+            EXPECT_EQ(uvmap_mapping(map), c.mapping);
+            EXPECT_EQ(uvmap_texture(map), nullptr);
+            EXPECT_EQ(ZIZobject_getrenderstyle(map->node), 0x80);
+            float at[3], gizmo_at[3];
+            ZIZobject_getposition(object->node, at);
+            ZIZobject_getposition(map->node, gizmo_at);
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(gizmo_at[i], at[i], 1e-4);
+            EXPECT_NEAR(ZIZobject_getradius(map->node), ZIZobject_getradius(object->node) + 4.0f, 1e-3);
+        }
+    }
+    // The gizmos hang under their object: they go where it goes.
+    entity_rec* map = entity_find_by_name("box_uvmapp1", KIND_UVMAP);
+    const float step[3] = {0, 3, 0};
+    ZIZobject_translate(box->node, step, 1);
+    float at[3];
+    ZIZobject_getposition(map->node, at);
+    EXPECT_NEAR(at[0], 10.0f, 1e-4);
+    EXPECT_NEAR(at[1], 3.0f, 1e-4);
+}
+
+// Draped Apply gives the image to the Object of each selected uv map with
+// its own Texture entity, which the uv map records, and projects each
+// object's co-ordinates through its own gizmo: two equal cubes at different
+// places get equal co-ordinates.
+TEST_F(TextureWindow, DrapedApplyProjectsThroughEachObjectsOwnMap) {
+    entity_rec* a = cube("a", 0.0f);
+    entity_rec* b = cube("b", 20.0f);
+    selection_add(a);
+    selection_add(b);
+    ASSERT_NE(open(), nullptr);
+    click_control(texture_eh, tool_window_open_window(TW_TEXTURE), TEX_MODE);
+    generate(TMAP_PLANE);
+    entity_rec* map_a = entity_find_by_name("a_uvmapp1", KIND_UVMAP);
+    entity_rec* map_b = entity_find_by_name("b_uvmapp1", KIND_UVMAP);
+    ASSERT_NE(map_a, nullptr);
+    ASSERT_NE(map_b, nullptr);
+    selection_clear();
+    selection_add(map_a);
+    selection_add(map_b);
+    load("brick.tga");
+    ZIZuniverse_setoption(5, 0);
+    a->modified = b->modified = map_a->modified = 0;
+    click(TW_TEXTURE_MAP, texture_map_eh, TMAP_APPLY);
+    EXPECT_EQ(a->modified, 1) << "saved with the image on it";
+    EXPECT_EQ(b->modified, 1);
+    EXPECT_EQ(map_a->modified, 1);
+
+    const std::string brick = dir_.file("brick.tga");
+    EXPECT_EQ(textures_of(a), std::vector<std::string>(6, brick));
+    EXPECT_EQ(textures_of(b), std::vector<std::string>(6, brick));
+    using row = std::array<std::string, 3>;
+    EXPECT_EQ(texture_entities(), (std::vector<row>{{"a", "a_texture", brick}, {"b", "b_texture", brick}}));
+    ASSERT_NE(uvmap_texture(map_a), nullptr);
+    EXPECT_EQ(uvmap_texture(map_a)->owner, a);
+    ASSERT_NE(uvmap_texture(map_b), nullptr);
+    EXPECT_EQ(uvmap_texture(map_b)->owner, b);
+    EXPECT_EQ(ZIZuniverse_getoption(5), 1);
+
+    auto uv_of = [](entity_rec* object) {
+        std::vector<float> out;
+        for (ZIZpoly* p = ZIZobject_getpolys(object->node); p != nullptr; p = ZIZpoly_next(p)) {
+            float u[4] = {}, v[4] = {};
+            EXPECT_TRUE(ZIZpoly_getuv(p, u, v));
+            for (int i = 0; i < 4; ++i) {
+                out.push_back(u[i]);
+                out.push_back(v[i]);
+            }
+        }
+        return out;
+    };
+    std::vector<float> uv_a = uv_of(a), uv_b = uv_of(b);
+    ASSERT_EQ(uv_a.size(), uv_b.size());
+    for (std::size_t i = 0; i < uv_a.size(); ++i) {
+        EXPECT_NEAR(uv_a[i], uv_b[i], 1e-4) << i;
+        EXPECT_GE(uv_a[i], -1e-4);
+        EXPECT_LE(uv_a[i], 1.0f + 1e-4);
+    }
+}
+
+// Two uv maps of one object applied at once: the object keeps one Texture
+// entity, that of the map applied last; the other map lets go of the
+// entity that was replaced instead of pointing at it.
+TEST_F(TextureWindow, ReplacedTextureEntityLeavesNoUvMapPointingAtIt) {
+    entity_rec* a = cube("a", 0.0f);
+    selection_add(a);
+    ASSERT_NE(open(), nullptr);
+    click_control(texture_eh, tool_window_open_window(TW_TEXTURE), TEX_MODE);
+    generate(TMAP_PLANE);
+    generate(TMAP_PLANE);
+    entity_rec* first = entity_find_by_name("a_uvmapp1", KIND_UVMAP);
+    entity_rec* second = entity_find_by_name("a_uvmapp2", KIND_UVMAP);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    selection_clear();
+    selection_add(first);
+    selection_add(second);
+    load("brick.tga");
+    click(TW_TEXTURE_MAP, texture_map_eh, TMAP_APPLY);
+    ASSERT_EQ(count_of(KIND_TEXTURE), 1);
+    entity_rec* texture = entity_get_next(nullptr, KIND_TEXTURE);
+    // The latest selected map comes first in selection order.
+    EXPECT_EQ(uvmap_texture(first), texture);
+    EXPECT_EQ(uvmap_texture(second), nullptr);
 }
 
 }  // namespace
