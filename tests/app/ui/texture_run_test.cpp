@@ -5,6 +5,8 @@
 #include "../framegrab.h"
 #include "../runapp.h"
 
+#include "model/texture.h"
+#include "model/uvmap.h"
 #include "ui/kelwtex.h"
 #include "ui/menus.h"
 
@@ -12,6 +14,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -97,6 +101,106 @@ TEST_F(Run, BundledPictureShowsOnTheSampleWorld) {
         const xvt_resp_record* r = xvt_responder_record(i);
         if (r->kind == XVT_RESP_ERROR || r->kind == XVT_RESP_WARNING) ADD_FAILURE() << "unexpected: " << r->text;
     }
+}
+
+/* The image files on an Object's polygons, each named once, by its last
+ * path component. */
+std::set<std::string> pictures_on(const char* name) {
+    std::set<std::string> out;
+    entity_rec* o = entity_find_by_name(name, KIND_OBJECT);
+    if (o == nullptr) return out;
+    for (ZIZpoly* p = ZIZobject_getpolys(o->node); p != nullptr; p = ZIZpoly_next(p)) {
+        ZIZtextureinfo info;
+        if (ZIZpoly_gettextureinfo(p, &info) && info.image != nullptr)
+            out.insert(fs::path(info.image).filename().string());
+    }
+    return out;
+}
+
+/* Texture entities by name: the file each records, by its last component. */
+std::map<std::string, std::string> texture_entities() {
+    std::map<std::string, std::string> out;
+    for (entity_rec* t = entity_get_next(nullptr, KIND_TEXTURE); t != nullptr;
+         t = entity_get_next(t, KIND_TEXTURE))
+        out[t->name] = fs::path(texture_file(t)).filename().string();
+    return out;
+}
+
+// A copy of the sample world: a Targa picture applied Faceted to one object,
+// a BMP picture converted and applied Draped through a plane uv map made
+// for another; Save As, then Open: the pictures, the Texture entities and
+// the uv map are there again.
+TEST_F(Run, TexturesAndUvMapsSurviveSaveAndOpen) {
+    for (const auto& f : fs::directory_iterator(fs::path(KEL_SOURCE_DIR) / "resources/world"))
+        fs::copy_file(f.path(), dir_ / "world" / f.path().filename());
+    const std::string world = (dir_ / "world").string();
+    std::set<std::string> tower_saved, house_saved, tower_opened, house_opened;
+    std::map<std::string, std::string> entities_saved, entities_opened;
+    std::string map_object;
+    int map_mapping = -1;
+    on_loop = [&](int pass) {
+        if (pass == 2) {
+            workspace_set_pick_many(1);
+            selection_add(entity_find_by_name("tower1", KIND_OBJECT));
+            menu_command(M_TOOLS_TEXTURE);
+            xvt_win win = tool_window_open_window(TW_TEXTURE);
+            if (win == nullptr) return quit_set_requested(1);
+            xvt_responder_push_file(world.c_str(), "brick.tga");
+            click_control(texture_eh, win, TEX_BROWSE);
+            click_control(texture_sub_eh, tool_window_open_window(TW_TEXTURE_APPLY), TSUB_APPLY);
+
+            selection_clear();
+            selection_add(entity_find_by_name("house1", KIND_OBJECT));
+            click_control(texture_eh, win, TEX_MODE);
+            xvt_win map = tool_window_open_window(TW_TEXTURE_MAP);
+            click_control(texture_map_eh, map, TMAP_GENERATE);
+            selection_clear();
+            selection_add(entity_find_by_name("house1_uvmapp1", KIND_UVMAP));
+            xvt_responder_push_file(world.c_str(), "wood.bmp");
+            click_control(texture_eh, win, TEX_BROWSE);
+            xvt_responder_push_control(2);  // the notice's OK
+            click_control(texture_map_eh, map, TMAP_APPLY);
+            selection_clear();
+            tower_saved = pictures_on("tower1");
+            house_saved = pictures_on("house1");
+            entities_saved = texture_entities();
+            // Save As writes the two changed objects' models, then the project.
+            xvt_responder_push_file(world.c_str(), "textured_a.nff");
+            xvt_responder_push_file(world.c_str(), "textured_b.nff");
+            xvt_responder_push_file(dir_.c_str(), "textured.kel");
+            menu_command(M_FILE_SAVE_AS);
+        } else if (pass == 4) {
+            xvt_responder_push_file(dir_.c_str(), "textured.kel");
+            menu_command(M_FILE_OPEN);
+        } else if (pass == 6) {
+            tower_opened = pictures_on("tower1");
+            house_opened = pictures_on("house1");
+            entities_opened = texture_entities();
+            entity_rec* u = entity_find_by_name("house1_uvmapp1", KIND_UVMAP);
+            if (u != nullptr && uvmap_object(u) != nullptr) {
+                map_object = uvmap_object(u)->name;
+                map_mapping = uvmap_mapping(u);
+            }
+            menu_command(M_FILE_EXIT);
+        }
+    };
+    run({"kelgui", "sample.kel"});
+    workspace_set_pick_many(0);
+    const std::set<std::string> brick{"brick.tga"}, wood{"wood.tga"};
+    EXPECT_EQ(tower_saved, brick);
+    EXPECT_EQ(house_saved, wood);
+    EXPECT_TRUE(fs::exists(dir_ / "world" / "wood.tga")) << "the converted picture";
+    const std::map<std::string, std::string> entities{{"house1_texture", "wood.tga"},
+                                                      {"tower1_texture", "brick.tga"}};
+    EXPECT_EQ(entities_saved, entities);
+    ASSERT_TRUE(fs::exists(dir_ / "textured.kel"));
+    EXPECT_EQ(tower_opened, brick);
+    EXPECT_EQ(house_opened, wood);
+    EXPECT_EQ(entities_opened, entities);
+    EXPECT_EQ(map_object, "house1");
+    EXPECT_EQ(map_mapping, 0);
+    for (const std::string& w : dialogs_of(XVT_RESP_WARNING)) ADD_FAILURE() << "warning: " << w;
+    for (const std::string& w : dialogs_of(XVT_RESP_ERROR)) ADD_FAILURE() << "error: " << w;
 }
 
 }  // namespace
