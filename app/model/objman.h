@@ -111,8 +111,9 @@ list* objman_root_make(const char* name);
  * already has a row. */
 objman_item* objman_add_under(entity_rec* owner, entity_rec* e, const char* list_name = nullptr);
 /* As objman_add_under, with the child list (when made) named prefix and
- * e's name. */
-objman_item* objman_add_under_list(entity_rec* owner, entity_rec* e, const char* prefix);
+ * list_name (e's name when null). */
+objman_item* objman_add_under_list(entity_rec* owner, entity_rec* e, const char* prefix,
+                                   const char* list_name = nullptr);
 /* Takes row and every row beneath it out of the tree, forgetting their
  * entities' rows; a list left empty goes too. */
 void objman_row_remove(objman_item* row);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 /* Names made from a polygon's handle are cut here, well inside the name
  * limit. */
@@ -163,10 +164,6 @@ void polygon_rebind(ZIZobject* new_node, ZIZpoly* new_polygon, entity_rec* e) {
 
 /* ---- Slots -------------------------------------------------------------- */
 
-static bool on_entity_list(const entity_rec* e) {
-    return entity_list_get() != nullptr && list_find(entity_list_get(), (void*)e) != nullptr;
-}
-
 void polygon_del(entity_rec* e) {
     if (e == nullptr) {
         xvt_dlg_warning("invalid poly passed to delete poly \n");
@@ -182,12 +179,13 @@ void polygon_del(entity_rec* e) {
         ZIZobject_endedit(node, 1, 1, 0);
         return;
     }
-    // The polygon is gone: its mark leaves the selection (which frees the
-    // entity), then the object is repaired.
+    // The polygon is gone: its mark leaves the selection, which frees a
+    // selected entity; one that was not selected is freed here.
+    const bool selected = entity_is_selected(e);
     entity_delete_dependants(e);
+    if (!selected) polygon_free(e);
     ZIZobject_endedit(node, 1, 1, 0);
     ZIZobject_recenter(node, 1, 0, 0);
-    if (on_entity_list(e)) polygon_free(e);
     after_delete();
 }
 
@@ -237,8 +235,15 @@ void polygon_apply_texture(entity_rec* e, char* file, u8 shaded, u8 transparent)
 
 void polygon_objman_add(void*, entity_rec* e) {
     if (e == nullptr || e->owner == nullptr) return;
-    // The list a polygon's row goes into is named after its Object.
-    (void)objman_add_under(e->owner, e, e->owner->name);
+    objman_item* owner_row = (objman_item*)e->owner->objman_row;
+    const bool made = owner_row != nullptr && owner_row->children == nullptr;
+    objman_item* row = objman_add_under(e->owner, e);
+    // A row list made for a polygon is named after the Object it lists
+    // under, not after the polygon that happened to come first.
+    if (made && row != nullptr && row->holder != nullptr) {
+        const std::string name = std::string("object list ") + e->owner->name;
+        str_copy(row->holder->name, sizeof row->holder->name, name.c_str());
+    }
 }
 
 /* ---- Propagation's angle test ------------------------------------------- */

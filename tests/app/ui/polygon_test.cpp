@@ -7,6 +7,7 @@
 #include "model/objman.h"
 #include "model/polygon.h"
 #include "ui/kelpoly.h"
+#include "ui/kelscale.h"
 #include "ui/menus.h"
 
 #include <cmath>
@@ -365,6 +366,68 @@ TEST_F(PolygonWorld, TexturesAreAppliedAndScaledOnThePolygon) {
                              "unable to apply texture 'no_such_texture.tga' to polygon\n"));
 }
 
+// In the Scale window a Polygon shows its texture's scale, and the sliders
+// enlarge its pattern; its Object keeps its size, and Set Absolute passes
+// the Polygon over.
+TEST_F(PolygonWorld, TheScaleWindowScalesThePolygonsTexture) {
+    entity_rec* box = cube("box");
+    ZIZpoly* top = face(box, "+z");
+    char file[] = "brick.tga";
+    ASSERT_TRUE(ZIZpoly_settexture(top, file, 0, 0));
+    ZIZtextureinfo info{};
+    ASSERT_TRUE(ZIZpoly_gettextureinfo(top, &info));
+    const float start = info.scale;
+    pick(box, top);
+    ASSERT_TRUE(tool_window_open(tool_window_get(TW_SCALE), scale_eh));
+    pump();
+    xvt_win win = tool_window_get(TW_SCALE)->window;
+    ASSERT_NE(win, nullptr);
+    scale_dialog_update();
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%2.3f", (double)start);
+    EXPECT_EQ(text_of(win, SCALE_SIZE_X), shown);
+    EXPECT_EQ(text_of(win, SCALE_SIZE_Y), "0.000");
+
+    xvt_event ev{};
+    ev.type = XVT_E_CONTROL;
+    ev.v.ctl.id = SCALE_BAR_X;
+    ev.v.ctl.ci.win = xvt_win_get_ctl(win, SCALE_BAR_X);
+    ev.v.ctl.ci.type = XVT_W_VSCROLL;
+    ev.v.ctl.ci.v.sbar.what = XVT_SC_THUMB;
+    ev.v.ctl.ci.v.sbar.pos = 0;  // the top: twice as large
+    scale_eh(win, &ev);
+    ASSERT_TRUE(ZIZpoly_gettextureinfo(top, &info));
+    EXPECT_NEAR(info.scale, start / 2.0f, 1e-5f);
+    ev.v.ctl.ci.v.sbar.pos = 50;  // the middle: as it was
+    scale_eh(win, &ev);
+    ASSERT_TRUE(ZIZpoly_gettextureinfo(top, &info));
+    EXPECT_NEAR(info.scale, start, 1e-5f);
+
+    xvt_win_set_title(xvt_win_get_ctl(win, SCALE_SIZE_X), "5");
+    xvt_win_set_title(xvt_win_get_ctl(win, SCALE_SIZE_Y), "5");
+    xvt_win_set_title(xvt_win_get_ctl(win, SCALE_SIZE_Z), "5");
+    click_control(scale_eh, win, SCALE_SET);
+    ASSERT_TRUE(ZIZpoly_gettextureinfo(top, &info));
+    EXPECT_NEAR(info.scale, start, 1e-5f);
+    float extents[3];
+    ZIZobject_getextents(box->node, extents);
+    for (float x : extents) EXPECT_NEAR(x, 2.0f, 1e-4f);
+    xvt_win_destroy(win);
+}
+
+// Deleting an Object deselects, and so frees, its Polygon entities.
+TEST_F(PolygonWorld, DeletingTheObjectFreesItsPolygons) {
+    entity_rec* box = cube("box");
+    entity_rec* keep = cube("keep", 10.0f);
+    pick(box, "+z");
+    pick(box, "-x");
+    entity_rec* kept = pick(keep, "+z");
+    box->ops->op_delete(box);
+    EXPECT_EQ(count_of(KIND_POLYGON), 1);
+    EXPECT_EQ(selection_count(MASK_ALL), 1);
+    EXPECT_TRUE(entity_is_selected(kept));
+}
+
 // Copy holds the polygon's whole Object; paste makes a new Object of it.
 TEST_F(PolygonWorld, CopyThenPasteGivesTheWholeObject) {
     entity_rec* box = cube("box");
@@ -486,7 +549,12 @@ TEST_F(PolygonRows, APickedPolygonIsListedUnderItsObject) {
                                                      " view_startup", "  window_startup"}));
     objman_item* row = (objman_item*)e->objman_row;
     ASSERT_NE(row, nullptr);
-    EXPECT_STREQ(row->holder->name, "object list box");
+    EXPECT_STREQ(row->holder->name, "object list box") << "named after the Object";
+    entity_rec* second = pick(box, "-z");
+    objman_refresh();
+    ASSERT_NE(second->objman_row, nullptr);
+    EXPECT_EQ(((objman_item*)second->objman_row)->holder, row->holder) << "one list per Object";
+    selection_toggle(second);
 
     // Deselecting frees the entity, and its row goes with it.
     selection_toggle(e);
@@ -494,11 +562,22 @@ TEST_F(PolygonRows, APickedPolygonIsListedUnderItsObject) {
     EXPECT_EQ(tree_rows(), (std::vector<std::string>{"environment", " box", " view_startup",
                                                      "  window_startup"}));
 
+    // A long Object name is cut to fit the list's name.
+    entity_rec* longer = cube("a_rather_long_object_name_of_39_chars__");
+    entity_rec* far = pick(longer, "+x");
+    objman_refresh();
+    ASSERT_NE(far->objman_row, nullptr);
+    EXPECT_STREQ(((objman_item*)far->objman_row)->holder->name,
+                 "object list a_rather_long_object_name_o");
+    selection_toggle(far);
+
     // An Object without a row lists none of its polygons.
     entity_rec* orphan = polygon_new(face(box, "-z"), box->node, box);
+    void* kept = box->objman_row;
     box->objman_row = nullptr;
     polygon_objman_add(nullptr, orphan);
     EXPECT_EQ(orphan->objman_row, nullptr);
+    box->objman_row = kept;
     polygon_free(orphan);
 }
 
