@@ -3,6 +3,7 @@
 #include "mesh/replace.h"
 
 #include "model/path.h"
+#include "model/polygon.h"
 #include "model/select.h"
 #include "model/uvmap.h"
 
@@ -16,12 +17,6 @@ static poly_geom* record_of(polylist* p, ZIZpoly* polygon) {
     return nullptr;
 }
 
-/* Moves a selected Polygon entity onto the polygon its record became;
- * false when it cannot follow. */
-static bool polygon_follow(ZIZobject*, poly_geom*, entity_rec*) {
-    return false;
-}
-
 /* Every selected polygon of the object follows its record onto the new
  * object, or leaves the selection when it has none. */
 static void polygons_follow(ZIZobject* fresh, entity_rec* object, polylist* p) {
@@ -32,7 +27,10 @@ static void polygons_follow(ZIZobject* fresh, entity_rec* object, polylist* p) {
              e = selection_get_next(e, KIND_POLYGON)) {
             if (e->node != object->node) continue;
             poly_geom* g = record_of(p, (ZIZpoly*)e->engine);
-            if (g != nullptr && g->rebuilt != nullptr && polygon_follow(fresh, g, e)) continue;
+            if (g != nullptr && g->rebuilt != nullptr) {
+                polygon_rebind(fresh, g->rebuilt, e);
+                continue;
+            }
             // Leaving the selection frees the entity: the walk starts
             // again from the beginning.
             entity_delete_dependants(e);

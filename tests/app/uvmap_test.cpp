@@ -12,6 +12,7 @@
 #include "model/hierarchy.h"
 #include "model/icon.h"
 #include "model/objman.h"
+#include "model/polygon.h"
 #include "model/select.h"
 #include "model/texture.h"
 #include "model/uvmap.h"
@@ -506,6 +507,40 @@ TEST_F(Uv, ReplaceGeometryCarriesEverythingOver) {
         EXPECT_NEAR(v[1], at[i][1] + 3, 1e-4) << "hung object " << i << " follows the new node";
     }
     EXPECT_FALSE(object_replace_geometry(nullptr, o, nullptr));
+}
+
+// A selected polygon of a rebuilt Object stays selected on the polygon its
+// record became, where it was; without records to trace it, it leaves the
+// selection.
+TEST_F(Uv, SelectedPolygonsFollowTheRebuild) {
+    entity_rec* o = object_of(cylinder(), "can1");
+    texture_all(o);
+    ZIZpoly* side = ZIZpoly_next(ZIZobject_getpolys(o->node));
+    float centre[3];
+    ZIZpoly_getcenter(side, centre);
+    entity_rec* picked = polygon_new(side, o->node, o);
+    ASSERT_NE(picked, nullptr);
+    selection_add(picked);
+
+    uv_cylindrical(gizmo(o, UVMAP_CYLINDER, {2, 2, 2}, {0, 0, 0}));
+    ASSERT_TRUE(entity_is_selected(picked));
+    EXPECT_EQ(picked->node, o->node) << "bound to the new engine object";
+    ZIZpoly* now = (ZIZpoly*)picked->engine;
+    EXPECT_EQ(ZIZpoly_getobject(now), o->node);
+    float at[3];
+    ZIZpoly_getcenter(now, at);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(at[i], centre[i], 1e-3);
+
+    polylist* pl = zizext_deconstruct(o->node);
+    ZIZobject* fresh = zizext_build(pl);
+    polylist_free(pl);
+    ASSERT_NE(fresh, nullptr);
+    ZIZobject_add(fresh);
+    ZIZobject* old = o->node;
+    ASSERT_TRUE(object_replace_geometry(fresh, o, nullptr));
+    ZIZobject_delete(old);
+    EXPECT_EQ(selection_count(KIND_POLYGON), 0) << "no records: the polygon leaves the selection";
 }
 
 /* ---- Texture entities ---------------------------------------------------- */
