@@ -476,8 +476,13 @@ TEST_F(TextureWindow, FacetedApplyKeepsOneTextureEntityPerObject) {
     EXPECT_EQ(b->modified, 1);
     EXPECT_TRUE(tool_windows_changed());
 
+    // A selected Texture entity that is replaced leaves the selection first.
+    selection_add(entity_find_by_name("a_texture", KIND_TEXTURE));
+    ASSERT_EQ(selection_count(KIND_TEXTURE), 1);
     load("sky.tga");
     click(TW_TEXTURE_APPLY, texture_sub_eh, TSUB_APPLY);
+    EXPECT_EQ(selection_count(KIND_TEXTURE), 0);
+    EXPECT_EQ(selection_count(KIND_OBJECT | KIND_POLYGON), 2);
     const std::string sky = dir_.file("sky.tga");
     EXPECT_EQ(textures_of(a), std::vector<std::string>(6, sky));
     EXPECT_EQ(texture_entities(), (std::vector<row>{{"a", "a_texture", sky}, {"b", "b_texture", sky}}));
