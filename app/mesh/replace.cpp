@@ -7,6 +7,8 @@
 #include "model/select.h"
 #include "model/uvmap.h"
 
+#include <vector>
+
 /* The record built from polygon, or null. */
 static poly_geom* record_of(polylist* p, ZIZpoly* polygon) {
     if (p == nullptr || p->polygons == nullptr || polygon == nullptr) return nullptr;
@@ -40,9 +42,31 @@ static void polygons_follow(ZIZobject* fresh, entity_rec* object, polylist* p) {
     }
 }
 
+static bool on_entity_list(const entity_rec* e) {
+    return entity_list_get() != nullptr && list_find(entity_list_get(), (void*)e) != nullptr;
+}
+
+/* The Vertex entities of the object hold vertices of the old node and
+ * markers hung on it, which go when the caller deletes it: they leave the
+ * selection and go first, with their markers. */
+static void vertices_drop(entity_rec* object) {
+    std::vector<entity_rec*> mine;
+    for (entity_rec* d = entity_get_next(nullptr, KIND_VERTEX); d != nullptr;
+         d = entity_get_next(d, KIND_VERTEX))
+        if (((vertex_entity*)d)->object == object) mine.push_back(d);
+    for (entity_rec* d : mine) {
+        if (!on_entity_list(d)) continue;
+        entity_delete_dependants(d);
+        if (!on_entity_list(d)) continue;
+        ZIZobject_delete(((vertex_entity*)d)->marker);
+        vertex_free(d);
+    }
+}
+
 bool object_replace_geometry(ZIZobject* fresh, entity_rec* object, polylist* p) {
     if (fresh == nullptr || object == nullptr || object->node == nullptr) return false;
     polygons_follow(fresh, object, p);
+    vertices_drop(object);
 
     float pivot[3];
     ZIZobject_getpivot(object->node, pivot, 1);

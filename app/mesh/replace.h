@@ -6,7 +6,7 @@
  * place under the same entity, which keeps its pivot, hierarchy links,
  * axis, selection marker, path bindings, uv-map gizmos and Texture entity,
  * and its selected polygons where the records tell which new polygon each
- * became.
+ * became. Picked vertices, which belong to the old object, are dropped.
  */
 #ifndef APP_MESH_REPLACE_H
 #define APP_MESH_REPLACE_H

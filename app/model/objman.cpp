@@ -230,16 +230,11 @@ entity_rec* objman_environment() {
 }
 
 objman_item* objman_add_under(entity_rec* owner, entity_rec* e, const char* list_name) {
-    return objman_add_under_list(owner, e, "object list ", list_name);
-}
-
-objman_item* objman_add_under_list(entity_rec* owner, entity_rec* e, const char* prefix,
-                                   const char* list_name) {
     if (owner == nullptr || e == nullptr || S.stale != 0) return nullptr;
     if (e->objman_row != nullptr || owner->objman_row == nullptr) return nullptr;
     objman_item* orow = (objman_item*)owner->objman_row;
     bool made = orow->children == nullptr;
-    list* rows = objman_children_of(orow, prefix, list_name != nullptr ? list_name : e->name);
+    list* rows = objman_children_of(orow, "object list ", list_name != nullptr ? list_name : e->name);
     objman_item* row = objman_item_create(rows, e);
     if (row == nullptr && made && rows != nullptr && rows->first == nullptr) {
         list_drop(rows);

@@ -110,10 +110,6 @@ list* objman_root_make(const char* name);
  * slots. Null, adding nothing, when owner or its row is missing or e
  * already has a row. */
 objman_item* objman_add_under(entity_rec* owner, entity_rec* e, const char* list_name = nullptr);
-/* As objman_add_under, with the child list (when made) named prefix and
- * list_name (e's name when null). */
-objman_item* objman_add_under_list(entity_rec* owner, entity_rec* e, const char* prefix,
-                                   const char* list_name = nullptr);
 /* Takes row and every row beneath it out of the tree, forgetting their
  * entities' rows; a list left empty goes too. */
 void objman_row_remove(objman_item* row);

@@ -99,7 +99,7 @@ void texture_del(entity_rec* e) {
 
 void texture_objman_add(void*, entity_rec* e) {
     if (e == nullptr || e->kind != KIND_TEXTURE) return;
-    objman_add_under_list(e->owner, e, "object list ");
+    objman_add_under(e->owner, e);
 }
 
 /* ---- Sync with the polygons ------------------------------------------- */

@@ -164,5 +164,12 @@ void uvmap_set_orientation(entity_rec* e, const float q[4]) {
 
 void uvmap_objman_add(void*, entity_rec* e) {
     if (e == nullptr || e->kind != KIND_UVMAP) return;
-    objman_add_under_list(e->owner, e, "uvmap list ");
+    objman_item* owner_row = e->owner != nullptr ? (objman_item*)e->owner->objman_row : nullptr;
+    const bool made = owner_row != nullptr && owner_row->children == nullptr;
+    objman_item* row = objman_add_under(e->owner, e);
+    // A row list a uv map opens is named after the uv map.
+    if (made && row != nullptr && row->holder != nullptr) {
+        const std::string name = std::string("uvmap list ") + e->name;
+        str_copy(row->holder->name, sizeof row->holder->name, name.c_str());
+    }
 }

@@ -12,6 +12,7 @@
 #include "model/hierarchy.h"
 #include "model/icon.h"
 #include "model/objman.h"
+#include "model/path.h"
 #include "model/polygon.h"
 #include "model/select.h"
 #include "model/texture.h"
@@ -473,6 +474,16 @@ TEST_F(Uv, ReplaceGeometryCarriesEverythingOver) {
     ASSERT_NE(o->owner, nullptr) << "the axis is shown";
     selection_entity* mark = selection_find_by_entity(o);
     ASSERT_NE(mark, nullptr);
+    // A path that moves the Object.
+    ZIZobject* source = ZIZobject_newblock(1, 1, 1, 0, 0);
+    ZIZpath* route = ZIZpath_new(source);
+    ASSERT_NE(route, nullptr);
+    path_settings moving{};
+    moving.associated = o;
+    path_entity* walk = path_new("walk1", "", "nodeicon.nff", route,
+                                 path_icon_create(route, 1.0f, false), source, moving);
+    ASSERT_NE(walk, nullptr);
+    ZIZpath_setobject(route, o->node);
 
     polylist* pl = zizext_deconstruct(o->node);
     ZIZobject* fresh = zizext_build(pl);
@@ -485,6 +496,7 @@ TEST_F(Uv, ReplaceGeometryCarriesEverythingOver) {
 
     EXPECT_EQ(o->node, fresh);
     EXPECT_EQ(t->node, fresh) << "the Texture entity shows the new node";
+    EXPECT_EQ(ZIZpath_getobject(route), fresh) << "the path moves the new node";
     float p[3];
     ZIZobject_getpivot(fresh, p, 1);
     for (int i = 0; i < 3; ++i)
@@ -541,6 +553,26 @@ TEST_F(Uv, SelectedPolygonsFollowTheRebuild) {
     ASSERT_TRUE(object_replace_geometry(fresh, o, nullptr));
     ZIZobject_delete(old);
     EXPECT_EQ(selection_count(KIND_POLYGON), 0) << "no records: the polygon leaves the selection";
+}
+
+// Picked vertices belong to the old engine object, whose deletion takes
+// their markers: they go with the exchange, selected or not.
+TEST_F(Uv, PickedVerticesGoWithTheOldObject) {
+    entity_rec* o = object_of(cylinder(), "can1");
+    ZIZpoly* side = ZIZobject_getpolys(o->node);
+    vertex_markers_make(side, o->node, o);
+    ASSERT_EQ(count_of(KIND_VERTEX), 4);
+    selection_add(entity_get_next(nullptr, KIND_VERTEX));
+    polylist* pl = zizext_deconstruct(o->node);
+    ZIZobject* fresh = zizext_build(pl);
+    ASSERT_NE(fresh, nullptr);
+    ZIZobject_add(fresh);
+    ZIZobject* old = o->node;
+    ASSERT_TRUE(object_replace_geometry(fresh, o, pl));
+    polylist_free(pl);
+    ZIZobject_delete(old);
+    EXPECT_EQ(count_of(KIND_VERTEX), 0);
+    EXPECT_EQ(selection_count(KIND_VERTEX), 0);
 }
 
 /* ---- Texture entities ---------------------------------------------------- */
