@@ -310,8 +310,9 @@ TEST_F(TextureWindow, EnablingFollowsTheFirstSelectedKind) {
     selection_clear();
     entity_rec* map = entity_find_by_name("b_uvmapp1", KIND_UVMAP);
     ASSERT_NE(map, nullptr);
-    entity_rec* poly = first_polygon(a);
-    ASSERT_NE(poly, nullptr);
+    // A Polygon entity lives while it is selected: each case picks a fresh
+    // one of a's first polygon where the table says POLY.
+    entity_rec* const POLY = nullptr;
     entity_rec* light = &light_generate("lamp", LIGHT_POINT, 0.5f, ZIZuniverse_getviewpoint())->head;
 
     struct Case {
@@ -324,16 +325,20 @@ TEST_F(TextureWindow, EnablingFollowsTheFirstSelectedKind) {
         {"nothing", {}, false, false, false, false, "texture - Nothing Selected"},
         {"a light", {light}, false, false, false, false, "texture - lamp (Light)*"},
         {"an object", {a}, true, true, false, true, "texture - a (Object)"},
-        {"a polygon", {poly}, true, true, false, false, nullptr},
+        {"a polygon", {POLY}, true, true, false, false, nullptr},
         {"a uv map", {map}, true, false, true, false, "texture - b_uvmapp1 (Uvmap)"},
-        {"a polygon after an object", {b, poly}, true, true, false, false, "texture - Many Selected"},
+        {"a polygon after an object", {b, POLY}, true, true, false, false, "texture - Many Selected"},
         {"a uv map after an object", {a, map}, true, true, true, false, nullptr},
         {"an object after a uv map", {map, a}, true, true, false, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         selection_clear();
-        for (entity_rec* e : c.selected) selection_add(e);
+        for (entity_rec* e : c.selected) {
+            if (e == POLY) e = first_polygon(a);
+            ASSERT_NE(e, nullptr);
+            selection_add(e);
+        }
         refresh();
         for (long id : {TEX_FILE, TEX_BROWSE, TEX_MODE})
             EXPECT_EQ(enabled(control(TW_TEXTURE, id)), c.window) << id;
