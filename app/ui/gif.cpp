@@ -2,11 +2,12 @@
  *
  * The decoder is the GIF standard's variable-length-code LZW with 12-bit
  * codes at most: codes come least significant bit first out of the image
- * data's sub-blocks; each decoded string is pushed backwards on a stack by
- * following the prefix chain from its last index to its first, then popped
- * into the line of the row being decoded. Every table entry's prefix is a
- * code below the entry itself, so a chain ends within 4096 steps; a code
- * past the next free entry is corrupt data and stops the decoding.
+ * data's sub-blocks (joined a piece at a time into one run of bytes); each decoded
+ * string is written as colours into the row being decoded, from its last
+ * index back to its first, by following the prefix chain (the table keeps
+ * each entry's length, last colour and prefix). Every table entry's prefix
+ * is a code below the entry itself, so a chain ends within 4096 steps; a
+ * code past the next free entry is corrupt data and stops the decoding.
  */
 #include "ui/gif.h"
 
@@ -18,8 +19,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the bit reader loads eight bytes of codes, lowest first, in one word");
 
 /* The LZW table's size: codes are at most 12 bits wide. */
 #define GIF_TABLE_SIZE 4096
@@ -28,6 +34,12 @@
  * less the first free code of the smallest code size); so each byte of
  * image data yields at most GIF_TABLE_SIZE * 8 / 12 of them. */
 #define GIF_PIXELS_PER_BYTE (GIF_TABLE_SIZE * 8 / GIF_MAX_CODE_BITS + 1)
+
+/* Bytes of image data joined at a time for the bit reader. */
+#define GIF_CHUNK_BYTES 65536
+
+/* The colour of an index past the colour table: no 0xRRGGBB colour. */
+#define GIF_NO_COLOUR 0xFF000000u
 
 /* gif_next_code's answer at the sub-block that ends the image data. */
 #define GIF_DATA_END (-100)
@@ -43,8 +55,9 @@ static struct {
     unsigned char in[65536];
     std::size_t in_pos, in_len; /* in_pos <= in_len <= sizeof in */
     bool eof_warned;            /* the end-of-file warning is given once a reading */
-    /* the global colour table, as pixel colours */
-    xvt_color colours[256];
+    /* the global colour table, as pixel colours; every index a code can
+     * carry (code sizes up to 9) past its entries holds GIF_NO_COLOUR */
+    xvt_color colours[512];
     int entries; /* 2..256 */
     /* the image and the row being decoded */
     xvt_image image;
@@ -53,20 +66,20 @@ static struct {
     bool interlaced; /* rows come in four passes */
     int pass;        /* 0..3 while interlaced rows remain, 4 after */
     bool range_warned; /* the colour-out-of-range warning is given once */
-    u16 line[GIF_LINE_MAX];
-    int line_count; /* indices in line, below width */
+    xvt_color line[GIF_LINE_MAX]; /* colours of the row being decoded */
     /* LZW decoder */
     int code_size;  /* 2..9 */
-    int cur_bits;   /* current code width, code_size + 1 .. 12 */
+    int cur_bits;   /* first code width, code_size + 1 */
     int clear, end; /* clear code (1 << code_size), end code (clear + 1) */
-    int first_free, next_free; /* first table slot (end + 1), next slot to fill */
+    int first_free, next_free; /* first table slot (end + 1); next slot to fill, at first */
     int top_slot;              /* 1 << cur_bits */
-    u32 bits;                  /* bits gathered and not yet used, lowest first */
-    int bits_left;             /* how many */
-    int avail;                 /* bytes of the current sub-block not yet taken */
-    u16 stack[GIF_TABLE_SIZE];
-    u16 suffix[GIF_TABLE_SIZE];
-    u16 prefix[GIF_TABLE_SIZE];
+    unsigned char chunk[GIF_CHUNK_BYTES]; /* image data, sub-blocks joined, a piece at a time */
+    int block_left;                       /* bytes of the current sub-block not yet joined */
+    bool data_ended;                      /* no more data to join */
+    xvt_color stack[GIF_TABLE_SIZE];  /* a string that runs over a row's end */
+    xvt_color suffix[GIF_TABLE_SIZE]; /* each entry's last colour */
+    u16 prefix[GIF_TABLE_SIZE];       /* each entry's string less its last index: a code below the entry */
+    u16 length[GIF_TABLE_SIZE];       /* each entry's string length, 2..4095 */
 } G;
 
 static const u16 code_mask[13] = {0,     0x1,   0x3,   0x7,   0xF,   0x1F,  0x3F,
@@ -75,9 +88,8 @@ static const u16 code_mask[13] = {0,     0x1,   0x3,   0x7,   0xF,   0x1F,  0x3F
 static int gif_getbyte();
 static int gif_decode(int width);
 static void gif_decode_init(int code_size);
-static int gif_next_code();
 static void gif_decode_free();
-static int gif_put_pixel(const u16* indices, int count);
+static int gif_put_pixel(const xvt_color* colours, int count);
 static bool gif_read_header(const char* path);
 static void gif_read_image(const char* path);
 static bool gif_skip(long n);
@@ -172,6 +184,7 @@ static bool gif_read_header(const char* path) {
         return false;
     }
     G.entries = 2 << (flags & 7);
+    for (xvt_color& c : G.colours) c = GIF_NO_COLOUR;
     for (int i = 0; i < G.entries; ++i) {
         const int r = gif_getbyte(), g = gif_getbyte(), b = gif_getbyte();
         if (b < 0) return false;
@@ -220,6 +233,17 @@ static void gif_read_image(const char* path) {
 
 /* ---- LZW decoder ----------------------------------------------------------- */
 
+/* The codes' bit reader over the joined image data in G.chunk. Kept in a local
+ * record of gif_decode, so that its fields stay in registers in the loop. */
+struct gif_codes {
+    const unsigned char* data; /* G.chunk */
+    std::size_t pos, size;     /* next byte to take, <= size <= GIF_CHUNK_BYTES */
+    bool cut;                  /* the file ended inside the data */
+    std::uint64_t bits;        /* bits taken and not yet used, lowest first */
+    int bits_left;             /* how many of them count, 0..63 */
+    int cur_bits;              /* current code width, code size + 1 .. 12 */
+};
+
 /* Sets the decoder to a fresh table for codes of code_size bits. */
 static void gif_decode_init(int code_size) {
     G.code_size = code_size;
@@ -228,126 +252,194 @@ static void gif_decode_init(int code_size) {
     G.end = G.clear + 1;
     G.first_free = G.next_free = G.end + 1;
     G.top_slot = 1 << G.cur_bits;
-    G.bits = 0;
-    G.bits_left = 0;
-    G.avail = 0;
 }
 
-/* The next code of the current width; a negative value at the end of the
- * file, GIF_DATA_END at the sub-block of size 0 that ends the data. The
- * bytes of a sub-block are taken as they are needed, so a file cut inside
- * one still gives every code it holds. */
-static int gif_next_code() {
-    while (G.bits_left < G.cur_bits) {
-        if (G.avail == 0) {
+/* Moves the bytes of r not yet taken to the start of the chunk and joins
+ * more of the image data's sub-blocks (a size byte, then that many bytes,
+ * up to a size of 0) after them, up to the chunk's size. At the end of the
+ * data G.data_ended is set, and r.cut when the file ended first (the
+ * warning is given then). */
+static void gif_refill(gif_codes& r) {
+    const std::size_t keep = r.size - r.pos;
+    std::memmove(G.chunk, G.chunk + r.pos, keep);
+    r.pos = 0;
+    r.size = keep;
+    while (r.size < sizeof G.chunk && !G.data_ended) {
+        if (G.block_left == 0) {
             const int size = gif_getbyte();
-            if (size < 0) return size;
-            if (size == 0) return GIF_DATA_END;
-            G.avail = size;
+            G.data_ended = size <= 0;
+            r.cut = size < 0;
+            G.block_left = size > 0 ? size : 0;
+            continue;
         }
-        const int b = gif_getbyte();
-        if (b < 0) return b;
-        G.bits |= (u32)b << G.bits_left;
-        G.bits_left += 8;
-        --G.avail;
+        if (G.in_pos == G.in_len && gif_getbyte() >= 0) --G.in_pos; // refill the file's buffer
+        if (G.in_pos == G.in_len) {
+            G.data_ended = r.cut = true;
+            break;
+        }
+        const std::size_t k = std::min({(std::size_t)G.block_left, sizeof G.chunk - r.size, G.in_len - G.in_pos});
+        std::memcpy(G.chunk + r.size, G.in + G.in_pos, k);
+        G.in_pos += k;
+        r.size += k;
+        G.block_left -= (int)k;
     }
-    const int code = (int)(G.bits & code_mask[G.cur_bits]);
-    G.bits >>= G.cur_bits;
-    G.bits_left -= G.cur_bits;
+}
+
+/* The next code of the current width, least significant bit first; -1 when
+ * the data runs out where the file ended, GIF_DATA_END where the data
+ * ended with its sub-block of size 0. Away from the data's end the bits
+ * are topped up eight bytes at a time; the bits past the whole bytes
+ * counted are the following bytes' own, so taking them again later ORs
+ * the same values. */
+static inline int gif_next_code(gif_codes& r) {
+    if (r.bits_left < r.cur_bits) {
+        if (r.size - r.pos < 8 && !G.data_ended) gif_refill(r);
+        if (r.size - r.pos >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, r.data + r.pos, sizeof v);
+            r.bits |= v << r.bits_left;
+            const int take = (63 - r.bits_left) >> 3;
+            r.pos += (std::size_t)take;
+            r.bits_left += take * 8;
+        } else {
+            while (r.bits_left < r.cur_bits) {
+                if (r.pos == r.size) return r.cut ? -1 : GIF_DATA_END;
+                r.bits |= (std::uint64_t)r.data[r.pos++] << r.bits_left;
+                r.bits_left += 8;
+            }
+        }
+    }
+    const int code = (int)(r.bits & code_mask[r.cur_bits]);
+    r.bits >>= r.cur_bits;
+    r.bits_left -= r.cur_bits;
     return code;
 }
 
-/* Nothing to free: the tables live in the module's record. Kept as the one
- * place a decoding ends. */
+/* Ends a decoding: the joined data is let go (the tables live in the
+ * module's record). */
 static void gif_decode_free() {
-    G.line_count = 0;
+    G.block_left = 0;
+    G.data_ended = true;
 }
 
-/* Puts count indices of the stack, last pushed first, into the line,
- * writing each line that fills. */
-static void gif_output(int sp) {
-    while (sp > 0) {
-        G.line[G.line_count++] = G.stack[--sp];
-        if (G.line_count == G.width) {
-            gif_put_pixel(G.line, G.line_count);
-            G.line_count = 0;
-        }
+/* Writes the colours of the string of code c, whose length is len and
+ * whose last code in the chain is a literal, into out[0 .. len - 1] from
+ * its end backwards; answers its first index. */
+static inline int gif_string(int c, int len, int first_free, xvt_color* out) {
+    const xvt_color* const suffix = G.suffix;
+    const u16* const prefix = G.prefix;
+    int p = len - 1;
+    while (c >= first_free) {
+        out[p--] = suffix[c];
+        c = prefix[c];
     }
+    out[p] = G.colours[c];
+    return c;
 }
 
 /* Decodes the image data into the image, rows of width indices. 0 after
  * the end code (or the sub-block that ends the data); a negative value for
- * the end of the file, GIF_BAD_CODE_SIZE or GIF_BAD_CODE. */
+ * the end of the file, GIF_BAD_CODE_SIZE or GIF_BAD_CODE.
+ *
+ * Each string is written straight into the row from its end backwards
+ * (the table keeps every entry's length); one that runs over the row's end
+ * goes through the stack. Every entry's prefix is below the entry, so a
+ * chain ends, and a string is shorter than the table. */
 static int gif_decode(int width) {
     const int size = gif_getbyte();
     if (size < 0) return size;
     if (size < 2 || size > 9) return GIF_BAD_CODE_SIZE;
-    gif_decode_init(size);
     G.width = width;
-    G.line_count = 0;
+    gif_decode_init(size);
+    G.block_left = 0;
+    G.data_ended = false;
+    gif_codes r{G.chunk, 0, 0, false, 0, 0, G.cur_bits};
+    const int clear = G.clear, end = G.end, first_free = G.first_free;
+    int next_free = G.next_free, top_slot = G.top_slot;
+    xvt_color* const suffix = G.suffix;
+    u16* const prefix = G.prefix;
+    u16* const length = G.length;
+    xvt_color* const line = G.line;
+    const xvt_color* const colours = G.colours;
+    int line_count = 0;
     int old = -1, first = 0, result = 0;
     for (;;) {
-        int c = gif_next_code();
-        if (c == GIF_DATA_END || c == G.end) break;
+        int c = gif_next_code(r);
+        if (c == GIF_DATA_END || c == end) break;
         if (c < 0) {
             result = c;
             break;
         }
-        if (c == G.clear || old < 0) {
+        if (c == clear || old < 0) {
             // A fresh table; data that does not start with a clear code is
             // read as if it did.
-            if (c == G.clear) {
-                G.cur_bits = G.code_size + 1;
-                G.next_free = G.first_free;
-                G.top_slot = 1 << G.cur_bits;
-                while ((c = gif_next_code()) == G.clear) {
+            if (c == clear) {
+                r.cur_bits = G.code_size + 1;
+                next_free = first_free;
+                top_slot = 1 << r.cur_bits;
+                while ((c = gif_next_code(r)) == clear) {
                 }
-                if (c == GIF_DATA_END || c == G.end) break;
+                if (c == GIF_DATA_END || c == end) break;
                 if (c < 0) {
                     result = c;
                     break;
                 }
             }
-            if (c >= G.next_free) c = 0;
+            if (c >= next_free) c = 0;
             old = first = c;
-            G.stack[0] = (u16)c;
-            gif_output(1);
-            continue;
-        }
-        int sp = 0;
-        int code = c;
-        if (c >= G.next_free) {
-            if (c > G.next_free) {
+            line[line_count++] = colours[c];
+        } else {
+            if (c > next_free) {
                 result = GIF_BAD_CODE;
                 break;
             }
-            // The string being defined: the old one and its own first index.
-            G.stack[sp++] = (u16)first;
-            code = old;
+            const int old_len = old < first_free ? 1 : length[old];
+            // c == next_free: the string being defined, the old one and
+            // its own first index.
+            const bool defining = c == next_free;
+            const int len = defining ? old_len + 1 : (c < first_free ? 1 : length[c]);
+            xvt_color* out = line_count + len <= width ? line + line_count : G.stack;
+            if (defining) {
+                out[len - 1] = colours[first];
+                first = gif_string(old, old_len, first_free, out);
+            } else {
+                first = gif_string(c, len, first_free, out);
+            }
+            if (next_free < top_slot) {
+                suffix[next_free] = colours[first];
+                prefix[next_free] = (u16)old;
+                length[next_free] = (u16)(old_len + 1);
+                ++next_free;
+            }
+            old = c;
+            if (next_free >= top_slot && r.cur_bits < GIF_MAX_CODE_BITS) {
+                top_slot <<= 1;
+                ++r.cur_bits;
+            }
+            if (out == line + line_count) {
+                line_count += len;
+            } else {
+                // Over the row's end: row by row from the stack.
+                for (int k = 0; k < len;) {
+                    const int n = std::min(len - k, width - line_count);
+                    std::memcpy(line + line_count, out + k, (std::size_t)n * sizeof *line);
+                    line_count += n;
+                    k += n;
+                    if (line_count == width) {
+                        gif_put_pixel(line, line_count);
+                        line_count = 0;
+                    }
+                }
+            }
         }
-        // Each entry's prefix is below the entry, so this ends; the stack
-        // holds the longest string (the table less its literals) and more.
-        while (code >= G.first_free) {
-            G.stack[sp++] = G.suffix[code];
-            code = G.prefix[code];
+        if (line_count == width) {
+            gif_put_pixel(line, line_count);
+            line_count = 0;
         }
-        G.stack[sp++] = (u16)code;
-        first = code;
-        if (G.next_free < G.top_slot) {
-            G.suffix[G.next_free] = (u16)first;
-            G.prefix[G.next_free] = (u16)old;
-            ++G.next_free;
-        }
-        old = c;
-        if (G.next_free >= G.top_slot && G.cur_bits < GIF_MAX_CODE_BITS) {
-            G.top_slot <<= 1;
-            ++G.cur_bits;
-        }
-        gif_output(sp);
     }
     // A partly filled last line still goes in when the data ended as it
     // should; after an error only whole rows stand.
-    if (result == 0 && G.line_count > 0) gif_put_pixel(G.line, G.line_count);
+    if (result == 0 && line_count > 0) gif_put_pixel(line, line_count);
     gif_decode_free();
     return result;
 }
@@ -362,25 +454,26 @@ static void gif_next_row() {
         ++G.row;
         return;
     }
+    if (G.pass >= 4) return; // every pass done: what follows is dropped
     G.row += step[G.pass];
     while (G.row >= G.height && G.pass < 4) {
         if (++G.pass < 4) G.row = start[G.pass];
     }
 }
 
-/* Writes count indices as the current row's pixels from its left, then
- * moves to the next row. An index past the colour table ends the row there
- * (its other pixels stay black), with a warning once a reading. Rows past
- * the image are dropped. Answers 0. */
-static int gif_put_pixel(const u16* indices, int count) {
-    const bool inside = G.row < G.height && G.pass < 4;
-    for (int x = 0; inside && x < count; ++x) {
-        if (indices[x] >= G.entries) {
+/* Writes count colours (of indices) as the current row's pixels from its
+ * left, then moves to the next row. An index past the colour table
+ * (GIF_NO_COLOUR) ends the row there, its other pixels staying black, with
+ * a warning once a reading. Rows past the image are dropped. Answers 0. */
+static int gif_put_pixel(const xvt_color* colours, int count) {
+    if (G.row < G.height && G.pass < 4) {
+        int x = 0;
+        while (x < count && colours[x] != GIF_NO_COLOUR) ++x;
+        if (x < count) {
             if (!G.range_warned) xvt_dlg_warning("Error - GIF Image Map Colour out of range\n");
             G.range_warned = true;
-            break;
         }
-        xvt_image_set_pixel(G.image, x, G.row, G.colours[indices[x]]);
+        xvt_image_set_row(G.image, G.row, colours, x);
     }
     gif_next_row();
     return 0;

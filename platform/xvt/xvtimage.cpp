@@ -1,7 +1,7 @@
 /* xvt/xvtimage.cpp: images over QImage. See xvtimage.h.
  *
  * Provides: xvt_image_create, xvt_image_destroy, xvt_image_get_dimensions,
- * xvt_image_get_format, xvt_image_get_pixel, xvt_image_set_pixel,
+ * xvt_image_get_format, xvt_image_get_pixel, xvt_image_set_pixel, xvt_image_set_row,
  * xvt_image_get_scanline, xvt_image_read_bmp, xvt_image_read_bmp_stream;
  * xvtimage_qimage,
  * xvtimage_last_error, xvtimage_count, xvtimage_reset.
@@ -95,6 +95,17 @@ bool xvt_image_set_pixel(xvt_image image, int x, int y, xvt_color color) {
     QImage* img = image_of(image);
     if (img == nullptr || !img->valid(x, y)) return false;
     img->setPixel(x, y, 0xFF000000u | (color & 0xFFFFFFu));
+    return true;
+}
+
+bool xvt_image_set_row(xvt_image image, int y, const xvt_color* colours, int count) {
+    QImage* img = image_of(image);
+    if (img == nullptr || y < 0 || y >= img->height() || count < 0 || count > img->width() ||
+        (colours == nullptr && count > 0))
+        return false;
+    QRgb* row = reinterpret_cast<QRgb*>(img->scanLine(y));
+    for (int x = 0; x < count; ++x)
+        row[x] = 0xFF000000u | (colours[x] & 0xFFFFFFu);
     return true;
 }
 

@@ -5,7 +5,8 @@
  *   XVT_IMAGE_CL8, XVT_IMAGE_RGB    image formats
  *   xvt_image_create, xvt_image_destroy
  *   xvt_image_get_dimensions, xvt_image_get_format
- *   xvt_image_get_pixel, xvt_image_set_pixel, xvt_image_get_scanline
+ *   xvt_image_get_pixel, xvt_image_set_pixel, xvt_image_set_row,
+ *   xvt_image_get_scanline
  *   xvt_image_read_bmp, xvt_image_read_bmp_stream   from a path or an open stream
  *   xvtimage_qimage, xvtimage_last_error, xvtimage_count,
  *   xvtimage_reset                                          (internal)
@@ -56,6 +57,12 @@ xvt_color xvt_image_get_pixel(xvt_image image, int x, int y);
 
 /* Sets pixel (x, y) to color; false for a bad handle or a pixel outside. */
 bool xvt_image_set_pixel(xvt_image image, int x, int y, xvt_color color);
+
+/* Sets the first count pixels of row y to colours[0 .. count - 1], as
+ * xvt_image_set_pixel would one by one (the decoders fill a row at a time);
+ * false, changing nothing, for a bad handle or row, a count below 0 or
+ * above the width, or null colours with a count above 0. */
+bool xvt_image_set_row(xvt_image image, int y, const xvt_color* colours, int count);
 
 /* Row y of the image, width * 4 bytes (blue, green, red, unused for each
  * pixel), valid until the image is changed or destroyed; null for a bad

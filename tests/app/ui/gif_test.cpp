@@ -328,6 +328,25 @@ TEST_F(GifTest, AgreesWithNetpbm) {
     }
 }
 
-// The files that once crashed the fuzz target are kept here as rows.
+/* Inputs that once crashed the fuzz target, each with what it caught. */
+TEST_F(GifTest, FuzzFindings) {
+    struct Case {
+        const char* id;
+        std::string bytes;
+    } cases[] = {
+        // 2026-12-17: an interlaced image whose data holds more rows than
+        // its height read past the table of passes once all four were done.
+        {"interlaced, rows past the last pass",
+         gif_header(4, 3, 0x80) + gif_table(2) + gif_descriptor(4, 3, 0x40) + '\x02' +
+             gif_blocks(gif_lzw(ramp(4 * 6, 2), {2})) + ';'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        xvt_image im = gif_read(put(c.bytes).c_str());
+        ASSERT_NE(im, nullptr);
+        EXPECT_EQ(pixels(im), colours(ramp(4 * 3, 2)));
+        xvt_image_destroy(im);
+    }
+}
 
 } // namespace

@@ -368,6 +368,23 @@ TEST(XvtImage, PixelsAndScanLinesOfAnImage) {
     EXPECT_EQ(xvt_image_get_scanline(img, 3), nullptr);
     EXPECT_EQ(xvt_image_get_scanline(img, -1), nullptr);
 
+    // A row at a time: the first count pixels, nothing beyond them.
+    const xvt_color row[6] = {0x010203, 0xFF040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112};
+    ASSERT_TRUE(xvt_image_set_row(img, 2, row, 4));
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(xvt_image_get_pixel(img, x, 2), x < 4 ? row[x] & 0xFFFFFFu : (x == 4 ? 0xC0FFEEu : 0u)) << x;
+    struct Row {
+        int y, count;
+        const xvt_color* colours;
+        bool ok;
+    } const rows[] = {{0, 5, row, true}, {0, 0, nullptr, true}, {0, 6, row, false}, {0, -1, row, false},
+                      {3, 1, row, false}, {-1, 1, row, false}, {1, 1, nullptr, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.y) + " " + std::to_string(r.count));
+        EXPECT_EQ(xvt_image_set_row(img, r.y, r.colours, r.count), r.ok);
+    }
+    EXPECT_EQ(xvt_image_get_pixel(img, 0, 1), 0u) << "a refused row changes nothing";
+
     xvt_image_destroy(img);
     EXPECT_EQ(xvtimage_count(), before);
     // A destroyed image answers nothing.
@@ -376,6 +393,7 @@ TEST(XvtImage, PixelsAndScanLinesOfAnImage) {
     EXPECT_EQ(w, -1);
     EXPECT_EQ(xvt_image_get_format(img), XVT_IMAGE_NONE);
     EXPECT_FALSE(xvt_image_set_pixel(img, 0, 0, 1));
+    EXPECT_FALSE(xvt_image_set_row(img, 0, row, 1));
     EXPECT_EQ(xvt_image_get_scanline(img, 0), nullptr);
     xvt_image_destroy(img);
 }
