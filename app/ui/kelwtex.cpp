@@ -89,8 +89,9 @@ bool apply_to(entity_rec* e, const char* file, u8 shaded, u8 transparent) {
     return image_reached(e, file);
 }
 
-/* The object's Texture entity is replaced by a new one for file. A uv map
- * that pointed at the old one stops pointing at freed memory. */
+/* The object's Texture entity is replaced by a new one for file. Before the
+ * old one is freed, the uv maps that pointed at it let go of it and it
+ * leaves the selection, so nothing is left pointing at it. */
 entity_rec* texture_replace(entity_rec* object, const char* file) {
     for (entity_rec* t = entity_get_next(nullptr, KIND_TEXTURE); t != nullptr;
          t = entity_get_next(t, KIND_TEXTURE)) {
