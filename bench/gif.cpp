@@ -121,7 +121,11 @@ std::string make_gif(int size, bool noise) {
         b.push_back((char)(255 - i));
         b.push_back((char)(i * 7));
     }
-    b += "\x2C" + word(0) + word(0) + word(size) + word(size) + '\0' + '\x08';
+    // The image descriptor at (0, 0), no flags, then the code size 8.
+    b.push_back('\x2C');
+    for (int v : {0, 0, size, size}) b += word(v);
+    b.push_back('\0');
+    b.push_back('\x08');
     b += lzw_blocks(indices(size, noise));
     b.push_back(';');
     std::FILE* f = std::fopen(path.c_str(), "wb");
