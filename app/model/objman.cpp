@@ -229,12 +229,12 @@ entity_rec* objman_environment() {
     return e != nullptr && e->kind == KIND_ENVIRONMENT ? e : nullptr;
 }
 
-objman_item* objman_add_under(entity_rec* owner, entity_rec* e, const char* list_name) {
+objman_item* objman_add_under(entity_rec* owner, entity_rec* e) {
     if (owner == nullptr || e == nullptr || S.stale != 0) return nullptr;
     if (e->objman_row != nullptr || owner->objman_row == nullptr) return nullptr;
     objman_item* orow = (objman_item*)owner->objman_row;
     bool made = orow->children == nullptr;
-    list* rows = objman_children_of(orow, "object list ", list_name != nullptr ? list_name : e->name);
+    list* rows = objman_children_of(orow, "object list ", e->name);
     objman_item* row = objman_item_create(rows, e);
     if (row == nullptr && made && rows != nullptr && rows->first == nullptr) {
         list_drop(rows);

@@ -106,10 +106,9 @@ void objman_run_slot(entity_rec* e);
  * Environment's slot). */
 list* objman_root_make(const char* name);
 /* e's row in the children of owner's row (made when missing, named "object
- * list " and list_name, e's name when null): the common step of the kinds'
- * slots. Null, adding nothing, when owner or its row is missing or e
- * already has a row. */
-objman_item* objman_add_under(entity_rec* owner, entity_rec* e, const char* list_name = nullptr);
+ * list " and e's name): the common step of the kinds' slots. Null, adding
+ * nothing, when owner or its row is missing or e already has a row. */
+objman_item* objman_add_under(entity_rec* owner, entity_rec* e);
 /* Takes row and every row beneath it out of the tree, forgetting their
  * entities' rows; a list left empty goes too. */
 void objman_row_remove(objman_item* row);

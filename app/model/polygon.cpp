@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 /* Names made from a polygon's handle are cut at this length, inside the
  * name limit; "poly_0x" and a 64-bit handle take 23 characters, so no
@@ -235,8 +236,15 @@ void polygon_apply_texture(entity_rec* e, char* file, u8 shaded, u8 transparent)
 
 void polygon_objman_add(void*, entity_rec* e) {
     if (e == nullptr || e->owner == nullptr) return;
-    // The list a polygon's row goes into is named after its Object.
-    (void)objman_add_under(e->owner, e, e->owner->name);
+    objman_item* owner_row = (objman_item*)e->owner->objman_row;
+    const bool made = owner_row != nullptr && owner_row->children == nullptr;
+    objman_item* row = objman_add_under(e->owner, e);
+    // A row list made for a polygon is named after the Object it lists
+    // under, not after the polygon that happened to come first.
+    if (made && row != nullptr && row->holder != nullptr) {
+        const std::string name = std::string("object list ") + e->owner->name;
+        str_copy(row->holder->name, sizeof row->holder->name, name.c_str());
+    }
 }
 
 /* ---- Propagation's angle test ------------------------------------------- */
