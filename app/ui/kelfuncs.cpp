@@ -22,6 +22,7 @@
 #include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
+#include "ui/kelwtex.h"
 #include "ui/kelxlate.h"
 
 #include "xvt/xvt.h"
@@ -74,9 +75,6 @@ static T* state_new(int line) {
     return s;
 }
 
-struct texture_state {
-    void* image;
-};
 struct view_state {
     float v[4];
 };
@@ -127,14 +125,14 @@ static const tool_window_row TOOL_WINDOWS[] = {
     {TW_MERGE, "merge", 149, merge_dialog_update, 0, nullptr},
     {TW_RENDER, "render", 147, render_dialog_update, 0, nullptr},
     {TW_HIERARCHY, "hierarchy", 120, hierarchy_dialog_update, 0, nullptr},
-    {TW_TEXTURE, "texture", 155, tool_window_update_none, 0, nullptr},
+    {TW_TEXTURE, "texture", 155, texture_dialog_update, 0, nullptr},
     {TW_LIGHT_SET, "light_set", 156, light_change_dialog_update, 0, nullptr},
     {TW_MODIFY_VIEW, "modify_view", 162, view_modify_dialog_update, 8, VIEW_EXTRA},
     {TW_RENAME, "rename", 157, rename_dialog_update, 0, nullptr},
     {TW_SENSOR_SCALE, "sensor_scale", 158, sensor_scale_dialog_update, 4, SENSOR_EXTRA},
     {TW_ABOUT, "about_kelmora", 102, tool_window_update_none, 1, ABOUT_EXTRA},
-    {TW_TEXTURE_MAP, "texture_sub", 169, tool_window_update_none, 0, nullptr},
-    {TW_TEXTURE_APPLY, "texture_sub", 172, tool_window_update_none, 0, nullptr},
+    {TW_TEXTURE_MAP, "texture_sub", 169, texture_map_dialog_update, 0, nullptr},
+    {TW_TEXTURE_APPLY, "texture_sub", 172, texture_apply_dialog_update, 0, nullptr},
     {TW_POLYGON, "polygon", 170, tool_window_update_none, 0, nullptr},
     {TW_VRML, "vrml", 174, tool_window_update_none, 0, nullptr},
 };
@@ -207,7 +205,11 @@ void tool_windows_init() {
         if (ps != nullptr) ps->frame = 1;
         tool_window_get(TW_PATH)->state = ps;
     }
-    if (tool_window_get(TW_TEXTURE) != nullptr) tool_window_get(TW_TEXTURE)->state = state_new<texture_state>(__LINE__);
+    if (tool_window_get(TW_TEXTURE) != nullptr) {
+        texture_state* ts = state_new<texture_state>(__LINE__);
+        if (ts != nullptr) ts->faceted = 1;
+        tool_window_get(TW_TEXTURE)->state = ts;
+    }
     if (tool_window_get(TW_LIGHT_SET) != nullptr) {
         light_set_state* ls = state_new<light_set_state>(__LINE__);
         if (ls != nullptr) {
@@ -248,6 +250,7 @@ void tool_window_free(tool_window* tw) {
     if (tw == nullptr || at == R.made.end()) return;
     R.made.erase(at);
     const bool colour = R.windows[TW_COLOUR] == tw;
+    const bool texture = R.windows[TW_TEXTURE] == tw;
     for (tool_window*& slot : R.windows)
         if (slot == tw) slot = nullptr;
     // The entity list may have been replaced since the descriptor joined it;
@@ -259,13 +262,15 @@ void tool_window_free(tool_window* tw) {
                 list_remove(entities, n, false);
                 break;
             }
-    // The main window's state holds its status texts and the colour
-    // picker's its chart picture; every other state is one flat record.
+    // The main window's state holds its status texts, the colour picker's
+    // its chart picture and the Texture window's its image; every other
+    // state is one flat record.
     if (tw->state != nullptr && tw->state == R.main) {
         wzfree(R.main->status_texts);
         R.main = nullptr;
     }
     if (colour) colour_state_release((colour_picker*)tw->state);
+    if (texture) texture_state_release((texture_state*)tw->state);
     wzfree(tw->state);
     wzfree(tw->controls);
     wzfree(tw);

@@ -34,6 +34,7 @@
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
 #include "ui/kelwin.h"
+#include "ui/kelwtex.h"
 #include "ui/kelxlate.h"
 
 #include "xvt/xvt.h"
@@ -227,6 +228,10 @@ void tools_colour(xvt_win) {
     tool_window_open(tool_window_get(TW_COLOUR), colour_eh);
 }
 
+void tools_texture(xvt_win) {
+    tool_window_open(tool_window_get(TW_TEXTURE), texture_eh);
+}
+
 void tools_render(xvt_win) {
     tool_window_open(tool_window_get(TW_RENDER), render_eh);
 }
@@ -294,6 +299,7 @@ const menu_row MENU_COMMANDS[] = {
     {M_TOOLS_ORIENTATE, tools_orientate},
     {M_TOOLS_SCALE, tools_scale},
     {M_TOOLS_COLOUR, tools_colour},
+    {M_TOOLS_TEXTURE, tools_texture},
     {M_TOOLS_RENDER, tools_render},
     {M_ATTR_SENSOR, attr_sensor},
     {M_HELP_HELP, help_help},

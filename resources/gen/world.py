@@ -284,8 +284,11 @@ def light_statements(light):
 
 
 def project():
+    # Textures are drawn, so that the pictures beside the models
+    # (textures.py) show once the Texture window puts them on an object.
     out = ['Kelmora Version 3.90; ', '', '// ENVIROMENT;', 'enviro bgcolour 0x9cf; ',
-           'enviro ambient_light %s; ' % fixed(AMBIENT), 'enviro rendering gouraud shaded; ', '', '',
+           'enviro ambient_light %s; ' % fixed(AMBIENT), 'enviro rendering texture gouraud shaded; ',
+           '', '',
            '// SENSORS;', 'sensor new mouse1 mvm; ', 'sensor sensitivity mouse1 0.500000; ',
            'sensor angularrate mouse1 0.400000; ', 'sensor constrain mouse1 off; ', '', '',
            '// VIEWPOINTS;']
