@@ -20,7 +20,6 @@
 #include "xvt/xvt.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -287,12 +286,10 @@ bool targa_height_file(char* path, std::size_t size) {
         return false;
     }
     const std::string dir = base + "/kelmora";
-    // Each missing directory is made for the user alone.
-    for (std::size_t at = 1; at <= dir.size(); ++at) {
-        if (at < dir.size() && dir[at] != '/') continue;
-        const std::string part = dir.substr(0, at);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) break;
-    }
+    // Each missing directory is made for the user alone; whether the last
+    // one stands is what counts.
+    for (std::size_t at = 1; at <= dir.size(); ++at)
+        if (at == dir.size() || dir[at] == '/') mkdir(dir.substr(0, at).c_str(), 0700);
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
         xvt_dlg_warning("unable to make the directory %s for terrain data\n", dir.c_str());

@@ -27,10 +27,6 @@ namespace {
 /* The grid of a terrain is counted in 16 bits by the engine. */
 constexpr long CELLS_MAX = 32767;
 
-using field_rule = maker_rule;
-constexpr field_rule DECIMAL_POSITIVE = MAKER_POSITIVE;
-constexpr field_rule WHOLE_POSITIVE = MAKER_WHOLE;
-constexpr field_rule INTEGER_POSITIVE = MAKER_COUNT;
 
 enum maker_kind { BOX, CONE, CYLINDER, HEMISPHERE, SPHERE };
 
@@ -39,7 +35,7 @@ struct maker_window {
     tw_id tw;
     const char* prefix;
     const char* initial[3];  /* fields 7, 8, 9 */
-    field_rule rules[3];     /* fields 7, 8, 9 */
+    maker_rule rules[3];     /* fields 7, 8, 9 */
     long check_order[3];     /* the order Generate checks the fields in */
     long gouraud;            /* -1: none */
     long generate;
@@ -48,27 +44,26 @@ struct maker_window {
 
 const maker_window WINDOWS[] = {
     {BOX, TW_CREATE_BOX, "block", {"10.0", "10.0", "10.0"},
-     {WHOLE_POSITIVE, WHOLE_POSITIVE, WHOLE_POSITIVE}, {7, 9, 8}, -1, 12, 13},
+     {MAKER_WHOLE, MAKER_WHOLE, MAKER_WHOLE}, {7, 9, 8}, -1, 12, 13},
     {CONE, TW_CREATE_CONE, "cone", {"10.0", "10.0", "10"},
-     {WHOLE_POSITIVE, DECIMAL_POSITIVE, INTEGER_POSITIVE}, {7, 8, 9}, -1, 12, 13},
+     {MAKER_WHOLE, MAKER_POSITIVE, MAKER_COUNT}, {7, 8, 9}, -1, 12, 13},
     {CYLINDER, TW_CREATE_CYLINDER, "cylinder", {"10.0", "10.0", "10"},
-     {WHOLE_POSITIVE, DECIMAL_POSITIVE, INTEGER_POSITIVE}, {7, 8, 9}, 12, 13, 14},
+     {MAKER_WHOLE, MAKER_POSITIVE, MAKER_COUNT}, {7, 8, 9}, 12, 13, 14},
     {HEMISPHERE, TW_CREATE_HEMISPHERE, "hemisphere", {"10.0", "5", "10"},
-     {DECIMAL_POSITIVE, INTEGER_POSITIVE, INTEGER_POSITIVE}, {7, 8, 9}, 12, 13, 14},
+     {MAKER_POSITIVE, MAKER_COUNT, MAKER_COUNT}, {7, 8, 9}, 12, 13, 14},
     {SPHERE, TW_CREATE_SPHERE, "sphere", {"10.0", "10", "10"},
-     {DECIMAL_POSITIVE, INTEGER_POSITIVE, INTEGER_POSITIVE}, {7, 8, 9}, 12, 13, 14},
+     {MAKER_POSITIVE, MAKER_COUNT, MAKER_COUNT}, {7, 8, 9}, 12, 13, 14},
 };
 
 const maker_window& window_of(maker_kind k) {
     return WINDOWS[k];
 }
 
-
 /* The field's number by its rule; false when the rule refuses it. The text
  * is read as every window reads a typed number; the rule then asks for a
  * number the maker's integer (or the engine's 16-bit count) holds,
  * truncated toward zero where the rule says so. */
-bool field_read(xvt_win field, field_rule rule, double* out) {
+bool field_read(xvt_win field, maker_rule rule, double* out) {
     long lo = 1, hi = INT_MAX;
     switch (rule) {
     case MAKER_COUNT: break;

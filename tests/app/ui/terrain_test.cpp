@@ -352,6 +352,25 @@ TEST_F(Terrains, NamesAreCheckedBeforeTheFieldsAndReplacedByTheNextProposal) {
     }
 }
 
+TEST(TerrainLayout, EveryControlIsInsideItsWindowAndNoneOverlap) {
+    for (long id : {113L, 114L, 152L, 153L}) {
+        SCOPED_TRACE(id);
+        xvt_res_entry* def = xvt_res_get_win_def(id);
+        ASSERT_NE(def, nullptr);
+        const int width = def[0].rect.right, height = def[0].rect.bottom;
+        std::vector<xvt_rect> rects;
+        for (int i = 1; def[i].type != XVT_W_NONE; ++i) {
+            const xvt_rect& r = def[i].rect;
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height) << def[i].id;
+            for (const xvt_rect& o : rects)
+                EXPECT_TRUE(r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top)
+                    << "control " << def[i].id << " overlaps another";
+            rects.push_back(r);
+        }
+        xvt_res_free_win_def(def);
+    }
+}
+
 /* ---- Targa conversion --------------------------------------------------- */
 
 TEST_F(Terrains, TargaPixelsBecomeHeightsRowByRowInFileOrder) {
@@ -719,6 +738,15 @@ TEST_F(Terrains, EachRandomWindowGeneratesFromItsOwnFields) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(ZIZobject_numpolys(e->node), 2 * 3 * 2);
     EXPECT_EQ(text_of(first, TRAND_NAME), "trand1");
+
+    // Tab in the earlier window moves the focus on within that window.
+    ASSERT_TRUE(focus_on(xvt_win_get_ctl(first, TRAND_ALTITUDE)));
+    xvt_event tab{};
+    tab.type = XVT_E_CHAR;
+    tab.v.chr.ch = 9;
+    terrain_rand_eh(first, &tab);
+    pump();
+    EXPECT_EQ(xvt_win_get_focus_in(first), xvt_win_get_ctl(first, TRAND_MAG));
 
     // The newest closes: the descriptor holds the earlier one, which still
     // works and is still closed by its own close box.
