@@ -558,7 +558,22 @@ TEST_F(Terrains, TargaTerrainIsBuiltFromItsOwnHeightsOrNotAtAll) {
     };
     const std::string missing = scratch_.file("missing.tga");
     for (const Stop& s : std::vector<Stop>{
-             {"missing image", [&] { type(w, TTGA_FILE, missing); }, "File " + missing + " cannot be opened \n"},
+             {"one sample a row",
+              [&] { type(w, TTGA_SAMPLES_X, "1.5"); },
+              "unable to create data terrain\n"},
+             {"missing image",
+              [&] {
+                  type(w, TTGA_SAMPLES_X, "3");
+                  type(w, TTGA_FILE, missing);
+              },
+              "File " + missing + " cannot be opened \n"},
+             {"image ends in its last row",
+              [&] {
+                  std::string t = grey24(3, 2, [](int, int) { return 0; });
+                  t.resize(t.size() - 2);
+                  type(w, TTGA_FILE, image("short.tga", t));
+              },
+              "unexpected EOF found...(2,1)\n"},
              {"run-length image",
               [&] {
                   std::string t = grey24(3, 2, [](int, int) { return 0; });
