@@ -354,3 +354,37 @@ bool tool_window_open(tool_window* tw, xvt_handler eh) {
     }
     return true;
 }
+
+/* The screen corner of a window's client area. */
+static xvt_point client_corner_on_screen(xvt_win win) {
+    xvt_point p{0, 0};
+    xvt_win_trans_points(win, xvt_app_get_screen_win(), &p, 1);
+    return p;
+}
+
+bool tool_window_open_another(tool_window* tw, xvt_handler eh) {
+    if (tw == nullptr) return false;
+    xvt_win earlier = tw->open ? tw->window : nullptr;
+    xvt_win made = xvt_win_create_res(tw->resource_id, xvt_app_get_task_win(), eh, nullptr);
+    if (made == nullptr) {
+        xvt_dlg_error("Can't open window");
+        return false;
+    }
+    if (earlier == nullptr || earlier == made) return true;
+    // Both were placed at the descriptor's one place: the new one moves down
+    // and right by a title bar, unless that would take it off the screen.
+    const xvt_point at = client_corner_on_screen(made), before = client_corner_on_screen(earlier);
+    if (at.v != before.v || at.h != before.h) return true;
+    const int step = 24;
+    xvt_rect client{0, 0, 0, 0}, screen{0, 0, 0, 0};
+    xvt_win_get_client_rect(made, &client);
+    xvt_win_get_client_rect(xvt_app_get_screen_win(), &screen);
+    const int w = client.right - client.left, h = client.bottom - client.top;
+    xvt_rect r = {(s16)(at.v + step), (s16)(at.h + step), (s16)(at.v + step + h),
+                  (s16)(at.h + step + w)};
+    if (r.bottom > screen.bottom || r.right > screen.right) return true;
+    xvt_win_move(made, &r);
+    tw->saved_pos[0] = r.top;
+    tw->saved_pos[1] = r.left;
+    return true;
+}

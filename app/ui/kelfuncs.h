@@ -126,5 +126,10 @@ void tool_windows_refresh();
 /* Opens a tool window, or raises it when it is open; false when it could not
  * be made ("Can't open window"). */
 bool tool_window_open(tool_window* tw, xvt_handler eh);
+/* Opens one more window of the descriptor even when one is open (the
+ * descriptor then holds the new one); a window opened where the earlier one
+ * stands steps clear of it. False when it could not be made ("Can't open
+ * window"). */
+bool tool_window_open_another(tool_window* tw, xvt_handler eh);
 
 #endif

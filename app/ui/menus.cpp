@@ -33,8 +33,10 @@
 #include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
+#include "ui/kelwdata.h"
 #include "ui/kelwin.h"
 #include "ui/kelwtex.h"
+#include "ui/kelwtga.h"
 #include "ui/kelxlate.h"
 
 #include "xvt/xvt.h"
@@ -117,6 +119,24 @@ void new_hemisphere(xvt_win) {
 
 void new_sphere(xvt_win) {
     tool_window_open(tool_window_get(TW_CREATE_SPHERE), create_sphere_eh);
+}
+
+void new_terrain_flat(xvt_win) {
+    tool_window_open(tool_window_get(TW_TERRAIN_FLAT), terrain_flat_eh);
+}
+
+/* Each choice opens one more random terrain window, so that several sets of
+ * numbers can stand side by side. */
+void new_terrain_rand(xvt_win) {
+    tool_window_open_another(tool_window_get(TW_TERRAIN_RAND), terrain_rand_eh);
+}
+
+void new_terrain_data(xvt_win) {
+    tool_window_open(tool_window_get(TW_TERRAIN_DATA), terrain_data_eh);
+}
+
+void new_terrain_targa(xvt_win) {
+    tool_window_open(tool_window_get(TW_TERRAIN_TARGA), terrain_targa_eh);
 }
 
 void edit_cut(xvt_win) {
@@ -274,6 +294,10 @@ const menu_row MENU_COMMANDS[] = {
     {M_NEW_CYLINDER, new_cylinder},
     {M_NEW_HEMISPHERE, new_hemisphere},
     {M_NEW_SPHERE, new_sphere},
+    {M_TERRAIN_FLAT, new_terrain_flat},
+    {M_TERRAIN_RAND, new_terrain_rand},
+    {M_TERRAIN_DATA, new_terrain_data},
+    {M_TERRAIN_TARGA, new_terrain_targa},
     {M_EDIT_CUT, edit_cut},
     {M_EDIT_COPY, edit_copy},
     {M_EDIT_PASTE, edit_paste},
