@@ -60,6 +60,7 @@
 #include "ziz.h"
 
 #include "plainframe.h"
+#include "ratiotable.h"
 
 namespace {
 
@@ -512,10 +513,5 @@ class RatioReporter : public benchmark::ConsoleReporter {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.table();
-    benchmark::Shutdown();
-    return 0;
+    return run_with_table<RatioReporter>(argc, argv);
 }

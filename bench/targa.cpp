@@ -21,6 +21,7 @@
 #include "render/targa.h"
 #include "ziz/services.h"
 
+#include "ratiotable.h"
 #include "scratch.h"
 
 #ifdef KEL_HAVE_STB
@@ -154,51 +155,17 @@ BENCHMARK(BM_stb_truecolour)->Apply(sizes);
 BENCHMARK(BM_stb_runlength)->Apply(sizes);
 #endif
 
-// Keeps each run's time per picture by reader, encoding and size for the
-// ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The times per picture by reader, encoding and size, and their ratio table.
+class RatioReporter : public ReaderTimes {
   public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            if (run.iterations == 0 || run.error_occurred) continue;
-            const std::string& fn = run.run_name.function_name;
-            const int size = std::stoi(run.run_name.args);
-            micros[fn][size] = run.GetAdjustedRealTime(); // in the run's unit: microseconds
-        }
-    }
     void table() const {
-        auto get = [this](const std::string& fn, int size) {
-            auto p = micros.find(fn);
-            if (p == micros.end() || p->second.find(size) == p->second.end()) return 0.0;
-            return p->second.at(size);
-        };
-        std::printf("\n%-12s %6s %14s %14s %8s\n", "encoding", "size", "engine us", "stb us",
-                    "ratio");
-        for (const char* kind : {"truecolour", "runlength"})
-            for (int size : kSizes) {
-                const double engine = get(std::string("BM_engine_") + kind, size);
-                const double stb = get(std::string("BM_stb_") + kind, size);
-                std::printf("%-12s %6d %14.1f %14.1f %8s\n", kind, size, engine, stb,
-                            stb > 0 ? std::to_string(engine / stb).substr(0, 5).c_str() : "-");
-            }
-#ifndef KEL_HAVE_STB
-        std::printf("(stb_image.h not found when built: libstb-dev is not installed)\n");
-#endif
+        reader_table("encoding", 12, "engine", {"truecolour", "runlength"},
+                     {kSizes[0], kSizes[1], kSizes[2]});
     }
-
-  private:
-    std::map<std::string, std::map<int, double>> micros;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.table();
-    benchmark::Shutdown();
-    return 0;
+    return run_with_table<RatioReporter>(argc, argv);
 }

@@ -34,6 +34,7 @@
 #include "ziz.h"
 
 #include "plainframe.h"
+#include "ratiotable.h"
 
 namespace {
 
@@ -223,17 +224,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
             rates()[run.run_name.function_name] = run.counters.at("fps").value;
         }
     }
+    void table() const {
+        const double plain = rates()["BM_plain_loop"], engine = rates()["BM_engine_framepass"];
+        std::printf("\nsample world, %d triangles: plain loop %.1f fps, frame pass %.1f fps, ratio %.2f\n",
+                    world().triangles, plain, engine, plain > 0 ? engine / plain : 0.0);
+    }
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = rates()["BM_plain_loop"], engine = rates()["BM_engine_framepass"];
-    std::printf("\nsample world, %d triangles: plain loop %.1f fps, frame pass %.1f fps, ratio %.2f\n",
-                world().triangles, plain, engine, plain > 0 ? engine / plain : 0.0);
-    benchmark::Shutdown();
-    return 0;
+    return run_with_table<RatioReporter>(argc, argv);
 }
