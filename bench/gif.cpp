@@ -24,6 +24,7 @@
 #include "ui/gif.h"
 #include "xvt/xvtimage.h"
 
+#include "../tests/app/ui/gifenc.h"
 #include "ratiotable.h"
 #include "scratch.h"
 
@@ -40,95 +41,30 @@ const int kSizes[] = {256, 1024, 4096};
 // ---- Images -----------------------------------------------------------------
 
 // The colour indices of an image, row by row.
-std::vector<unsigned char> indices(int size, bool noise) {
-    std::vector<unsigned char> v((std::size_t)size * size);
+std::vector<int> indices(int size, bool noise) {
+    std::vector<int> v((std::size_t)size * size);
     std::mt19937 rng(1234);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            unsigned char& p = v[(std::size_t)y * size + x];
+            int& p = v[(std::size_t)y * size + x];
             if (noise)
-                p = (unsigned char)(rng() & 0xFF);
+                p = (int)(rng() & 0xFF);
             else if ((y / 8) % 3 == 0)
                 p = 17;
             else
-                p = (unsigned char)((x * 255 / size + (y & 15)) & 0xFF);
+                p = (x * 255 / size + (y & 15)) & 0xFF;
         }
     return v;
-}
-
-// LZW codes of the indices at code size 8, as common encoders make them
-// (a clear code at 4095 entries), cut into sub-blocks.
-std::string lzw_blocks(const std::vector<unsigned char>& idx) {
-    const int clear = 256, end = 257;
-    // (string code, next index) -> code, valid when its generation matches.
-    std::vector<unsigned> table(4096 * 256, 0);
-    unsigned gen = 1;
-    std::string data;
-    unsigned long acc = 0;
-    int nacc = 0, bits = 9, next = end + 1;
-    auto put = [&](int code) {
-        acc |= (unsigned long)code << nacc;
-        nacc += bits;
-        while (nacc >= 8) {
-            data.push_back((char)(acc & 0xFF));
-            acc >>= 8;
-            nacc -= 8;
-        }
-        if (next >= (1 << bits) && bits < 12) ++bits;
-    };
-    put(clear);
-    int cur = idx[0];
-    for (std::size_t i = 1; i < idx.size(); ++i) {
-        unsigned& slot = table[(std::size_t)cur * 256 + idx[i]];
-        if ((slot >> 12) == gen) {
-            cur = (int)(slot & 0xFFF);
-            continue;
-        }
-        put(cur);
-        if (next >= 4095) {
-            put(clear);
-            ++gen;
-            next = end + 1;
-            bits = 9;
-        } else {
-            slot = (gen << 12) | (unsigned)next++;
-        }
-        cur = idx[i];
-    }
-    put(cur);
-    put(end);
-    if (nacc > 0) data.push_back((char)(acc & 0xFF));
-    std::string out;
-    for (std::size_t i = 0; i < data.size(); i += 255) {
-        const std::size_t n = std::min<std::size_t>(255, data.size() - i);
-        out.push_back((char)n);
-        out.append(data, i, n);
-    }
-    out.push_back('\0');
-    return out;
-}
-
-std::string word(int v) {
-    return std::string{(char)(v & 0xFF), (char)((v >> 8) & 0xFF)};
 }
 
 // Writes the image's GIF file once and returns its path.
 std::string make_gif(int size, bool noise) {
     const std::string path = scratch_dir() + "/" + std::to_string(size) + (noise ? "_noise" : "") + ".gif";
     if (std::filesystem::exists(path)) return path;
-    std::string b = "GIF89a" + word(size) + word(size) + "\xF7" + '\0' + '\0';
-    for (int i = 0; i < 256; ++i) {
-        b.push_back((char)i);
-        b.push_back((char)(255 - i));
-        b.push_back((char)(i * 7));
-    }
-    // The image descriptor at (0, 0), no flags, then the code size 8.
-    b.push_back('\x2C');
-    for (int v : {0, 0, size, size}) b += word(v);
-    b.push_back('\0');
-    b.push_back('\x08');
-    b += lzw_blocks(indices(size, noise));
-    b.push_back(';');
+    // A global table of 256 colours, the image at (0, 0) with no flags,
+    // code size 8, a clear code at 4095 entries as common encoders send.
+    const std::string b = gif_header(size, size, 0xF7) + gif_table(256) + gif_descriptor(size, size, 0) +
+                          '\x08' + gif_blocks(gif_lzw(indices(size, noise), gif_lzw_options{})) + ';';
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(b.data(), 1, b.size(), f) != b.size()) std::abort();
     std::fclose(f);

@@ -7,9 +7,9 @@
 #ifndef TESTS_APP_UI_GIFENC_H
 #define TESTS_APP_UI_GIFENC_H
 
-#include <map>
+#include <algorithm>
 #include <string>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 struct gif_lzw_options {
@@ -27,7 +27,12 @@ inline std::string gif_lzw(const std::vector<int>& indices, const gif_lzw_option
     int nacc = 0, bits = o.code_size + 1, widest = bits;
     const int clear = 1 << o.code_size, end = clear + 1;
     int next = end + 1, full_codes = 0;
-    std::map<std::pair<int, int>, int> dict;
+    // (string code, next index) -> code; hashed, as the benchmarks code
+    // images of millions of pixels with it.
+    std::unordered_map<unsigned long long, int> dict;
+    auto key = [](int code, int index) {
+        return ((unsigned long long)(unsigned)code << 32) | (unsigned)index;
+    };
     auto put = [&](int code) {
         acc |= (unsigned long)code << nacc;
         nacc += bits;
@@ -50,7 +55,7 @@ inline std::string gif_lzw(const std::vector<int>& indices, const gif_lzw_option
         int cur = indices[0];
         for (std::size_t i = 1; i < indices.size(); ++i) {
             const int k = indices[i];
-            auto it = dict.find({cur, k});
+            auto it = dict.find(key(cur, k));
             if (it != dict.end()) {
                 cur = it->second;
                 continue;
@@ -58,7 +63,7 @@ inline std::string gif_lzw(const std::vector<int>& indices, const gif_lzw_option
             put(cur);
             const bool at_limit = o.deferred_codes < 0 ? next >= 4095 : next >= 4096;
             if (!at_limit) {
-                dict[{cur, k}] = next++;
+                dict[key(cur, k)] = next++;
             } else if (o.deferred_codes < 0 || ++full_codes > o.deferred_codes) {
                 put(clear);
                 reset();
