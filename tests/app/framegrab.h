@@ -32,6 +32,15 @@ struct frame_pixels {
                 if (at(x, y) != bg) ++n;
         return n;
     }
+    /* Pixels whose colour differs from the same pixel of other (of the
+     * same size). */
+    int differing(const frame_pixels& other) const {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (at(x, y) != other.at(x, y)) ++n;
+        return n;
+    }
     /* The mean column of the pixels that differ from the background, and
      * how many there are; -1 when none. */
     double centre_column(int* count) const {

@@ -48,11 +48,7 @@ TEST_F(Run, ConeMadeThroughItsWindowShowsInThe3DWindow) {
     // part of the view with it.
     int cx = before.width / 2, cy = before.height / 2;
     EXPECT_NE(after.at(cx, cy), before.at(cx, cy));
-    int differing = 0;
-    for (int y = 0; y < before.height; ++y)
-        for (int x = 0; x < before.width; ++x)
-            if (after.at(x, y) != before.at(x, y)) ++differing;
-    EXPECT_GT(differing, before.width * before.height / 100);
+    EXPECT_GT(after.differing(before), before.width * before.height / 100);
 }
 
 }  // namespace

@@ -45,11 +45,7 @@ TEST_F(Run, RandomTerrainMadeThroughItsWindowShowsInThe3DWindow) {
     ASSERT_GT(before.width, 0);
     ASSERT_EQ(after.width, before.width);
     ASSERT_EQ(after.height, before.height);
-    int differing = 0;
-    for (int y = 0; y < before.height; ++y)
-        for (int x = 0; x < before.width; ++x)
-            if (after.at(x, y) != before.at(x, y)) ++differing;
-    EXPECT_GT(differing, before.width * before.height / 100);
+    EXPECT_GT(after.differing(before), before.width * before.height / 100);
 }
 
 }  // namespace
