@@ -89,6 +89,21 @@ inline void click_control(xvt_handler eh, xvt_win win, long id) {
     eh(win, &ev);
 }
 
+/* A scroll-bar action (what: XVT_SC_*, pos for the thumb) on a window's
+ * vertical bar, or horizontal one, handed to its handler as the toolkit
+ * reports it. */
+inline void scroll_control(xvt_handler eh, xvt_win win, long id, int what, int pos = 0,
+                           bool horizontal = false) {
+    xvt_event ev{};
+    ev.type = XVT_E_CONTROL;
+    ev.v.ctl.id = id;
+    ev.v.ctl.ci.win = xvt_win_get_ctl(win, id);
+    ev.v.ctl.ci.type = horizontal ? XVT_W_HSCROLL : XVT_W_VSCROLL;
+    ev.v.ctl.ci.v.sbar.what = what;
+    ev.v.ctl.ci.v.sbar.pos = pos;
+    eh(win, &ev);
+}
+
 /* How many registry entities match the kind mask. */
 inline int count_of(u32 mask) {
     int n = 0;
@@ -184,6 +199,26 @@ class AppTest : public RegistryTest {
     static long idle_eh(xvt_win, xvt_event*) { return 0; }
     static void pump() {
         for (int i = 0; i < 5; ++i) xvt_app_process_pending_events();
+    }
+    /* A universe without a 3D window (made quietly: the engine prints its
+     * banner) and the tool-window descriptors: where the tool-window tests
+     * start. */
+    static void start_universe_and_tool_windows() {
+        {
+            StdoutCapture quiet;
+            ZIZuniverse_new(0, 0);
+        }
+        tool_windows_init();
+    }
+    /* Opens the tool window tw with its handler and lets it show; its window. */
+    static xvt_win open_tool_window(tw_id tw, xvt_handler eh) {
+        EXPECT_TRUE(tool_window_open(tool_window_get(tw), eh));
+        pump();
+        return tool_window_get(tw)->window;
+    }
+    /* Types t into the control id of win. */
+    static void type(xvt_win win, long id, const std::string& t) {
+        xvt_win_set_title(xvt_win_get_ctl(win, id), t.c_str());
     }
     /* Gives ctl the keyboard focus inside its window and says whether the
      * window holds it there. The window's own focus is asked, not the

@@ -32,11 +32,7 @@ class Colour : public AppTest {
         old_cwd_ = fs::current_path();
         ASSERT_FALSE(start_.path().empty());
         fs::current_path(start_.path());
-        {
-            StdoutCapture quiet;
-            ZIZuniverse_new(0, 0);
-        }
-        tool_windows_init();
+        start_universe_and_tool_windows();
     }
     void TearDown() override {
         tool_window* tw = tool_window_get(TW_COLOUR);
@@ -65,14 +61,7 @@ class Colour : public AppTest {
     }
     void control(long id) { click_control(colour_eh, win, id); }
     void scroll(long bar, int what, int pos = 0) {
-        xvt_event ev{};
-        ev.type = XVT_E_CONTROL;
-        ev.v.ctl.id = bar;
-        ev.v.ctl.ci.win = xvt_win_get_ctl(win, bar);
-        ev.v.ctl.ci.type = XVT_W_VSCROLL;
-        ev.v.ctl.ci.v.sbar.what = what;
-        ev.v.ctl.ci.v.sbar.pos = pos;
-        colour_eh(win, &ev);
+        scroll_control(colour_eh, win, bar, what, pos);
     }
     void mouse(int type, int h, int v) {
         xvt_event ev{};

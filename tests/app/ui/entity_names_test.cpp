@@ -52,11 +52,7 @@ class EntityNames : public EnvironmentTest {
         ASSERT_NE(node, nullptr);
         ASSERT_NE(object_new(node, file.c_str(), name, nullptr, 0, 0, 0), nullptr);
     }
-    static xvt_win open(tw_id id, xvt_handler eh) {
-        EXPECT_TRUE(tool_window_open(tool_window_get(id), eh));
-        pump();
-        return tool_window_get(id)->window;
-    }
+    static xvt_win open(tw_id id, xvt_handler eh) { return open_tool_window(id, eh); }
     /* File > Save project as, each modified Object saved to a file of its
      * own, then File > Open of that project. */
     void save_and_open() {

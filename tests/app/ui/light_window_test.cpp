@@ -31,27 +31,13 @@ class LightWindows : public EnvironmentTest {
         pump();
         EnvironmentTest::TearDown();
     }
-    xvt_win open(tw_id id, xvt_handler eh) {
-        EXPECT_TRUE(tool_window_open(tool_window_get(id), eh));
-        pump();
-        return tool_window_get(id)->window;
-    }
-    static void type(xvt_win win, long id, const std::string& t) {
-        xvt_win_set_title(xvt_win_get_ctl(win, id), t.c_str());
-    }
+    xvt_win open(tw_id id, xvt_handler eh) { return open_tool_window(id, eh); }
     static int bar_pos(xvt_win win, long id) {
         return xvt_sbar_get_pos(xvt_win_get_ctl(win, id), XVT_SBAR_CONTROL);
     }
     /* A scroll-bar action on a window's bar, as the toolkit reports it. */
     static void scroll(xvt_handler eh, xvt_win win, long id, int what, int pos = 0) {
-        xvt_event ev{};
-        ev.type = XVT_E_CONTROL;
-        ev.v.ctl.id = id;
-        ev.v.ctl.ci.win = xvt_win_get_ctl(win, id);
-        ev.v.ctl.ci.type = XVT_W_VSCROLL;
-        ev.v.ctl.ci.v.sbar.what = what;
-        ev.v.ctl.ci.v.sbar.pos = pos;
-        eh(win, &ev);
+        scroll_control(eh, win, id, what, pos);
     }
     entity_rec* environment() { return entity_get_next(nullptr, KIND_ENVIRONMENT); }
 };

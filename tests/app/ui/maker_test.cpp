@@ -31,11 +31,7 @@ class Makers : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        {
-            StdoutCapture quiet;
-            ZIZuniverse_new(0, 0);
-        }
-        tool_windows_init();
+        start_universe_and_tool_windows();
         make(KIND_ENVIRONMENT, "environment");
         view_set_current(nullptr);
         tool_windows_set_changed(0);
@@ -48,14 +44,7 @@ class Makers : public AppTest {
         ZIZuniverse_delete();
         AppTest::TearDown();
     }
-    xvt_win open(const window_kind& k) {
-        EXPECT_TRUE(tool_window_open(tool_window_get(k.tw), k.eh));
-        pump();
-        return tool_window_get(k.tw)->window;
-    }
-    static void type(xvt_win win, long id, const std::string& t) {
-        xvt_win_set_title(xvt_win_get_ctl(win, id), t.c_str());
-    }
+    xvt_win open(const window_kind& k) { return open_tool_window(k.tw, k.eh); }
     /* A click on a control of k's window. */
     static void click(const window_kind& k, long id) { click_control(k.eh, tool_window_get(k.tw)->window, id); }
     static bool checked(xvt_win win, long id) { return xvt_ctl_is_checked(xvt_win_get_ctl(win, id)); }

@@ -216,14 +216,7 @@ void main_client_height(int height) {
 /* A scroll-bar action of the main window's vertical bar. */
 void vscroll(int what, int pos = 0) {
     xvt_win main = tool_window_get(TW_MAIN)->window;
-    xvt_event ev{};
-    ev.type = XVT_E_CONTROL;
-    ev.v.ctl.id = MAIN_VSCROLL;
-    ev.v.ctl.ci.win = xvt_win_get_ctl(main, MAIN_VSCROLL);
-    ev.v.ctl.ci.type = XVT_W_VSCROLL;
-    ev.v.ctl.ci.v.sbar.what = what;
-    ev.v.ctl.ci.v.sbar.pos = pos;
-    main_win_eh(main, &ev);
+    scroll_control(main_win_eh, main, MAIN_VSCROLL, what, pos);
 }
 
 TEST_F(ObjmanRun, FortyRowsScrollInAPanelOfTen) {

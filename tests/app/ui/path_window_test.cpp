@@ -32,14 +32,7 @@ class PathWindow : public PathFixture {
     bool enabled(long id) { return xvtrec_widget(xvt_win_get_ctl(win, id))->isEnabled(); }
     void tick(long id, bool on) { xvt_ctl_set_checked(xvt_win_get_ctl(win, id), on); }
     void slider(int what, int pos = 0) {
-        xvt_event ev{};
-        ev.type = XVT_E_CONTROL;
-        ev.v.ctl.id = PATH_FRAME_SLIDER;
-        ev.v.ctl.ci.win = xvt_win_get_ctl(win, PATH_FRAME_SLIDER);
-        ev.v.ctl.ci.type = XVT_W_HSCROLL;
-        ev.v.ctl.ci.v.sbar.what = what;
-        ev.v.ctl.ci.v.sbar.pos = pos;
-        path_eh(win, &ev);
+        scroll_control(path_eh, win, PATH_FRAME_SLIDER, what, pos, true);
     }
     /* An opened path, selected. */
     path_entity* selected_path(const char* name, const std::vector<vec3>& at) {

@@ -13,11 +13,7 @@ class Render : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        {
-            StdoutCapture quiet;
-            ZIZuniverse_new(0, 0);
-        }
-        tool_windows_init();
+        start_universe_and_tool_windows();
         ASSERT_TRUE(tool_window_open(tool_window_get(TW_RENDER), render_eh));
         pump();
         win = tool_window_get(TW_RENDER)->window;

@@ -31,14 +31,7 @@ class ScaleTool : public EnvironmentTest {
     void control(long id) { click_control(scale_eh, win, id); }
     /* The thumb of a slider put at position p (0 at the top). */
     void thumb(long bar, int p) {
-        xvt_event ev{};
-        ev.type = XVT_E_CONTROL;
-        ev.v.ctl.id = bar;
-        ev.v.ctl.ci.win = xvt_win_get_ctl(win, bar);
-        ev.v.ctl.ci.type = XVT_W_VSCROLL;
-        ev.v.ctl.ci.v.sbar.what = XVT_SC_THUMB;
-        ev.v.ctl.ci.v.sbar.pos = p;
-        scale_eh(win, &ev);
+        scroll_control(scale_eh, win, bar, XVT_SC_THUMB, p);
     }
     int position(long bar) { return slider_of(xvt_win_get_ctl(win, bar))->position; }
     static std::vector<float> extents(entity_rec* e) {

@@ -13,11 +13,7 @@ class SensorScale : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        {
-            StdoutCapture quiet;
-            ZIZuniverse_new(0, 0);
-        }
-        tool_windows_init();
+        start_universe_and_tool_windows();
         a = ZIZsensor_new(nullptr, nullptr, nullptr, nullptr, 1, ZIZ_SENSOR_NODEVICE);
         b = ZIZsensor_new(nullptr, nullptr, nullptr, nullptr, 1, ZIZ_SENSOR_NODEVICE);
         sensor_new(a, "mouse1", SENSOR_MOUSE, 0, 1, 6, 0);

@@ -79,11 +79,7 @@ class Terrains : public AppTest {
   protected:
     void SetUp() override {
         AppTest::SetUp();
-        {
-            StdoutCapture quiet;
-            ZIZuniverse_new(0, 0);
-        }
-        tool_windows_init();
+        start_universe_and_tool_windows();
         make(KIND_ENVIRONMENT, "environment");
         view_set_current(nullptr);
         tool_windows_set_changed(0);
@@ -111,14 +107,7 @@ class Terrains : public AppTest {
         ZIZuniverse_delete();
         AppTest::TearDown();
     }
-    xvt_win open(const terrain_window& k) {
-        EXPECT_TRUE(tool_window_open(tool_window_get(k.tw), k.eh));
-        pump();
-        return tool_window_get(k.tw)->window;
-    }
-    static void type(xvt_win win, long id, const std::string& t) {
-        xvt_win_set_title(xvt_win_get_ctl(win, id), t.c_str());
-    }
+    xvt_win open(const terrain_window& k) { return open_tool_window(k.tw, k.eh); }
     static void click(const terrain_window& k, long id, xvt_win win = nullptr) {
         click_control(k.eh, win != nullptr ? win : tool_window_get(k.tw)->window, id);
     }

@@ -42,9 +42,7 @@ class Xform : public EnvironmentTest {
     }
     xvt_win open(tw_id id, xvt_handler eh) {
         handler = eh;
-        EXPECT_TRUE(tool_window_open(tool_window_get(id), eh));
-        pump();
-        win = tool_window_get(id)->window;
+        win = open_tool_window(id, eh);
         return win;
     }
     std::string text(long id) { return text_of(win, id); }
@@ -52,14 +50,7 @@ class Xform : public EnvironmentTest {
     void control(long id) { click_control(handler, win, id); }
     /* A scroll-bar report on a bar, as the toolkit sends it. */
     void scroll(long bar, int what, int pos = 0) {
-        xvt_event ev{};
-        ev.type = XVT_E_CONTROL;
-        ev.v.ctl.id = bar;
-        ev.v.ctl.ci.win = xvt_win_get_ctl(win, bar);
-        ev.v.ctl.ci.type = XVT_W_VSCROLL;
-        ev.v.ctl.ci.v.sbar.what = what;
-        ev.v.ctl.ci.v.sbar.pos = pos;
-        handler(win, &ev);
+        scroll_control(handler, win, bar, what, pos);
     }
     bool enabled(long id) { return xvtrec_widget(xvt_win_get_ctl(win, id))->isEnabled(); }
     int bar_pos(long bar) { return xvt_sbar_get_pos(xvt_win_get_ctl(win, bar), XVT_SBAR_CONTROL); }

@@ -32,14 +32,7 @@ void click(ZIZwindow* w, int x, int y) {
 
 /* The x bar's thumb put at pos, as the toolkit reports it. */
 void thumb(xvt_win win, int pos) {
-    xvt_event ev{};
-    ev.type = XVT_E_CONTROL;
-    ev.v.ctl.id = XLATE_BAR_X;
-    ev.v.ctl.ci.win = xvt_win_get_ctl(win, XLATE_BAR_X);
-    ev.v.ctl.ci.type = XVT_W_VSCROLL;
-    ev.v.ctl.ci.v.sbar.what = XVT_SC_THUMB;
-    ev.v.ctl.ci.v.sbar.pos = pos;
-    translate_eh(win, &ev);
+    scroll_control(translate_eh, win, XLATE_BAR_X, XVT_SC_THUMB, pos);
 }
 
 TEST_F(Run, AConePushedByTheTranslateBarMovesOnScreen) {
