@@ -2,6 +2,7 @@
 // exchange of an Object's engine object, the Texture entity's life, the
 // names, the object manager's rows and the uv-map statements of the
 // project file.
+#include "brickimages.h"
 #include "apptest.h"
 
 #include "documents/project.h"
@@ -172,21 +173,7 @@ void icons_set_up() {
 class Uv : public UniverseTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kel_uv_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        std::string tga(18, '\0');
-        tga[2] = 2;
-        tga[12] = 16;
-        tga[14] = 16;
-        tga[16] = 24;
-        for (int i = 0; i < 16 * 16; ++i)
-            tga += std::string{char(i), char(255 - i), char(i * 7)};
-        write_all(dir_ / "brick.tga", tga);
-        const char* images = std::getenv("ZIZIMAGES");
-        had_images_ = images != nullptr;
-        if (had_images_) saved_images_ = images;
-        setenv("ZIZIMAGES", dir_.c_str(), 1);
+        dir_ = images_.make("kel_uv_");
         UniverseTest::SetUp();
         std::snprintf(workspace_project()->directory, sizeof workspace_project()->directory, "%s",
                       dir_.c_str());
@@ -196,11 +183,7 @@ class Uv : public UniverseTest {
     void TearDown() override {
         app_set_verbose(0);
         UniverseTest::TearDown();
-        if (had_images_)
-            setenv("ZIZIMAGES", saved_images_.c_str(), 1);
-        else
-            unsetenv("ZIZIMAGES");
-        fs::remove_all(dir_);
+        images_.restore();
     }
     entity_rec* object_of(ZIZobject* node, const char* name) {
         ZIZobject_add(node);
@@ -228,9 +211,8 @@ class Uv : public UniverseTest {
         ZIZobject_setposition(g, pos.data());
         return u;
     }
+    BrickImages images_;
     fs::path dir_;
-    bool had_images_ = false;
-    std::string saved_images_;
 };
 
 } // namespace

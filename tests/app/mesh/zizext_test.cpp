@@ -1,5 +1,6 @@
 // Mesh records: welding on deconstruction, the round trip through the
 // rebuild (textures included), the record edits and the object merge.
+#include "../brickimages.h"
 #include "meshtest.h"
 
 #include <cmath>
@@ -18,35 +19,17 @@ class TexturedTest : public MeshTest {
   protected:
     void SetUp() override {
         MeshTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() / ("kel_mesh_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        // A 16 by 16 uncompressed 24-bit Targa image.
-        std::string tga(18, '\0');
-        tga[2] = 2;
-        tga[12] = 16;
-        tga[14] = 16;
-        tga[16] = 24;
-        for (int i = 0; i < 16 * 16; ++i) tga += std::string{char(i), char(255 - i), char(i * 7)};
-        std::ofstream(dir_ / "brick.tga", std::ios::binary) << tga;
-        const char* images = std::getenv("ZIZIMAGES");
-        had_images_ = images != nullptr;
-        if (had_images_) saved_images_ = images;
-        setenv("ZIZIMAGES", dir_.c_str(), 1);
+        dir_ = images_.make("kel_mesh_");
         StdoutCapture quiet;  // the engine's banner
         ZIZuniverse_new(0, 0);
     }
     void TearDown() override {
         ZIZuniverse_delete();
-        if (had_images_)
-            setenv("ZIZIMAGES", saved_images_.c_str(), 1);
-        else
-            unsetenv("ZIZIMAGES");
-        std::filesystem::remove_all(dir_);
+        images_.restore();
         MeshTest::TearDown();
     }
+    BrickImages images_;
     std::filesystem::path dir_;
-    bool had_images_ = false;
-    std::string saved_images_;
 };
 
 // Everything a polygon shows, read from the engine.

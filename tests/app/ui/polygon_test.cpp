@@ -1,5 +1,6 @@
 // Polygon entities: their names, markers, slots, rebinding after a rebuild,
 // their object-manager rows, and the Polygon window's "Propagate selection".
+#include "../brickimages.h"
 #include "../apptest.h"
 #include "../objmantest.h"
 
@@ -55,33 +56,15 @@ class PolygonWorld : public EnvironmentTest {
   protected:
     void SetUp() override {
         EnvironmentTest::SetUp();
-        dir_ = fs::temp_directory_path() / ("kel_poly_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = images_.make("kel_poly_");
         write_all(dir_ / "cube.nff", CUBE_NFF);
-        // A 16 by 16 uncompressed 24-bit Targa image.
-        std::string tga(18, '\0');
-        tga[2] = 2;
-        tga[12] = 16;
-        tga[14] = 16;
-        tga[16] = 24;
-        for (int i = 0; i < 16 * 16; ++i) tga += std::string{char(i), char(255 - i), char(i * 7)};
-        write_all(dir_ / "brick.tga", tga);
-        const char* images = std::getenv("ZIZIMAGES");
-        had_images_ = images != nullptr;
-        if (had_images_) saved_images_ = images;
-        setenv("ZIZIMAGES", dir_.c_str(), 1);
         workspace_set_pick_many(1);
     }
     void TearDown() override {
         workspace_set_pick_many(0);
         polygon_after_delete_set(nullptr);
         EnvironmentTest::TearDown();
-        if (had_images_)
-            setenv("ZIZIMAGES", saved_images_.c_str(), 1);
-        else
-            unsetenv("ZIZIMAGES");
-        fs::remove_all(dir_);
+        images_.restore();
     }
     entity_rec* cube(const char* name, float x = 0.0f) {
         ZIZobject* node = object_load_scaled((dir_ / "cube.nff").c_str(), 1.0f, 0, 0);
@@ -113,9 +96,8 @@ class PolygonWorld : public EnvironmentTest {
     static entity_rec* pick(entity_rec* object, const std::string& side) {
         return pick(object, face(object, side));
     }
+    BrickImages images_;
     fs::path dir_;
-    bool had_images_ = false;
-    std::string saved_images_;
 };
 
 /* ---- Records ------------------------------------------------------------ */
@@ -388,18 +370,10 @@ TEST_F(PolygonWorld, TheScaleWindowScalesThePolygonsTexture) {
     EXPECT_EQ(text_of(win, SCALE_SIZE_X), shown);
     EXPECT_EQ(text_of(win, SCALE_SIZE_Y), "0.000");
 
-    xvt_event ev{};
-    ev.type = XVT_E_CONTROL;
-    ev.v.ctl.id = SCALE_BAR_X;
-    ev.v.ctl.ci.win = xvt_win_get_ctl(win, SCALE_BAR_X);
-    ev.v.ctl.ci.type = XVT_W_VSCROLL;
-    ev.v.ctl.ci.v.sbar.what = XVT_SC_THUMB;
-    ev.v.ctl.ci.v.sbar.pos = 0;  // the top: twice as large
-    scale_eh(win, &ev);
+    scroll_control(scale_eh, win, SCALE_BAR_X, XVT_SC_THUMB, 0);  // the top: twice as large
     ASSERT_TRUE(ZIZpoly_gettextureinfo(top, &info));
     EXPECT_NEAR(info.scale, start / 2.0f, 1e-5f);
-    ev.v.ctl.ci.v.sbar.pos = 50;  // the middle: as it was
-    scale_eh(win, &ev);
+    scroll_control(scale_eh, win, SCALE_BAR_X, XVT_SC_THUMB, 50);  // the middle: as it was
     ASSERT_TRUE(ZIZpoly_gettextureinfo(top, &info));
     EXPECT_NEAR(info.scale, start, 1e-5f);
 

@@ -2,6 +2,7 @@
 // the Translate, Orientation and Scale windows shift, turn and scale the
 // image on every polygon of the Object (which itself stays), and move or
 // turn a uv map's gizmo, projecting again.
+#include "../brickimages.h"
 #include "../apptest.h"
 
 #include "mesh/uv.h"
@@ -20,20 +21,7 @@ namespace {
 class TextureTools : public EnvironmentTest {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kel_textools_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        std::string tga(18, '\0');
-        tga[2] = 2;
-        tga[12] = 16;
-        tga[14] = 16;
-        tga[16] = 24;
-        for (int i = 0; i < 16 * 16; ++i)
-            tga += std::string{char(i), char(255 - i), char(i * 7)};
-        write_all(dir_ / "brick.tga", tga);
-        const char* images = std::getenv("ZIZIMAGES");
-        had_images_ = images != nullptr;
-        if (had_images_) saved_images_ = images;
-        setenv("ZIZIMAGES", dir_.c_str(), 1);
+        dir_ = images_.make("kel_textools_");
         EnvironmentTest::SetUp();
         ZIZobject* node = ZIZobject_newblock(2, 2, 2, 0, 0);
         object = &object_new(node, "", "box1", nullptr, 0, 0, 0)->head;
@@ -46,29 +34,16 @@ class TextureTools : public EnvironmentTest {
         for (tw_id id : {TW_TRANSLATE, TW_ORIENTATE, TW_SCALE})
             if (tool_window_get(id)->open) xvt_win_destroy(tool_window_get(id)->window);
         EnvironmentTest::TearDown();
-        if (had_images_)
-            setenv("ZIZIMAGES", saved_images_.c_str(), 1);
-        else
-            unsetenv("ZIZIMAGES");
-        fs::remove_all(dir_);
+        images_.restore();
     }
     xvt_win open(tw_id id, xvt_handler eh) {
         handler = eh;
-        EXPECT_TRUE(tool_window_open(tool_window_get(id), eh));
-        pump();
-        win = tool_window_get(id)->window;
+        win = open_tool_window(id, eh);
         return win;
     }
     /* The thumb of a bar put at pos, as the toolkit reports it. */
     void thumb(long bar, int pos) {
-        xvt_event ev{};
-        ev.type = XVT_E_CONTROL;
-        ev.v.ctl.id = bar;
-        ev.v.ctl.ci.win = xvt_win_get_ctl(win, bar);
-        ev.v.ctl.ci.type = XVT_W_VSCROLL;
-        ev.v.ctl.ci.v.sbar.what = XVT_SC_THUMB;
-        ev.v.ctl.ci.v.sbar.pos = pos;
-        handler(win, &ev);
+        scroll_control(handler, win, bar, XVT_SC_THUMB, pos);
     }
     /* The texture record of every polygon of the Object. */
     std::vector<ZIZtextureinfo> infos() {
@@ -86,9 +61,8 @@ class TextureTools : public EnvironmentTest {
         ZIZobject_getorientation(object->node, out.data() + 3);
         return out;
     }
+    BrickImages images_;
     fs::path dir_;
-    bool had_images_ = false;
-    std::string saved_images_;
     entity_rec* object = nullptr;
     entity_rec* texture = nullptr;
     xvt_win win = nullptr;
