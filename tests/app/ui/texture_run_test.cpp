@@ -49,6 +49,19 @@ TowerShot look_at(ZIZobject* tower) {
     return shot;
 }
 
+/* Selects tower1 (besides what is selected), opens the Texture window from
+ * the menu and picks the brick picture of world_dir with Browse; the
+ * window, or nullptr when it did not open. */
+xvt_win texture_tower_with_brick(const std::string& world_dir) {
+    selection_add(entity_find_by_name("tower1", KIND_OBJECT));
+    menu_command(M_TOOLS_TEXTURE);
+    xvt_win win = tool_window_open_window(TW_TEXTURE);
+    if (win == nullptr) return nullptr;
+    xvt_responder_push_file(world_dir.c_str(), "brick.tga");
+    click_control(texture_eh, win, TEX_BROWSE);
+    return win;
+}
+
 TEST_F(Run, BundledPictureShowsOnTheSampleWorld) {
     const std::string world = std::string(KEL_SOURCE_DIR) + "/resources/world";
     setenv("ZIZMODELS", world.c_str(), 1);
@@ -60,12 +73,8 @@ TEST_F(Run, BundledPictureShowsOnTheSampleWorld) {
         if (tower == nullptr) return quit_set_requested(1);
         if (pass == 3) {
             before = look_at(tower);
-            selection_add(entity_find_by_name("tower1", KIND_OBJECT));
-            menu_command(M_TOOLS_TEXTURE);
-            xvt_win win = tool_window_open_window(TW_TEXTURE);
+            xvt_win win = texture_tower_with_brick(world);
             if (win == nullptr) return quit_set_requested(1);
-            xvt_responder_push_file(world.c_str(), "brick.tga");
-            click_control(texture_eh, win, TEX_BROWSE);
             // Unlit, the picture shows in its own colours.
             xvt_win sub = tool_window_open_window(TW_TEXTURE_APPLY);
             click_control(texture_sub_eh, sub, TSUB_SHADED);
@@ -141,12 +150,8 @@ TEST_F(Run, TexturesAndUvMapsSurviveSaveAndOpen) {
     on_loop = [&](int pass) {
         if (pass == 2) {
             workspace_set_pick_many(1);
-            selection_add(entity_find_by_name("tower1", KIND_OBJECT));
-            menu_command(M_TOOLS_TEXTURE);
-            xvt_win win = tool_window_open_window(TW_TEXTURE);
+            xvt_win win = texture_tower_with_brick(world);
             if (win == nullptr) return quit_set_requested(1);
-            xvt_responder_push_file(world.c_str(), "brick.tga");
-            click_control(texture_eh, win, TEX_BROWSE);
             click_control(texture_sub_eh, tool_window_open_window(TW_TEXTURE_APPLY), TSUB_APPLY);
 
             selection_clear();
