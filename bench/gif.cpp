@@ -33,6 +33,7 @@
 #define STBI_ONLY_GIF
 #include <stb_image.h>
 #endif
+#include "stbread.h"
 
 namespace {
 
@@ -97,17 +98,7 @@ void BM_app_noise(benchmark::State& state) {
 #ifdef KEL_HAVE_STB
 void stb_read(benchmark::State& state, bool noise) {
     const std::string path = make_gif((int)state.range(0), noise);
-    for (auto _ : state) {
-        int w = 0, h = 0, n = 0;
-        // Four channels, as the toolkit's pixels have.
-        stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-        if (px == nullptr) {
-            state.SkipWithError("stb could not read the image");
-            return;
-        }
-        benchmark::DoNotOptimize(px);
-        stbi_image_free(px);
-    }
+    if (!stb_read_loop(state, path, "stb could not read the image")) return;
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
 

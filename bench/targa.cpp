@@ -29,6 +29,7 @@
 #define STBI_ONLY_TGA
 #include <stb_image.h>
 #endif
+#include "stbread.h"
 
 namespace {
 
@@ -120,17 +121,7 @@ void BM_engine_runlength(benchmark::State& state) {
 #ifdef KEL_HAVE_STB
 void stb_read(benchmark::State& state, bool rle) {
     const std::string path = make_picture((int)state.range(0), rle);
-    for (auto _ : state) {
-        int w = 0, h = 0, n = 0;
-        // Four channels, as the engine's texels have.
-        stbi_uc* texels = stbi_load(path.c_str(), &w, &h, &n, 4);
-        if (texels == nullptr) {
-            state.SkipWithError("stb could not read the picture");
-            return;
-        }
-        benchmark::DoNotOptimize(texels);
-        stbi_image_free(texels);
-    }
+    if (!stb_read_loop(state, path, "stb could not read the picture")) return;
     state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(0) * 4);
 }
 
