@@ -63,7 +63,7 @@ void put_f3(std::string& out, const char* lead, const float v[3], const char* ta
 void text_store(entity_rec* e, const std::string& text) {
     wzfree(e->vrml_text);
     e->vrml_text = nullptr;
-    char* t = (char*)std::malloc(text.size() + 1);
+    char* t = (char*)wzmalloc(text.size() + 1, "vrml", __LINE__);
     if (t == nullptr) {
         app_info("memory could not be allocated\n");
         return;
