@@ -236,6 +236,9 @@ TEST_F(Vrml, AnAnchorWrapsTheObjectAndIsWrittenSafely) {
         const bool anchored = c.anchor[0] != '\0';
         EXPECT_EQ(text.size() >= 6 && text.substr(text.size() - 6) == "}\n}\n}\n", anchored);
     }
+    // The escaped anchor in a whole file, which a reader must parse.
+    std::snprintf(e->vrml_anchor, sizeof e->vrml_anchor, "%s", "say \"hi\"\\");
+    expect_golden(exported(), "anchored.wrl");
     // What the anchor window accepts.
     EXPECT_TRUE(vrml_anchor_valid("http://example.org/x?a=1&b=2"));
     EXPECT_TRUE(vrml_anchor_valid(""));
