@@ -87,36 +87,51 @@ void turned(const float in[3], float out[3]) {
 template <int N>
 class ToleranceCells {
   public:
-    explicit ToleranceCells(float tolerance) : tol_(tolerance), width_((double)tolerance * 1.03125) {}
+    explicit ToleranceCells(float tolerance) : tol_(tolerance), width_((double)tolerance * 4.0) {}
 
-    /* The payload of the earliest stored value within tolerance, or -1. */
+    /* The payload of the earliest stored value within tolerance, or -1.
+     * Only the neighbouring cells on a side where the value lies within the
+     * tolerance (with a margin for rounding) of its cell's border can hold
+     * a match, so most values look into one cell. */
     long long find(const float v[N]) const {
         long long cell[N];
         if (!cell_of(v, cell)) return -1;
+        int lo[N], hi[N];
+        const double reach = (double)tol_ * 1.0625;
+        for (int i = 0; i < N; ++i) {
+            const double start = (double)cell[i] * width_;
+            const double x = (double)v[i];
+            lo[i] = x - start < reach ? -1 : 0;
+            hi[i] = start + width_ - x < reach ? 1 : 0;
+        }
         long long best_order = -1, best = -1;
         long long probe[N];
-        int combos = 1;
-        for (int i = 0; i < N; ++i) combos *= 3;
-        for (int c = 0; c < combos; ++c) {
-            int k = c;
-            for (int i = 0; i < N; ++i) {
-                probe[i] = cell[i] + (k % 3) - 1;
-                k /= 3;
-            }
+        int step[N];
+        for (int i = 0; i < N; ++i) step[i] = lo[i];
+        for (;;) {
+            for (int i = 0; i < N; ++i) probe[i] = cell[i] + step[i];
             auto it = map_.find(key(probe));
-            if (it == map_.end()) continue;
-            for (std::size_t idx : it->second) {
-                const Entry& e = entries_[idx];
-                if (best_order >= 0 && (long long)idx >= best_order) break;
-                bool near = true;
-                for (int i = 0; i < N; ++i)
-                    if (!(std::fabs(e.v[i] - v[i]) < tol_)) near = false;
-                if (near) {
-                    best_order = (long long)idx;
-                    best = e.payload;
-                    break;
+            if (it != map_.end()) {
+                for (std::size_t idx : it->second) {
+                    if (best_order >= 0 && (long long)idx >= best_order) break;
+                    const Entry& e = entries_[idx];
+                    bool near = true;
+                    for (int i = 0; i < N; ++i)
+                        if (!(std::fabs(e.v[i] - v[i]) < tol_)) near = false;
+                    if (near) {
+                        best_order = (long long)idx;
+                        best = e.payload;
+                        break;
+                    }
                 }
             }
+            int i = 0;
+            while (i < N && step[i] == hi[i]) {
+                step[i] = lo[i];
+                ++i;
+            }
+            if (i == N) break;
+            ++step[i];
         }
         return best;
     }
@@ -167,7 +182,6 @@ struct ObjectExport {
     polylist* mesh = nullptr;
     std::vector<poly_geom*> polys;
     std::vector<vertex_geom*> verts;
-    std::unordered_map<const vertex_geom*, std::size_t> vert_order;
     std::vector<int> coord_index;   // per vertex record
     std::vector<int> normal_index;  // per vertex record
     std::vector<int> material_index; // per polygon record
@@ -349,12 +363,12 @@ void write_group(std::string& out, ObjectExport& x, const char* group) {
         out += "\t\t\t";
         for (int k = 0; k < p->count; ++k) {
             out += ' ';
-            put_d(out, x.coord_index[x.vert_order[p->vertices[k]]]);
+            put_d(out, x.coord_index[p->vertices[k]->mark]);
             out += ',';
         }
         if (x.wireframe && p->count > 0) {
             out += ' ';
-            put_d(out, x.coord_index[x.vert_order[p->vertices[0]]]);
+            put_d(out, x.coord_index[p->vertices[0]->mark]);
             out += ',';
         }
         out += "-1,\n";
@@ -373,7 +387,7 @@ void write_group(std::string& out, ObjectExport& x, const char* group) {
             out += "\t\t\t";
             for (int k = 0; k < p->count; ++k) {
                 out += ' ';
-                put_d(out, x.normal_index[x.vert_order[p->vertices[k]]]);
+                put_d(out, x.normal_index[p->vertices[k]->mark]);
                 out += ',';
             }
             out += " -1,\n";
@@ -546,7 +560,9 @@ void vrml_write_object(entity_rec* e) {
     mesh_progress(0, 0, message.c_str(), 100, 0, 10, 0, 0);
     for (list_node* n = x.mesh->polygons->first; n != nullptr; n = n->next) x.polys.push_back((poly_geom*)n->data);
     for (list_node* n = x.mesh->vertices->first; n != nullptr; n = n->next) {
-        x.vert_order.emplace((vertex_geom*)n->data, x.verts.size());
+        // The mesh is made for this export: its free mark word holds each
+        // record's place in the list.
+        ((vertex_geom*)n->data)->mark = (u32)x.verts.size();
         x.verts.push_back((vertex_geom*)n->data);
     }
     // Groups: the untextured one, then each image name in order of first use.

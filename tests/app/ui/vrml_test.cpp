@@ -14,7 +14,9 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -280,6 +282,76 @@ TEST_F(Vrml, AFailedExportKeepsTheOldFileAndReportsFailure) {
     // A directory that does not exist: refused, nothing made.
     EXPECT_FALSE(vrml_file_write((dir_ / "missing" / "x.wrl").c_str()));
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// The coordinate and normal indices found through the tolerance cells must
+// be the ones a scan of every earlier record finds: the first record within
+// 0.004 on each axis, also across the cells' borders.
+TEST_F(Vrml, DeduplicationGivesTheIndicesOfAScanOfEarlierRecords) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(-2, 2);
+    std::uniform_real_distribution<float> off(-0.006f, 0.006f);
+    std::uniform_int_distribution<int> pick(0, 2);
+    const V3 normals[3] = {{0, 1, 0}, {0, 0.998f, 0.06f}, {0, 0.9999f, 0.0035f}};
+    std::vector<V3> positions, vnormals;
+    std::vector<Face> faces;
+    for (int t = 0; t < 300; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            // Near the multiples of 0.016, the cells' width.
+            positions.push_back({cell(rng) * 0.016f + off(rng), cell(rng) * 0.016f + off(rng), (float)k + off(rng)});
+            vnormals.push_back(normals[pick(rng)]);
+        }
+        faces.push_back({{3 * t, 3 * t + 1, 3 * t + 2}});
+    }
+    ZIZobject* node = meshtest::make_object(positions, vnormals, faces);
+    ASSERT_NE(node, nullptr);
+    object_entity* e = object("Crowd", node);
+    vrml_write_object(&e->head);
+    ASSERT_NE(e->head.vrml_text, nullptr);
+    const std::string text = e->head.vrml_text;
+
+    // The scan, over the same records.
+    polylist* pl = zizext_deconstruct(node);
+    ASSERT_NE(pl, nullptr);
+    const std::vector<vertex_geom*> verts = meshtest::vertices_of(pl);
+    auto scan = [&](bool use_normal) {
+        std::vector<int> index(verts.size());
+        int next = 0;
+        for (std::size_t i = 0; i < verts.size(); ++i) {
+            const float* a = use_normal ? verts[i]->normal : verts[i]->position;
+            int found = -1;
+            for (std::size_t j = 0; j < i && found < 0; ++j) {
+                const float* b = use_normal ? verts[j]->normal : verts[j]->position;
+                if (std::fabs(a[0] - b[0]) < 0.004f && std::fabs(a[1] - b[1]) < 0.004f &&
+                    std::fabs(a[2] - b[2]) < 0.004f)
+                    found = index[j];
+            }
+            index[i] = found >= 0 ? found : next++;
+        }
+        return index;
+    };
+    const std::vector<int> coords = scan(false), norms = scan(true);
+    std::string want_coords = "\t\tcoordIndex [\n", want_normals = "\t\tnormalIndex [\n";
+    for (poly_geom* p : meshtest::polys_of(pl)) {
+        const std::vector<int> c = meshtest::corner_indices(pl, p);
+        want_coords += "\t\t\t";
+        want_normals += "\t\t\t";
+        for (int k : c) {
+            want_coords += " " + std::to_string(coords[(std::size_t)k]) + ",";
+            want_normals += " " + std::to_string(norms[(std::size_t)k]) + ",";
+        }
+        want_coords += "-1,\n";
+        want_normals += " -1,\n";
+    }
+    polylist_free(pl);
+    EXPECT_NE(text.find(want_coords + "\t\t]\n"), std::string::npos);
+    EXPECT_NE(text.find(want_normals + "\t\t]\n"), std::string::npos);
+    // Some records did share: the case is not one of all-distinct values.
+    EXPECT_LT(*std::max_element(coords.begin(), coords.end()) + 1, (int)verts.size());
 }
 
 }  // namespace
