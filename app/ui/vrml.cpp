@@ -81,13 +81,17 @@ void turned(const float in[3], float out[3]) {
 
 /* ---- Tolerance cells -------------------------------------------------------
  * Deduplication asks, for each new value, for the first earlier value within
- * the tolerance on every component. Values are kept in cells a little wider
- * than the tolerance, so every match of a value lies in its own cell or a
- * neighbouring one; the earliest match among those is the scan's answer. */
+ * the tolerance on every component. Values are kept in cells wider than the
+ * tolerance, so every match of a value lies in its own cell or a neighbouring
+ * one; the earliest match among those is the scan's answer, found in time
+ * that does not grow with the number of values. */
 template <int N>
 class ToleranceCells {
   public:
-    explicit ToleranceCells(float tolerance) : tol_(tolerance), width_((double)tolerance * 4.0) {}
+    ToleranceCells(float tolerance, std::size_t expected) : tol_(tolerance), width_((double)tolerance * 4.0) {
+        entries_.reserve(expected);
+        map_.reserve(expected);
+    }
 
     /* The payload of the earliest stored value within tolerance, or -1.
      * Only the neighbouring cells on a side where the value lies within the
@@ -232,7 +236,7 @@ void write_points(std::string& out, ObjectExport& x, bool normals) {
     std::vector<int>& index = normals ? x.normal_index : x.coord_index;
     index.assign(x.verts.size(), 0);
     out += normals ? "\tNormal {\n\t\tvector [\n" : "\tCoordinate3 {\n\t\tpoint [\n";
-    ToleranceCells<3> cells(MESH_TOLERANCE);
+    ToleranceCells<3> cells(MESH_TOLERANCE, x.verts.size());
     int next = 0;
     for (std::size_t i = 0; i < x.verts.size(); ++i) {
         const float* v = normals ? x.verts[i]->normal : x.verts[i]->position;
@@ -257,7 +261,7 @@ void write_points(std::string& out, ObjectExport& x, bool normals) {
 void write_texcoords(std::string& out, ObjectExport& x, const std::vector<std::size_t>& group,
                      std::vector<std::vector<int>>& corner_index) {
     out += "\tTextureCoordinate2 {\n\t\tpoint [\n";
-    ToleranceCells<2> cells(0.001f);
+    ToleranceCells<2> cells(0.001f, group.size() * 3);
     int next = 0;
     corner_index.assign(group.size(), {});
     for (std::size_t g = 0; g < group.size(); ++g) {
