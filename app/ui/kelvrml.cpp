@@ -145,11 +145,8 @@ void project_export() {
     }
     const std::string path = std::string(dir) + "/" + spec.name;
     app_info("Exporting the project as '%s'\n", path.c_str());
-    if (vrml_file_write(path.c_str())) {
-        if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
-    } else {
-        xvt_dlg_warning("The project could not be exported to '%s'\n", path.c_str());
-    }
+    // A failure was reported by the writer, which left any earlier file.
+    if (vrml_file_write(path.c_str()) && tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
 }
 
 /* ---- The anchor window --------------------------------------------------- */
