@@ -59,6 +59,18 @@ void entity_save_with_project(entity_rec* e, u8 plain_save) {
     if (M.project_saver != nullptr) M.project_saver(e, plain_save);
 }
 
+namespace {
+void (*vrml_writer)(entity_rec*) = nullptr;
+}
+
+void entity_vrml_writer_install(void (*fn)(entity_rec* e)) {
+    vrml_writer = fn;
+}
+
+void entity_write_vrml(entity_rec* e) {
+    if (vrml_writer != nullptr) vrml_writer(e);
+}
+
 /* ---- Kind table --------------------------------------------------------- */
 
 const kind_row kind_table[23] = {

@@ -155,6 +155,12 @@ void entity_notify(u32 what);
 void entity_project_saver_install(void (*fn)(entity_rec* e, u8 plain_save));
 void entity_save_with_project(entity_rec* e, u8 plain_save);
 
+/* The op_write_vrml slot of viewpoints, lights and Objects: it hands the
+ * entity to the VRML writers, which sit above the model and install
+ * themselves here; with none installed it does nothing. */
+void entity_vrml_writer_install(void (*fn)(entity_rec* e));
+void entity_write_vrml(entity_rec* e);
+
 /* ---- Kind table --------------------------------------------------------- */
 
 struct kind_row {

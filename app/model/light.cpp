@@ -32,6 +32,7 @@ static const entity_ops LIGHT_OPS = {
     .op_save = entity_save_with_project,
     .op_objman_add = light_objman_add,
     .op_get_colour = light_get_colour,
+    .op_write_vrml = entity_write_vrml,
 };
 
 /* A clipboard copy offers what a Light does but colouring, scaling and

@@ -41,6 +41,7 @@ static const entity_ops OBJECT_OPS = {
     .op_save = entity_save_file,
     .op_objman_add = object_objman_add,
     .op_get_colour = entity_get_colour,
+    .op_write_vrml = entity_write_vrml,
 };
 
 static void object_slots_set(entity_rec* e) {

@@ -40,6 +40,7 @@ static const entity_ops VIEW_OPS = {
     .op_save = entity_save_with_project,
     .op_objman_add = view_objman_add,
     .op_get_colour = entity_get_colour,
+    .op_write_vrml = entity_write_vrml,
 };
 
 /* ---- Creation ----------------------------------------------------------- */

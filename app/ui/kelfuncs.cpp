@@ -22,6 +22,8 @@
 #include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
+#include "ui/kelvrml.h"
+#include "ui/vrml.h"
 #include "ui/kelwtex.h"
 #include "ui/kelxlate.h"
 
@@ -134,7 +136,7 @@ static const tool_window_row TOOL_WINDOWS[] = {
     {TW_TEXTURE_MAP, "texture_sub", 169, texture_map_dialog_update, 0, nullptr},
     {TW_TEXTURE_APPLY, "texture_sub", 172, texture_apply_dialog_update, 0, nullptr},
     {TW_POLYGON, "polygon", 170, tool_window_update_none, 0, nullptr},
-    {TW_VRML, "vrml", 174, tool_window_update_none, 0, nullptr},
+    {TW_VRML, "vrml", 174, url_anchor_dialog_update, 0, nullptr},
 };
 static_assert(sizeof TOOL_WINDOWS / sizeof TOOL_WINDOWS[0] == TW_COUNT,
               "one registry row per descriptor id");
@@ -165,6 +167,8 @@ void tool_windows_install() {
     entity_notify_install(model_changed);
     // The long mesh loops below the interface report through this window.
     mesh_progress_set(progress_window);
+    // The export slots of viewpoints, lights and Objects reach the writers.
+    vrml_install();
     path_window_install();
     polygon_window_install();
     project_places_install({dialogs_save_positions, place_get, place_set});

@@ -33,6 +33,7 @@
 #include "ui/kelscale.h"
 #include "ui/kelsensor.h"
 #include "ui/kelview.h"
+#include "ui/kelvrml.h"
 #include "ui/kelwdata.h"
 #include "ui/kelwin.h"
 #include "ui/kelwtex.h"
@@ -269,6 +270,14 @@ void help_memory(xvt_win) {
     memory_info_report();
 }
 
+void file_export(xvt_win) {
+    project_export();
+}
+
+void attr_url_anchor(xvt_win) {
+    tool_window_open(tool_window_get(TW_VRML), vrml_anchor_eh);
+}
+
 void help_about(xvt_win) {
     tool_window_open(tool_window_get(TW_ABOUT), about_kelmora_eh);
 }
@@ -288,6 +297,8 @@ const menu_row MENU_COMMANDS[] = {
     {M_FILE_SAVE_RESOURCE, file_save_resource},
     {M_FILE_SAVE_RESOURCE_AS, file_save_resource_as},
     {M_FILE_EXIT, file_exit},
+    {M_FILE_EXPORT, file_export},
+    {M_ATTR_URL_ANCHOR, attr_url_anchor},
     {M_OPEN_OBJECT, open_object},
     {M_NEW_BOX, new_box},
     {M_NEW_CONE, new_cone},

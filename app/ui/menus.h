@@ -56,6 +56,8 @@ enum {
     M_OPT_VIEW_JUMP = 1073,
     M_ATTR_GEOMETRY = 1074,
     M_TOOLS_RENDER = 1076,
+    M_FILE_EXPORT = 1040,
+    M_ATTR_URL_ANCHOR = 1075,
 };
 
 void do_menu_command(xvt_win win, xvt_event* ev);

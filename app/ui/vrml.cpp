@@ -1,0 +1,681 @@
+/* app/ui/vrml.cpp: the VRML 1.0 writers: cameras, lights, Objects and the
+ * file that gathers their texts. */
+#include "ui/vrml.h"
+
+#include "mesh/meshprogress.h"
+#include "mesh/zizext.h"
+#include "model/light.h"
+#include "model/object.h"
+#include "model/view.h"
+#include "model/utils.h"
+#include "ui/tga.h"
+
+#include "xvt/xvt.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+
+namespace {
+
+int texture_format = VRML_TEX_INLINE;
+
+/* ---- Text building -------------------------------------------------------- */
+
+/* "%f" of a single-precision value, always with a '.' whatever the locale. */
+void put_f(std::string& out, float value) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, (double)value, std::chars_format::fixed, 6);
+    if (r.ec != std::errc()) {
+        out += "0.000000";
+        return;
+    }
+    out.append(buf, r.ptr);
+}
+
+void put_d(std::string& out, long long value) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+/* A line of three numbers "<lead>%f %f %f<tail>". */
+void put_f3(std::string& out, const char* lead, const float v[3], const char* tail) {
+    out += lead;
+    put_f(out, v[0]);
+    out += ' ';
+    put_f(out, v[1]);
+    out += ' ';
+    put_f(out, v[2]);
+    out += tail;
+}
+
+/* The entity's text becomes the built one; the previous text goes. */
+void text_store(entity_rec* e, const std::string& text) {
+    wzfree(e->vrml_text);
+    e->vrml_text = nullptr;
+    char* t = (char*)wzmalloc(text.size() + 1, "vrml", __LINE__);
+    if (t == nullptr) {
+        app_info("memory could not be allocated\n");
+        return;
+    }
+    std::memcpy(t, text.c_str(), text.size() + 1);
+    e->vrml_text = t;
+}
+
+void turned(const float in[3], float out[3]) {
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+    vector_half_turn_x(out);
+}
+
+/* ---- Tolerance cells -------------------------------------------------------
+ * Deduplication asks, for each new value, for the first earlier value within
+ * the tolerance on every component. Values are kept in cells wider than the
+ * tolerance, so every match of a value lies in its own cell or a neighbouring
+ * one; the earliest match among those is the scan's answer, found in time
+ * that does not grow with the number of values. */
+template <int N>
+class ToleranceCells {
+  public:
+    ToleranceCells(float tolerance, std::size_t expected) : tol_(tolerance), width_((double)tolerance * 4.0) {
+        entries_.reserve(expected);
+        map_.reserve(expected);
+    }
+
+    /* The payload of the earliest stored value within tolerance, or -1.
+     * Only the neighbouring cells on a side where the value lies within the
+     * tolerance (with a margin for rounding) of its cell's border can hold
+     * a match, so most values look into one cell. */
+    long long find(const float v[N]) const {
+        long long cell[N];
+        if (!cell_of(v, cell)) return -1;
+        int lo[N], hi[N];
+        const double reach = (double)tol_ * 1.0625;
+        for (int i = 0; i < N; ++i) {
+            const double start = (double)cell[i] * width_;
+            const double x = (double)v[i];
+            lo[i] = x - start < reach ? -1 : 0;
+            hi[i] = start + width_ - x < reach ? 1 : 0;
+        }
+        long long best_order = -1, best = -1;
+        long long probe[N];
+        int step[N];
+        for (int i = 0; i < N; ++i) step[i] = lo[i];
+        for (;;) {
+            for (int i = 0; i < N; ++i) probe[i] = cell[i] + step[i];
+            auto it = map_.find(key(probe));
+            if (it != map_.end()) {
+                for (std::size_t idx : it->second) {
+                    if (best_order >= 0 && (long long)idx >= best_order) break;
+                    const Entry& e = entries_[idx];
+                    bool near = true;
+                    for (int i = 0; i < N; ++i)
+                        if (!(std::fabs(e.v[i] - v[i]) < tol_)) near = false;
+                    if (near) {
+                        best_order = (long long)idx;
+                        best = e.payload;
+                        break;
+                    }
+                }
+            }
+            int i = 0;
+            while (i < N && step[i] == hi[i]) {
+                step[i] = lo[i];
+                ++i;
+            }
+            if (i == N) break;
+            ++step[i];
+        }
+        return best;
+    }
+
+    void add(const float v[N], long long payload) {
+        Entry e;
+        for (int i = 0; i < N; ++i) e.v[i] = v[i];
+        e.payload = payload;
+        entries_.push_back(e);
+        long long cell[N];
+        if (!cell_of(v, cell)) return;  // a value that is not finite matches nothing
+        map_[key(cell)].push_back(entries_.size() - 1);
+    }
+
+  private:
+    struct Entry {
+        float v[N];
+        long long payload;
+    };
+    bool cell_of(const float v[N], long long cell[N]) const {
+        for (int i = 0; i < N; ++i) {
+            if (!std::isfinite(v[i])) return false;
+            double c = std::floor((double)v[i] / width_);
+            if (c > 1e15) c = 1e15;
+            if (c < -1e15) c = -1e15;
+            cell[i] = (long long)c;
+        }
+        return true;
+    }
+    static unsigned long long key(const long long cell[N]) {
+        unsigned long long h = 1469598103934665603ull;
+        for (int i = 0; i < N; ++i) {
+            h ^= (unsigned long long)cell[i] + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+    // Hash collisions only add candidates: every candidate is checked.
+    float tol_;
+    double width_;
+    std::vector<Entry> entries_;
+    std::unordered_map<unsigned long long, std::vector<std::size_t>> map_;
+};
+
+/* ---- Objects -------------------------------------------------------------- */
+
+struct ObjectExport {
+    polylist* mesh = nullptr;
+    std::vector<poly_geom*> polys;
+    std::vector<vertex_geom*> verts;
+    std::vector<int> coord_index;   // per vertex record
+    std::vector<int> normal_index;  // per vertex record
+    std::vector<int> material_index; // per polygon record
+    bool wireframe = false;
+    bool normals = false;
+};
+
+bool same_group(const poly_geom* p, const char* group) {
+    if (group == nullptr) return p->texture.image == nullptr;
+    return p->texture.image != nullptr && std::strcmp(p->texture.image, group) == 0;
+}
+
+void write_material(std::string& out, ObjectExport& x) {
+    float ambient = ZIZlight_getambient();
+    u8 ar = 0, ag = 0, ab = 0;
+    ZIZlight_getambientrgb(&ar, &ag, &ab);
+    std::string amb, dif;
+    std::unordered_map<u32, int> seen;
+    x.material_index.assign(x.polys.size(), 0);
+    for (std::size_t i = 0; i < x.polys.size(); ++i) {
+        u8 r = 0, g = 0, b = 0;
+        if (x.polys[i]->source != nullptr) ZIZpoly_getrgb(x.polys[i]->source, &r, &g, &b);
+        u32 key = ((u32)r << 16) | ((u32)g << 8) | b;
+        auto it = seen.find(key);
+        if (it != seen.end()) {
+            x.material_index[i] = it->second;
+            continue;
+        }
+        int index = (int)seen.size();
+        seen.emplace(key, index);
+        x.material_index[i] = index;
+        float a[3] = {(float)((r + ar) / 2.0 / 255.0 * ambient), (float)((g + ag) / 2.0 / 255.0 * ambient),
+                      (float)((b + ab) / 2.0 / 255.0 * ambient)};
+        float d[3] = {(float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0)};
+        put_f3(amb, "\t\t\t", a, ",\n");
+        put_f3(dif, "\t\t\t", d, ",\n");
+    }
+    out += "\tMaterial {\n\t\tambientColor [\n";
+    out += amb;
+    out += "\t\t]\n\t\tdiffuseColor [\n";
+    out += dif;
+    out += "\t\t]\n\t}\n";
+}
+
+/* The Coordinate3 or Normal node: each vertex record takes the index of the
+ * first earlier record within the tolerance, or a line of its own. */
+void write_points(std::string& out, ObjectExport& x, bool normals) {
+    std::vector<int>& index = normals ? x.normal_index : x.coord_index;
+    index.assign(x.verts.size(), 0);
+    out += normals ? "\tNormal {\n\t\tvector [\n" : "\tCoordinate3 {\n\t\tpoint [\n";
+    ToleranceCells<3> cells(MESH_TOLERANCE, x.verts.size());
+    int next = 0;
+    for (std::size_t i = 0; i < x.verts.size(); ++i) {
+        const float* v = normals ? x.verts[i]->normal : x.verts[i]->position;
+        long long found = cells.find(v);
+        if (found >= 0) {
+            index[i] = (int)found;
+        } else {
+            index[i] = next++;
+            float t[3];
+            turned(v, t);
+            put_f3(out, "\t\t\t", t, ",\n");
+        }
+        cells.add(v, index[i]);
+    }
+    out += "\t\t]\n\t}\n";
+}
+
+/* The TextureCoordinate2 node of one group. The index is kept per corner:
+ * corners that share a vertex record keep their own (u, v). A corner takes
+ * the index of the first corner of an earlier polygon of the group within
+ * 0.001 in u and v; corners of its own polygon are not compared. */
+void write_texcoords(std::string& out, ObjectExport& x, const std::vector<std::size_t>& group,
+                     std::vector<std::vector<int>>& corner_index) {
+    out += "\tTextureCoordinate2 {\n\t\tpoint [\n";
+    ToleranceCells<2> cells(0.001f, group.size() * 3);
+    int next = 0;
+    corner_index.assign(group.size(), {});
+    for (std::size_t g = 0; g < group.size(); ++g) {
+        const poly_geom* p = x.polys[group[g]];
+        std::vector<int>& ci = corner_index[g];
+        ci.assign((std::size_t)std::max(p->count, 0), 0);
+        for (int k = 0; k < p->count; ++k) {
+            const vertex_geom* v = p->vertices[k];
+            float uv[2] = {v->u, v->v};
+            long long found = cells.find(uv);
+            if (found >= 0) {
+                ci[(std::size_t)k] = (int)found;
+            } else {
+                ci[(std::size_t)k] = next++;
+                // The records hold v from the engine's edge of the image;
+                // the file counts it from the other edge.
+                float t = v->v - 1.0f;
+                out += "\t\t\t";
+                put_f(out, v->u);
+                out += ' ';
+                put_f(out, t);
+                out += ",\n";
+            }
+        }
+        for (int k = 0; k < p->count; ++k) {
+            const vertex_geom* v = p->vertices[k];
+            float uv[2] = {v->u, v->v};
+            cells.add(uv, ci[(std::size_t)k]);
+        }
+    }
+    out += "\t\t]\n\t}\n";
+}
+
+void write_inline_image(std::string& out, const char* file) {
+    xvt_image image = tga_read(file);
+    int w = 0, h = 0;
+    if (image == nullptr || !xvt_image_get_dimensions(image, &w, &h)) {
+        if (image != nullptr) xvt_image_destroy(image);
+        app_info("texture is not in the current directory\n");
+        return;
+    }
+    out += "\tTexture2 {\n\t\timage ";
+    put_d(out, w);
+    out += ' ';
+    put_d(out, h);
+    out += " 3\n\t\t";
+    static const char hex[] = "0123456789abcdef";
+    for (int y = h - 1; y >= 0; --y) {
+        for (int px = 0; px < w; ++px) {
+            xvt_color c = xvt_image_get_pixel(image, px, y);
+            char buf[10] = {'0', 'x'};
+            for (int i = 0; i < 6; ++i) buf[2 + i] = hex[(c >> (20 - 4 * i)) & 0xF];
+            buf[8] = ' ';
+            out.append(buf, 9);
+        }
+        out += "\n\t\t";
+    }
+    out += "wrapS REPEAT\n\t\twrapT REPEAT\n\t}\n";
+    xvt_image_destroy(image);
+}
+
+/* The image named by file (a path as the polygon holds it): its base name
+ * after the last backslash, cut at its last '.', with the format's
+ * extension. */
+std::string texture_file_name(const char* file, int format) {
+    const char* base = std::strrchr(file, '\\');
+    std::string name = base != nullptr ? base + 1 : file;
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    static const char* const ext[] = {"", ".rgb", ".jpg", ".tga", ".gif"};
+    return name + ext[format];
+}
+
+/* A name written inside quotes: '"' and '\' are escaped with a backslash. */
+std::string quoted(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+void write_group(std::string& out, ObjectExport& x, const char* group) {
+    std::vector<std::size_t> members;
+    for (std::size_t i = 0; i < x.polys.size(); ++i)
+        if (same_group(x.polys[i], group)) members.push_back(i);
+    std::vector<std::vector<int>> tex_index;
+    if (group != nullptr) {
+        if (texture_format == VRML_TEX_INLINE) {
+            write_inline_image(out, group);
+        } else if (texture_format >= VRML_TEX_RGB && texture_format <= VRML_TEX_GIF) {
+            out += "\tTexture2 {\n\t\tfilename \"";
+            out += quoted(texture_file_name(group, texture_format));
+            out += "\"\n\t\twrapS REPEAT\n\t\twrapT REPEAT\n\t}\n";
+        }
+        write_texcoords(out, x, members, tex_index);
+    }
+    out += x.wireframe ? "\tIndexedLineSet {\n" : "\tIndexedFaceSet {\n";
+    out += "\t\tcoordIndex [\n";
+    for (std::size_t m : members) {
+        const poly_geom* p = x.polys[m];
+        out += "\t\t\t";
+        for (int k = 0; k < p->count; ++k) {
+            out += ' ';
+            put_d(out, x.coord_index[p->vertices[k]->mark]);
+            out += ',';
+        }
+        if (x.wireframe && p->count > 0) {
+            out += ' ';
+            put_d(out, x.coord_index[p->vertices[0]->mark]);
+            out += ',';
+        }
+        out += "-1,\n";
+    }
+    out += "\t\t]\n\t\tmaterialIndex [\n";
+    for (std::size_t m : members) {
+        out += "\t\t\t";
+        put_d(out, x.material_index[m]);
+        out += ",\n";
+    }
+    out += "\t\t]\n";
+    if (x.normals) {
+        out += "\t\tnormalIndex [\n";
+        for (std::size_t m : members) {
+            const poly_geom* p = x.polys[m];
+            out += "\t\t\t";
+            for (int k = 0; k < p->count; ++k) {
+                out += ' ';
+                put_d(out, x.normal_index[p->vertices[k]->mark]);
+                out += ',';
+            }
+            out += " -1,\n";
+        }
+        out += "\t\t]\n";
+    }
+    if (group != nullptr) {
+        out += "\t\ttextureCoordIndex [\n";
+        for (std::size_t g = 0; g < members.size(); ++g) {
+            out += "\t\t\t";
+            for (int idx : tex_index[g]) {
+                out += ' ';
+                put_d(out, idx);
+                out += ',';
+            }
+            out += " -1,\n";
+        }
+        out += "\t\t]\n";
+    }
+    out += "\t}\n";
+}
+
+bool object_has_texture(entity_rec* e) {
+    list* l = entity_list_get();
+    if (l == nullptr) return false;
+    for (list_node* n = l->first; n != nullptr; n = n->next) {
+        entity_rec* t = (entity_rec*)n->data;
+        if (t->kind == KIND_TEXTURE && t->owner == e) return true;
+    }
+    return false;
+}
+
+bool object_has_normals(ZIZobject* node) {
+    ZIZpoly* p = ZIZobject_getpolys(node);
+    if (p == nullptr) return false;
+    ZIZvertex* v = ZIZpoly_getvertex(p, 0);
+    float n[3];
+    return v != nullptr && ZIZvertex_getnormal(v, n);
+}
+
+void vrml_write_entity(entity_rec* e) {
+    switch (e->kind) {
+    case KIND_VPOINT: vrml_write_camera(e); break;
+    case KIND_LIGHT: vrml_write_light(e); break;
+    case KIND_OBJECT: vrml_write_object(e); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void vrml_texture_format_set(int format) {
+    texture_format = format;
+}
+
+int vrml_texture_format() {
+    return texture_format;
+}
+
+void vrml_install() {
+    entity_vrml_writer_install(vrml_write_entity);
+}
+
+bool vrml_anchor_valid(const char* url) {
+    for (const char* c = url; *c != '\0'; ++c)
+        if (*c == '"' || *c == '\\' || (unsigned char)*c < 0x20 || *c == 0x7F) return false;
+    return true;
+}
+
+/* ---- Cameras and lights --------------------------------------------------- */
+
+void vrml_write_camera(entity_rec* e) {
+    ZIZviewpoint* vp = ((viewpoint_entity*)e)->viewpoint;
+    if (vp == nullptr) vp = (ZIZviewpoint*)e->engine;
+    if (vp == nullptr) return;
+    std::string out;
+    out += "\tDEF ";
+    out += e->name;
+    out += " PerspectiveCamera {\n";
+    float pos[3], t[3];
+    ZIZviewpoint_getposition(vp, pos);
+    turned(pos, t);
+    put_f3(out, "\t\tposition ", t, "\n");
+    float q[4];
+    ZIZviewpoint_getorientation(vp, q);
+    float w = std::fmax(-1.0f, std::fmin(1.0f, q[3]));
+    float angle = 2.0f * std::acos(w);
+    float s = std::sin(angle / 2.0f);
+    float axis[4] = {0, 0, 1, 0};
+    if (s != 0.0f) {
+        float a[3] = {-q[0] / s, q[1] / s, q[2] / s};
+        float len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        if (len > 0.0f) {
+            axis[0] = a[0] / len;
+            axis[1] = a[1] / len;
+            axis[2] = a[2] / len;
+            axis[3] = angle;
+        }
+    }
+    out += "\t\torientation ";
+    for (int i = 0; i < 4; ++i) {
+        put_f(out, axis[i]);
+        out += ' ';
+    }
+    out += "\n\t\theightAngle 1.4\n\t}\n";
+    text_store(e, out);
+}
+
+void vrml_write_light(entity_rec* e) {
+    light_entity* le = (light_entity*)e;
+    ZIZlight* light = le->light != nullptr ? le->light : (ZIZlight*)e->engine;
+    if (light == nullptr) return;
+    std::string out;
+    switch (le->type) {
+    case 0: out += "DirectionalLight {\n"; break;
+    case 1: out += "PointLight {\n"; break;
+    case 2: out += "SpotLight {\n"; break;
+    default: break;
+    }
+    out += "\ton TRUE\n\tintensity ";
+    put_f(out, ZIZlight_getintensity(light));
+    out += '\n';
+    u8 r = 0, g = 0, b = 0;
+    ZIZlight_getrgb(light, &r, &g, &b);
+    float c[3] = {(float)(r / 255.0), (float)(g / 255.0), (float)(b / 255.0)};
+    put_f3(out, "\tcolor ", c, "\n");
+    float v[3], t[3];
+    if (le->type == 1 || le->type == 2) {
+        ZIZlight_getposition(light, v);
+        turned(v, t);
+        put_f3(out, "\tlocation ", t, "\n");
+    }
+    if (le->type == 0 || le->type == 2) {
+        ZIZlight_getdirection(light, v);
+        turned(v, t);
+        put_f3(out, "\tdirection ", t, "\n");
+    }
+    if (le->type == 2) {
+        out += "\tdropOffRate ";
+        put_f(out, (float)(ZIZlight_getexponent(light) / 128.0));
+        out += "\n\tcutOffAngle ";
+        put_f(out, ZIZlight_getangle(light));
+        out += '\n';
+    }
+    out += "}\n";
+    text_store(e, out);
+}
+
+/* ---- Objects -------------------------------------------------------------- */
+
+void vrml_write_object(entity_rec* e) {
+    object_entity* oe = (object_entity*)e;
+    ZIZobject* node = e->node;
+    if (node == nullptr) return;
+    std::string message = std::string("Writing Object ") + e->name;
+    mesh_progress(1, 0, message.c_str(), 100, 0, 0, 0, 0);
+    bool textured = object_has_texture(e);
+    ObjectExport x;
+    {
+        // The deconstruction reports its own progress; this window stays.
+        mesh_progress_fn outer = mesh_progress_get();
+        mesh_progress_set(nullptr);
+        x.mesh = zizext_deconstruct(node);
+        mesh_progress_set(outer);
+    }
+    if (x.mesh == nullptr) {
+        mesh_progress(0, 1, message.c_str(), 100, 0, 100, 0, 0);
+        return;
+    }
+    mesh_progress(0, 0, message.c_str(), 100, 0, 10, 0, 0);
+    for (list_node* n = x.mesh->polygons->first; n != nullptr; n = n->next) x.polys.push_back((poly_geom*)n->data);
+    for (list_node* n = x.mesh->vertices->first; n != nullptr; n = n->next) {
+        // The mesh is made for this export: its free mark word holds each
+        // record's place in the list.
+        ((vertex_geom*)n->data)->mark = (u32)x.verts.size();
+        x.verts.push_back((vertex_geom*)n->data);
+    }
+    // Groups: the untextured one, then each image name in order of first use.
+    std::vector<const char*> groups{nullptr};
+    {
+        std::unordered_map<std::string, bool> seen;
+        for (poly_geom* p : x.polys)
+            if (p->texture.image != nullptr && seen.emplace(p->texture.image, true).second)
+                groups.push_back(p->texture.image);
+    }
+    x.normals = object_has_normals(node);
+    x.wireframe = (ZIZobject_getrenderstyle(node) & 0x80) != 0 || (ZIZuniverse_getrendering() & 0x80) != 0;
+    bool anchored = oe->vrml_anchor[0] != '\0';
+
+    std::string out;
+    if (anchored) {
+        out += "WWWAnchor {\n\tname \"";
+        out += quoted(oe->vrml_anchor);
+        out += "\"\n";
+    }
+    out += "DEF ";
+    out += e->name;
+    out += " Separator {\n";
+    out += "\tShapeHints {\n\t\tvertexOrdering COUNTERCLOCKWISE\n\t\tfaceType CONVEX\n\t\tcreaseAngle 0.0\n\t}\n";
+    out += "\tMaterialBinding {\n\t\tvalue PER_FACE_INDEXED\n\t}\n";
+    if (x.normals) out += "\tNormalBinding {\n\t\tvalue PER_VERTEX_INDEXED\n\t}\n";
+    if (textured) out += "\tTextureCoordinateBinding {\n\t\tvalue\tPER_VERTEX_INDEXED\n\t}\n";
+    write_material(out, x);
+    write_points(out, x, false);
+    mesh_progress(0, 0, message.c_str(), 100, 0, 25, 0, 0);
+    if (x.normals) write_points(out, x, true);
+    mesh_progress(0, 0, message.c_str(), 100, 0, 50, 0, 0);
+    for (const char* g : groups) write_group(out, x, g);
+    out += "}\n";
+    if (anchored) out += "}\n";
+    mesh_progress(0, 0, message.c_str(), 100, 0, 75, 0, 0);
+    app_info("memory to be allocated %d bytes\n", (int)out.size());
+    text_store(e, out);
+    if (e->vrml_text != nullptr) app_info("memory allocated %d bytes\n", (int)out.size());
+    polylist_free(x.mesh);
+    mesh_progress(0, 1, message.c_str(), 100, 0, 100, 0, 0);
+}
+
+/* ---- The file --------------------------------------------------------------- */
+
+namespace {
+
+/* Writes the entity's text; false when a write failed. */
+bool put_entity(std::FILE* f, entity_rec* e) {
+    app_info("Writing %s\n\n", e->name);
+    if (e->ops != nullptr && e->ops->op_write_vrml != nullptr) e->ops->op_write_vrml(e);
+    if (e->vrml_text == nullptr) return true;
+    std::size_t n = std::strlen(e->vrml_text);
+    return std::fwrite(e->vrml_text, 1, n, f) == n;
+}
+
+bool put_text(std::FILE* f, const char* s) {
+    return std::fputs(s, f) >= 0;
+}
+
+}  // namespace
+
+bool vrml_file_write(const char* name) {
+    vrml_install();
+    app_info("Writing the environment to file\n\n");
+    std::string temp = std::string(name) + ".tmpXXXXXX";
+    int fd = mkstemp(temp.data());
+    std::FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (f == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp.c_str());
+        }
+        app_warning_pair("enviro", __LINE__, "unable to open the file '%s'\n", name);
+        return false;
+    }
+    app_info("Opening %s\n\n", name);
+    bool ok = put_text(f, "#VRML V1.0 ascii\n");
+    list* l = entity_list_get();
+    int cameras = entity_count(KIND_VPOINT);
+    if (ok && cameras > 1) ok = put_text(f, "DEF Cameras Switch {\n") && put_text(f, "whichChild 0\n");
+    for (u32 kind : {(u32)KIND_VPOINT, (u32)KIND_LIGHT, (u32)KIND_OBJECT}) {
+        for (list_node* n = l != nullptr ? l->last : nullptr; ok && n != nullptr; n = n->prev) {
+            entity_rec* e = (entity_rec*)n->data;
+            if (e->kind != kind) continue;
+            if (kind == KIND_VPOINT) {
+                app_info("Writing %s\n\n", e->name);
+                vrml_write_camera(e);
+                if (e->vrml_text != nullptr) ok = put_text(f, e->vrml_text);
+            } else {
+                ok = put_entity(f, e);
+            }
+        }
+        if (ok && kind == KIND_VPOINT && cameras > 1) ok = put_text(f, "}\n");
+    }
+    if (std::fflush(f) != 0) ok = false;
+    if (ok && fsync(fileno(f)) != 0) ok = false;
+    if (std::fclose(f) != 0) ok = false;
+    if (ok) {
+        // The file keeps the permissions a newly created file would have.
+        mode_t mask = umask(0);
+        umask(mask);
+        chmod(temp.c_str(), 0666 & ~mask);
+        ok = std::rename(temp.c_str(), name) == 0;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        app_warning_pair("enviro", __LINE__, "unable to write the file '%s'\n", name);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,357 @@
+// The VRML writers: the text of cameras, lights and Objects against golden
+// files, the file writer's structure, anchors, and a failed export that must
+// leave the previous file alone.
+#include "../apptest.h"
+
+#include "../mesh/meshtest.h"
+
+#include "model/light.h"
+#include "model/object.h"
+#include "model/view.h"
+#include "ui/tga.h"
+#include "ui/vrml.h"
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using meshtest::Face;
+using meshtest::V3;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+fs::path golden_dir() {
+    return fs::path(KEL_SOURCE_DIR) / "tests/app/ui/fixtures/vrml";
+}
+
+// Bare records carry no kind's table: this one offers the export slot the
+// creators of lights and Objects put in.
+const entity_ops EXPORT_OPS = {.op_write_vrml = entity_write_vrml};
+
+class Vrml : public UniverseTest {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kel_vrml_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        old_cwd_ = fs::current_path();
+        // Inline textures are read by the name the polygon holds, from the
+        // current directory.
+        fs::current_path(dir_);
+        const char* images = std::getenv("ZIZIMAGES");
+        had_images_ = images != nullptr;
+        if (had_images_) saved_images_ = images;
+        setenv("ZIZIMAGES", dir_.c_str(), 1);
+        UniverseTest::SetUp();
+        app_set_verbose(0);
+        vrml_texture_format_set(VRML_TEX_INLINE);
+        ZIZlight_setambient(0.5f);
+        ZIZlight_setambientrgb(255, 255, 255);
+        ZIZuniverse_setrendering(ZIZuniverse_getrendering() & ~0x80);
+    }
+    void TearDown() override {
+        for (ZIZobject* o : objects_) ZIZobject_delete(o);
+        fs::current_path(old_cwd_);
+        if (had_images_)
+            setenv("ZIZIMAGES", saved_images_.c_str(), 1);
+        else
+            unsetenv("ZIZIMAGES");
+        fs::remove_all(dir_);
+        UniverseTest::TearDown();
+    }
+
+    entity_rec* camera(const char* name, V3 position, const float q[4]) {
+        auto* e = (viewpoint_entity*)make(KIND_VPOINT, name);
+        ZIZviewpoint* vp = ZIZviewpoint_new();
+        ZIZviewpoint_setposition(vp, position.data());
+        ZIZviewpoint_setorientation(vp, q);
+        e->viewpoint = vp;
+        e->head.engine = vp;
+        return &e->head;
+    }
+    entity_rec* light(const char* name, s32 type, ZIZlight* l) {
+        auto* e = (light_entity*)make(KIND_LIGHT, name);
+        e->light = l;
+        e->head.engine = l;
+        e->type = type;
+        e->head.ops = &EXPORT_OPS;
+        return &e->head;
+    }
+    object_entity* object(const char* name, ZIZobject* node) {
+        auto* e = (object_entity*)make(KIND_OBJECT, name);
+        e->head.node = node;
+        e->head.ops = &EXPORT_OPS;
+        objects_.push_back(node);
+        return e;
+    }
+    // Two triangles sharing an edge, with vertex normals.
+    ZIZobject* quad(s16 colour0 = 0xF00, s16 colour1 = 0xF00) {
+        return meshtest::make_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                                     {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+                                     {{{0, 1, 2}, colour0}, {{0, 2, 3}, colour1}});
+    }
+    // A Targa image of width x height in the test directory.
+    void image(const char* file, int width, int height, const std::vector<xvt_color>& top_down) {
+        xvt_image img = xvt_image_create(XVT_IMAGE_RGB, width, height);
+        ASSERT_NE(img, nullptr);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) xvt_image_set_pixel(img, x, y, top_down[(std::size_t)(y * width + x)]);
+        ASSERT_TRUE(tga_save(img, (dir_ / file).c_str()));
+        xvt_image_destroy(img);
+    }
+    // The whole file written for the world as it stands.
+    std::string exported() {
+        const fs::path out = dir_ / "world.wrl";
+        EXPECT_TRUE(vrml_file_write(out.c_str()));
+        return slurp(out);
+    }
+    void expect_golden(const std::string& text, const char* name) {
+        const fs::path golden = golden_dir() / name;
+        if (std::getenv("KEL_WRITE_GOLDEN") != nullptr) std::ofstream(golden, std::ios::binary) << text;
+        EXPECT_EQ(text, slurp(golden)) << name;
+    }
+
+    fs::path dir_, old_cwd_;
+    bool had_images_ = false;
+    std::string saved_images_;
+    std::vector<ZIZobject*> objects_;
+};
+
+const float IDENTITY[4] = {0, 0, 0, 1};
+
+TEST_F(Vrml, CamerasAreWrittenTurnedAndSeveralGoInASwitchNewestFirst) {
+    camera("First", {1, 2, 3}, IDENTITY);
+    expect_golden(exported(), "one_camera.wrl");
+    // A quarter turn about y.
+    const float s = std::sqrt(0.5f);
+    const float q[4] = {0, s, 0, s};
+    camera("Second", {0, 0, -5}, q);
+    expect_golden(exported(), "two_cameras.wrl");
+}
+
+TEST_F(Vrml, EachLightTypeWritesItsOwnFields) {
+    const float at[3] = {1, 2, 3};
+    float down[3] = {0, -1, 0};
+    ZIZlight* d = ZIZlight_newdirected(down, 0.75f);
+    ZIZlight* p = ZIZlight_newpoint(at, 0.5f);
+    ZIZlight* s = ZIZlight_newspot(at, down, 1.0f, 64.0f, 0.5f);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(s, nullptr);
+    ZIZlight_setrgb(p, 255, 0, 51);
+    light("Sun", LIGHT_DIRECTED, d);
+    light("Bulb", LIGHT_POINT, p);
+    light("Spot", LIGHT_SPOT, s);
+    const std::string text = exported();
+    expect_golden(text, "lights.wrl");
+    EXPECT_NE(text.find("\tdropOffRate 0.500000\n"), std::string::npos);
+}
+
+TEST_F(Vrml, ObjectsWriteMaterialsCoordinatesNormalsAndIndices) {
+    struct Case {
+        const char* golden;
+        s16 colour0, colour1;
+        bool wireframe;
+    };
+    const Case cases[] = {
+        {"one_colour.wrl", 0xF00, 0xF00, false},
+        {"two_colours.wrl", 0xF00, 0x0F0, false},
+        {"wireframe.wrl", 0xF00, 0xF00, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        ZIZobject* node = quad(c.colour0, c.colour1);
+        ASSERT_NE(node, nullptr);
+        if (c.wireframe) ZIZobject_setrenderstyle(node, (u8)(ZIZobject_getrenderstyle(node) | 0x80));
+        object_entity* e = object("Box", node);
+        expect_golden(exported(), c.golden);
+        entity_free(&e->head);
+    }
+}
+
+TEST_F(Vrml, TexturesMakeOneGroupEachAfterTheUntexturedOne) {
+    // The engine takes textures of 16 by 16 and more; the export reads the
+    // file again, which by then holds a 2 by 2 image.
+    image("brick.tga", 16, 16, std::vector<xvt_color>(256, 0x808080));
+    image("stone.tga", 16, 16, std::vector<xvt_color>(256, 0x404040));
+    ZIZobject* node = meshtest::make_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}}, {},
+                                            {{{0, 1, 2}}, {{0, 2, 3}}, {{1, 4, 2}}});
+    ASSERT_NE(node, nullptr);
+    ZIZpoly* p0 = ZIZobject_getpolys(node);
+    ZIZpoly* p1 = ZIZpoly_next(p0);
+    ZIZpoly* p2 = ZIZpoly_next(p1);
+    ASSERT_TRUE(ZIZpoly_settexture(p0, "brick.tga", 0, 0));
+    ASSERT_TRUE(ZIZpoly_settexture(p1, "stone.tga", 0, 0));
+    ASSERT_TRUE(ZIZpoly_settexture(p2, "brick.tga", 0, 0));
+    // The engine lists the polygons newest first: p0 is {1, 4, 2}, p2 is
+    // {0, 1, 2}; both use the brick and meet at (1, 0, 0) with different
+    // (u, v), one coordinate and two texture coordinates.
+    float u0[3] = {0, 1, 1}, v0[3] = {1, 1, 0};
+    float u1[3] = {0.25f, 0.5f, 0}, v1[3] = {0.75f, 0, 0};
+    float u2[3] = {1, 0.5f, 1}, v2[3] = {1, 0.5f, 0};
+    ASSERT_TRUE(ZIZpoly_setuv(p0, u0, v0));
+    ASSERT_TRUE(ZIZpoly_setuv(p1, u1, v1));
+    ASSERT_TRUE(ZIZpoly_setuv(p2, u2, v2));
+    object_entity* e = object("Tiles", node);
+    entity_rec* tex = make(KIND_TEXTURE, "Tiles_texture");
+    tex->owner = &e->head;
+    image("brick.tga", 2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+    // An image that cannot be read gives no Texture2, but its group stays.
+    fs::remove(dir_ / "stone.tga");
+    expect_golden(exported(), "inline_textures.wrl");
+    vrml_texture_format_set(VRML_TEX_JPEG);
+    expect_golden(exported(), "texture_files.wrl");
+}
+
+TEST_F(Vrml, AnAnchorWrapsTheObjectAndIsWrittenSafely) {
+    struct Case {
+        const char* anchor;
+        const char* head;  // the start of the Object's text
+    };
+    const Case cases[] = {
+        {"", "DEF Box Separator {\n"},
+        {"http://example.org/a b", "WWWAnchor {\n\tname \"http://example.org/a b\"\nDEF Box Separator {\n"},
+        {"say \"hi\"\\", "WWWAnchor {\n\tname \"say \\\"hi\\\"\\\\\"\nDEF Box Separator {\n"},
+    };
+    object_entity* e = object("Box", quad());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        std::snprintf(e->vrml_anchor, sizeof e->vrml_anchor, "%s", c.anchor);
+        vrml_write_object(&e->head);
+        ASSERT_NE(e->head.vrml_text, nullptr);
+        const std::string text = e->head.vrml_text;
+        EXPECT_EQ(text.substr(0, std::strlen(c.head)), c.head);
+        const bool anchored = c.anchor[0] != '\0';
+        EXPECT_EQ(text.size() >= 6 && text.substr(text.size() - 6) == "}\n}\n}\n", anchored);
+    }
+    // The escaped anchor in a whole file, which a reader must parse.
+    std::snprintf(e->vrml_anchor, sizeof e->vrml_anchor, "%s", "say \"hi\"\\");
+    expect_golden(exported(), "anchored.wrl");
+    // What the anchor window accepts.
+    EXPECT_TRUE(vrml_anchor_valid("http://example.org/x?a=1&b=2"));
+    EXPECT_TRUE(vrml_anchor_valid(""));
+    EXPECT_FALSE(vrml_anchor_valid("a\"b"));
+    EXPECT_FALSE(vrml_anchor_valid("a\\b"));
+    EXPECT_FALSE(vrml_anchor_valid("a\nb"));
+}
+
+TEST_F(Vrml, EachExportReplacesTheEntityText) {
+    entity_rec* c = camera("Cam", {1, 2, 3}, IDENTITY);
+    vrml_write_camera(c);
+    const std::string first = c->vrml_text;
+    ZIZviewpoint_setposition(((viewpoint_entity*)c)->viewpoint, std::array<float, 3>{4, 5, 6}.data());
+    vrml_write_camera(c);
+    EXPECT_NE(std::string(c->vrml_text), first);
+    EXPECT_NE(std::string(c->vrml_text).find("position 4.000000 -5.000000 -6.000000\n"), std::string::npos);
+}
+
+// A write that fails part way (the file-size limit stops it) reports failure
+// and leaves the file that stood there, with no temporary file beside it.
+TEST_F(Vrml, AFailedExportKeepsTheOldFileAndReportsFailure) {
+    const fs::path out = dir_ / "kept.wrl";
+    std::ofstream(out) << "good\n";
+    for (int i = 0; i < 20; ++i) object(("Box" + std::to_string(i)).c_str(), quad());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = vrml_file_write(out.c_str());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(slurp(out), "good\n");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) files += entry.path().filename() != "kept.wrl" ? 1 : 0;
+    EXPECT_EQ(files, 0);
+    // A directory that does not exist: refused, nothing made.
+    EXPECT_FALSE(vrml_file_write((dir_ / "missing" / "x.wrl").c_str()));
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// The coordinate and normal indices found through the tolerance cells must
+// be the ones a scan of every earlier record finds: the first record within
+// 0.004 on each axis, also across the cells' borders.
+TEST_F(Vrml, DeduplicationGivesTheIndicesOfAScanOfEarlierRecords) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(-2, 2);
+    std::uniform_real_distribution<float> off(-0.006f, 0.006f);
+    std::uniform_int_distribution<int> pick(0, 2);
+    const V3 normals[3] = {{0, 1, 0}, {0, 0.998f, 0.06f}, {0, 0.9999f, 0.0035f}};
+    std::vector<V3> positions, vnormals;
+    std::vector<Face> faces;
+    for (int t = 0; t < 300; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            // Near the multiples of 0.016, the cells' width.
+            positions.push_back({cell(rng) * 0.016f + off(rng), cell(rng) * 0.016f + off(rng), (float)k + off(rng)});
+            vnormals.push_back(normals[pick(rng)]);
+        }
+        faces.push_back({{3 * t, 3 * t + 1, 3 * t + 2}});
+    }
+    ZIZobject* node = meshtest::make_object(positions, vnormals, faces);
+    ASSERT_NE(node, nullptr);
+    object_entity* e = object("Crowd", node);
+    vrml_write_object(&e->head);
+    ASSERT_NE(e->head.vrml_text, nullptr);
+    const std::string text = e->head.vrml_text;
+
+    // The scan, over the same records.
+    polylist* pl = zizext_deconstruct(node);
+    ASSERT_NE(pl, nullptr);
+    const std::vector<vertex_geom*> verts = meshtest::vertices_of(pl);
+    auto scan = [&](bool use_normal) {
+        std::vector<int> index(verts.size());
+        int next = 0;
+        for (std::size_t i = 0; i < verts.size(); ++i) {
+            const float* a = use_normal ? verts[i]->normal : verts[i]->position;
+            int found = -1;
+            for (std::size_t j = 0; j < i && found < 0; ++j) {
+                const float* b = use_normal ? verts[j]->normal : verts[j]->position;
+                if (std::fabs(a[0] - b[0]) < 0.004f && std::fabs(a[1] - b[1]) < 0.004f &&
+                    std::fabs(a[2] - b[2]) < 0.004f)
+                    found = index[j];
+            }
+            index[i] = found >= 0 ? found : next++;
+        }
+        return index;
+    };
+    const std::vector<int> coords = scan(false), norms = scan(true);
+    std::string want_coords = "\t\tcoordIndex [\n", want_normals = "\t\tnormalIndex [\n";
+    for (poly_geom* p : meshtest::polys_of(pl)) {
+        const std::vector<int> c = meshtest::corner_indices(pl, p);
+        want_coords += "\t\t\t";
+        want_normals += "\t\t\t";
+        for (int k : c) {
+            want_coords += " " + std::to_string(coords[(std::size_t)k]) + ",";
+            want_normals += " " + std::to_string(norms[(std::size_t)k]) + ",";
+        }
+        want_coords += "-1,\n";
+        want_normals += " -1,\n";
+    }
+    polylist_free(pl);
+    EXPECT_NE(text.find(want_coords + "\t\t]\n"), std::string::npos);
+    EXPECT_NE(text.find(want_normals + "\t\t]\n"), std::string::npos);
+    // Some records did share: the case is not one of all-distinct values.
+    EXPECT_LT(*std::max_element(coords.begin(), coords.end()) + 1, (int)verts.size());
+}
+
+}  // namespace
