@@ -136,6 +136,13 @@ class RegistryTest : public ::testing::Test {
         // Descriptors own their control tables and states: they go through
         // their own free before the list frees the plain records.
         tool_windows_free();
+        // The plain free below does not know an entity's exported text
+        // (the program frees it with the entity, one at a time).
+        for (list_node* n = entity_list_get()->first; n != nullptr; n = n->next) {
+            auto* e = (entity_rec*)n->data;
+            wzfree(e->vrml_text);
+            e->vrml_text = nullptr;
+        }
         list_destroy(entity_list_get(), true);
         entity_list_set(nullptr);
         xvt_responder_clear();
