@@ -27,6 +27,8 @@ import struct
 import sys
 import zlib
 
+import genfiles
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)  # resources/
 
@@ -1012,25 +1014,7 @@ def qrc_bytes():
 
 def main(argv):
     check = '--check' in argv
-    stale = []
-    for rel, data in outputs():
-        path = os.path.join(ROOT, rel)
-        old = None
-        if os.path.exists(path):
-            with open(path, 'rb') as f:
-                old = f.read()
-        if old == data:
-            continue
-        if check:
-            stale.append(rel)
-            continue
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, 'wb') as f:
-            f.write(data)
-    if stale:
-        print('out of date: ' + ', '.join(stale), file=sys.stderr)
-        return 1
-    return 0
+    return genfiles.update(ROOT, outputs(), check)
 
 
 if __name__ == '__main__':

@@ -21,6 +21,8 @@ import os
 import struct
 import sys
 
+import genfiles
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, '..', 'world')
 SIDE = 64
@@ -151,27 +153,9 @@ def gif(index, colours):
 
 def main(argv):
     check = '--check' in argv
-    os.makedirs(OUT, exist_ok=True)
     files = [('brick.tga', targa(brick)), ('wood.bmp', bmp(wood)),
              ('leaves.gif', gif(leaves, LEAF_COLOURS))]
-    stale = []
-    for name, data in files:
-        path = os.path.join(OUT, name)
-        old = None
-        if os.path.exists(path):
-            with open(path, 'rb') as f:
-                old = f.read()
-        if old == data:
-            continue
-        if check:
-            stale.append(name)
-            continue
-        with open(path, 'wb') as f:
-            f.write(data)
-    if stale:
-        print('out of date: ' + ', '.join(stale), file=sys.stderr)
-        return 1
-    return 0
+    return genfiles.update(OUT, files, check)
 
 
 if __name__ == '__main__':

@@ -19,6 +19,8 @@ import math
 import os
 import sys
 
+import genfiles
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, '..', 'world')
 
@@ -326,28 +328,10 @@ def project():
 
 def main(argv):
     check = '--check' in argv
-    os.makedirs(OUT, exist_ok=True)
-    stale = []
     files = [(m.name + '.nff', m.text()) for m in (make() for make in MODELS)]
     files.append(('walk.pth', walk()))
     files.append(('sample.kel', project()))
-    for name, text in files:
-        path = os.path.join(OUT, name)
-        old = None
-        if os.path.exists(path):
-            with open(path) as f:
-                old = f.read()
-        if old == text:
-            continue
-        if check:
-            stale.append(name)
-            continue
-        with open(path, 'w', newline='\n') as f:
-            f.write(text)
-    if stale:
-        print('out of date: ' + ', '.join(stale), file=sys.stderr)
-        return 1
-    return 0
+    return genfiles.update(OUT, [(name, text.encode()) for name, text in files], check)
 
 
 if __name__ == '__main__':
