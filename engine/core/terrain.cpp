@@ -57,7 +57,7 @@ static struct {
 static ZIZobject* make_terrain(const float* heights, s16 nx, s16 nz, float x0, float z0, float dx,
                                float dz, s16 colour1, s16 colour2, bool flat, u8 twosided,
                                u8 normals);
-static bool counts_ok(s16 nx, s16 nz);
+static bool counts_ok(s16 nx, s16 nz, bool triangles);
 static void build_flat(ZIZobject* object, s16 nx, s16 nz, s16 colour, s16 colour2, u8 twosided);
 static void build_triangles(ZIZobject* object, s16 nx, s16 nz, s16 colour, u8 twosided, u8 normals);
 static ZIZpoly* new_polygon(ZIZobject* object, ZIZvertex* const* corners, int count,
@@ -77,7 +77,7 @@ static bool read_heights(const char* path, s16 nx, s16 nz, std::vector<float>& h
 
 ZIZobject* ZIZterrain_newflat(float height, s16 nx, s16 nz, float x0, float z0, float dx, float dz,
                               s16 colour1, s16 colour2, u8 twosided) {
-    if (!counts_ok(nx, nz)) return nullptr;
+    if (!counts_ok(nx, nz, false)) return nullptr;
     const std::size_t count = static_cast<std::size_t>(nx + 1) * static_cast<std::size_t>(nz + 1);
     const std::vector<float> heights(count, height);
     return make_terrain(heights.data(), nx, nz, x0, z0, dx, dz, colour1, colour2, true, twosided,
@@ -88,7 +88,7 @@ ZIZobject* ZIZterrain_newrandom(float base, float amplitude, s16 n, s16 nx, s16 
                                 float z0, float dx, float dz, s16 colour, u8 twosided, u8 normals,
                                 u8 unused) {
     (void)unused;
-    if (!counts_ok(nx, nz)) return nullptr;
+    if (!counts_ok(nx, nz, true)) return nullptr;
     // Heights are steps of the range; a range of no steps has no heights
     // (and would divide by zero).
     if (n < 1) {
@@ -108,25 +108,48 @@ ZIZobject* ZIZterrain_newrandom(float base, float amplitude, s16 n, s16 nx, s16 
 ZIZobject* ZIZterrain_newarray(const float* heights, s16 nx, s16 nz, float x0, float z0, float dx,
                                float dz, s16 colour, u8 twosided, u8 normals, u32 unused) {
     (void)unused;
-    if (heights == nullptr || !counts_ok(nx, nz)) return nullptr;
+    if (heights == nullptr || !counts_ok(nx, nz, true)) return nullptr;
     return make_terrain(heights, nx, nz, x0, z0, dx, dz, colour, colour, false, twosided, normals);
 }
 
 ZIZobject* ZIZterrain_newfile(const char* path, s16 nx, s16 nz, float x0, float z0, float dx,
                               float dz, s16 colour, u8 twosided, u8 normals, u32 unused) {
     (void)unused;
-    if (path == nullptr || !counts_ok(nx, nz)) return nullptr;
+    if (path == nullptr || !counts_ok(nx, nz, true)) return nullptr;
     std::vector<float> heights;
     if (!read_heights(path, nx, nz, heights)) return nullptr;
     return make_terrain(heights.data(), nx, nz, x0, z0, dx, dz, colour, colour, false, twosided,
                         normals);
 }
 
-/* Grid counts below 1 make no terrain (and no cells to index). */
-static bool counts_ok(s16 nx, s16 nz) {
-    if (nx >= 1 && nz >= 1) return true;
-    ZIZreport_warning("Terrain of %d by %d cells refused: at least 1 by 1 needed.\n",
-                      static_cast<int>(nx), static_cast<int>(nz));
+/* Bytes a finished terrain holds at least per cell: a quadrilateral with its
+ * corner references and a vertex (flat), or two triangles (the others). */
+#define TERRAIN_CELL_BYTES_FLAT 200u
+#define TERRAIN_CELL_BYTES_TRIANGLES 400u
+
+/* Grid counts below 1 make no terrain (and no cells to index). A grid whose
+ * records could not fit in the memory the machine has available is refused
+ * before anything is made: the counts go up to 32767 by 32767, over a
+ * billion cells, and building that would run the machine out of memory and
+ * the program would be killed with the designer's unsaved work. */
+static bool counts_ok(s16 nx, s16 nz, bool triangles) {
+    if (nx < 1 || nz < 1) {
+        ZIZreport_warning("Terrain of %d by %d cells refused: at least 1 by 1 needed.\n",
+                          static_cast<int>(nx), static_cast<int>(nz));
+        return false;
+    }
+    MEMORYSTATUSEX memory;
+    memory.dwLength = sizeof memory;
+    if (!GlobalMemoryStatusEx(&memory)) return true;
+    const std::uint64_t cells = static_cast<std::uint64_t>(nx) * static_cast<std::uint64_t>(nz);
+    const std::uint64_t needed =
+        cells * (triangles ? TERRAIN_CELL_BYTES_TRIANGLES : TERRAIN_CELL_BYTES_FLAT);
+    if (needed <= memory.ullAvailPhys) return true;
+    ZIZreport_warning("Terrain of %d by %d cells refused: it needs about %llu MB and %llu MB are "
+                      "available.\n",
+                      static_cast<int>(nx), static_cast<int>(nz),
+                      static_cast<unsigned long long>(needed >> 20),
+                      static_cast<unsigned long long>(memory.ullAvailPhys >> 20));
     return false;
 }
 

@@ -18,6 +18,7 @@
 #include <climits>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -364,6 +365,52 @@ void Sleep(DWORD milliseconds) {
     // A signal ends nanosleep early; carry on with what remains.
     while (nanosleep(&wait, &wait) == -1 && errno == EINTR) {
     }
+}
+
+/* ---- Memory ------------------------------------------------------------- */
+
+/* The figure GlobalMemoryStatusEx reports while a test holds one; 0: none. */
+static std::uint64_t s_test_available;
+
+/* The value in kB of the /proc/meminfo line that starts with key, or -1. */
+static long long meminfo_kb(const char* key) {
+    std::FILE* f = std::fopen("/proc/meminfo", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long long value = -1;
+    const std::size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            value = std::strtoll(line + n + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(f);
+    return value;
+}
+
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
+    if (status == nullptr || status->dwLength != sizeof(MEMORYSTATUSEX)) return FALSE;
+    const long page = sysconf(_SC_PAGESIZE);
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    if (page <= 0 || pages <= 0) return FALSE;
+    status->ullTotalPhys = (std::uint64_t)page * (std::uint64_t)pages;
+    const long long available_kb = meminfo_kb("MemAvailable");
+    if (available_kb >= 0) {
+        status->ullAvailPhys = (std::uint64_t)available_kb * 1024u;
+    } else {
+        const long free_pages = sysconf(_SC_AVPHYS_PAGES);
+        status->ullAvailPhys = free_pages > 0 ? (std::uint64_t)page * (std::uint64_t)free_pages : 0;
+    }
+    if (s_test_available != 0) {
+        status->ullAvailPhys = s_test_available;
+        if (status->ullTotalPhys < s_test_available) status->ullTotalPhys = s_test_available;
+    }
+    return TRUE;
+}
+
+void w32_set_available_memory(std::uint64_t bytes) {
+    s_test_available = bytes;
 }
 
 /* ---- Engine clock ------------------------------------------------------- */

@@ -6,6 +6,7 @@
  *   GetModuleFileNameA        the program's path, from /proc/self/exe
  *   Sleep                     suspends the thread (replaceable by tests)
  *   CloseHandle               closes a file or device handle
+ *   GlobalMemoryStatusEx      the machine's physical memory, from /proc/meminfo
  * and the engine clock, w32_clock: monotonic milliseconds, never CPU time.
  *
  * Meanings the callers keep: profile lookups compare section and key names
@@ -108,6 +109,25 @@ BOOL CloseHandle(HANDLE handle);
 /* Suspends the thread for that many milliseconds (or calls the test sleep
  * installed with w32_set_time_hooks). */
 void Sleep(DWORD milliseconds);
+
+/* ---- Memory ------------------------------------------------------------ */
+
+/* The physical memory of the machine, in bytes. dwLength must hold the
+ * record's size, as every caller sets it. */
+struct MEMORYSTATUSEX {
+    DWORD dwLength;
+    std::uint64_t ullTotalPhys; /* installed */
+    std::uint64_t ullAvailPhys; /* what programs can still take without swapping */
+};
+
+/* Fills status; FALSE for null or a wrong dwLength, or when the system does
+ * not tell. Available memory is the kernel's estimate (MemAvailable: free
+ * memory plus caches it can drop), or free pages on kernels without it. */
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
+
+/* TEST HOOK: makes GlobalMemoryStatusEx report that many bytes available
+ * (and at least as many installed); 0 restores the real figures. */
+void w32_set_available_memory(std::uint64_t bytes);
 
 /* ---- Engine clock ------------------------------------------------------- */
 

@@ -24,6 +24,7 @@
 #include "core/services.h"
 #include "core/terrain.h"
 #include "core/universe.h"
+#include "win32/system.h"
 #include "ziz.h"
 #include "../report_capture.h"
 
@@ -226,6 +227,54 @@ TEST_F(TerrainTest, RefusedCounts) {
         EXPECT_NE(report_captured_stdout().find("ZIZ Warning: "), std::string::npos);
     }
     EXPECT_EQ(ZIZuniverse_getobjects(), nullptr) << "nothing is left behind";
+}
+
+// 4000 x 4000 cells take gigabytes: with 1 GB available every maker turns
+// them away before allocating anything (a file is not even opened), and a
+// small terrain is still made.
+TEST_F(TerrainTest, GridsLargerThanTheAvailableMemoryAreRefused) {
+    w32_set_available_memory(std::uint64_t{1} << 30);
+    const float h[4] = {0, 0, 0, 0};
+    struct Case {
+        const char* id;
+        ZIZobject* (*make)(const float* h);
+    };
+    const Case cases[] = {
+        {"flat", [](const float*) { return ZIZterrain_newflat(0, 4000, 4000, 0, 0, 1, 1, 0, 0, 0); }},
+        {"random",
+         [](const float*) {
+             return ZIZterrain_newrandom(0, 1, 4, 4000, 4000, 0, 0, 1, 1, 0, 0, 0, 0);
+         }},
+        {"array", // h holds 4 heights: a maker that read them would fault
+         [](const float* h) { return ZIZterrain_newarray(h, 4000, 4000, 0, 0, 1, 1, 0, 0, 0, 0); }},
+        {"file",
+         [](const float*) {
+             return ZIZterrain_newfile("/nonexistent/heights", 32767, 32767, 0, 0, 1, 1, 0, 0, 0, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        report_capture_stdout();
+        EXPECT_EQ(c.make(h), nullptr);
+        EXPECT_NE(report_captured_stdout().find("refused: it needs about"), std::string::npos);
+    }
+    EXPECT_EQ(ZIZuniverse_getobjects(), nullptr) << "nothing is left behind";
+    ZIZobject* small = ZIZterrain_newflat(0, 100, 100, 0, 0, 1, 1, 0, 0, 0);
+    EXPECT_NE(small, nullptr);
+    w32_set_available_memory(0);
+    ZIZobject_delete(small);
+}
+
+TEST(MemoryStatus, ReportsTheMachinesMemory) {
+    MEMORYSTATUSEX memory;
+    memory.dwLength = sizeof memory;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+    EXPECT_GT(memory.ullTotalPhys, 0u);
+    EXPECT_GT(memory.ullAvailPhys, 0u);
+    EXPECT_LE(memory.ullAvailPhys, memory.ullTotalPhys);
+    memory.dwLength = 0;
+    EXPECT_FALSE(GlobalMemoryStatusEx(&memory)) << "a record of unknown size is not filled";
+    EXPECT_FALSE(GlobalMemoryStatusEx(nullptr));
 }
 
 TEST_F(TerrainTest, HeightFiles) {
