@@ -20,7 +20,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <set>
 
 namespace {

@@ -166,8 +166,8 @@ TEST_F(Run, TheMainRoadFromSampleWorldToExport) {
              xvt_win win = open_window(TW_TRANSLATE);
              const Vec from = position_of("cone1");
              click_control(translate_eh, win, XLATE_WORLD);
-             scroll_control(translate_eh, win, XLATE_BAR_X, XVT_SC_THUMB,
-                            -8); // 8 steps of 1 along x
+             // The x bar's thumb 8 down: 8 steps of 1 along the world's x.
+             scroll_control(translate_eh, win, XLATE_BAR_X, XVT_SC_THUMB, -8);
              cone_at = position_of("cone1");
              EXPECT_NEAR(cone_at[0], from[0] + 8, 1e-3);
              EXPECT_NEAR(cone_at[1], from[1], 1e-3);
