@@ -140,8 +140,15 @@ void read_load(float version, const char* text, const stmt_words& w) {
         entity_name_make_unique(name, KIND_OBJECT);
         app_message("object name '%s' already taken, loaded as '%s'\n", given, name);
     }
-    if (object_new(node, file, name, nullptr, docalc, fastmerge, 0) != nullptr &&
-        std::strcmp(given, name) != 0) {
+    object_entity* o = object_new(node, file, name, nullptr, docalc, fastmerge, 0);
+    if (o == nullptr) return;
+    // The Texture entity the new Object makes for its textured model stands
+    // for the picture as the model file holds it: reading changed nothing,
+    // so a project opened is not a project modified.
+    for (entity_rec* t = entity_get_next(nullptr, KIND_TEXTURE); t != nullptr;
+         t = entity_get_next(t, KIND_TEXTURE))
+        if (t->owner == &o->head) t->modified = 0;
+    if (std::strcmp(given, name) != 0) {
         str_copy(last_load.given, sizeof last_load.given, given);
         str_copy(last_load.loaded, sizeof last_load.loaded, name);
     }

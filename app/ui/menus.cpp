@@ -1,8 +1,9 @@
 /* app/ui/menus.cpp: the menu commands; see menus.h.
  *
- * Only the commands whose windows and operations exist are dispatched; the
- * menu bar shows every other item greyed, and an id without a command does
- * nothing.
+ * Every item of menu bar 1000 has its handler in the table below except the
+ * four the bar shows greyed (New resource > Sensor, Attributes > Vertex,
+ * Attributes > Environment, Help > On selected), which have no command: an
+ * id the table does not list does nothing.
  */
 #include "ui/menus.h"
 #include "ui/quit.h"

@@ -9,8 +9,8 @@ resources/icons/.
 Only the standard library is used and the output is the same on every run.
 Every polygon is convex and planar, listed by 0-based vertex indices, with
 a 12-bit colour and "both" (icons are seen from every side). The program
-sizes each icon to the world by its radius, so only the shapes' proportions
-matter; each model is about one unit across and centred on its origin, with
+sizes each icon to the world by its radius, so mostly the shapes'
+proportions matter; each model but the path node is about one unit across and centred on its origin, with
 its z axis as the direction it points along, but for the light icons,
 which point along their y axis: the program turns a light's icon so that
 its y axis is the light's direction.
@@ -95,9 +95,12 @@ def pathicon():
 
 
 def nodeicon():
-    """A path node: a small cyan cube."""
+    """A path node: a cyan cube, two units across. The icon table takes it
+    at a twentieth of its size, and the program refuses to rescale a model
+    whose radius is below 0.04: at 1.73 the node markers of a new path can
+    still be sized to the world."""
     m = Model('nodeicon')
-    m.box(-0.3, -0.3, -0.3, 0.3, 0.3, 0.3, 0x0cc)
+    m.box(-1, -1, -1, 1, 1, 1, 0x0cc)
     return m
 
 

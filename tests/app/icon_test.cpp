@@ -124,7 +124,7 @@ TEST_F(Icons, LoadingAtAScale) {
         StdoutCapture quiet;
         ZIZobject* o = object_load_scaled(base.c_str(), 2.0f, 0, 0);  // ".nff" tried second
         ASSERT_NE(o, nullptr);
-        EXPECT_NEAR(ZIZobject_getradius(o), 2.0f * 0.3f * std::sqrt(3.0f), 1e-3);
+        EXPECT_NEAR(ZIZobject_getradius(o), 2.0f * std::sqrt(3.0f), 1e-3);  // a cube two units across
     }
     StdoutCapture out;
     EXPECT_EQ(object_load_scaled((base + ".dxf").c_str(), 1.0f, 0, 0), nullptr);

@@ -154,3 +154,26 @@ TEST_F(Run, AClickOnANodeMarkerSelectsTheNodeAndASecondLetsItGo) {
 }
 
 }  // namespace
+
+// New in the Path window of the running program, with its own icons and
+// their table: the path is made and its node marker sized to the world,
+// never refused as too small to scale.
+TEST_F(Run, ANewPathIsMadeWithItsMarkerSizedAndNoWarning) {
+    bool made = false;
+    on_loop = [&](int pass) {
+        if (pass == 2) {
+            menu_command(M_NEW_PATH);
+        } else if (pass == 3) {
+            xvt_win win = tool_window_open_window(TW_PATH);
+            if (win == nullptr) return quit_set_requested(1);
+            StdoutCapture quiet;
+            click_control(path_eh, win, PATH_GENERATE);
+            made = entity_find_by_name("path1", KIND_PATH) != nullptr;
+            xvt_responder_push_button(2);  // Discard the new path at the exit question
+            menu_command(M_FILE_EXIT);
+        }
+    };
+    run({"kelgui"});
+    EXPECT_TRUE(made);
+    EXPECT_FALSE(dialog_shown(XVT_RESP_WARNING, "object scaled too small\n"));
+}

@@ -248,6 +248,24 @@ TEST_F(Objects, RenderingWordsAndStyles) {
     }
 }
 
+// An Object whose model carries a picture gets its Texture entity when it
+// is read; the reading changed nothing, so nothing is left to save: the
+// opened project is not shown modified, nor asked about on quit.
+TEST_F(Objects, ATexturedModelReadLeavesNothingModified) {
+    std::string textured = CUBE_NFF;
+    const std::string face = "4 0 3 2 1 0xfff\n";
+    textured.replace(textured.find(face), face.size(), "4 0 3 2 1 0xfff _V_brick.tga\n");
+    write_all(dir_ / "textured.nff", textured);
+    fs::copy_file(fs::path(KEL_SOURCE_DIR) / "resources/world/brick.tga", dir_ / "brick.tga");
+    ASSERT_TRUE(read_text(std::string(HEADER) + "object load crate1 " + (dir_ / "textured.nff").string() +
+                          " scale 1.0 fastmerge off; \nend; \n"));
+    entity_rec* t = entity_find_by_name("crate1_texture", KIND_TEXTURE);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->owner, &object("crate1")->head);
+    EXPECT_EQ(t->modified, 0);
+    EXPECT_TRUE(all_saved(MASK_SAVEABLE));
+}
+
 TEST_F(Objects, ObjectStatements) {
     std::string out;
     app_set_verbose(1);
