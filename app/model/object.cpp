@@ -117,14 +117,12 @@ void object_free(entity_rec* e) {
     entity_free(e);
 }
 
-void object_copy(entity_rec* e) {
-    if (e == nullptr) {
-        xvt_dlg_warning("Unable to copy object\n");
-        return;
-    }
+/* Puts a copy of e on the clipboard and hands it back (null when it could
+ * not be made). */
+static entity_rec* clipboard_copy_make(entity_rec* e) {
     entity_rec* c = entity_alloc(sizeof(object_entity), KIND_CLIPBOARD_COPY, e->name, "object",
                                  __LINE__);
-    if (c == nullptr) return;
+    if (c == nullptr) return nullptr;
     object_entity* from = as_object(e);
     object_entity* to = as_object(c);
     c->base_kind = KIND_OBJECT;
@@ -139,6 +137,15 @@ void object_copy(entity_rec* e) {
     to->fastmerge = from->fastmerge;
     c->owner = nullptr;
     c->modified = 1;
+    return c;
+}
+
+void object_copy(entity_rec* e) {
+    if (e == nullptr) {
+        xvt_dlg_warning("Unable to copy object\n");
+        return;
+    }
+    (void)clipboard_copy_make(e);
 }
 
 void object_cut(entity_rec* e) {
@@ -171,15 +178,22 @@ void object_paste(entity_rec* e) {
         return;
     }
     // A fresh copy stays on the clipboard for the next paste.
-    if (e->ops->op_copy != nullptr) e->ops->op_copy(e);
+    entity_rec* fresh = clipboard_copy_make(e);
     char proposal[PASTE_PROMPT_MAX + 1];
     str_copy(proposal, sizeof proposal, e->name);
     char answer[PASTE_PROMPT_MAX + 1];
     for (;;) {
         entity_name_make_unique(proposal, KIND_CLIPBOARD_COPY | KIND_OBJECT);
         if (xvt_dlg_string_prompt("Please enter a unique name for the object\n\n", proposal, answer,
-                                  sizeof answer) == nullptr)
+                                  sizeof answer) == nullptr) {
+            // Nothing was pasted, so the clipboard stays as it was: keeping
+            // the fresh copy too would paste the object twice next time.
+            if (fresh != nullptr) {
+                ZIZobject_delete(fresh->node);
+                object_free(fresh);
+            }
             return;
+        }
         if (paste_name_acceptable(answer)) break;
         str_copy(proposal, sizeof proposal, answer);
     }

@@ -131,7 +131,9 @@ TEST_F(Objects, PastePromptAsksAgainUntilTheNameIsValidAndUnique) {
     EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1);
 }
 
-TEST_F(Objects, CancelledPasteLeavesTwoCopiesOfOneName) {
+// A cancelled paste leaves one copy on the clipboard, as before it, so the
+// next Paste makes one object, not two.
+TEST_F(Objects, CancelledPasteLeavesTheClipboardAsItWas) {
     entity_rec* box = block("box1");
     object_copy(box);
     xvt_responder_push_cancel();
@@ -142,8 +144,14 @@ TEST_F(Objects, CancelledPasteLeavesTwoCopiesOfOneName) {
         names.push_back(c->name);
         EXPECT_FALSE(ZIZobject_isinuniverse(c->node));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"box1", "box1"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"box1"}));
     EXPECT_EQ(count_of(KIND_OBJECT), 1);
+
+    xvt_responder_push_text("crate");
+    edit_paste_confirm();
+    EXPECT_EQ(count_of(KIND_OBJECT), 2) << "one object pasted";
+    EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1) << "and one copy left for the next paste";
+    EXPECT_EQ(dialogs_of(XVT_RESP_PROMPT).size(), 2u) << "one prompt per paste";
 }
 
 TEST_F(Objects, CutDeletesTheOriginalAndKeepsOnlyTheClipboardCopy) {
