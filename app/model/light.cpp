@@ -302,8 +302,12 @@ void light_paste(entity_rec* e) {
     for (;;) {
         entity_name_make_unique(proposal, KIND_CLIPBOARD_COPY | KIND_LIGHT);
         if (xvt_dlg_string_prompt("Please enter a unique name for light\n\n", proposal, answer,
-                                  sizeof answer) == nullptr)
+                                  sizeof answer) == nullptr) {
+            // Nothing was pasted: the clipboard holds what it held, or the
+            // next Paste would make the light twice.
+            light_clipboard_drop(fresh);
             return;
+        }
         if (paste_name_acceptable(answer)) break;
         str_copy(proposal, sizeof proposal, answer);
     }

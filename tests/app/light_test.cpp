@@ -255,6 +255,23 @@ TEST_F(Lights, PasteWhileSevenShineIsRefused) {
     EXPECT_EQ(lights_on(), 7);
 }
 
+// A cancelled paste pastes nothing and leaves one copy on the clipboard, so
+// the next Paste makes one light.
+TEST_F(Lights, CancelledPasteLeavesTheClipboardAsItWas) {
+    light_entity* l = generate("spot1", LIGHT_SPOT);
+    ASSERT_NE(l, nullptr);
+    light_copy(&l->head);
+    xvt_responder_push_cancel();
+    edit_paste_confirm();
+    EXPECT_EQ(count_of(KIND_LIGHT), 1);
+    EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1);
+    EXPECT_EQ(lights_on(), 1);
+    xvt_responder_push_text("spot2");
+    edit_paste_confirm();
+    EXPECT_EQ(count_of(KIND_LIGHT), 2);
+    EXPECT_EQ(count_of(KIND_CLIPBOARD_COPY), 1);
+}
+
 // Cut leaves only the clipboard copy: the light and its icon are deleted,
 // not switched off and set aside.
 TEST_F(Lights, CutDeletesTheLightAndItsIcon) {
