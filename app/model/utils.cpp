@@ -49,6 +49,19 @@ void* wzmalloc(std::size_t size, const char* module, int line) {
     return block;
 }
 
+void* wzrealloc(void* block, std::size_t size, const char* module, int line) {
+    if (size == 0) {
+        message2("invalid size passed to wzrealloc\n");
+        return nullptr;
+    }
+    void* moved = std::realloc(block, size);
+    if (moved == nullptr) {
+        std::printf("Message: malloc failed in File '%s' at Line %d\n", module, line);
+        std::fflush(stdout);
+    }
+    return moved;
+}
+
 bool wzfree(void* block) {
     std::free(block);
     return true;

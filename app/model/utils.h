@@ -38,6 +38,11 @@ struct list {
 /* size bytes from the heap (not cleared), or null: size 0 and a failed
  * allocation are reported with the caller's module and line. */
 void* wzmalloc(std::size_t size, const char* module, int line);
+/* The block (from wzmalloc or wzrealloc, or null for a new one) resized to
+ * size bytes, its contents kept up to the smaller size; null when size is 0
+ * or the allocation failed (reported like wzmalloc), the block then left
+ * as it was. */
+void* wzrealloc(void* block, std::size_t size, const char* module, int line);
 /* Returns a block (null allowed); always true. */
 bool wzfree(void* block);
 

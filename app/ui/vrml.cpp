@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,25 +32,114 @@ int texture_format = VRML_TEX_INLINE;
 
 /* ---- Text building -------------------------------------------------------- */
 
+/* An entity's text, built in one heap block that becomes its vrml_text. An
+ * Object's text can run to hundreds of megabytes: the block grows in place
+ * where the heap can (a large block is moved by remapping its pages, not by
+ * copying them) and is handed over as it is, so the text is neither copied
+ * again nor written into fresh pages twice. When the block cannot grow the
+ * text is given up: later pieces are only counted. */
+class Text {
+  public:
+    Text() = default;
+    ~Text() { wzfree(block_); }
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    void append(const char* s, std::size_t n) {
+        if (length_ + n >= capacity_ && !room(length_ + n + 1)) {
+            length_ += n;
+            return;
+        }
+        std::memcpy(block_ + length_, s, n);
+        length_ += n;
+    }
+    Text& operator+=(const char* s) {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    Text& operator+=(const std::string& s) {
+        append(s.data(), s.size());
+        return *this;
+    }
+    Text& operator+=(const Text& t) {
+        if (t.failed_) failed_ = true;
+        if (t.block_ != nullptr) append(t.block_, t.length_);
+        else length_ += t.length_;
+        return *this;
+    }
+    Text& operator+=(char c) {
+        if (length_ + 1 >= capacity_ && !room(length_ + 2)) {
+            ++length_;
+            return *this;
+        }
+        block_[length_++] = c;
+        return *this;
+    }
+
+    /* The length of the whole text, including what could not be kept. */
+    std::size_t size() const { return length_; }
+
+    /* The text as a block of its own, ended by a zero, for the caller to
+     * free with wzfree; null when it could not be kept whole. */
+    char* release() {
+        if (failed_ || !room(length_ + 1)) return nullptr;
+        block_[length_] = '\0';
+        // A block much larger than the text gives back its tail.
+        if (capacity_ - length_ > 4096) {
+            if (void* fitted = wzrealloc(block_, length_ + 1, "vrml", __LINE__)) block_ = (char*)fitted;
+        }
+        char* out = block_;
+        block_ = nullptr;
+        length_ = capacity_ = 0;
+        return out;
+    }
+
+  private:
+    /* Room for at least need bytes; false (and the text given up) when the
+     * block cannot grow. */
+    bool room(std::size_t need) {
+        if (failed_) return false;
+        if (need <= capacity_) return true;
+        std::size_t grown = capacity_ < 256 ? 256 : capacity_ * 2;
+        if (grown < need) grown = need;
+        void* moved = wzrealloc(block_, grown, "vrml", __LINE__);
+        if (moved == nullptr) {
+            failed_ = true;
+            wzfree(block_);
+            block_ = nullptr;
+            capacity_ = 0;
+            return false;
+        }
+        block_ = (char*)moved;
+        capacity_ = grown;
+        return true;
+    }
+
+    char* block_ = nullptr;
+    std::size_t length_ = 0;
+    std::size_t capacity_ = 0;
+    bool failed_ = false;
+};
+
 /* "%f" of a single-precision value, always with a '.' whatever the locale. */
-void put_f(std::string& out, float value) {
+void put_f(Text& out, float value) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, (double)value, std::chars_format::fixed, 6);
     if (r.ec != std::errc()) {
         out += "0.000000";
         return;
     }
-    out.append(buf, r.ptr);
+    out.append(buf, (std::size_t)(r.ptr - buf));
 }
 
-void put_d(std::string& out, long long value) {
+void put_d(Text& out, long long value) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, r.ptr);
+    out.append(buf, (std::size_t)(r.ptr - buf));
 }
 
 /* A line of three numbers "<lead>%f %f %f<tail>". */
-void put_f3(std::string& out, const char* lead, const float v[3], const char* tail) {
+void put_f3(Text& out, const char* lead, const float v[3], const char* tail) {
     out += lead;
     put_f(out, v[0]);
     out += ' ';
@@ -60,16 +150,10 @@ void put_f3(std::string& out, const char* lead, const float v[3], const char* ta
 }
 
 /* The entity's text becomes the built one; the previous text goes. */
-void text_store(entity_rec* e, const std::string& text) {
+void text_store(entity_rec* e, Text& text) {
     wzfree(e->vrml_text);
-    e->vrml_text = nullptr;
-    char* t = (char*)wzmalloc(text.size() + 1, "vrml", __LINE__);
-    if (t == nullptr) {
-        app_info("memory could not be allocated\n");
-        return;
-    }
-    std::memcpy(t, text.c_str(), text.size() + 1);
-    e->vrml_text = t;
+    e->vrml_text = text.release();
+    if (e->vrml_text == nullptr) app_info("memory could not be allocated\n");
 }
 
 void turned(const float in[3], float out[3]) {
@@ -83,52 +167,55 @@ void turned(const float in[3], float out[3]) {
  * Deduplication asks, for each new value, for the first earlier value within
  * the tolerance on every component. Values are kept in cells wider than the
  * tolerance, so every match of a value lies in its own cell or a neighbouring
- * one; the earliest match among those is the scan's answer, found in time
- * that does not grow with the number of values. */
+ * one; the earliest match among those is the scan's answer.
+ *
+ * The cells live in one open-addressed table of fixed-size slots, each the
+ * head and tail of a chain threaded through the stored values in the order
+ * they came: a large object makes no allocation per cell, and a look-up
+ * touches one slot and the values it chains. Slots are keyed by a hash of
+ * the cell; cells whose hashes agree share a chain, which only adds
+ * candidates (every candidate is checked).
+ *
+ * Every value is stored, matched or not, so where values crowd a bounded
+ * range (the normals of a large smooth surface) a cell keeps filling as the
+ * object grows. The value's own cell is therefore walked first: its earliest
+ * match, nearly always among the cell's first values, bounds the walk of each
+ * neighbour to the values stored before it. */
 template <int N>
 class ToleranceCells {
   public:
     ToleranceCells(float tolerance, std::size_t expected) : tol_(tolerance), width_((double)tolerance * 4.0) {
         entries_.reserve(expected);
-        map_.reserve(expected);
+        std::size_t slots = 64;
+        while (slots < expected * 2) slots *= 2;
+        slots_.assign(slots, Slot{});
     }
 
     /* The payload of the earliest stored value within tolerance, or -1.
      * Only the neighbouring cells on a side where the value lies within the
      * tolerance (with a margin for rounding) of its cell's border can hold
      * a match, so most values look into one cell. */
-    long long find(const float v[N]) const {
+    int find(const float v[N]) const {
         long long cell[N];
         if (!cell_of(v, cell)) return -1;
         int lo[N], hi[N];
-        const double reach = (double)tol_ * 1.0625;
         for (int i = 0; i < N; ++i) {
             const double start = (double)cell[i] * width_;
             const double x = (double)v[i];
-            lo[i] = x - start < reach ? -1 : 0;
-            hi[i] = start + width_ - x < reach ? 1 : 0;
+            lo[i] = x - start < reach() ? -1 : 0;
+            hi[i] = start + width_ - x < reach() ? 1 : 0;
         }
-        long long best_order = -1, best = -1;
+        int32_t best = earliest(key(cell), v, -1);
         long long probe[N];
         int step[N];
         for (int i = 0; i < N; ++i) step[i] = lo[i];
         for (;;) {
-            for (int i = 0; i < N; ++i) probe[i] = cell[i] + step[i];
-            auto it = map_.find(key(probe));
-            if (it != map_.end()) {
-                for (std::size_t idx : it->second) {
-                    if (best_order >= 0 && (long long)idx >= best_order) break;
-                    const Entry& e = entries_[idx];
-                    bool near = true;
-                    for (int i = 0; i < N; ++i)
-                        if (!(std::fabs(e.v[i] - v[i]) < tol_)) near = false;
-                    if (near) {
-                        best_order = (long long)idx;
-                        best = e.payload;
-                        break;
-                    }
-                }
+            bool own = true;
+            for (int i = 0; i < N; ++i) {
+                probe[i] = cell[i] + step[i];
+                if (step[i] != 0) own = false;
             }
+            if (!own) best = earliest(key(probe), v, best);
             int i = 0;
             while (i < N && step[i] == hi[i]) {
                 step[i] = lo[i];
@@ -137,24 +224,93 @@ class ToleranceCells {
             if (i == N) break;
             ++step[i];
         }
-        return best;
+        return best >= 0 ? entries_[(std::size_t)best].payload : -1;
     }
 
-    void add(const float v[N], long long payload) {
+    /* The home slots of the cells a find of v looks into, for a caller
+     * that knows its next values to fetch ahead: on a large object the
+     * table is far larger than the caches. (A member that only fetched
+     * would count as free of effects and be dropped with its calls.)
+     * Answers how many, at most kMaxProbes. */
+    static constexpr int kMaxProbes = N == 3 ? 27 : 9;
+    int slots_of(const float v[N], const void* out[kMaxProbes]) const {
+        long long cell[N];
+        if (!cell_of(v, cell)) return 0;
+        int lo[N], hi[N];
+        for (int i = 0; i < N; ++i) {
+            const double start = (double)cell[i] * width_;
+            const double x = (double)v[i];
+            lo[i] = x - start < reach() ? -1 : 0;
+            hi[i] = start + width_ - x < reach() ? 1 : 0;
+        }
+        int n = 0;
+        long long probe[N];
+        int step[N];
+        for (int i = 0; i < N; ++i) step[i] = lo[i];
+        for (;;) {
+            for (int i = 0; i < N; ++i) probe[i] = cell[i] + step[i];
+            out[n++] = &slots_[home(key(probe))];
+            int i = 0;
+            while (i < N && step[i] == hi[i]) {
+                step[i] = lo[i];
+                ++i;
+            }
+            if (i == N) break;
+            ++step[i];
+        }
+        return n;
+    }
+
+    void add(const float v[N], int payload) {
         Entry e;
         for (int i = 0; i < N; ++i) e.v[i] = v[i];
         e.payload = payload;
+        e.next = -1;
+        const auto idx = (int32_t)entries_.size();
         entries_.push_back(e);
         long long cell[N];
         if (!cell_of(v, cell)) return;  // a value that is not finite matches nothing
-        map_[key(cell)].push_back(entries_.size() - 1);
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        Slot& s = insert(key(cell));
+        if (s.head < 0)
+            s.head = idx;
+        else
+            entries_[(std::size_t)s.tail].next = idx;
+        s.tail = idx;
     }
 
   private:
     struct Entry {
         float v[N];
-        long long payload;
+        int32_t payload;
+        int32_t next; /* the next value of the same chain, or -1 */
     };
+    struct Slot {
+        uint64_t key = 0;
+        int32_t head = -1, tail = -1; /* head -1: the slot is free */
+    };
+
+    /* The margin of every reach test: a hair over the tolerance, so that a
+     * float difference below the tolerance never comes from values farther
+     * apart than this. */
+    double reach() const { return (double)tol_ * 1.0625; }
+
+    /* The earlier of best and the first value of the cell keyed k within
+     * the tolerance of v (its order among the stored values), or -1. */
+    int32_t earliest(uint64_t k, const float v[N], int32_t best) const {
+        const Slot* s = lookup(k);
+        if (s == nullptr) return best;
+        for (int32_t idx = s->head; idx >= 0; idx = entries_[(std::size_t)idx].next) {
+            if (best >= 0 && idx >= best) break;
+            const Entry& e = entries_[(std::size_t)idx];
+            bool near = true;
+            for (int i = 0; i < N; ++i)
+                if (!(std::fabs(e.v[i] - v[i]) < tol_)) near = false;
+            if (near) return idx;
+        }
+        return best;
+    }
+
     bool cell_of(const float v[N], long long cell[N]) const {
         for (int i = 0; i < N; ++i) {
             if (!std::isfinite(v[i])) return false;
@@ -165,19 +321,59 @@ class ToleranceCells {
         }
         return true;
     }
-    static unsigned long long key(const long long cell[N]) {
-        unsigned long long h = 1469598103934665603ull;
+    static uint64_t key(const long long cell[N]) {
+        uint64_t h = 1469598103934665603ull;
         for (int i = 0; i < N; ++i) {
-            h ^= (unsigned long long)cell[i] + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            h ^= (uint64_t)cell[i] + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
             h *= 1099511628211ull;
         }
         return h;
     }
-    // Hash collisions only add candidates: every candidate is checked.
+    /* The first slot to try for a key: its bits mixed once more, so cells
+     * side by side spread over the table. */
+    std::size_t home(uint64_t k) const {
+        k ^= k >> 31;
+        k *= 0x94D049BB133111EBull;
+        k ^= k >> 29;
+        return (std::size_t)k & (slots_.size() - 1);
+    }
+    const Slot* lookup(uint64_t k) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = home(k);; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.head < 0) return nullptr;
+            if (s.key == k) return &s;
+        }
+    }
+    Slot& insert(uint64_t k) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = home(k);; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.head < 0) {
+                s.key = k;
+                ++used_;
+                return s;
+            }
+            if (s.key == k) return s;
+        }
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2, Slot{});
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& s : old) {
+            if (s.head < 0) continue;
+            Slot& n = insert(s.key);
+            n.head = s.head;
+            n.tail = s.tail;
+        }
+    }
+
     float tol_;
     double width_;
-    std::vector<Entry> entries_;
-    std::unordered_map<unsigned long long, std::vector<std::size_t>> map_;
+    std::vector<Entry> entries_; /* in the order they were added */
+    std::vector<Slot> slots_;    /* a power of two, at most half in use */
+    std::size_t used_ = 0;
 };
 
 /* ---- Objects -------------------------------------------------------------- */
@@ -198,11 +394,11 @@ bool same_group(const poly_geom* p, const char* group) {
     return p->texture.image != nullptr && std::strcmp(p->texture.image, group) == 0;
 }
 
-void write_material(std::string& out, ObjectExport& x) {
+void write_material(Text& out, ObjectExport& x) {
     float ambient = ZIZlight_getambient();
     u8 ar = 0, ag = 0, ab = 0;
     ZIZlight_getambientrgb(&ar, &ag, &ab);
-    std::string amb, dif;
+    Text amb, dif;
     std::unordered_map<u32, int> seen;
     x.material_index.assign(x.polys.size(), 0);
     for (std::size_t i = 0; i < x.polys.size(); ++i) {
@@ -232,17 +428,27 @@ void write_material(std::string& out, ObjectExport& x) {
 
 /* The Coordinate3 or Normal node: each vertex record takes the index of the
  * first earlier record within the tolerance, or a line of its own. */
-void write_points(std::string& out, ObjectExport& x, bool normals) {
+void write_points(Text& out, ObjectExport& x, bool normals) {
     std::vector<int>& index = normals ? x.normal_index : x.coord_index;
     index.assign(x.verts.size(), 0);
     out += normals ? "\tNormal {\n\t\tvector [\n" : "\tCoordinate3 {\n\t\tpoint [\n";
     ToleranceCells<3> cells(MESH_TOLERANCE, x.verts.size());
     int next = 0;
+    // The cells of a value a few values ahead, and that value's record
+    // before them: far enough ahead to cover a wait for memory.
+    constexpr std::size_t ahead = 8;
     for (std::size_t i = 0; i < x.verts.size(); ++i) {
+        if (i + 2 * ahead < x.verts.size()) __builtin_prefetch(x.verts[i + 2 * ahead]);
+        if (i + ahead < x.verts.size()) {
+            const vertex_geom* a = x.verts[i + ahead];
+            const void* slots[ToleranceCells<3>::kMaxProbes];
+            const int n = cells.slots_of(normals ? a->normal : a->position, slots);
+            for (int k = 0; k < n; ++k) __builtin_prefetch(slots[k]);
+        }
         const float* v = normals ? x.verts[i]->normal : x.verts[i]->position;
-        long long found = cells.find(v);
+        int found = cells.find(v);
         if (found >= 0) {
-            index[i] = (int)found;
+            index[i] = found;
         } else {
             index[i] = next++;
             float t[3];
@@ -258,7 +464,7 @@ void write_points(std::string& out, ObjectExport& x, bool normals) {
  * corners that share a vertex record keep their own (u, v). A corner takes
  * the index of the first corner of an earlier polygon of the group within
  * 0.001 in u and v; corners of its own polygon are not compared. */
-void write_texcoords(std::string& out, ObjectExport& x, const std::vector<std::size_t>& group,
+void write_texcoords(Text& out, ObjectExport& x, const std::vector<std::size_t>& group,
                      std::vector<std::vector<int>>& corner_index) {
     out += "\tTextureCoordinate2 {\n\t\tpoint [\n";
     ToleranceCells<2> cells(0.001f, group.size() * 3);
@@ -271,9 +477,9 @@ void write_texcoords(std::string& out, ObjectExport& x, const std::vector<std::s
         for (int k = 0; k < p->count; ++k) {
             const vertex_geom* v = p->vertices[k];
             float uv[2] = {v->u, v->v};
-            long long found = cells.find(uv);
+            int found = cells.find(uv);
             if (found >= 0) {
-                ci[(std::size_t)k] = (int)found;
+                ci[(std::size_t)k] = found;
             } else {
                 ci[(std::size_t)k] = next++;
                 // The records hold v from the engine's edge of the image;
@@ -295,7 +501,7 @@ void write_texcoords(std::string& out, ObjectExport& x, const std::vector<std::s
     out += "\t\t]\n\t}\n";
 }
 
-void write_inline_image(std::string& out, const char* file) {
+void write_inline_image(Text& out, const char* file) {
     xvt_image image = tga_read(file);
     int w = 0, h = 0;
     if (image == nullptr || !xvt_image_get_dimensions(image, &w, &h)) {
@@ -345,7 +551,7 @@ std::string quoted(const std::string& s) {
     return out;
 }
 
-void write_group(std::string& out, ObjectExport& x, const char* group) {
+void write_group(Text& out, ObjectExport& x, const char* group) {
     std::vector<std::size_t> members;
     for (std::size_t i = 0; i < x.polys.size(); ++i)
         if (same_group(x.polys[i], group)) members.push_back(i);
@@ -467,7 +673,7 @@ void vrml_write_camera(entity_rec* e) {
     ZIZviewpoint* vp = ((viewpoint_entity*)e)->viewpoint;
     if (vp == nullptr) vp = (ZIZviewpoint*)e->engine;
     if (vp == nullptr) return;
-    std::string out;
+    Text out;
     out += "\tDEF ";
     out += e->name;
     out += " PerspectiveCamera {\n";
@@ -504,7 +710,7 @@ void vrml_write_light(entity_rec* e) {
     light_entity* le = (light_entity*)e;
     ZIZlight* light = le->light != nullptr ? le->light : (ZIZlight*)e->engine;
     if (light == nullptr) return;
-    std::string out;
+    Text out;
     switch (le->type) {
     case 0: out += "DirectionalLight {\n"; break;
     case 1: out += "PointLight {\n"; break;
@@ -581,7 +787,7 @@ void vrml_write_object(entity_rec* e) {
     x.wireframe = (ZIZobject_getrenderstyle(node) & 0x80) != 0 || (ZIZuniverse_getrendering() & 0x80) != 0;
     bool anchored = oe->vrml_anchor[0] != '\0';
 
-    std::string out;
+    Text out;
     if (anchored) {
         out += "WWWAnchor {\n\tname \"";
         out += quoted(oe->vrml_anchor);

@@ -288,6 +288,68 @@ TEST_F(Vrml, AFailedExportKeepsTheOldFileAndReportsFailure) {
 
 namespace {
 
+// The first earlier value within tol on every component, for each value in
+// order: the index it takes, as a scan of every earlier value finds it.
+template <int N>
+std::vector<int> scan_indices(const std::vector<std::array<float, N>>& values, float tol) {
+    std::vector<int> index(values.size());
+    int next = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        int found = -1;
+        for (std::size_t j = 0; j < i && found < 0; ++j) {
+            bool near = true;
+            for (int c = 0; c < N; ++c)
+                if (!(std::fabs(values[i][(std::size_t)c] - values[j][(std::size_t)c]) < tol)) near = false;
+            if (near) found = index[j];
+        }
+        index[i] = found >= 0 ? found : next++;
+    }
+    return index;
+}
+
+// Exports the Object and checks its coordIndex and normalIndex fields
+// against a scan of the records the export takes apart; answers the number
+// of distinct coordinates and normals, and the number of records.
+struct ScanCounts {
+    int coords = 0, normals = 0, records = 0;
+};
+ScanCounts expect_indices_of_a_scan(object_entity* e, ZIZobject* node) {
+    vrml_write_object(&e->head);
+    EXPECT_NE(e->head.vrml_text, nullptr);
+    if (e->head.vrml_text == nullptr) return {};
+    const std::string text = e->head.vrml_text;
+    polylist* pl = zizext_deconstruct(node);
+    EXPECT_NE(pl, nullptr);
+    if (pl == nullptr) return {};
+    const std::vector<vertex_geom*> verts = meshtest::vertices_of(pl);
+    std::vector<std::array<float, 3>> positions, normals;
+    for (const vertex_geom* v : verts) {
+        positions.push_back({v->position[0], v->position[1], v->position[2]});
+        normals.push_back({v->normal[0], v->normal[1], v->normal[2]});
+    }
+    const std::vector<int> coords = scan_indices<3>(positions, 0.004f), norms = scan_indices<3>(normals, 0.004f);
+    std::string want_coords = "\t\tcoordIndex [\n", want_normals = "\t\tnormalIndex [\n";
+    for (poly_geom* p : meshtest::polys_of(pl)) {
+        const std::vector<int> c = meshtest::corner_indices(pl, p);
+        want_coords += "\t\t\t";
+        want_normals += "\t\t\t";
+        for (int k : c) {
+            want_coords += " " + std::to_string(coords[(std::size_t)k]) + ",";
+            want_normals += " " + std::to_string(norms[(std::size_t)k]) + ",";
+        }
+        want_coords += "-1,\n";
+        want_normals += " -1,\n";
+    }
+    polylist_free(pl);
+    EXPECT_NE(text.find(want_coords + "\t\t]\n"), std::string::npos);
+    EXPECT_NE(text.find(want_normals + "\t\t]\n"), std::string::npos);
+    ScanCounts n;
+    n.coords = coords.empty() ? 0 : *std::max_element(coords.begin(), coords.end()) + 1;
+    n.normals = norms.empty() ? 0 : *std::max_element(norms.begin(), norms.end()) + 1;
+    n.records = (int)verts.size();
+    return n;
+}
+
 // The coordinate and normal indices found through the tolerance cells must
 // be the ones a scan of every earlier record finds: the first record within
 // 0.004 on each axis, also across the cells' borders.
@@ -310,48 +372,139 @@ TEST_F(Vrml, DeduplicationGivesTheIndicesOfAScanOfEarlierRecords) {
     ZIZobject* node = meshtest::make_object(positions, vnormals, faces);
     ASSERT_NE(node, nullptr);
     object_entity* e = object("Crowd", node);
+    const ScanCounts n = expect_indices_of_a_scan(e, node);
+    // Some records did share: the case is not one of all-distinct values.
+    EXPECT_LT(n.coords, n.records);
+}
+
+// Values that crowd a small range, as the normals of a large smooth surface
+// do: every cell holds many values, far apart and near, stored in an order
+// that sweeps the range again and again. The indices must still be the
+// scan's, whatever the order and however many values a cell holds.
+TEST_F(Vrml, CrowdedValuesGiveTheIndicesOfAScan) {
+    struct Case {
+        const char* name;
+        float positions; // the first corners lie in [0, this) on each axis; 0: apart
+        float normals;   // normals (x, 1, z) with x and z in [0, this)
+        bool sweep;      // in rows that pass over the range again and again, else at random
+    };
+    const Case cases[] = {
+        {"normals a few cells wide", 0.0f, 0.05f, false},
+        {"normals one cell wide", 0.0f, 0.016f, false},
+        {"positions a few cells wide", 0.05f, 8.0f, false},
+        {"positions one cell wide", 0.016f, 8.0f, false},
+        {"rows passing over the range", 0.05f, 0.05f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<V3> positions, vnormals;
+        std::vector<Face> faces;
+        const int triangles = 1500;
+        for (int t = 0; t < triangles; ++t) {
+            for (int k = 0; k < 3; ++k) {
+                const int i = 3 * t + k;
+                float a[3], b[2];
+                if (c.sweep) {
+                    // Each row moves a little along the range and comes
+                    // back shifted.
+                    const float s = (float)(i % 60) / 60.0f, row = (float)(i / 60) * 0.0013f;
+                    a[0] = std::fmod(s + row * 20.0f, 1.0f);
+                    a[1] = std::fmod(row * 60.0f, 1.0f);
+                    a[2] = s;
+                    b[0] = std::fmod(row * 140.0f + s * 0.2f, 1.0f);
+                    b[1] = std::fmod(s * 0.5f + row * 20.0f, 1.0f);
+                } else {
+                    for (float& x : a) x = unit(rng);
+                    for (float& x : b) x = unit(rng);
+                }
+                V3 p = {a[0] * c.positions, a[1] * c.positions, a[2] * c.positions};
+                // The engine drops polygons too small to see: only the
+                // first corners crowd, the others stand apart.
+                if (k == 1 || c.positions == 0.0f) p = {p[0], p[1] + 2.0f + (float)k, p[2] + (float)t};
+                if (k == 2) p = {p[0] + 2.0f, p[1], p[2] + (float)t};
+                positions.push_back(p);
+                vnormals.push_back({b[0] * c.normals, 1.0f, b[1] * c.normals});
+            }
+            faces.push_back({{3 * t, 3 * t + 1, 3 * t + 2}});
+        }
+        ZIZobject* node = meshtest::make_object(positions, vnormals, faces);
+        ASSERT_NE(node, nullptr);
+        object_entity* e = object("Crowd", node);
+        const ScanCounts n = expect_indices_of_a_scan(e, node);
+        // The crowded values share lines: a tenth of the records at least.
+        if (c.normals < 1.0f) EXPECT_LT(n.normals + n.records / 10, n.records);
+        if (c.positions > 0.0f) EXPECT_LT(n.coords + n.records / 10, n.records);
+        entity_free(&e->head);
+    }
+}
+
+// Texture co-ordinates crowded in a small range: each corner takes the index
+// of the first corner of an earlier polygon of its group within 0.001 in u
+// and v, as a scan of those corners finds it; corners of its own polygon are
+// not compared.
+TEST_F(Vrml, CrowdedTextureCoordinatesGiveTheIndicesOfAScan) {
+    image("brick.tga", 16, 16, std::vector<xvt_color>(256, 0x808080));
+    vrml_texture_format_set(VRML_TEX_JPEG);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> at(0.0f, 0.012f);
+    std::vector<V3> positions;
+    std::vector<Face> faces;
+    const int triangles = 1500;
+    for (int t = 0; t < triangles; ++t) {
+        positions.push_back({2.0f * (float)t, 0, 0});
+        positions.push_back({2.0f * (float)t + 1.0f, 0, 0});
+        positions.push_back({2.0f * (float)t, 1.0f, 0});
+        faces.push_back({{3 * t, 3 * t + 1, 3 * t + 2}});
+    }
+    ZIZobject* node = meshtest::make_object(positions, {}, faces);
+    ASSERT_NE(node, nullptr);
+    for (ZIZpoly* p = ZIZobject_getpolys(node); p != nullptr; p = ZIZpoly_next(p)) {
+        ASSERT_TRUE(ZIZpoly_settexture(p, "brick.tga", 0, 0));
+        float u[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = at(rng);
+            v[k] = at(rng);
+        }
+        ASSERT_TRUE(ZIZpoly_setuv(p, u, v));
+    }
+    object_entity* e = object("Tiles", node);
+    entity_rec* tex = make(KIND_TEXTURE, "Tiles_texture");
+    tex->owner = &e->head;
     vrml_write_object(&e->head);
     ASSERT_NE(e->head.vrml_text, nullptr);
     const std::string text = e->head.vrml_text;
 
-    // The scan, over the same records.
+    // The scan, polygon by polygon in the order the export takes them.
     polylist* pl = zizext_deconstruct(node);
     ASSERT_NE(pl, nullptr);
-    const std::vector<vertex_geom*> verts = meshtest::vertices_of(pl);
-    auto scan = [&](bool use_normal) {
-        std::vector<int> index(verts.size());
-        int next = 0;
-        for (std::size_t i = 0; i < verts.size(); ++i) {
-            const float* a = use_normal ? verts[i]->normal : verts[i]->position;
-            int found = -1;
-            for (std::size_t j = 0; j < i && found < 0; ++j) {
-                const float* b = use_normal ? verts[j]->normal : verts[j]->position;
-                if (std::fabs(a[0] - b[0]) < 0.004f && std::fabs(a[1] - b[1]) < 0.004f &&
-                    std::fabs(a[2] - b[2]) < 0.004f)
-                    found = index[j];
-            }
-            index[i] = found >= 0 ? found : next++;
-        }
-        return index;
-    };
-    const std::vector<int> coords = scan(false), norms = scan(true);
-    std::string want_coords = "\t\tcoordIndex [\n", want_normals = "\t\tnormalIndex [\n";
+    std::vector<std::array<float, 2>> earlier;
+    std::vector<int> earlier_index;
+    int next = 0;
+    std::string want = "\t\ttextureCoordIndex [\n";
     for (poly_geom* p : meshtest::polys_of(pl)) {
-        const std::vector<int> c = meshtest::corner_indices(pl, p);
-        want_coords += "\t\t\t";
-        want_normals += "\t\t\t";
-        for (int k : c) {
-            want_coords += " " + std::to_string(coords[(std::size_t)k]) + ",";
-            want_normals += " " + std::to_string(norms[(std::size_t)k]) + ",";
+        std::vector<int> own;
+        want += "\t\t\t";
+        for (s32 k = 0; k < p->count; ++k) {
+            const float u = p->vertices[k]->u, v = p->vertices[k]->v;
+            int found = -1;
+            for (std::size_t j = 0; j < earlier.size() && found < 0; ++j)
+                if (std::fabs(earlier[j][0] - u) < 0.001f && std::fabs(earlier[j][1] - v) < 0.001f)
+                    found = earlier_index[j];
+            own.push_back(found >= 0 ? found : next++);
+            want += " " + std::to_string(own.back()) + ",";
         }
-        want_coords += "-1,\n";
-        want_normals += " -1,\n";
+        want += " -1,\n";
+        for (s32 k = 0; k < p->count; ++k) {
+            earlier.push_back({p->vertices[k]->u, p->vertices[k]->v});
+            earlier_index.push_back(own[(std::size_t)k]);
+        }
     }
     polylist_free(pl);
-    EXPECT_NE(text.find(want_coords + "\t\t]\n"), std::string::npos);
-    EXPECT_NE(text.find(want_normals + "\t\t]\n"), std::string::npos);
-    // Some records did share: the case is not one of all-distinct values.
-    EXPECT_LT(*std::max_element(coords.begin(), coords.end()) + 1, (int)verts.size());
+    EXPECT_NE(text.find(want + "\t\t]\n"), std::string::npos);
+    // Most corners share a line with an earlier one.
+    EXPECT_LT(next * 4, 3 * triangles);
 }
 
 }  // namespace
