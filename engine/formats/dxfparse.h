@@ -76,6 +76,10 @@ struct _ZIZdxfparser {
     _ZIZdxfinsertrec insert;
     s32 currentslot;            /* the slot vertex groups write */
     u8 inpolyline;
+    /* The groups of the 3DFACE being read: 1 from its keyword until the
+     * parser has its first group, 2 while its further groups go straight
+     * into its record, 0 once a token ends them (see dxf_lex). */
+    u8 facegroups;
 
     /* LAYER table; grows as entries come, whatever count the file gives. */
     _ZIZdxflayer* layers;
