@@ -40,8 +40,11 @@
  * the window then keeps its undecided text, doubling when that fills it,
  * and the place is tried again. So the scanner reads every byte once but
  * for the few at the window's end, and holds no more than the longest text
- * a rule had to look at. A read error counts as the end of the input, where
- * the grammar then reports what is missing.
+ * a rule had to look at. A match sure to pass DXF_MATCH_MAX ends the parse
+ * as soon as that is sure: a file of one endless line is not held whole
+ * (only the empty lines an opener may hold are waited for to their end). A
+ * read error counts as the end of the input, where the grammar then
+ * reports what is missing.
  *
  * The scanner is reentrant: its state hangs off the parser record, begun
  * afresh for each file.
@@ -58,9 +61,12 @@
 #include "dxfparse.tab.hpp"
 #include "formats/dxfparse.h"
 
-/* A rule's verdict at a place: the length of its match, or one of these. */
+/* A rule's verdict at a place: the length of its match, or one of these.
+ * TOO_LONG: undecided, but the match will be longer than DXF_MATCH_MAX
+ * (its text so far already is), so no more of it need be read. */
 #define NO_MATCH (-1)
 #define NEED_MORE (-2)
+#define TOO_LONG (-3)
 
 /* A pair whose code names no group: scanning resumes after its first
  * character (as pair_token's result). */
@@ -250,7 +256,8 @@ static long match_two_lines(View* v) {
 /* ONELINE: a line and its newline when there is one. */
 static long match_one_line(View* v) {
     const char* nl = static_cast<const char*>(std::memchr(v->p, '\n', (size_t)(v->end - v->p)));
-    if (nl == nullptr) return v->more ? NEED_MORE : (long)(v->end - v->p);
+    if (nl == nullptr && v->more) return v->end - v->p > DXF_MATCH_MAX ? TOO_LONG : NEED_MORE;
+    if (nl == nullptr) return (long)(v->end - v->p);
     return (long)(nl + 1 - v->p);
 }
 
@@ -275,18 +282,13 @@ static long match_pair(View* v, bool* comment, bool* zero) {
     const char* code_end = q;
     q = line_end(v, blanks(v, q));
     if (q == nullptr) return verdict(v, nullptr);
-    const char* nl = static_cast<const char*>(std::memchr(q, '\n', (size_t)(v->end - q)));
-    if (nl == nullptr) {
-        if (v->more) return NEED_MORE;
-        q = v->end;
-    } else {
-        q = nl + 1;
-    }
     if (v->starved) return NEED_MORE;
     *zero = code_end - digits == 1 && *digits == '0';
     *comment = digits == v->p && code_end - digits == 3 && std::memcmp(digits, "999", 3) == 0 &&
                (*code_end == '\r' || *code_end == '\n');
-    return (long)(q - v->p);
+    const char* nl = static_cast<const char*>(std::memchr(q, '\n', (size_t)(v->end - q)));
+    if (nl == nullptr && v->more) return v->end - v->p > DXF_MATCH_MAX ? TOO_LONG : NEED_MORE;
+    return (long)((nl != nullptr ? nl + 1 : v->end) - v->p);
 }
 
 /* ======================================================================== */
@@ -330,6 +332,12 @@ static bool take(_ZIZdxfparser* p, Scanner* s, size_t length) {
  * match, NEED_MORE when the window holds too little to decide. */
 static int skip_step(_ZIZdxfparser* p, Scanner* s, View* v) {
     const long lengths[4] = {match_opener(v), match_endsec(v), match_two_lines(v), match_one_line(v)};
+    // ONELINE always matches, and the longest match wins: one too long
+    // ends the parse whatever the others would match.
+    if (lengths[3] == TOO_LONG) {
+        take(p, s, (size_t)(v->end - v->p));
+        return DXT_FAULT;
+    }
     int rule = 0;
     for (int r = 0; r < 4; r++) {
         if (lengths[r] == NEED_MORE) return NEED_MORE;
@@ -349,6 +357,13 @@ static int normal_step(_ZIZdxfparser* p, _ZIZdxfvalue* value, Scanner* s, View* 
     bool comment = false, zero = false;
     const long pair = match_pair(v, &comment, &zero);
     if (pair == NEED_MORE) return NEED_MORE;
+    if (pair == TOO_LONG) {
+        // An opener would be longer still; only one whose second line is
+        // a run of blanks may yet match, and waits for more.
+        if (zero && match_opener(v) == NEED_MORE) return NEED_MORE;
+        take(p, s, (size_t)(v->end - v->p));
+        return DXT_FAULT;
+    }
     if (pair == NO_MATCH) {
         take(p, s, 1);
         p->skipped++;

@@ -34,9 +34,9 @@ struct Scan {
     std::string endtext = "(not reached)"; // the text at the end of the input
 };
 
-Scan ScanAll(const std::string& text, bool nameflag = false) {
+// Every token of the stream (which stays open).
+Scan ScanStream(std::FILE* f, bool nameflag = false) {
     Scan result;
-    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     _ZIZdxfread read;
     _ZIZdxf_read_begin(&read);
     auto* parser = static_cast<_ZIZdxfparser*>(std::calloc(1, sizeof(_ZIZdxfparser)));
@@ -60,6 +60,12 @@ Scan ScanAll(const std::string& text, bool nameflag = false) {
     _ZIZdxf_parser_end(parser);
     std::free(parser);
     _ZIZdxf_read_end(&read);
+    return result;
+}
+
+Scan ScanAll(const std::string& text, bool nameflag = false) {
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    const Scan result = ScanStream(f, nameflag);
     std::fclose(f);
     return result;
 }
@@ -282,6 +288,42 @@ TEST(DxfScan, MatchesAcrossTheReadWindowGiveTheSameTokens) {
             EXPECT_EQ(s.skipped, alone.skipped);
             EXPECT_FALSE(s.fault);
         }
+    }
+}
+
+// A stream of a text, then a line that goes on for the given bytes; it
+// counts the bytes handed out.
+struct LongLine {
+    std::string start;
+    size_t length;
+    size_t given = 0;
+};
+
+ssize_t long_line_read(void* cookie, char* buffer, size_t size) {
+    auto* l = static_cast<LongLine*>(cookie);
+    size_t n = 0;
+    for (; n < size && l->given < l->start.size() + l->length; n++, l->given++)
+        buffer[n] = l->given < l->start.size() ? l->start[l->given] : 'x';
+    return (ssize_t)n;
+}
+
+// A line too long for any match ends the scan as soon as that is sure:
+// the rest of it is neither read nor held. Only an opener's empty lines
+// are waited for.
+TEST(DxfScan, AnOverLongLineFaultsBeforeItIsReadWhole) {
+    const char* starts[] = {" 10\n", "999\n", "  0\nSECTION\n  2\nOBJECTS\n", "  0\n"};
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        LongLine line{start, 64u << 20};
+        cookie_io_functions_t io = {long_line_read, nullptr, nullptr, nullptr};
+        std::FILE* f = fopencookie(&line, "r", io);
+        ASSERT_NE(f, nullptr);
+        const Scan s = ScanStream(f);
+        std::fclose(f);
+        ASSERT_FALSE(s.tokens.empty());
+        EXPECT_EQ(s.tokens.back().token, DXT_FAULT);
+        EXPECT_TRUE(s.fault);
+        EXPECT_LT(line.given, (size_t)(4 * DXF_SCAN_WINDOW));
     }
 }
 
