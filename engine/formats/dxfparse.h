@@ -1,5 +1,5 @@
 /* formats/dxfparse.h: the DXF parser's state and operations. The scanner
- * (formats/dxfscan.l) cuts the file into group-code/value pairs and turns
+ * (formats/dxfscan.cpp) cuts the file into group-code/value pairs and turns
  * them into tokens; the parser (formats/dxfparse.y, an LALR(1) grammar run
  * through bison) fills one parse record per entity, keeps the LAYER table,
  * captures the initial view from the active viewport entry, opens and
@@ -21,6 +21,10 @@
 
 /* Longest single match of the scanner; a longer one ends the parse. */
 #define DXF_MATCH_MAX 500
+/* Bytes of the scanner's first window on the stream, and the most it reads
+ * at once while its text fits: large enough that refilling costs nothing
+ * beside the scanning. Any size gives the same tokens. */
+#define DXF_SCAN_WINDOW (64 * 1024)
 /* String values handed out at once: a token in the parser's hands and the
  * lookahead it may hold never share one. */
 #define DXF_STRING_RING 4
@@ -48,7 +52,7 @@ static_assert(std::is_trivial_v<_ZIZdxflayer>);
 
 struct _ZIZdxfparser {
     _ZIZdxfread* read;          /* blocks, counters, fault of this read */
-    void* scanner;              /* the flex scanner (yyscan_t) */
+    void* scanner;              /* the scanner's own state (formats/dxfscan.cpp) */
 
     /* Scanner side. */
     s32 line;                   /* pair line counter: input lines consumed */
@@ -72,6 +76,10 @@ struct _ZIZdxfparser {
     _ZIZdxfinsertrec insert;
     s32 currentslot;            /* the slot vertex groups write */
     u8 inpolyline;
+    /* The groups of the 3DFACE being read: 1 from its keyword until the
+     * parser has its first group, 2 while its further groups go straight
+     * into its record, 0 once a token ends them (see dxf_lex). */
+    u8 facegroups;
 
     /* LAYER table; grows as entries come, whatever count the file gives. */
     _ZIZdxflayer* layers;
@@ -108,15 +116,18 @@ int dxf_parse(_ZIZdxfparser* parser);
  * parser line %d, _yytext %s" and the message. */
 void dxf_parse_error(_ZIZdxfparser* parser, const char* message);
 
-/* ---- Scanner (formats/dxfscan.l) ---------------------------------------- */
+/* ---- Scanner (formats/dxfscan.cpp) -------------------------------------- */
 
 /* Makes the scanner of the parser, reading from stream. */
 void dxf_scan_open(_ZIZdxfparser* parser, std::FILE* stream);
 /* Frees it; nothing when there is none. */
 void dxf_scan_close(_ZIZdxfparser* parser);
-/* The next token (0 at the end of input) and its value. */
+/* The next token (0 at the end of input, and at every call after it) and
+ * its value. */
 int dxf_scan(_ZIZdxfvalue* value, void* scanner);
-/* The text of the last match (empty before any). */
+/* The text of the last match, with its line ends, up to a NUL byte in it
+ * (empty before any match and at the end of the input); valid until the
+ * next scan. */
 const char* dxf_scan_text(_ZIZdxfparser* parser);
 /* The scanner's trace hook: prints nothing. */
 void dxf_scan_trace(const char* format, ...);

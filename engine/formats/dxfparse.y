@@ -39,6 +39,8 @@
 #define YYMAXDEPTH 1000000
 
 static int dxf_lex(_ZIZdxfvalue* value, _ZIZdxfparser* P);
+static bool is_face_group(int token);
+static void face_group(_ZIZdxfparser* P, int token, const _ZIZdxfvalue& v);
 static void dxf_error(_ZIZdxfparser* P, const char* message);
 
 static void reset_line(_ZIZdxfparser* P);
@@ -454,25 +456,26 @@ solid_group
 
 /* 3DFACE */
 face3d
-    : FACE3D { reset_corners(&P->face, P); } face_groups { _ZIZdxf_3dface(READ, P->current, &P->face); BUILT(); }
+    : FACE3D { reset_corners(&P->face, P); P->facegroups = 1; } face_groups {
+        _ZIZdxf_3dface(READ, P->current, &P->face);
+        BUILT();
+      }
     ;
 face_groups : face_group | face_groups face_group ;
 face_group
-    : G10 { P->face.x[0] = $1.f; } | G11 { P->face.x[1] = $1.f; }
-    | G12 { P->face.x[2] = $1.f; } | G13 { P->face.x[3] = $1.f; }
-    | G20 { P->face.y[0] = $1.f; } | G21 { P->face.y[1] = $1.f; }
-    | G22 { P->face.y[2] = $1.f; } | G23 { P->face.y[3] = $1.f; }
-    | G30 { P->face.z[0] = $1.f; P->face.flat = 0; }
-    | G31 { P->face.z[1] = $1.f; }
-    | G32 { P->face.z[2] = $1.f; }
-    | G33 { P->face.z[3] = $1.f; }
-    | G8 { layer_rule(P, &P->face.colour, $1.s); }
-    | G38 { P->face.elevation = $1.f; }
+    : G10 { face_group(P, DXT_G10, $1); } | G11 { face_group(P, DXT_G11, $1); }
+    | G12 { face_group(P, DXT_G12, $1); } | G13 { face_group(P, DXT_G13, $1); }
+    | G20 { face_group(P, DXT_G20, $1); } | G21 { face_group(P, DXT_G21, $1); }
+    | G22 { face_group(P, DXT_G22, $1); } | G23 { face_group(P, DXT_G23, $1); }
+    | G30 { face_group(P, DXT_G30, $1); } | G31 { face_group(P, DXT_G31, $1); }
+    | G32 { face_group(P, DXT_G32, $1); } | G33 { face_group(P, DXT_G33, $1); }
+    | G8 { face_group(P, DXT_G8, $1); }
+    | G38 { face_group(P, DXT_G38, $1); }
     | G39 | G6
-    | G62 { colour_rule(P, &P->face.colour, $1.i); }
+    | G62 { face_group(P, DXT_G62, $1); }
     | G210 | G220 | G230 | G70
     | RESERVED_303 | IGNORED
-    | AME_SOL { READ->solidflag = 1; }
+    | AME_SOL { face_group(P, DXT_AME_SOL, $1); }
     ;
 
 /* INSERT */
@@ -586,9 +589,61 @@ vertex_group
 /* Driver glue                                                              */
 /* ======================================================================== */
 
-static int dxf_lex(_ZIZdxfvalue* value, _ZIZdxfparser* P) {
+static int next_token(_ZIZdxfvalue* value, _ZIZdxfparser* P) {
     const int token = dxf_scan(value, P->scanner);
     return token < 0 ? 0 : token;
+}
+
+/* The next token for the parser. The groups of a 3DFACE after its first
+ * go straight into its record: for each the parser would only shift the
+ * token, run its action and fold it into the list, so the token it gets
+ * next is the one that ends the list, as it would be. (The first group
+ * still goes through the parser, which wants one at least.) */
+static int dxf_lex(_ZIZdxfvalue* value, _ZIZdxfparser* P) {
+    int token = next_token(value, P);
+    if (P->facegroups == 2) {
+        while (is_face_group(token)) {
+            face_group(P, token, *value);
+            token = next_token(value, P);
+        }
+        P->facegroups = 0;
+    } else if (P->facegroups == 1) {
+        P->facegroups = is_face_group(token) ? 2 : 0;
+    }
+    return token;
+}
+
+/* Whether the token is a group a 3DFACE takes. */
+static bool is_face_group(int token) {
+    switch (token) {
+    case DXT_G10: case DXT_G11: case DXT_G12: case DXT_G13:
+    case DXT_G20: case DXT_G21: case DXT_G22: case DXT_G23:
+    case DXT_G30: case DXT_G31: case DXT_G32: case DXT_G33:
+    case DXT_G8: case DXT_G38: case DXT_G39: case DXT_G6: case DXT_G62:
+    case DXT_G210: case DXT_G220: case DXT_G230: case DXT_G70:
+    case DXT_RESERVED_303: case DXT_IGNORED: case DXT_AME_SOL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/* What one group of a 3DFACE does to its record (nothing for the groups
+ * it takes and ignores): corners, the flat flag (only the first corner's
+ * z clears it), layer, elevation, colour, the solid modeller's mark. */
+static void face_group(_ZIZdxfparser* P, int token, const _ZIZdxfvalue& v) {
+    _ZIZdxfcorners* f = &P->face;
+    switch (token) {
+    case DXT_G10: case DXT_G11: case DXT_G12: case DXT_G13: f->x[token - DXT_G10] = v.f; break;
+    case DXT_G20: case DXT_G21: case DXT_G22: case DXT_G23: f->y[token - DXT_G20] = v.f; break;
+    case DXT_G30: f->z[0] = v.f; f->flat = 0; break;
+    case DXT_G31: case DXT_G32: case DXT_G33: f->z[token - DXT_G30] = v.f; break;
+    case DXT_G8: layer_rule(P, &f->colour, v.s); break;
+    case DXT_G38: f->elevation = v.f; break;
+    case DXT_G62: colour_rule(P, &f->colour, v.i); break;
+    case DXT_AME_SOL: READ->solidflag = 1; break;
+    default: break;
+    }
 }
 
 static void dxf_error(_ZIZdxfparser* P, const char* message) {

@@ -53,7 +53,7 @@ const char* const kMeshReaders[] = {
     "engine/formats/bnffread.h",   "engine/formats/bnffread.cpp", "engine/formats/obj.cpp",
     "engine/formats/3ds.cpp",      "engine/formats/slp.cpp",     "engine/formats/3dg1.cpp",
     "engine/formats/dxfbuild.h",   "engine/formats/dxfbuild.cpp", "engine/formats/dxfparse.h",
-    "engine/formats/dxfparse.y",   "engine/formats/dxfscan.l",   "engine/formats/dxfread.h",
+    "engine/formats/dxfparse.y",   "engine/formats/dxfscan.cpp", "engine/formats/dxfread.h",
     "engine/formats/dxfread.cpp",
 };
 const char* const kReaderForbidden[] = {

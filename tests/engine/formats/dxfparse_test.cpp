@@ -3,6 +3,7 @@
 // that today's programs write, and that every read starts afresh.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,56 @@ TEST_F(DxfParseTest, LongPolylineGrowsItsBuffer) {
     std::string out;
     ASSERT_NE(Read(Entities(body + FaceOn("X", "1")), 1, &out), nullptr);
     EXPECT_NE(out.find("1 open POLYLINE entities ignored"), std::string::npos);
+}
+
+// A 3DFACE reads the same whichever of its groups comes first (the first
+// group and the others take different ways into its record), and a group
+// it does not take, after any number of groups it does, ends the parse at
+// that pair.
+TEST_F(DxfParseTest, FaceGroupsInAnyOrderReadTheSame) {
+    const std::vector<std::string> groups = {
+        " 10\n0\n", " 20\n0\n", " 30\n2\n", " 11\n4\n", " 21\n0\n", " 31\n2\n", " 12\n4\n", " 22\n3\n",
+        " 32\n2\n", " 13\n0\n", " 23\n3\n", " 33\n2\n", "  8\nWALLS\n", " 62\n5\n", " 38\n9\n",
+        "1001\nAME_SOL\n", "  5\n1F\n", " 70\n15\n", " 39\n1\n"};
+    std::string first;
+    for (size_t r = 0; r < groups.size(); r++) {
+        SCOPED_TRACE("first group " + groups[r]);
+        std::string face = "  0\n3DFACE\n";
+        for (size_t k = 0; k < groups.size(); k++) face += groups[(r + k) % groups.size()];
+        // A face of plain groups after it: its record starts afresh.
+        face += "  0\n3DFACE\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n 12\n1\n 22\n1\n";
+        ZIZobject* o = ReadOne(Entities(face));
+        ASSERT_NE(o, nullptr);
+        const std::vector<ZIZpoly*> ps = Polys(o);
+        ASSERT_EQ(ps.size(), 2u);
+        std::string got;
+        for (const ZIZpoly* p : ps) {
+            got += std::to_string(p->red) + "," + std::to_string(p->green) + "," + std::to_string(p->blue) +
+                   ((p->flags & ZIZ_POLY_TWOSIDED) ? " two-sided:" : " one-sided:");
+            for (const ZIZvertex* v : Ring(p))
+                got += " (" + std::to_string(v->position[0]) + " " + std::to_string(v->position[1]) + " " +
+                       std::to_string(v->position[2]) + ")";
+            got += "\n";
+        }
+        if (r == 0) {
+            first = got;
+            // Colour 5 of the palette; the solid modeller's mark; DXF
+            // (4, 3, 2) is the engine's (4, -2, 3).
+            EXPECT_NE(got.find("0,0,255 one-sided:"), std::string::npos) << got;
+            EXPECT_NE(got.find("(4.000000 -2.000000 3.000000)"), std::string::npos) << got;
+            EXPECT_NE(got.find("two-sided"), std::string::npos) << got;
+        }
+        EXPECT_EQ(got, first);
+    }
+    for (int before = 0; before < 4; before++) {
+        SCOPED_TRACE(before);
+        std::string face = "  0\n3DFACE\n";
+        for (int k = 0; k < before; k++) face += groups[k];
+        std::string out;
+        EXPECT_EQ(Read(Entities(face + " 40\n1\n"), 1, &out), nullptr);
+        const std::string line = std::to_string(8 + 2 * before);
+        EXPECT_NE(out.find("\nDXF parser line " + line + ", _yytext  40\n1\n Syntax error\n"), std::string::npos) << out;
+    }
 }
 
 } // namespace

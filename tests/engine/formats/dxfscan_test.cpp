@@ -20,6 +20,9 @@ struct Token {
     float f;
     int i;
     std::string s;
+    int line;          // the pair line counter after the token
+    std::string text;  // the text of the match that gave it
+    bool operator==(const Token&) const = default;
 };
 
 // Every token of the text, the characters skipped and the fault flag.
@@ -27,11 +30,13 @@ struct Scan {
     std::vector<Token> tokens;
     int skipped = 0;
     bool fault = false;
+    int line = 0;      // the pair line counter at the end
+    std::string endtext = "(not reached)"; // the text at the end of the input
 };
 
-Scan ScanAll(const std::string& text, bool nameflag = false) {
+// Every token of the stream (which stays open).
+Scan ScanStream(std::FILE* f, bool nameflag = false) {
     Scan result;
-    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     _ZIZdxfread read;
     _ZIZdxf_read_begin(&read);
     auto* parser = static_cast<_ZIZdxfparser*>(std::calloc(1, sizeof(_ZIZdxfparser)));
@@ -41,16 +46,26 @@ Scan ScanAll(const std::string& text, bool nameflag = false) {
     for (int guard = 0; guard < 1000; guard++) {
         _ZIZdxfvalue v{0.0f, 0, ""};
         const int t = dxf_scan(&v, parser->scanner);
-        if (t == 0) break;
-        result.tokens.push_back({t, v.f, v.i, v.s != nullptr ? v.s : ""});
+        if (t == 0) {
+            result.endtext = dxf_scan_text(parser);
+            break;
+        }
+        result.tokens.push_back({t, v.f, v.i, v.s != nullptr ? v.s : "", parser->line, dxf_scan_text(parser)});
         if (t == DXT_FAULT) break;
     }
     report_captured_stdout();
+    result.line = parser->line;
     result.skipped = parser->skipped;
     result.fault = read.fault;
     _ZIZdxf_parser_end(parser);
     std::free(parser);
     _ZIZdxf_read_end(&read);
+    return result;
+}
+
+Scan ScanAll(const std::string& text, bool nameflag = false) {
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    const Scan result = ScanStream(f, nameflag);
     std::fclose(f);
     return result;
 }
@@ -182,6 +197,133 @@ TEST(DxfScan, FaultsEndTheScan) {
         ASSERT_FALSE(s.tokens.empty());
         EXPECT_EQ(s.tokens.back().token, DXT_FAULT);
         EXPECT_TRUE(s.fault);
+    }
+}
+
+// The longest match wins, the rule listed first on a tie: an opener takes
+// empty lines and any case, a name running on past OBJECTS still opens the
+// skip, ENDSEC with more on its line does not end it, a comment code with
+// blanks is no comment, and the line counter counts what each rule took.
+TEST(DxfScan, RulesTakeTheLongestMatch) {
+    const struct {
+        const char* id;
+        std::string text;
+        std::vector<int> tokens;
+        int line;     // the counter at the end
+        int skipped;
+    } cases[] = {
+        {"opener with empty lines and any case",
+         "  0\n\n  \r\nsection\n  2\n\nObjects \r\n 10\n1\n  0\nENDSEC\n\n \n 20\n2\n", {DXT_G20}, 10, 0},
+        {"name running on past OBJECTS", "  0\nSECTION\n  2\nOBJECTSX\n 10\n1\n  0\nENDSEC\n 20\n2\n", {}, 12, 0},
+        {"ENDSEC with more on its line", "  0\nSECTION\n  2\nCLASSES\n  0\nENDSEC x\n 10\n1\n  0\nENDSEC\n 20\n2\n",
+         {DXT_G20}, 12, 0},
+        {"opener inside a skipped section", "  0\nSECTION\n  2\nCLASSES\n  0\nSECTION\n  2\nOBJECTS\n  0\nENDSEC\n 20\n2\n",
+         {DXT_G20}, 12, 0},
+        {"last line of a skipped section", "  0\nSECTION\n  2\nOBJECTS\n 10", {}, 4, 0},
+        {"section that is not skipped", "  0\nSECTION\n  2\nENTITIES\n", {DXT_SECTION, DXT_ENTITIES}, 4, 0},
+        {"comment code with a blank", " 999\nx\n", {}, 2, 1},
+        {"comment with CR LF", "999\r\nx\r\n 10\n1\n", {DXT_G10}, 4, 0},
+        {"code line with two carriage returns", " 10\r\r\n1\n", {DXT_G1}, 2, 6},
+        {"code line without its value line", "  1\n", {DXT_G1}, 2, 0},
+        {"code at the end of the input", " 10", {}, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Scan s = ScanAll(c.text);
+        std::vector<int> tokens;
+        for (const Token& t : s.tokens) tokens.push_back(t.token);
+        EXPECT_EQ(tokens, c.tokens);
+        EXPECT_EQ(s.line, c.line);
+        EXPECT_EQ(s.skipped, c.skipped);
+        EXPECT_FALSE(s.fault);
+    }
+}
+
+// The text of the match that gave a token holds both its lines; it is
+// empty at the end of the input.
+TEST(DxfScan, TextIsTheLastMatch) {
+    const Scan s = ScanAll(" 10\r\n1.5\r\n  0\nEOF");
+    ASSERT_EQ(s.tokens.size(), 2u);
+    EXPECT_EQ(s.tokens[0].text, " 10\r\n1.5\r\n");
+    EXPECT_EQ(s.tokens[1].text, "  0\nEOF");
+    EXPECT_EQ(s.endtext, "");
+}
+
+// The scanner reads the stream a window at a time: every rule gives the
+// same tokens, values, lines and texts wherever the window ends in its
+// text (comments of no token push the text across the end, byte by byte).
+TEST(DxfScan, MatchesAcrossTheReadWindowGiveTheSameTokens) {
+    const std::string constructs[] = {
+        "  0\r\n\n  \r\nSection\n  2\n\nCLASSES\r\n  0\nCLASS\n  0\n\nENDSEC \r\n\n  \n 10\n1.5\n",
+        "  0\nSECTION\n  2\nENTITIES\n  0\n3DFACE\n 62\n7\n 10\n-2.25\r\n  8\nWALLS \n",
+        "999\r\ncomment\n 999\n\t10\n1\n1001\nAME_SOL x\n  0\nEOF",
+        "  0\nSECTION\n  2\nOBJECTS\n  1\n" + std::string(300, 'o') + "\n  0\nENDSEC\n 30\n3\n",
+    };
+    // Comment pairs of exactly n bytes, each match within the limit.
+    auto filler = [](size_t n, int* lines) {
+        std::string f;
+        *lines = 0;
+        while (n > 0) {
+            const size_t piece = n > 400 ? (n - 400 >= 5 ? 400 : n - 5) : n;
+            f += "999\n" + std::string(piece - 5, 'c') + "\n";
+            n -= piece;
+            *lines += 2;
+        }
+        return f;
+    };
+    for (const std::string& construct : constructs) {
+        const Scan alone = ScanAll(construct);
+        ASSERT_FALSE(alone.tokens.empty());
+        for (size_t before = 0; before <= construct.size() + 2; before++) {
+            SCOPED_TRACE(construct.substr(0, 20) + " cut " + std::to_string(before));
+            int lines = 0;
+            const Scan s = ScanAll(filler(DXF_SCAN_WINDOW - before, &lines) + construct);
+            ASSERT_EQ(s.tokens.size(), alone.tokens.size());
+            for (size_t k = 0; k < s.tokens.size(); k++) {
+                Token shifted = alone.tokens[k];
+                shifted.line += lines;
+                EXPECT_EQ(s.tokens[k], shifted) << "token " << k;
+            }
+            EXPECT_EQ(s.line, alone.line + lines);
+            EXPECT_EQ(s.skipped, alone.skipped);
+            EXPECT_FALSE(s.fault);
+        }
+    }
+}
+
+// A stream of a text, then a line that goes on for the given bytes; it
+// counts the bytes handed out.
+struct LongLine {
+    std::string start;
+    size_t length;
+    size_t given = 0;
+};
+
+ssize_t long_line_read(void* cookie, char* buffer, size_t size) {
+    auto* l = static_cast<LongLine*>(cookie);
+    size_t n = 0;
+    for (; n < size && l->given < l->start.size() + l->length; n++, l->given++)
+        buffer[n] = l->given < l->start.size() ? l->start[l->given] : 'x';
+    return (ssize_t)n;
+}
+
+// A line too long for any match ends the scan as soon as that is sure:
+// the rest of it is neither read nor held. Only an opener's empty lines
+// are waited for.
+TEST(DxfScan, AnOverLongLineFaultsBeforeItIsReadWhole) {
+    const char* starts[] = {" 10\n", "999\n", "  0\nSECTION\n  2\nOBJECTS\n", "  0\n"};
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        LongLine line{start, 64u << 20};
+        cookie_io_functions_t io = {long_line_read, nullptr, nullptr, nullptr};
+        std::FILE* f = fopencookie(&line, "r", io);
+        ASSERT_NE(f, nullptr);
+        const Scan s = ScanStream(f);
+        std::fclose(f);
+        ASSERT_FALSE(s.tokens.empty());
+        EXPECT_EQ(s.tokens.back().token, DXT_FAULT);
+        EXPECT_TRUE(s.fault);
+        EXPECT_LT(line.given, (size_t)(4 * DXF_SCAN_WINDOW));
     }
 }
 
