@@ -191,39 +191,10 @@ class ToleranceCells {
         slots_.assign(slots, Slot{});
     }
 
-    /* The payload of the earliest stored value within tolerance, or -1.
-     * Only the neighbouring cells on a side where the value lies within the
-     * tolerance (with a margin for rounding) of its cell's border can hold
-     * a match, so most values look into one cell. */
+    /* The payload of the earliest stored value within tolerance, or -1. */
     int find(const float v[N]) const {
-        long long cell[N];
-        if (!cell_of(v, cell)) return -1;
-        int lo[N], hi[N];
-        for (int i = 0; i < N; ++i) {
-            const double start = (double)cell[i] * width_;
-            const double x = (double)v[i];
-            lo[i] = x - start < reach() ? -1 : 0;
-            hi[i] = start + width_ - x < reach() ? 1 : 0;
-        }
-        int32_t best = earliest(key(cell), v, -1);
-        long long probe[N];
-        int step[N];
-        for (int i = 0; i < N; ++i) step[i] = lo[i];
-        for (;;) {
-            bool own = true;
-            for (int i = 0; i < N; ++i) {
-                probe[i] = cell[i] + step[i];
-                if (step[i] != 0) own = false;
-            }
-            if (!own) best = earliest(key(probe), v, best);
-            int i = 0;
-            while (i < N && step[i] == hi[i]) {
-                step[i] = lo[i];
-                ++i;
-            }
-            if (i == N) break;
-            ++step[i];
-        }
+        int32_t best = -1;
+        walk_cells(v, [&](const long long cell[N]) { best = earliest(key(cell), v, best); });
         return best >= 0 ? entries_[(std::size_t)best].payload : -1;
     }
 
@@ -234,30 +205,8 @@ class ToleranceCells {
      * Answers how many, at most kMaxProbes. */
     static constexpr int kMaxProbes = N == 3 ? 27 : 9;
     int slots_of(const float v[N], const void* out[kMaxProbes]) const {
-        long long cell[N];
-        if (!cell_of(v, cell)) return 0;
-        int lo[N], hi[N];
-        for (int i = 0; i < N; ++i) {
-            const double start = (double)cell[i] * width_;
-            const double x = (double)v[i];
-            lo[i] = x - start < reach() ? -1 : 0;
-            hi[i] = start + width_ - x < reach() ? 1 : 0;
-        }
         int n = 0;
-        long long probe[N];
-        int step[N];
-        for (int i = 0; i < N; ++i) step[i] = lo[i];
-        for (;;) {
-            for (int i = 0; i < N; ++i) probe[i] = cell[i] + step[i];
-            out[n++] = &slots_[home(key(probe))];
-            int i = 0;
-            while (i < N && step[i] == hi[i]) {
-                step[i] = lo[i];
-                ++i;
-            }
-            if (i == N) break;
-            ++step[i];
-        }
+        walk_cells(v, [&](const long long cell[N]) { out[n++] = &slots_[home(key(cell))]; });
         return n;
     }
 
@@ -293,6 +242,43 @@ class ToleranceCells {
     /* The margin of every reach test: a hair over the tolerance, so that a
      * float difference below the tolerance never comes from values farther
      * apart than this. */
+    /* Hands visit each cell a match of v can lie in, v's own cell first.
+     * Only the neighbouring cells on a side where the value lies within the
+     * tolerance (with a margin for rounding) of its cell's border can hold
+     * a match, so most values look into one cell. A value that is not
+     * finite has no cell and visits none. */
+    template <typename Visit>
+    void walk_cells(const float v[N], Visit&& visit) const {
+        long long cell[N];
+        if (!cell_of(v, cell)) return;
+        int lo[N], hi[N];
+        for (int i = 0; i < N; ++i) {
+            const double start = (double)cell[i] * width_;
+            const double x = (double)v[i];
+            lo[i] = x - start < reach() ? -1 : 0;
+            hi[i] = start + width_ - x < reach() ? 1 : 0;
+        }
+        visit(cell);
+        long long probe[N];
+        int step[N];
+        for (int i = 0; i < N; ++i) step[i] = lo[i];
+        for (;;) {
+            bool own = true;
+            for (int i = 0; i < N; ++i) {
+                probe[i] = cell[i] + step[i];
+                if (step[i] != 0) own = false;
+            }
+            if (!own) visit(probe);
+            int i = 0;
+            while (i < N && step[i] == hi[i]) {
+                step[i] = lo[i];
+                ++i;
+            }
+            if (i == N) break;
+            ++step[i];
+        }
+    }
+
     double reach() const { return (double)tol_ * 1.0625; }
 
     /* The earlier of best and the first value of the cell keyed k within
