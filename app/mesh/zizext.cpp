@@ -69,10 +69,8 @@ void vector_half_turn_x(float v[3]) {
  * two apart by address.
  *
  * A block is smaller than the C library's threshold for a mapping of its
- * own, so blocks come from the heap proper; emptied ones are kept for the
- * next deconstruction up to a limit. Giving them back would let the heap
- * shrink, and the next large object would take every page afresh from the
- * system, which costs more than taking it apart. */
+ * own: blocks come from the heap proper, whose freed memory serves the next
+ * deconstruction (or the engine) without fresh pages from the system. */
 /* Under the address sanitizer every record is its own heap block, so that
  * a use after free or a write past a record is caught. */
 #if defined(__SANITIZE_ADDRESS__)
@@ -91,22 +89,16 @@ namespace {
 constexpr std::size_t kBlockBytes = 120u << 10;
 /* Smallest block for an object that needs less than a whole one. */
 constexpr std::size_t kSmallBlockBytes = 4u << 10;
-/* Emptied blocks kept, at most this many bytes of them. */
-constexpr std::size_t kSpareBytes = 256u << 20;
 
 struct RecordBlock {
     std::uintptr_t start, end; /* the bytes [start, end) */
     const polylist* owner;     /* freed with this polylist */
 };
 
-struct BlockState {
-    std::vector<RecordBlock> live; /* every live block, by start address */
-    std::vector<char*> spare;      /* emptied whole blocks, the latest last */
-};
-
-BlockState& block_state() {
-    static BlockState state;
-    return state;
+/* Every live block of every polylist, by start address. */
+std::vector<RecordBlock>& live_blocks() {
+    static std::vector<RecordBlock> live;
+    return live;
 }
 
 bool block_before(std::uintptr_t x, const RecordBlock& b) {
@@ -120,7 +112,7 @@ class BlockCursor {
     bool holds(const void* p) {
         const auto a = (std::uintptr_t)p;
         if (a >= start_ && a < end_) return true;
-        const std::vector<RecordBlock>& live = block_state().live;
+        const std::vector<RecordBlock>& live = live_blocks();
         if (p == nullptr || live.empty()) return false;
         auto it = std::upper_bound(live.begin(), live.end(), a, block_before);
         if (it == live.begin()) return false;
@@ -141,19 +133,15 @@ void record_release(BlockCursor& cursor, void* p) {
 }
 
 void blocks_release(const polylist* owner) {
-    BlockState& st = block_state();
+    std::vector<RecordBlock>& live = live_blocks();
     std::size_t kept = 0;
-    for (const RecordBlock& b : st.live) {
-        if (b.owner != owner) {
-            st.live[kept++] = b;
-            continue;
-        }
-        if (b.end - b.start == kBlockBytes && (st.spare.size() + 1) * kBlockBytes <= kSpareBytes)
-            st.spare.push_back((char*)b.start);
-        else
+    for (const RecordBlock& b : live) {
+        if (b.owner == owner)
             wzfree((void*)b.start);
+        else
+            live[kept++] = b;
     }
-    st.live.resize(kept);
+    live.resize(kept);
 }
 
 /* One kind of record, laid out one after another in blocks of the owner. */
@@ -170,31 +158,25 @@ class RecordStream {
     void* take(std::size_t bytes) {
 #if RECORDS_APART
         return wzmalloc(bytes, MODULE, __LINE__);
-#endif
+#else
         bytes = (bytes + 7) & ~(std::size_t)7;
         if ((std::size_t)(end_ - next_) < bytes && !grow(bytes)) return nullptr;
         void* p = next_;
         next_ += bytes;
         return p;
+#endif
     }
 
   private:
     bool grow(std::size_t bytes) {
-        BlockState& st = block_state();
-        char* block = nullptr;
         std::size_t size = kBlockBytes;
-        if (bytes > kBlockBytes) {
-            size = bytes;
-        } else if (!st.spare.empty()) {
-            block = st.spare.back();
-            st.spare.pop_back();
-        } else if (taken_ == 0 && expected_ < kBlockBytes) {
-            size = std::max(std::max(expected_, kSmallBlockBytes), bytes);
-        }
-        if (block == nullptr) block = (char*)wzmalloc(size, MODULE, __LINE__);
+        if (taken_ == 0 && expected_ < kBlockBytes) size = std::max(expected_, kSmallBlockBytes);
+        size = std::max(size, bytes);
+        auto* block = (char*)wzmalloc(size, MODULE, __LINE__);
         if (block == nullptr) return false;
+        std::vector<RecordBlock>& live = live_blocks();
         const RecordBlock b{(std::uintptr_t)block, (std::uintptr_t)block + size, owner_};
-        st.live.insert(std::upper_bound(st.live.begin(), st.live.end(), b.start, block_before), b);
+        live.insert(std::upper_bound(live.begin(), live.end(), b.start, block_before), b);
         next_ = block;
         end_ = block + size;
         taken_ += size;
