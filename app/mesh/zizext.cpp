@@ -70,8 +70,9 @@ void vector_half_turn_x(float v[3]) {
  *
  * A block is smaller than the C library's threshold for a mapping of its
  * own: blocks come from the heap proper, whose freed memory serves the next
- * deconstruction (or the engine) without fresh pages from the system. */
-/* Under the address sanitizer every record is its own heap block, so that
+ * deconstruction (or the engine) without fresh pages from the system.
+ *
+ * Under the address sanitizer every record is its own heap block, so that
  * a use after free or a write past a record is caught. */
 #if defined(__SANITIZE_ADDRESS__)
 #define RECORDS_APART 1
@@ -105,8 +106,8 @@ bool block_before(std::uintptr_t x, const RecordBlock& b) {
     return x < b.start;
 }
 
-/* Looks up addresses, remembering the block of the last hit: records
- * looked up in list order mostly share it. */
+/* Looks up addresses, remembering the block of the last hit: records of
+ * one kind looked up in list order mostly share it. */
 class BlockCursor {
   public:
     bool holds(const void* p) {
@@ -729,19 +730,20 @@ polylist* zizext_deconstruct(ZIZobject* object) {
 
 void polylist_free(polylist* pl) {
     if (pl == nullptr) return;
-    BlockCursor cursor;
+    // One cursor for each kind of record, each kind having its own blocks.
+    BlockCursor polys, corners, vertices;
     if (pl->polygons != nullptr) {
         for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
             auto* g = (poly_geom*)n->data;
-            record_release(cursor, g->vertices);
-            record_release(cursor, g);
+            record_release(corners, g->vertices);
+            record_release(polys, g);
             n->data = nullptr;
         }
         list_destroy(pl->polygons, false);
     }
     if (pl->vertices != nullptr) {
         for (list_node* n = pl->vertices->first; n != nullptr; n = n->next) {
-            record_release(cursor, n->data);
+            record_release(vertices, n->data);
             n->data = nullptr;
         }
         list_destroy(pl->vertices, false);
@@ -948,11 +950,11 @@ void polys_triangulate(polylist* pl) {
         }
         poly_corners_free(g);
     }
-    BlockCursor cursor;
+    BlockCursor polys, corners;
     for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
         auto* g = (poly_geom*)n->data;
-        record_release(cursor, g->vertices);
-        record_release(cursor, g);
+        record_release(corners, g->vertices);
+        record_release(polys, g);
         n->data = nullptr;
     }
     list_destroy(pl->polygons, false);
