@@ -428,9 +428,11 @@ void face_free(decimation_context* c, mesh_face* face) {
     list_node* node = face->node;
     face->node = nullptr;
     poly_geom* g = face->polygon;
-    wzfree(g->vertices);
-    g->vertices = nullptr;
-    if (!list_remove(c->polygons, g->node, true)) app_warning_pair(MODULE, __LINE__, "Failed to free a Poly!\n\n");
+    poly_corners_free(g);
+    if (!list_remove(c->polygons, g->node, false))
+        app_warning_pair(MODULE, __LINE__, "Failed to free a Poly!\n\n");
+    else
+        poly_record_free(g);
     face->polygon = nullptr;
     --c->face_count;
     if (!list_remove(c->faces, node, false)) app_warning_pair(MODULE, __LINE__, "Failed to free a Face!\n\n");
@@ -724,8 +726,7 @@ bool make_edge_face(decimation_context* c) {
                 ++g->count;
             }
         }
-        wzfree(g->vertices);
-        g->vertices = nullptr;
+        poly_corners_free(g);
         if (!face_remove_spikes(c, face)) continue;
         ++alive;
         face_normal(face);
@@ -775,8 +776,11 @@ void decimation_write_back(decimation_context* c) {
         next = n->next;
         auto* p = (mesh_point*)n->data;
         if (p->edges == nullptr && p->edge_count == 0) {
-            if (!list_remove(c->vertices, p->vertex->node, true))
+            vertex_geom* r = p->vertex;
+            if (!list_remove(c->vertices, r->node, false))
                 app_warning_pair(MODULE, __LINE__, "Failed to free a Vertex!\n\n");
+            else
+                vertex_record_free(r);
             if (!list_remove(c->points->points, n, true))
                 app_warning_pair(MODULE, __LINE__, "Failed to free a Point!\n\n");
             --c->points->count;
@@ -828,8 +832,7 @@ void decimation_discard(decimation_context* c) {
                 wzfree(e);
             }
             face->polygon->count = 0;
-            wzfree(face->polygon->vertices);
-            face->polygon->vertices = nullptr;
+            poly_corners_free(face->polygon);
         }
     }
     release_edge_lists(c);

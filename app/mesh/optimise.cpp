@@ -144,7 +144,7 @@ static bool try_merge(poly_geom* newcomer, poly_geom* kept) {
         int length = 0;
         vertex_geom** ring = poly_merge_ring(kept, newcomer, shared, &length, shared_list);
         if (ring != nullptr && poly_ring_is_convex(ring, length)) {
-            wzfree(kept->vertices);
+            poly_corners_free(kept);
             kept->vertices = ring;
             kept->count = length;
             merged = true;
@@ -173,8 +173,7 @@ void zizext_optimise(polylist* pl) {
             if (absorbed) {
                 // The record is gone from every list: its corners now
                 // belong to the polygon that took it in.
-                wzfree(p->vertices);
-                wzfree(p);
+                poly_record_free(p);
                 merged_any = true;
                 continue;
             }

@@ -4,6 +4,7 @@
 
 #include "mesh/meshprogress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,16 +54,179 @@ void vector_half_turn_x(float v[3]) {
     v[2] = out[2];
 }
 
-static vertex_geom* vertex_record_new(const float position[3], const float normal[3], u8 has_normal,
-                                      float u, float v) {
-    auto* r = (vertex_geom*)wzmalloc(sizeof(vertex_geom), MODULE, __LINE__);
-    if (r == nullptr) return nullptr;
+/* ---- Record blocks -------------------------------------------------------- */
+
+/* A deconstruction makes a polygon record, a corner array and about one
+ * vertex record for every polygon. Made one by one from the heap, a large
+ * object's records end up wherever the heap had room after the previous
+ * object's were freed, in no order, and every later pass over them (the
+ * weld, the rebuild, the free) waits for memory at each record. So the
+ * deconstruction lays each kind side by side in blocks that belong to its
+ * polylist and go with it in polylist_free. Records made afterwards by the
+ * edits (or by hand) come from wzmalloc one at a time; whoever drops a
+ * record or a corner array before polylist_free gives it back through
+ * poly_record_free, poly_corners_free or vertex_record_free, which tell the
+ * two apart by address.
+ *
+ * A block is smaller than the C library's threshold for a mapping of its
+ * own: blocks come from the heap proper, whose freed memory serves the next
+ * deconstruction (or the engine) without fresh pages from the system.
+ *
+ * Under the address sanitizer every record is its own heap block, so that
+ * a use after free or a write past a record is caught. */
+#if defined(__SANITIZE_ADDRESS__)
+#define RECORDS_APART 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RECORDS_APART 1
+#endif
+#endif
+#ifndef RECORDS_APART
+#define RECORDS_APART 0
+#endif
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 120u << 10;
+/* Smallest block for an object that needs less than a whole one. */
+constexpr std::size_t kSmallBlockBytes = 4u << 10;
+
+struct RecordBlock {
+    std::uintptr_t start, end; /* the bytes [start, end) */
+    const polylist* owner;     /* freed with this polylist */
+};
+
+/* Every live block of every polylist, by start address. */
+std::vector<RecordBlock>& live_blocks() {
+    static std::vector<RecordBlock> live;
+    return live;
+}
+
+bool block_before(std::uintptr_t x, const RecordBlock& b) {
+    return x < b.start;
+}
+
+/* Looks up addresses, remembering the block of the last hit: records of
+ * one kind looked up in list order mostly share it. */
+class BlockCursor {
+  public:
+    bool holds(const void* p) {
+        const auto a = (std::uintptr_t)p;
+        if (a >= start_ && a < end_) return true;
+        const std::vector<RecordBlock>& live = live_blocks();
+        if (p == nullptr || live.empty()) return false;
+        auto it = std::upper_bound(live.begin(), live.end(), a, block_before);
+        if (it == live.begin()) return false;
+        --it;
+        if (a >= it->end) return false;
+        start_ = it->start;
+        end_ = it->end;
+        return true;
+    }
+
+  private:
+    std::uintptr_t start_ = 0, end_ = 0;
+};
+
+/* Frees what wzmalloc gave; leaves what lies in a block to its block. */
+void record_release(BlockCursor& cursor, void* p) {
+    if (p != nullptr && !cursor.holds(p)) wzfree(p);
+}
+
+void blocks_release(const polylist* owner) {
+    std::vector<RecordBlock>& live = live_blocks();
+    std::size_t kept = 0;
+    for (const RecordBlock& b : live) {
+        if (b.owner == owner)
+            wzfree((void*)b.start);
+        else
+            live[kept++] = b;
+    }
+    live.resize(kept);
+}
+
+/* One kind of record, laid out one after another in blocks of the owner. */
+class RecordStream {
+  public:
+    /* expected: about how many bytes the deconstruction will take, so that
+     * a small object takes a small block. */
+    RecordStream(const polylist* owner, std::size_t expected) : owner_(owner), expected_(expected) {}
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+
+    /* bytes from the current block (8-aligned), or null when no block could
+     * be made. */
+    void* take(std::size_t bytes) {
+#if RECORDS_APART
+        return wzmalloc(bytes, MODULE, __LINE__);
+#else
+        bytes = (bytes + 7) & ~(std::size_t)7;
+        if ((std::size_t)(end_ - next_) < bytes && !grow(bytes)) return nullptr;
+        void* p = next_;
+        next_ += bytes;
+        return p;
+#endif
+    }
+
+  private:
+    bool grow(std::size_t bytes) {
+        std::size_t size = kBlockBytes;
+        if (taken_ == 0 && expected_ < kBlockBytes) size = std::max(expected_, kSmallBlockBytes);
+        size = std::max(size, bytes);
+        auto* block = (char*)wzmalloc(size, MODULE, __LINE__);
+        if (block == nullptr) return false;
+        std::vector<RecordBlock>& live = live_blocks();
+        const RecordBlock b{(std::uintptr_t)block, (std::uintptr_t)block + size, owner_};
+        live.insert(std::upper_bound(live.begin(), live.end(), b.start, block_before), b);
+        next_ = block;
+        end_ = block + size;
+        taken_ += size;
+        return true;
+    }
+
+    const polylist* owner_;
+    std::size_t expected_;
+    std::size_t taken_ = 0;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
+} // namespace
+
+void poly_corners_free(poly_geom* g) {
+    if (g == nullptr) return;
+    BlockCursor cursor;
+    record_release(cursor, g->vertices);
+    g->vertices = nullptr;
+}
+
+void poly_record_free(poly_geom* g) {
+    if (g == nullptr) return;
+    BlockCursor cursor;
+    record_release(cursor, g->vertices);
+    record_release(cursor, g);
+}
+
+void vertex_record_free(vertex_geom* r) {
+    BlockCursor cursor;
+    record_release(cursor, r);
+}
+
+static void vertex_record_fill(vertex_geom* r, const float position[3], const float normal[3], u8 has_normal,
+                               float u, float v) {
     std::memset(r, 0, sizeof *r);
     std::memcpy(r->position, position, sizeof r->position);
     std::memcpy(r->normal, normal, sizeof r->normal);
     r->has_normal = has_normal;
     r->u = u;
     r->v = v;
+}
+
+static vertex_geom* vertex_record_new(const float position[3], const float normal[3], u8 has_normal,
+                                      float u, float v) {
+    auto* r = (vertex_geom*)wzmalloc(sizeof(vertex_geom), MODULE, __LINE__);
+    if (r == nullptr) return nullptr;
+    vertex_record_fill(r, position, normal, has_normal, u, v);
     return r;
 }
 
@@ -79,12 +243,6 @@ static poly_geom* poly_record_new(s32 count) {
         }
     }
     return p;
-}
-
-static void poly_record_free(poly_geom* p) {
-    if (p == nullptr) return;
-    wzfree(p->vertices);
-    wzfree(p);
 }
 
 /* ---- Welding -------------------------------------------------------------- */
@@ -421,14 +579,16 @@ class RecentWelds {
 /* One engine corner into the vertex list: the earliest record with a
  * position and a normal within the tolerance and exactly the same u and v,
  * else a new record at the end. */
-static vertex_geom* vertex_find_or_add(list* vertices, WeldIndex& index, const WeldIndex::Reach& where,
-                                       const float position[3], const float normal[3], float u, float v) {
+static vertex_geom* vertex_find_or_add(list* vertices, RecordStream& stream, WeldIndex& index,
+                                       const WeldIndex::Reach& where, const float position[3],
+                                       const float normal[3], float u, float v) {
     if (vertex_geom* found = index.find(where, position, normal, u, v)) return found;
-    vertex_geom* r = vertex_record_new(position, normal, 1, u, v);
+    auto* r = (vertex_geom*)stream.take(sizeof(vertex_geom));
     if (r == nullptr) return nullptr;
+    vertex_record_fill(r, position, normal, 1, u, v);
     r->node = list_append(vertices, r);
     if (r->node == nullptr) {
-        wzfree(r);
+        vertex_record_free(r);
         return nullptr;
     }
     index.add(where, r);
@@ -457,12 +617,12 @@ constexpr std::size_t kWeldAhead = 64;
 
 /* Welds the waiting corners in order; false when a record could not be
  * made. */
-static bool weld_pending(list* vertices, WeldIndex& index, RecentWelds& recent,
+static bool weld_pending(list* vertices, RecordStream& stream, WeldIndex& index, RecentWelds& recent,
                          std::vector<PendingCorner>& pending) {
     for (const PendingCorner& c : pending) {
         vertex_geom* r = recent.find(c.engine, c.u, c.v);
         if (r == nullptr) {
-            r = vertex_find_or_add(vertices, index, c.where, c.position, c.normal, c.u, c.v);
+            r = vertex_find_or_add(vertices, stream, index, c.where, c.position, c.normal, c.u, c.v);
             if (r == nullptr) return false;
             recent.remember(c.engine, c.u, c.v, r, c.position, c.normal);
         }
@@ -487,6 +647,11 @@ polylist* zizext_deconstruct(ZIZobject* object) {
     // Most objects weld to about as many records as they have vertices.
     std::size_t engine_vertices = 0;
     for (ZIZvertex* ev = ZIZobject_getvertices(object); ev != nullptr; ev = ZIZvertex_next(ev)) ++engine_vertices;
+    const std::size_t polygons = numpolys > 0 ? (std::size_t)numpolys : 0;
+    RecordStream poly_stream(pl, polygons * sizeof(poly_geom));
+    // Quadrilaterals mostly; the blocks grow for more.
+    RecordStream corner_stream(pl, polygons * 4 * sizeof(vertex_geom*));
+    RecordStream vertex_stream(pl, (engine_vertices + 16) * sizeof(vertex_geom));
     WeldIndex index(engine_vertices + 16);
     RecentWelds recent(numpolys > 0 ? (std::size_t)numpolys : 0);
     KeptVector<PendingCorner> kept_pending;
@@ -497,8 +662,15 @@ polylist* zizext_deconstruct(ZIZobject* object) {
     for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p), ++i) {
         mesh_progress(0, 0, "building poly list", (float)numpolys, 0, (float)i, 33, 0);
         const s16 count = ZIZpoly_numvertices(p);
-        poly_geom* g = poly_record_new(count > 0 ? count : 0);
-        if (g == nullptr || (g->node = list_append(pl->polygons, g)) == nullptr) {
+        auto* g = (poly_geom*)poly_stream.take(sizeof(poly_geom));
+        if (g != nullptr) {
+            std::memset(g, 0, sizeof *g);
+            g->count = count > 0 ? count : 0;
+            if (g->count > 0)
+                g->vertices = (vertex_geom**)corner_stream.take(sizeof(vertex_geom*) * (std::size_t)g->count);
+        }
+        if (g == nullptr || (g->count > 0 && g->vertices == nullptr) ||
+            (g->node = list_append(pl->polygons, g)) == nullptr) {
             poly_record_free(g);
             polylist_free(pl);
             return nullptr;
@@ -543,12 +715,12 @@ polylist* zizext_deconstruct(ZIZobject* object) {
             __builtin_prefetch(index.home_slot(c.where));
             pending.push_back(c);
         }
-        if (pending.size() >= kWeldAhead && !weld_pending(pl->vertices, index, recent, pending)) {
+        if (pending.size() >= kWeldAhead && !weld_pending(pl->vertices, vertex_stream, index, recent, pending)) {
             polylist_free(pl);
             return nullptr;
         }
     }
-    if (!weld_pending(pl->vertices, index, recent, pending)) {
+    if (!weld_pending(pl->vertices, vertex_stream, index, recent, pending)) {
         polylist_free(pl);
         return nullptr;
     }
@@ -558,15 +730,25 @@ polylist* zizext_deconstruct(ZIZobject* object) {
 
 void polylist_free(polylist* pl) {
     if (pl == nullptr) return;
+    // One cursor for each kind of record, each kind having its own blocks.
+    BlockCursor polys, corners, vertices;
     if (pl->polygons != nullptr) {
         for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
             auto* g = (poly_geom*)n->data;
-            wzfree(g->vertices);
-            g->vertices = nullptr;
+            record_release(corners, g->vertices);
+            record_release(polys, g);
+            n->data = nullptr;
         }
-        list_destroy(pl->polygons, true);
+        list_destroy(pl->polygons, false);
     }
-    if (pl->vertices != nullptr) list_destroy(pl->vertices, true);
+    if (pl->vertices != nullptr) {
+        for (list_node* n = pl->vertices->first; n != nullptr; n = n->next) {
+            record_release(vertices, n->data);
+            n->data = nullptr;
+        }
+        list_destroy(pl->vertices, false);
+    }
+    blocks_release(pl);
     wzfree(pl);
 }
 
@@ -766,10 +948,16 @@ void polys_triangulate(polylist* pl) {
             p->vertices[2] = g->vertices[k + 1];
             p->node = list_append(fresh, p);
         }
-        wzfree(g->vertices);
-        g->vertices = nullptr;
+        poly_corners_free(g);
     }
-    list_destroy(pl->polygons, true);
+    BlockCursor polys, corners;
+    for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
+        auto* g = (poly_geom*)n->data;
+        record_release(corners, g->vertices);
+        record_release(polys, g);
+        n->data = nullptr;
+    }
+    list_destroy(pl->polygons, false);
     pl->polygons = fresh;
 }
 

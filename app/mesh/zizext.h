@@ -79,6 +79,14 @@ polylist* zizext_deconstruct(ZIZobject* object);
 ZIZobject* zizext_build(polylist* pl);
 /* Frees every corner array, both lists with their records and the pair. */
 void polylist_free(polylist* pl);
+/* A deconstruction's records share blocks that polylist_free lets go at
+ * once; records made later come from wzmalloc. A record or corner array
+ * dropped before polylist_free goes back through these, whichever it is.
+ * poly_record_free frees the corner array too; poly_corners_free leaves
+ * the record with no array. */
+void poly_record_free(poly_geom* g);
+void poly_corners_free(poly_geom* g);
+void vertex_record_free(vertex_geom* r);
 /* The names "vertex_list%d" and "poly_list%d" share one counter; this
  * restarts it (for tests). */
 void polylist_names_reset();

@@ -74,6 +74,79 @@ static void* list_alloc(std::size_t size, int line) {
 
 /* ---- Lists -------------------------------------------------------------- */
 
+/* Every list keeps its nodes in blocks of its own, each twice the last up
+ * to a limit: the nodes of a list built in one go lie in the order of the
+ * list, so walking a long list reads memory in order instead of waiting
+ * for every node, and the list's end frees a few blocks instead of every
+ * node. A removed node is used again by the same list's next node. Under
+ * the address sanitizer every node is its own heap block, so that a use
+ * of a removed node is caught. */
+#if defined(__SANITIZE_ADDRESS__)
+#define LIST_NODES_APART 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LIST_NODES_APART 1
+#endif
+#endif
+#ifndef LIST_NODES_APART
+#define LIST_NODES_APART 0
+#endif
+
+/* Nodes of a list's first block, and of its largest: a block stays below
+ * the C library's threshold for a mapping of its own. */
+#define LIST_BLOCK_FIRST 8
+#define LIST_BLOCK_MOST 4096
+
+struct list_block {
+    list_block* next; /* the older block */
+    std::size_t count; /* its nodes */
+    /* the nodes follow */
+};
+
+static list_node* block_nodes(list_block* b) {
+    return (list_node*)(b + 1);
+}
+
+static list_node* node_take(list* l, int line) {
+    if (LIST_NODES_APART) return (list_node*)list_alloc(sizeof(list_node), line);
+    if (l->spare != nullptr) {
+        list_node* n = l->spare;
+        l->spare = n->next;
+        return n;
+    }
+    if (l->unused == l->end) {
+        const std::size_t count =
+            l->blocks == nullptr ? LIST_BLOCK_FIRST
+                                 : (l->blocks->count * 2 < LIST_BLOCK_MOST ? l->blocks->count * 2 : LIST_BLOCK_MOST);
+        auto* b = (list_block*)list_alloc(sizeof(list_block) + count * sizeof(list_node), line);
+        if (b == nullptr) return nullptr;
+        b->next = l->blocks;
+        b->count = count;
+        l->blocks = b;
+        l->unused = block_nodes(b);
+        l->end = l->unused + count;
+    }
+    return l->unused++;
+}
+
+static void node_give_back(list* l, list_node* n) {
+    if (LIST_NODES_APART) {
+        wzfree(n);
+        return;
+    }
+    n->next = l->spare;
+    l->spare = n;
+}
+
+static void blocks_free(list* l) {
+    for (list_block *b = l->blocks, *older; b != nullptr; b = older) {
+        older = b->next;
+        wzfree(b);
+    }
+    l->blocks = nullptr;
+    l->spare = l->unused = l->end = nullptr;
+}
+
 list* list_create(const char* name) {
     if (name == nullptr || std::strlen(name) >= LIST_NAME_MAX) {
         message2("list name too long\n");
@@ -83,6 +156,8 @@ list* list_create(const char* name) {
     if (l == nullptr) return nullptr;
     std::strcpy(l->name, name);
     l->first = l->last = nullptr;
+    l->spare = l->unused = l->end = nullptr;
+    l->blocks = nullptr;
     l->next_list = nullptr;
     l->prev_list = UTILS.last;
     if (UTILS.last != nullptr) UTILS.last->next_list = l;
@@ -104,6 +179,7 @@ bool list_destroy(list* l, bool free_data) {
     else UTILS.first = l->next_list;
     if (l->next_list != nullptr) l->next_list->prev_list = l->prev_list;
     else UTILS.last = l->prev_list;
+    blocks_free(l);
     wzfree(l);
     return true;
 }
@@ -113,7 +189,7 @@ list_node* list_append(list* l, void* data) {
         message2("invlid handle\n");
         return nullptr;
     }
-    list_node* n = (list_node*)list_alloc(sizeof(list_node), __LINE__);
+    list_node* n = node_take(l, __LINE__);
     if (n == nullptr) return nullptr;
     n->data = data;
     n->next = nullptr;
@@ -130,7 +206,7 @@ list_node* list_insert_before(list* l, void* data, list_node* node) {
         return nullptr;
     }
     if (node == nullptr) return nullptr;  // the caller's duty; refused rather than crash
-    list_node* n = (list_node*)list_alloc(sizeof(list_node), __LINE__);
+    list_node* n = node_take(l, __LINE__);
     if (n == nullptr) return nullptr;
     n->data = data;
     n->next = node;
@@ -169,7 +245,7 @@ bool list_remove(list* l, list_node* node, bool free_data) {
     if (node->next != nullptr) node->next->prev = node->prev;
     else l->last = node->prev;
     if (free_data) wzfree(node->data);
-    wzfree(node);
+    node_give_back(l, node);
     return true;
 }
 

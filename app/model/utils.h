@@ -25,12 +25,21 @@ struct list_node {
     list_node* prev; /* preceding node, null at the start */
 };
 
+struct list_block;
+
 struct list {
     char name[LIST_NAME_MAX]; /* at most 39 characters */
     list_node* first;         /* null when empty */
     list_node* last;          /* null when empty */
     list* next_list;          /* next (newer) list of the registry */
     list* prev_list;          /* previous (older) list of the registry */
+    /* The list's own node storage, touched by this module only: a list's
+     * nodes lie side by side in its blocks, a removed node waits for the
+     * list's next one, and the blocks go with the list. */
+    list_node* spare;    /* removed nodes, linked through next */
+    list_node* unused;   /* the newest block's first never-used node */
+    list_node* end;      /* the end of the newest block's nodes */
+    list_block* blocks;  /* newest first */
 };
 
 /* ---- Checked allocation ------------------------------------------------- */

@@ -4,6 +4,9 @@
 
 #include "model/utils.h"
 
+#include <random>
+#include <vector>
+
 namespace {
 
 std::vector<int> values(list* l) {
@@ -67,6 +70,48 @@ TEST(Lists, InsertBeforeFirstAndMiddle) {
     EXPECT_EQ(l->first->prev, nullptr);
     EXPECT_EQ(d->prev->prev, b);
     list_destroy(l, false);
+}
+
+// Two lists worked on in turn - appends, inserts and removals in a fixed
+// random order, long enough for each to take several blocks of nodes and
+// use removed ones again - always hold what a plain sequence holds; the
+// first one's end leaves the second whole.
+TEST(Lists, InterleavedEditsOfTwoListsKeepEachOneIntact) {
+    std::vector<int> pool(6000);
+    for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = (int)i;
+    list* ls[2] = {list_create("one"), list_create("two")};
+    std::vector<int> model[2];
+    std::vector<list_node*> nodes[2];
+    std::mt19937 rng(7);
+    for (std::size_t step = 0; step < pool.size(); ++step) {
+        const int w = (int)(rng() % 2);
+        const unsigned op = rng() % 10;
+        int* value = &pool[step];
+        if (op < 5 || nodes[w].empty()) {
+            nodes[w].push_back(list_append(ls[w], value));
+            model[w].push_back(*value);
+        } else if (op < 7) {
+            const std::size_t at = rng() % nodes[w].size();
+            nodes[w].insert(nodes[w].begin() + (long)at, list_insert_before(ls[w], value, nodes[w][at]));
+            model[w].insert(model[w].begin() + (long)at, *value);
+        } else {
+            const std::size_t at = rng() % nodes[w].size();
+            ASSERT_TRUE(list_remove(ls[w], nodes[w][at], false));
+            nodes[w].erase(nodes[w].begin() + (long)at);
+            model[w].erase(model[w].begin() + (long)at);
+        }
+    }
+    for (int w = 0; w < 2; ++w) {
+        EXPECT_EQ(values(ls[w]), model[w]);
+        std::vector<int> backwards;
+        for (list_node* n = list_last(ls[w]); n != nullptr; n = list_prev(ls[w], n)) backwards.push_back(*(int*)n->data);
+        EXPECT_EQ(std::vector<int>(backwards.rbegin(), backwards.rend()), model[w]);
+    }
+    list_destroy(ls[0], false);
+    EXPECT_EQ(values(ls[1]), model[1]);
+    for (int i = 0; i < 3; ++i) list_append(ls[1], &pool[(std::size_t)i]);
+    EXPECT_EQ(list_count(ls[1]), (int)model[1].size() + 3);
+    list_destroy(ls[1], false);
 }
 
 TEST(Lists, NullHandlesAnswerWithTheirMessages) {

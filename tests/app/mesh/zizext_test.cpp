@@ -356,6 +356,67 @@ TEST_F(TexturedTest, DeconstructThenBuildIsTheIdentity) {
     ZIZobject_delete(twice);
 }
 
+// Two polylists alive at once, each large enough for several blocks of
+// records: freeing one and taking another object apart in its memory leaves
+// the other's records as they were, and the other's own edits drop records
+// made in one go and make single ones, all freed with it.
+TEST_F(MeshTest, RecordsOfOnePolylistOutliveTheFreeOfAnotherAndTheirOwnEdits) {
+    ZIZobject* first = make_grid(40, 40);
+    ZIZobject* second = make_grid(35, 30, 0.5f);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    polylist* a = zizext_deconstruct(first);
+    polylist* b = zizext_deconstruct(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::vector<std::vector<V3>> rings;
+    for (poly_geom* g : polys_of(b)) rings.push_back(corner_positions(g));
+    ASSERT_EQ(rings.size(), 35u * 30u);
+
+    polylist_free(a);
+    polylist* c = zizext_deconstruct(first);
+    ASSERT_NE(c, nullptr);
+    std::vector<std::vector<V3>> now;
+    for (poly_geom* g : polys_of(b)) now.push_back(corner_positions(g));
+    EXPECT_EQ(now, rings);
+
+    // Every other polygon becomes a fan; one more record is dropped by
+    // hand, as the decimation drops one.
+    std::vector<poly_geom*> polys = polys_of(b);
+    for (std::size_t i = 0; i < polys.size(); i += 2) polys[i]->marked = 1;
+    polys_triangulate(b);
+    std::vector<std::vector<V3>> expected;
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        const std::vector<V3>& r = rings[i];
+        if (i % 2 == 0) {
+            expected.push_back({r[0], r[1], r[2]});
+            expected.push_back({r[0], r[2], r[3]});
+        } else {
+            expected.push_back(r);
+        }
+    }
+    poly_geom* last = (poly_geom*)b->polygons->last->data;
+    ASSERT_TRUE(list_remove(b->polygons, last->node, false));
+    poly_record_free(last);
+    expected.pop_back();
+    now.clear();
+    for (poly_geom* g : polys_of(b)) now.push_back(corner_positions(g));
+    EXPECT_EQ(now, expected);
+
+    ZIZobject* rebuilt = zizext_build(b);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(ZIZobject_numpolys(rebuilt), (s32)expected.size());
+    ZIZobject* again = zizext_build(c);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ZIZobject_numpolys(again), 40 * 40);
+    polylist_free(b);
+    polylist_free(c);
+    free_object(rebuilt);
+    free_object(again);
+    free_object(first);
+    free_object(second);
+}
+
 TEST_F(MeshTest, ListNamesCountOnFromOneCounterVertexListFirst) {
     ZIZobject* object = make_grid(1, 1);
     ASSERT_NE(object, nullptr);
