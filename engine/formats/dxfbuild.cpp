@@ -37,6 +37,10 @@
 #define DXF_WELD_ROOM 64u
 /* Most slots of a block's table of recent corners. */
 #define DXF_RECENT_MAX 4096u
+/* Most slots a weld table is given before its corners are made: 2^24
+ * (128 MB), enough for the corners of a file of some hundred MB; a larger
+ * block's table grows past it as its corners come. */
+#define DXF_WELD_MAX ((std::size_t)1 << 24)
 
 static const float PI = 3.14159265358979f;
 
@@ -108,6 +112,17 @@ _ZIZdxfblock* _ZIZdxf_block_new() {
     block->weld.assign(DXF_WELD_ROOM, _ZIZdxfweldslot{});
     block->recent.assign(DXF_WELD_ROOM, _ZIZdxfrecentslot{});
     return block;
+}
+
+void _ZIZdxf_block_expect(_ZIZdxfblock* block, std::size_t corners) {
+    if (block->weld.empty() || block->weldused != 0) return;
+    std::size_t slots = block->weld.size();
+    while (slots < DXF_WELD_MAX && 2 * (corners + 1) > slots)
+        slots *= 2;
+    if (slots == block->weld.size()) return;
+    block->weld.assign(slots, _ZIZdxfweldslot{});
+    // The recent table grows with the weld table, up to its own limit.
+    block->recent.assign(slots < DXF_RECENT_MAX ? slots : DXF_RECENT_MAX, _ZIZdxfrecentslot{});
 }
 
 static void block_register(_ZIZdxfread* read, _ZIZdxfblock* block) {
