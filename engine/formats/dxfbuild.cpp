@@ -9,7 +9,9 @@
  * The weld table is an open-addressing table of corner numbers keyed by the
  * exact position, grown by doubling: a block of a million faces welds in
  * linear time, where a fixed bucket count would make every lookup walk a
- * long chain.
+ * long chain. The world block's table starts at the size the rest of the
+ * file calls for (_ZIZdxf_block_expect), so a large drawing does not fill
+ * and hash it again at every doubling.
  */
 #include "formats/dxfbuild.h"
 
