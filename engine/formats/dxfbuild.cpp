@@ -125,6 +125,14 @@ void _ZIZdxf_block_expect(_ZIZdxfblock* block, std::size_t corners) {
     block->weld.assign(slots, _ZIZdxfweldslot{});
     // The recent table grows with the weld table, up to its own limit.
     block->recent.assign(slots < DXF_RECENT_MAX ? slots : DXF_RECENT_MAX, _ZIZdxfrecentslot{});
+    // The arrays filled in order get their room at once as well, instead
+    // of being copied at every doubling: room never written costs no page.
+    // A corner of a face of four is about one reference and a quarter of
+    // a polygon.
+    corners = slots / 2;
+    block->positions.reserve(corners * 3);
+    block->refs.reserve(corners);
+    block->polys.reserve(corners / 4);
 }
 
 static void block_register(_ZIZdxfread* read, _ZIZdxfblock* block) {
