@@ -9,7 +9,9 @@
  * The weld table is an open-addressing table of corner numbers keyed by the
  * exact position, grown by doubling: a block of a million faces welds in
  * linear time, where a fixed bucket count would make every lookup walk a
- * long chain.
+ * long chain. The world block's table starts at the size the rest of the
+ * file calls for (_ZIZdxf_block_expect), so a large drawing does not fill
+ * and hash it again at every doubling.
  */
 #include "formats/dxfbuild.h"
 
@@ -37,6 +39,10 @@
 #define DXF_WELD_ROOM 64u
 /* Most slots of a block's table of recent corners. */
 #define DXF_RECENT_MAX 4096u
+/* Most slots a weld table is given before its corners are made: 2^24
+ * (128 MB), enough for the corners of a file of some hundred MB; a larger
+ * block's table grows past it as its corners come. */
+#define DXF_WELD_MAX ((std::size_t)1 << 24)
 
 static const float PI = 3.14159265358979f;
 
@@ -108,6 +114,25 @@ _ZIZdxfblock* _ZIZdxf_block_new() {
     block->weld.assign(DXF_WELD_ROOM, _ZIZdxfweldslot{});
     block->recent.assign(DXF_WELD_ROOM, _ZIZdxfrecentslot{});
     return block;
+}
+
+void _ZIZdxf_block_expect(_ZIZdxfblock* block, std::size_t corners) {
+    if (block->weld.empty() || block->weldused != 0) return;
+    std::size_t slots = block->weld.size();
+    while (slots < DXF_WELD_MAX && 2 * (corners + 1) > slots)
+        slots *= 2;
+    if (slots == block->weld.size()) return;
+    block->weld.assign(slots, _ZIZdxfweldslot{});
+    // The recent table grows with the weld table, up to its own limit.
+    block->recent.assign(slots < DXF_RECENT_MAX ? slots : DXF_RECENT_MAX, _ZIZdxfrecentslot{});
+    // The arrays filled in order get their room at once as well, instead
+    // of being copied at every doubling: room never written costs no page.
+    // A corner of a face of four is about one reference and a quarter of
+    // a polygon.
+    corners = slots / 2;
+    block->positions.reserve(corners * 3);
+    block->refs.reserve(corners);
+    block->polys.reserve(corners / 4);
 }
 
 static void block_register(_ZIZdxfread* read, _ZIZdxfblock* block) {

@@ -230,6 +230,11 @@ void _ZIZdxf_report_ignored(_ZIZdxfread* read);
 
 /* A new, unregistered block record with an open weld table. Never null. */
 _ZIZdxfblock* _ZIZdxf_block_new();
+/* Sizes the open block's weld tables, and reserves its corner, reference
+ * and polygon arrays, for about that many corners, so that a block whose
+ * size is known beforehand does not grow them step by step; nothing for a
+ * block that has corners already. */
+void _ZIZdxf_block_expect(_ZIZdxfblock* block, std::size_t corners);
 /* Closes the block and registers it: a registered record of the same name
  * (a placeholder made by an earlier INSERT) receives this record's content
  * and this record is freed; *block then designates the registered record.

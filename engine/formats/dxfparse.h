@@ -129,6 +129,9 @@ int dxf_scan(_ZIZdxfvalue* value, void* scanner);
  * (empty before any match and at the end of the input); valid until the
  * next scan. */
 const char* dxf_scan_text(_ZIZdxfparser* parser);
+/* Bytes of the input not yet scanned (the window's and the stream's);
+ * LONG_MAX when the stream cannot tell. */
+long dxf_scan_remaining(_ZIZdxfparser* parser);
 /* The scanner's trace hook: prints nothing. */
 void dxf_scan_trace(const char* format, ...);
 

@@ -24,6 +24,7 @@
 }
 
 %code {
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +60,7 @@ static void _ZIZdxf_viewcapture_value(_ZIZdxfparser* P, int code, float value);
 static void _ZIZdxf_viewcapture_end(_ZIZdxfparser* P);
 static void block_open(_ZIZdxfparser* P, const char* name);
 static void block_close(_ZIZdxfparser* P);
+static void expect_world(_ZIZdxfparser* P);
 static u16 face_index(s32 value);
 
 #define READ (P->read)
@@ -272,7 +274,7 @@ block_group
 /* ---- ENTITIES ------------------------------------------------------------- */
 
 entities_section
-    : SECTION ENTITIES { block_open(P, "world"); } entities ENDSEC { block_close(P); }
+    : SECTION ENTITIES { block_open(P, "world"); expect_world(P); } entities ENDSEC { block_close(P); }
     ;
 
 entities
@@ -867,6 +869,23 @@ static void _ZIZdxf_viewcapture_end(_ZIZdxfparser* P) {
 static void block_open(_ZIZdxfparser* P, const char* name) {
     P->current = _ZIZdxf_block_new();
     std::strncpy(P->current->name, name, DXF_STRING_MAX);
+}
+
+/* Bytes a 3DFACE spends on a corner with its share of the entity's own
+ * groups, as drawings are written (three coordinate groups of some twelve
+ * bytes): the rest of the file over it is about the corners of the
+ * ENTITIES section when they are not shared. A drawing whose faces share
+ * corners has fewer, and a weld table somewhat larger than it needs; one
+ * of shorter numbers, a table that grows once more. */
+#define DXF_CORNER_BYTES 48
+
+/* Gives the world block's weld table room for the corners the rest of
+ * the file may hold, so that it is not grown and filled again and again
+ * as they come; a stream that cannot tell its length leaves it to grow. */
+static void expect_world(_ZIZdxfparser* P) {
+    const long rest = dxf_scan_remaining(P);
+    if (rest <= 0 || rest == LONG_MAX) return;
+    _ZIZdxf_block_expect(P->current, (std::size_t)rest / DXF_CORNER_BYTES);
 }
 
 static void block_close(_ZIZdxfparser* P) {

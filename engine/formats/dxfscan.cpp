@@ -51,6 +51,7 @@
  */
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,7 @@
 #include "core/tokenizer.h"
 #include "dxfparse.tab.hpp"
 #include "formats/dxfparse.h"
+#include "formats/nffread.h" // _ZIZfile_remaining
 
 /* A rule's verdict at a place: the length of its match, or one of these.
  * TOO_LONG: undecided, but the match will be longer than DXF_MATCH_MAX
@@ -126,6 +128,14 @@ void dxf_scan_close(_ZIZdxfparser* parser) {
     ZIZfree(s->text);
     ZIZfree(s);
     parser->scanner = nullptr;
+}
+
+long dxf_scan_remaining(_ZIZdxfparser* parser) {
+    const Scanner* s = static_cast<const Scanner*>(parser->scanner);
+    if (s == nullptr) return 0;
+    const long rest = s->ended ? 0 : _ZIZfile_remaining(s->in);
+    const long held = (long)(s->fill - s->at);
+    return rest > LONG_MAX - held ? LONG_MAX : rest + held;
 }
 
 /* The last match, with its line ends, as a string (up to a NUL byte in it);

@@ -2,13 +2,15 @@
  * libraries they name, parsed into a mesh record of one block; the adopt
  * step makes the one object of it through the object builder.
  *
- * The file is read whole into memory and its plain lines (vertices,
- * texture vertices, normals, faces, the statements naming materials and
- * maps, and the ones passed over) are scanned there directly; from the
- * first line that is anything else (a continued line, a line too long for
- * the line tokenizer, a word or number the scan does not take) the rest of
- * the file goes through the line tokenizer, which reads it as it reads
- * every text file and makes its reports, with their line numbers.
+ * The file is read in windows of a fixed size (a line cut by a window's
+ * end is carried into the next) and its plain lines (vertices, texture
+ * vertices, normals, faces, the statements naming materials and maps, and
+ * the ones passed over) are scanned there directly; from the first line
+ * that is anything else (a continued line, a line too long for the line
+ * tokenizer, a word or number the scan does not take) the rest of the
+ * window and then of the stream goes through the line tokenizer, which
+ * reads it as it reads every text file and makes its reports, with their
+ * line numbers.
  *
  * Every face of the file becomes a polygon. Universe option 3 (old
  * Wavefront) keeps y and z as written, takes texture v as written and uses
@@ -699,43 +701,165 @@ static bool has_vertex_line(const char* begin, const char* end) {
     return false;
 }
 
-/* The rest of the stream, read whole; false when it cannot be read. */
-static bool read_all(std::FILE* stream, std::vector<char>* bytes) {
-    long left = _ZIZfile_remaining(stream);
-    std::size_t chunk = left > 0 && left < (1L << 30) ? (std::size_t)left + 1 : (std::size_t)1 << 20;
-    std::size_t used = 0;
-    for (;;) {
-        bytes->resize(used + chunk);
-        std::size_t n = std::fread(bytes->data() + used, 1, chunk, stream);
-        used += n;
-        if (n < chunk) break;
-        chunk = used;
+/* ---- The file in windows ------------------------------------------------------ */
+
+/* Bytes of the file held at a time. A file read whole would be a block of
+ * its own size, above the C library's threshold for a fresh mapping once
+ * it passes a few tens of MB: every load would then take and zero-fill new
+ * pages, which costs more than the parse. A window of this size is reused
+ * from the heap and stays in the caches while it is scanned. */
+static constexpr std::size_t OBJ_WINDOW = 1u << 20;
+
+/* The part of the file held: [data + at, data + size) not yet taken; the
+ * lines before at have been. */
+struct ObjWindow {
+    std::FILE* stream = nullptr;
+    char* data = nullptr; /* capacity bytes, from malloc */
+    std::size_t capacity = 0;
+    std::size_t at = 0;
+    std::size_t size = 0;
+    bool done = false;   /* the stream has given its last byte */
+    bool failed = false; /* ... or could not be read */
+    ~ObjWindow() { std::free(data); }
+};
+
+/* Reads more of the stream after the bytes held, into the room left. */
+static void window_read(ObjWindow* w) {
+    while (!w->done && w->size < w->capacity) {
+        const std::size_t n = std::fread(w->data + w->size, 1, w->capacity - w->size, w->stream);
+        w->size += n;
+        if (n == 0) {
+            w->done = true;
+            w->failed = std::ferror(w->stream) != 0;
+        }
     }
-    bytes->resize(used);
-    return !std::ferror(stream);
 }
 
-/* Parses the OBJ text in bytes into the state's record; false after a
- * report when a statement fails the read. */
-static bool parse_bytes(std::vector<char>* bytes, const char* file, ObjRead* st) {
-    const std::size_t size = bytes->size();
-    bytes->push_back('\0');
-    char* p = bytes->data();
-    char* end = p + size;
+/* Room for capacity bytes, the ones held kept; false when there is no
+ * memory for it. */
+static bool window_grow(ObjWindow* w, std::size_t capacity) {
+    char* data = static_cast<char*>(std::realloc(w->data, capacity));
+    if (!data) return false;
+    w->data = data;
+    w->capacity = capacity;
+    return true;
+}
+
+/* The line not yet taken moved to the start of the window and the rest of
+ * the window filled from the stream. */
+static void window_next(ObjWindow* w) {
+    const std::size_t kept = w->size - w->at;
+    std::memmove(w->data, w->data + w->at, kept);
+    w->at = 0;
+    w->size = kept;
+    // A stream that gives more than it said it held may have filled a
+    // window sized to it with one line.
+    if (kept == w->capacity && !window_grow(w, kept < OBJ_WINDOW ? OBJ_WINDOW : kept * 2)) {
+        w->done = w->failed = true;
+        return;
+    }
+    window_read(w);
+}
+
+/* The first window, grown (its bytes kept) until it holds a line whose
+ * first word is "v" or the whole file; false when the file has no such
+ * line (it is then no model) or cannot be read. */
+static bool window_first(ObjWindow* w) {
+    const long left = _ZIZfile_remaining(w->stream);
+    const std::size_t first = left >= 0 && (unsigned long)left < OBJ_WINDOW ? (std::size_t)left + 1 : OBJ_WINDOW;
+    if (!window_grow(w, first)) return false;
+    std::size_t checked = 0; // the lines before are whole and hold no "v"
+    for (;;) {
+        window_read(w);
+        if (w->failed) return false;
+        if (w->done) return has_vertex_line(w->data + checked, w->data + w->size);
+        // Only whole lines are looked at: the last one may go on.
+        const char* last = (const char*)memrchr(w->data + checked, '\n', w->size - checked);
+        if (last) {
+            const std::size_t whole = (std::size_t)(last - w->data) + 1;
+            if (has_vertex_line(w->data + checked, w->data + whole)) return true;
+            checked = whole;
+        }
+        if (w->size == w->capacity && !window_grow(w, w->capacity * 2)) return false;
+    }
+}
+
+/* What the tokenizer reads when it takes over: the window's bytes from the
+ * line it starts at, then the rest of the stream. */
+struct ObjRest {
+    const char* p;
+    std::size_t left;
+    std::FILE* stream;
+    bool failed; /* the stream could not be read */
+};
+
+static ssize_t rest_read(void* cookie, char* buffer, std::size_t size) {
+    auto* rest = static_cast<ObjRest*>(cookie);
+    if (rest->left > 0) {
+        const std::size_t n = size < rest->left ? size : rest->left;
+        std::memcpy(buffer, rest->p, n);
+        rest->p += n;
+        rest->left -= n;
+        return (ssize_t)n;
+    }
+    const std::size_t n = std::fread(buffer, 1, size, rest->stream);
+    if (n == 0 && std::ferror(rest->stream)) {
+        rest->failed = true;
+        return -1;
+    }
+    return (ssize_t)n;
+}
+
+/* The statements from the window's line at p on, through the tokenizer,
+ * lines being the lines taken before it; false after a report when one
+ * fails the read, or when the file cannot be read to its end. */
+static bool hand_over(ObjWindow* w, const char* file, int lines, ObjRead* st) {
+    ObjRest rest{w->data + w->at, w->size - w->at, w->stream, w->failed};
+    cookie_io_functions_t io = {rest_read, nullptr, nullptr, nullptr};
+    std::FILE* f = fopencookie(&rest, "rb", io);
+    if (!f) return false;
+    _ZIZtoken_reader* r = _ZIZtoken_open(file, f, "#");
+    bool ok = false;
+    if (r) {
+        r->line_count += lines;
+        ok = parse_tokens(r, st);
+        _ZIZtoken_close(r);
+    }
+    std::fclose(f);
+    return ok && !rest.failed && !w->failed;
+}
+
+/* Parses the OBJ text of the window and the rest of its stream into the
+ * state's record; false after a report when a statement fails the read, or
+ * when the file cannot be read to its end. */
+static bool parse_window(ObjWindow* w, const char* file, ObjRead* st) {
     int lines = 0;
     ObjLine line;
     char copy[ZIZ_TOKEN_LINE];
-    while (p < end) {
+    for (;;) {
+        char* p = w->data + w->at;
+        char* end = w->data + w->size;
+        if (p == end) {
+            if (w->done) return !w->failed;
+            window_next(w);
+            continue;
+        }
         char* nl = (char*)std::memchr(p, '\n', (std::size_t)(end - p));
+        if (!nl && !w->done && end - p < ZIZ_TOKEN_LINE - 1) {
+            // The line goes on in the part of the file not yet read.
+            window_next(w);
+            continue;
+        }
         char* stop = nl ? nl : end;
         // The split cuts a copy, so a line that is not plain is still whole
         // for the tokenizer, which takes the file from that line on.
         const std::size_t length = (std::size_t)(stop - p);
         bool plain = length < ZIZ_TOKEN_LINE - 1 && !std::memchr(p, '\\', length);
+        const std::size_t next = nl ? (std::size_t)(nl + 1 - w->data) : w->size;
         if (plain && length > 2 && blank(p[1]) && p[1] != '\r' &&
             ((p[0] == 'v' && quick_vertex(st, p + 2, stop)) || (p[0] == 'f' && quick_face(st, p + 2, stop)))) {
             lines++;
-            p = nl ? nl + 1 : end;
+            w->at = next;
             continue;
         }
         if (plain) {
@@ -743,30 +867,18 @@ static bool parse_bytes(std::vector<char>* bytes, const char* file, ObjRead* st)
             copy[length] = '\0';
             plain = split_line(copy, copy + length, &line) && scan_statement(st, &line);
         }
-        if (!plain) {
-            std::FILE* f = fmemopen(p, (std::size_t)(end - p), "rb");
-            if (!f) return false;
-            _ZIZtoken_reader* r = _ZIZtoken_open(file, f, "#");
-            bool ok = false;
-            if (r) {
-                r->line_count += lines;
-                ok = parse_tokens(r, st);
-                _ZIZtoken_close(r);
-            }
-            std::fclose(f);
-            return ok;
-        }
+        if (!plain) return hand_over(w, file, lines, st);
         lines++;
-        p = nl ? nl + 1 : end;
+        w->at = next;
     }
-    return true;
 }
 
 ZIZobject* ZIZobj_readobjects(std::FILE* stream, const char* file, float scale, u8 principal, u8 reserved) {
     if (!stream) return nullptr;
     if (!file) file = "";
-    std::vector<char> bytes;
-    if (!read_all(stream, &bytes) || !has_vertex_line(bytes.data(), bytes.data() + bytes.size())) return nullptr;
+    ObjWindow window;
+    window.stream = stream;
+    if (!window_first(&window)) return nullptr;
     OBJ.materials.clear();
     OBJ.maps.clear();
     std::string path = slashes(file);
@@ -780,9 +892,11 @@ ZIZobject* ZIZobj_readobjects(std::FILE* stream, const char* file, float scale, 
     st.scale = scale;
     const ZIZuniverse* universe = _ZIZuniverse_get();
     st.old = universe && universe->oldwfront;
-    bool ok = parse_bytes(&bytes, file, &st);
+    bool ok = parse_window(&window, file, &st);
     OBJ.dir.clear();
-    std::vector<char>().swap(bytes);
+    // The object is built without the window's memory.
+    std::free(window.data);
+    window.data = nullptr;
     if (!ok) return nullptr;
     _ZIZmeshblock& block = rec.blocks[0];
     block.cornercount = (u32)rec.cornerflags.size();

@@ -94,6 +94,43 @@ TEST_F(DxfBuildTest, EntitiesMakeTheirPolygons) {
 
 // A bulge expanded near the end of the vertex buffer: the arc's points
 // fill it almost to its room, and the expansion must write only within it.
+// A block whose weld table is sized beforehand (the world block of a file
+// whose length is known) welds exactly as one whose table grows as its
+// corners come: the same corners in the same order, the same references,
+// -0 and 0 one corner. Sizing after the first corner changes nothing.
+TEST_F(DxfBuildTest, ABlockSizedBeforehandWeldsAsAGrowingOne) {
+    _ZIZdxfread read;
+    _ZIZdxf_read_begin(&read);
+    _ZIZdxfblock* grown = _ZIZdxf_block_new();
+    _ZIZdxfblock* sized = _ZIZdxf_block_new();
+    _ZIZdxf_block_expect(sized, 5000);
+    EXPECT_GE(sized->weld.size(), 10002u);
+    // A grid of quads sharing their corners, written twice (the second
+    // time with -0 for 0), with a few far corners between.
+    for (int pass = 0; pass < 2; pass++)
+        for (int i = 0; i < 60; i++)
+            for (int j = 0; j < 60; j++) {
+                const float zero = pass ? -0.0f : 0.0f;
+                const float x = i == 0 ? zero : (float)i, y = j == 0 ? zero : (float)j;
+                for (_ZIZdxfblock* b : {grown, sized}) {
+                    float quad[4][3] = {{x, y, zero}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}};
+                    _ZIZdxf_add_polygon(&read, b, 4, quad, 1, 0);
+                    float far[3][3] = {{1e6f + (float)i, (float)j, 0}, {1e6f, 1, 2}, {1e6f, 2, 1}};
+                    _ZIZdxf_add_polygon(&read, b, 3, far, 2, 0);
+                }
+            }
+    EXPECT_EQ(grown->positions, sized->positions);
+    EXPECT_EQ(grown->refs, sized->refs);
+    EXPECT_EQ(grown->cornercount(), 61u * 61u + 60u * 60u + 2u);
+    const std::size_t slots = grown->weld.size();
+    _ZIZdxf_block_expect(grown, 1u << 22);
+    EXPECT_EQ(grown->weld.size(), slots);
+    EXPECT_EQ(grown->weldused, grown->cornercount());
+    _ZIZdxf_block_free(grown);
+    _ZIZdxf_block_free(sized);
+    _ZIZdxf_read_end(&read);
+}
+
 TEST_F(DxfBuildTest, BulgeNearTheBufferEndStaysWithinIt) {
     const int n = 499;
     std::string ring;

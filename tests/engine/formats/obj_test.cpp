@@ -158,6 +158,88 @@ TEST_F(Obj, DirectScanAndTokenizerReadAlike) {
     }
 }
 
+// The reader holds a large file a window (1 MiB) at a time: a line cut by
+// a window's end, whether scanned, handed to the tokenizer or reported on,
+// must read as it does when the tokenizer takes the whole file. A first
+// line holding a continuation character gives the file to the tokenizer
+// without changing the offsets or line numbers of the rest; the same file
+// with a plain first line is scanned. Each body is placed to cross the
+// first window's end at several points, after a filler of "g" lines, with
+// and without a "v" line before it (without, the reader must look past
+// the first window to know the file is a model).
+TEST_F(Obj, LargeFilesReadAsTheTokenizerReadsThem) {
+    const std::size_t window = 1u << 20;
+    // Each body, and whether the file holding it is a model.
+    const struct {
+        std::string text;
+        bool model;
+    } body[] = {
+        {"v 1.5 2.25 -3.125\nv 10 0 0\nv 0 10 0\nf 1 2 3\n", true},
+        {"v 0 0 0\nv 1 0 0\nv 0x1p3 1 0\nf 1 2 3\n", false},
+        {"v 0 0 0\nv 1 0 \\\n 0\nv 0 1 0\nf 1 2 3\nf 1 2 9\n", false},
+        // The tokenizer takes a line too long for it in two: the second
+        // part is no statement.
+        {"g " + std::string(1500, 'x') + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", false},
+        {"vt 0.5 0.25\nvn 0 0 1\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf -3/1/1 -2/1/1 -1/1/1", true}, // no last line feed
+        {"g end\n", false},
+    };
+    struct Read {
+        bool object;
+        std::string said;
+        std::vector<float> positions;
+        int polys;
+    };
+    auto read = [&](const std::string& text) {
+        ZIZobject* o = load(text);
+        Read r{o != nullptr, said, {}, 0};
+        if (o) {
+            for (ZIZvertex* v = o->vertices; v; v = v->next)
+                r.positions.insert(r.positions.end(), v->position, v->position + 3);
+            r.polys = polys(o);
+            _ZIZobject_free(o);
+        }
+        return r;
+    };
+    for (const auto& [b, model] : body)
+        for (const char* start : {"#.\n", "#.\nv 5 5 5\n"})
+            for (std::size_t before : {0, 1, 2, 5, 9, 14, 20}) {
+                // Filler lines of varied lengths up to where the body starts.
+                std::string text = start;
+                const std::size_t at = window - before;
+                for (std::size_t n = 0; text.size() + 300 < at; n++)
+                    text += "g " + std::string(40 + n % 150, 'a') + "\n";
+                text += "g " + std::string(at - text.size() - 3, 'b') + "\n" + b;
+                ASSERT_EQ(text.find(b), at);
+                SCOPED_TRACE(b.substr(0, 40) + " | " + start + " | " + std::to_string(before));
+                const Read scanned = read(text);
+                text[1] = '\\';
+                const Read tokenized = read(text);
+                EXPECT_EQ(scanned.object, model) << scanned.said;
+                EXPECT_EQ(tokenized.object, model) << tokenized.said;
+                EXPECT_EQ(scanned.said, tokenized.said);
+                EXPECT_EQ(scanned.positions, tokenized.positions);
+                EXPECT_EQ(scanned.polys, tokenized.polys);
+            }
+}
+
+// A stream whose length cannot be known beforehand (a pipe) reads whole.
+TEST_F(Obj, AStreamOfUnknownLengthLoads) {
+    const std::string text = std::string("# piped\n") + kQuad + "f 1 2 3 4\nf 1 3 4";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), (ssize_t)text.size());
+    ::close(fds[1]);
+    std::FILE* f = fdopen(fds[0], "rb");
+    ASSERT_NE(f, nullptr);
+    report_capture_stdout();
+    ZIZobject* o = ZIZobj_readobjects(f, "piped.obj", 1.0f, 0, 0);
+    said = report_captured_stdout();
+    std::fclose(f);
+    ASSERT_NE(o, nullptr) << said;
+    EXPECT_EQ(polys(o), 2);
+    _ZIZobject_free(o);
+}
+
 TEST_F(Obj, MaterialsGiveColourAndTexture) {
     put("images/sub/wall.tga", slurp(dir + "/images/wall.tga"));
     put("lib/Mat.mtl", "# materials\nnewmtl BRICK\nKd 1 0.5 0\nKa 1 1 1\nmap_Kd -s 1 1 1 sub\\wall.gif\n"
