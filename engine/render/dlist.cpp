@@ -32,9 +32,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 #include "core/universe.h"
 #include "core/viewstate.h"
@@ -966,30 +963,6 @@ static void free_arrays(ZIZobject* object) {
     object->drawarrays = nullptr;
 }
 
-/* The corners go straight to memory, past the caches: they are read by
- * OpenGL (or the frame's copy) only later, and the arrays of a large object
- * are far larger than any cache, so writing them through it would first
- * read every line of the destination for nothing. */
-static inline void store_corner(Corner* to, const Corner& corner) {
-#if defined(__SSE2__)
-    static_assert(sizeof(Corner) == 9 * sizeof(int));
-    int words[9];
-    std::memcpy(words, &corner, sizeof words);
-    int* out = reinterpret_cast<int*>(to);
-    for (int w = 0; w < 9; w++)
-        _mm_stream_si32(out + w, words[w]);
-#else
-    *to = corner;
-#endif
-}
-
-/* The streamed stores are ordered before anything that follows. */
-static inline void stores_done() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
-
 /* The class's corners into out (count times the shape's corners) and, for
  * a flat two-sided class, the turned ones after them; the planes into the
  * record. False for a ring that is not its shape's length or a smooth
@@ -1031,7 +1004,7 @@ static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZob
             if (i == corners) return false;
             const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
             if (smooth && v->normal == nullptr) return false;
-            Corner corner;
+            Corner& corner = out[(size_t)k * (size_t)corners + (size_t)i];
             std::memcpy(corner.position, v->position, sizeof corner.position);
             std::memcpy(corner.normal, smooth ? v->normal : poly->normal, sizeof corner.normal);
             if (vertexcolours) {
@@ -1041,11 +1014,9 @@ static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZob
             } else {
                 std::memcpy(corner.colour, flat, sizeof corner.colour);
             }
-            store_corner(&out[(size_t)k * (size_t)corners + (size_t)i], corner);
         }
         if (i != corners) return false;
     }
-    stores_done();
     if (a.hasback) {
         for (size_t n = 0; n < total; n++) {
             Corner& corner = out[total + n];
