@@ -512,69 +512,6 @@ static void radix_sort(Work<Element>& v, int bytes, Byte byte) {
     }
 }
 
-/* Entries packed as key << 32 | entry, sorted stably by key: first by the
- * highest key byte in which they differ, one pass over the whole array,
- * then each of the (up to 256) parts by the lower differing bytes, from the
- * lowest up. A part is a small fraction of the array, so its passes run in
- * the cache, where a sort by every byte over the whole array would stream
- * it through memory once per byte. */
-static void sort_packed(Work<std::uint64_t>& v) {
-    const size_t count = v.size();
-    auto byte = [](std::uint64_t e, int b) { return (size_t)(e >> (32 + 8 * b)) & 0xff; };
-    size_t counts[4][256] = {};
-    for (const std::uint64_t e : v)
-        for (int b = 0; b < 4; b++)
-            counts[b][byte(e, b)]++;
-    int top = -1;
-    bool differs[4] = {};
-    for (int b = 0; b < 4; b++) {
-        differs[b] = counts[b][byte(v[0], b)] != count;
-        if (differs[b]) top = b;
-    }
-    if (top < 0) return; // one key
-    Work<std::uint64_t> other(count);
-    size_t start[257];
-    size_t place = 0;
-    for (int x = 0; x < 256; x++) {
-        start[x] = place;
-        place += counts[top][x];
-    }
-    start[256] = count;
-    {
-        size_t next[256];
-        std::memcpy(next, start, sizeof next);
-        for (const std::uint64_t e : v)
-            other[next[byte(e, top)]++] = e;
-    }
-    Work<std::uint64_t> spare;
-    for (int x = 0; x < 256; x++) {
-        std::uint64_t* part = other.data() + start[x];
-        const size_t n = start[x + 1] - start[x];
-        if (n < 2) continue;
-        if (spare.size() < n) spare.resize(n);
-        std::uint64_t* from = part;
-        std::uint64_t* to = spare.data();
-        for (int b = 0; b < top; b++) {
-            if (!differs[b]) continue;
-            size_t c[256] = {};
-            for (size_t j = 0; j < n; j++)
-                c[byte(from[j], b)]++;
-            if (c[byte(from[0], b)] == n) continue; // one value in this part
-            size_t at = 0;
-            for (int y = 0; y < 256; y++) {
-                const size_t k = c[y];
-                c[y] = at;
-                at += k;
-            }
-            for (size_t j = 0; j < n; j++)
-                to[c[byte(from[j], b)]++] = from[j];
-            std::swap(from, to);
-        }
-        if (from != part) std::memcpy(part, from, n * sizeof *part);
-    }
-    v.swap(other);
-}
-
 /* The entries (table positions) sorted by key, table order within a key,
  * and for each whether its key is the one before it. Keys of 32 bits (the
  * colours) travel with their entry in one 64-bit word, half the traffic of
@@ -590,7 +527,7 @@ static void sort_keys(const Work<std::uint64_t>& keys, Work<s32>& order, Work<u8
         Work<std::uint64_t> packed(count);
         for (size_t j = 0; j < count; j++)
             packed[j] = keys[j] << 32 | (std::uint64_t)j;
-        sort_packed(packed);
+        radix_sort(packed, 4, [](std::uint64_t e, int b) { return (size_t)(e >> (32 + 8 * b)) & 0xff; });
         for (size_t m = 0; m < count; m++) {
             order[m] = (s32)(packed[m] & 0xffffffffu);
             same[m] = m > 0 && packed[m] >> 32 == packed[m - 1] >> 32;
@@ -676,6 +613,9 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
     // sorted order; an entry alike to no other stays where the swaps leave
     // it and is marked -1, so the walk takes no look at a group for it (most
     // entries, when most colours are their own).
+    // Marked in table order first: written through the sorted order, the
+    // marks of the lone entries would land all over the array.
+    std::fill(groupof.begin(), groupof.end(), -1);
     std::vector<s32> first, last;
     for (s32 m = 0; m < count;) {
         s32 end = m + 1;
@@ -687,8 +627,6 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
             last.push_back(end);
             for (s32 x = m; x < end; x++)
                 groupof[(size_t)order[(size_t)x]] = g;
-        } else {
-            groupof[(size_t)order[(size_t)m]] = -1;
         }
         m = end;
     }
