@@ -612,9 +612,9 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
     // Groups of two or more, by where their members start and end in the
     // sorted order; an entry alike to no other stays where the swaps leave
     // it and is marked -1, so the walk takes no look at a group for it (most
-    // entries, when most colours are their own).
-    // Marked in table order first: written through the sorted order, the
-    // marks of the lone entries would land all over the array.
+    // entries, when most colours are their own). The marks are made in
+    // table order first: written through the sorted order, those of the
+    // lone entries would land all over the array.
     std::fill(groupof.begin(), groupof.end(), -1);
     std::vector<s32> first, last;
     for (s32 m = 0; m < count;) {
@@ -716,19 +716,8 @@ struct Corner {
     float colour[3];
 };
 
-/* The 256 quotients, worked out once: a division per channel per corner
- * is a large share of filling the kept arrays of a big object. */
-struct ColourFloats {
-    float value[256] = {};
-    constexpr ColourFloats() {
-        for (int c = 0; c < 256; c++)
-            value[c] = (float)c / 255.0f;
-    }
-};
-static constexpr ColourFloats COLOUR_FLOATS;
-
 static float colour_float(u8 c) {
-    return COLOUR_FLOATS.value[c];
+    return (float)c / 255.0f;
 }
 
 static u8 colour_byte(float c) {
@@ -983,14 +972,17 @@ static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZob
         // Each polygon is a chain of records (polygon, ring, vertices) whose
         // next link is known only once the last is read: the walk asks for
         // them some polygons ahead, a link at a time, so that their reads
-        // overlap instead of waiting one after another.
-        if (j + 16 < n) {
-            __builtin_prefetch(polys[j + 16]);
-            __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 16]) + 64);
+        // overlap instead of waiting one after another. The vertices are
+        // asked for eight polygons ahead: with the corners written in
+        // grouped order all over the arrays, a shorter lead left the reads
+        // waiting.
+        if (j + 32 < n) {
+            __builtin_prefetch(polys[j + 32]);
+            __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 32]) + 64);
         }
-        if (j + 8 < n) __builtin_prefetch(polys[j + 8]->ring);
-        if (j + 4 < n) {
-            for (const ZIZlistnode* node = polys[j + 4]->ring; node != nullptr; node = node->next)
+        if (j + 16 < n) __builtin_prefetch(polys[j + 16]->ring);
+        if (j + 8 < n) {
+            for (const ZIZlistnode* node = polys[j + 8]->ring; node != nullptr; node = node->next)
                 __builtin_prefetch(node->data);
         }
         if (arrays.classof[j] != cls) continue;
@@ -998,8 +990,6 @@ static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZob
         const ZIZpoly* poly = polys[j];
         std::memcpy(&a.plane[(size_t)k * 6], poly->refcentroid, 3 * sizeof(float));
         std::memcpy(&a.plane[(size_t)k * 6 + 3], poly->normal, 3 * sizeof(float));
-        const float flat[3] = {colour_float(poly->red), colour_float(poly->green),
-                               colour_float(poly->blue)};
         int i = 0;
         for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next, i++) {
             if (i == corners) return false;
@@ -1008,13 +998,12 @@ static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZob
             Corner& corner = out[(size_t)k * (size_t)corners + (size_t)i];
             std::memcpy(corner.position, v->position, sizeof corner.position);
             std::memcpy(corner.normal, smooth ? v->normal : poly->normal, sizeof corner.normal);
-            if (vertexcolours) {
-                corner.colour[0] = colour_float(v->red);
-                corner.colour[1] = colour_float(v->green);
-                corner.colour[2] = colour_float(v->blue);
-            } else {
-                std::memcpy(corner.colour, flat, sizeof corner.colour);
-            }
+            const u8 r = vertexcolours ? v->red : poly->red;
+            const u8 g = vertexcolours ? v->green : poly->green;
+            const u8 b = vertexcolours ? v->blue : poly->blue;
+            corner.colour[0] = colour_float(r);
+            corner.colour[1] = colour_float(g);
+            corner.colour[2] = colour_float(b);
         }
         if (i != corners) return false;
     }
