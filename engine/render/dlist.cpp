@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,35 @@ static struct {
     u8 lighting;     /* GL_LIGHTING is on */
 } EMIT = {0, 0, 0, RUN_NONE, 0, 0, {0, 0, 0}, 0, {0, 0, 0}, -1, 0, 0, 1};
 
+/* ---- Working arrays ----------------------------------------------------- */
+
+/* The sort and the kept arrays work on arrays of millions of plain values
+ * that are written in full before they are read: growing one leaves the new
+ * elements as they come instead of zeroing megabytes about to be
+ * overwritten (on a large object the zeroing alone costs the first frame
+ * milliseconds). */
+template <class T>
+struct NoInit : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = NoInit<U>;
+    };
+    NoInit() = default;
+    template <class U>
+    NoInit(const NoInit<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <class T>
+using Work = std::vector<T, NoInit<T>>;
+
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
 static void reset_emission();
@@ -83,7 +114,7 @@ static void set_normal(float x, float y, float z);
 static void set_texturing(bool on);
 static void set_alphatest(bool on);
 static void set_lighting(bool on);
-static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& keys);
+static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys);
 static std::uint64_t colour_key(const ZIZpoly* p);
 static std::uint64_t image_key(const ZIZpoly* p);
 static void emit_class(ZIZobject* object, int cls, u8 compile);
@@ -151,24 +182,28 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
     ZIZuniverse* universe = _ZIZuniverse_get();
     const u8 flags = universe != nullptr ? universe->renderflags : 0;
     std::memset(object->classcounts, 0, sizeof object->classcounts);
-    std::vector<ZIZpoly*> polys;
-    std::vector<u8> classof;
-    std::vector<std::uint32_t> colours;
-    if (object->polycount > 0) {
-        polys.reserve((size_t)object->polycount);
-        classof.reserve((size_t)object->polycount);
-        colours.reserve((size_t)object->polycount);
-    }
+    // The polygon order is written as the list is walked, sized by the
+    // polygon count and grown should the list be longer than it says.
+    size_t capacity = object->polycount > 0 ? (size_t)object->polycount : 16;
+    ZIZpoly** order = (ZIZpoly**)_ZIZmem_alloc(capacity * sizeof(ZIZpoly*));
+    Work<u8> classof;
+    Work<std::uint32_t> colours;
+    classof.reserve(capacity);
+    colours.reserve(capacity);
+    size_t count = 0;
     for (ZIZpoly* p = object->polys; p != nullptr; p = p->next) {
         const int cls = _ZIZdlist_class(p, flags);
-        polys.push_back(p);
+        if (count == capacity) {
+            capacity *= 2;
+            order = (ZIZpoly**)_ZIZmem_realloc(order, capacity * sizeof(ZIZpoly*));
+        }
+        order[count++] = p;
         classof.push_back((u8)cls);
         colours.push_back((std::uint32_t)colour_key(p)); // 32 bits: colour and tag
         object->classcounts[cls]++;
     }
-    const s32 n = (s32)polys.size();
-    object->polyorder = (ZIZpoly**)_ZIZmem_alloc((size_t)n * sizeof(ZIZpoly*));
-    if (n > 0) std::memcpy(object->polyorder, polys.data(), (size_t)n * sizeof(ZIZpoly*));
+    object->polyorder = order;
+    const s32 n = (s32)count;
     s32 filled[ZIZ_CLASS_COUNT] = {};
     for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++)
         object->classtables[cls] =
@@ -179,7 +214,7 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
         const int cls = classof[(size_t)i];
         object->classtables[cls][filled[cls]++] = i;
     }
-    std::vector<std::uint64_t> keys;
+    Work<std::uint64_t> keys;
     for (int cls = 0; cls < ZIZ_CLASS_COUNT; cls++) {
         const s32 count = object->classcounts[cls];
         s32* table = object->classtables[cls];
@@ -434,33 +469,34 @@ static void set_lighting(bool on) {
 
 /* Each entry is followed by every later entry alike to it (equal key),
  * moved up by swapping in the order found; the walk goes on after the
- * group. The walk is done without scanning: the entries are sorted by key
- * once (a radix sort, stable, so each key's entries stay in table order),
- * which numbers the groups and lists their members, and each entry's
- * position is kept, so the group of the entry at i is found by its
- * members' present positions. In position order the j-th alike entry is
- * the one the scan would meet j-th, and the scan would swap it with the
- * entry at i + j: the same swaps, so the same groups in the same order, at
- * a cost of sorting each group's positions once instead of a pass over the
- * rest of the table per group (quadratic when most keys differ and a few
- * repeat far apart). With few groups the scan itself is cheaper than
- * sorting their large position lists, and it is run as it stands, on the
- * group numbers. */
+ * group. With few distinct keys (no more than twice the bits of the count)
+ * the scan is run as it stands, on group numbers handed out through a
+ * small table as the keys are read: no sort at all. With more, the walk is
+ * done without scanning: the entries are sorted by key once (a radix sort,
+ * stable, so each key's entries stay in table order), which numbers the
+ * groups and lists their members, and each entry's position is kept, so
+ * the group of the entry at i is found by its members' present positions.
+ * In position order the j-th alike entry is the one the scan would meet
+ * j-th, and the scan would swap it with the entry at i + j: the same swaps,
+ * so the same groups in the same order, at a cost of sorting each group's
+ * positions once instead of a pass over the rest of the table per group
+ * (quadratic when most keys differ and a few repeat far apart). */
 struct KeyedEntry {
     std::uint64_t key;
     s32 entry;
 };
 
 /* A stable sort by one counting pass per key byte in which the keys
- * differ; byte b of an element's key is byte(e, b). */
+ * differ; byte b of an element's key is byte(e, b). The counts of every
+ * byte are taken in one pass before the first move. */
 template <class Element, class Byte>
-static void radix_sort(std::vector<Element>& v, int bytes, Byte byte) {
+static void radix_sort(Work<Element>& v, int bytes, Byte byte) {
     const size_t count = v.size();
     std::vector<size_t> counts((size_t)bytes * 256, 0);
     for (const Element& e : v)
         for (int b = 0; b < bytes; b++)
             counts[(size_t)b * 256 + byte(e, b)]++;
-    std::vector<Element> other(count);
+    Work<Element> other(count);
     for (int b = 0; b < bytes; b++) {
         size_t* c = &counts[(size_t)b * 256];
         if (c[byte(v[0], b)] == count) continue; // one value: nothing moves
@@ -480,8 +516,7 @@ static void radix_sort(std::vector<Element>& v, int bytes, Byte byte) {
  * and for each whether its key is the one before it. Keys of 32 bits (the
  * colours) travel with their entry in one 64-bit word, half the traffic of
  * the sort. */
-static void sort_keys(const std::vector<std::uint64_t>& keys, std::vector<s32>& order,
-                      std::vector<u8>& same) {
+static void sort_keys(const Work<std::uint64_t>& keys, Work<s32>& order, Work<u8>& same) {
     const size_t count = keys.size();
     order.resize(count);
     same.resize(count);
@@ -489,7 +524,7 @@ static void sort_keys(const std::vector<std::uint64_t>& keys, std::vector<s32>& 
     for (const std::uint64_t k : keys)
         all |= k;
     if (all >> 32 == 0) {
-        std::vector<std::uint64_t> packed(count);
+        Work<std::uint64_t> packed(count);
         for (size_t j = 0; j < count; j++)
             packed[j] = keys[j] << 32 | (std::uint64_t)j;
         radix_sort(packed, 4, [](std::uint64_t e, int b) { return (size_t)(e >> (32 + 8 * b)) & 0xff; });
@@ -499,7 +534,7 @@ static void sort_keys(const std::vector<std::uint64_t>& keys, std::vector<s32>& 
         }
         return;
     }
-    std::vector<KeyedEntry> keyed(count);
+    Work<KeyedEntry> keyed(count);
     for (size_t j = 0; j < count; j++)
         keyed[j] = {keys[j], (s32)j};
     radix_sort(keyed, 8, [](const KeyedEntry& e, int b) { return (size_t)(e.key >> (8 * b)) & 0xff; });
@@ -509,26 +544,51 @@ static void sort_keys(const std::vector<std::uint64_t>& keys, std::vector<s32>& 
     }
 }
 
-static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& keys) {
+/* Each entry's group number, numbered by first sight, when there are no
+ * more than `most` distinct keys (at most 64); false as soon as there are
+ * more. The keys live in an open-addressed table of twice that many slots;
+ * a key equal to the one before it (runs are common) skips the table. */
+static bool number_few(const Work<std::uint64_t>& keys, Work<s32>& groupof, size_t most,
+                       size_t* groups) {
+    constexpr size_t kSlots = 128;
+    std::uint64_t slotkey[kSlots];
+    s32 slotgroup[kSlots];
+    for (s32& g : slotgroup)
+        g = -1;
+    size_t found = 0;
+    const size_t count = keys.size();
+    std::uint64_t previous = 0;
+    s32 group = -1;
+    for (size_t j = 0; j < count; j++) {
+        const std::uint64_t k = keys[j];
+        if (group < 0 || k != previous) {
+            size_t slot = (size_t)((k * 0x9E3779B97F4A7C15ull) >> 57);
+            while (slotgroup[slot] >= 0 && slotkey[slot] != k)
+                slot = (slot + 1) & (kSlots - 1);
+            if (slotgroup[slot] < 0) {
+                if (found == most) return false;
+                slotkey[slot] = k;
+                slotgroup[slot] = (s32)found++;
+            }
+            group = slotgroup[slot];
+            previous = k;
+        }
+        groupof[j] = group;
+    }
+    *groups = found;
+    return true;
+}
+
+static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
     if (count < 2) return;
-    std::vector<s32> order; // entries by key, table order within
-    std::vector<u8> same;
-    sort_keys(keys, order, same);
-    size_t groups = 0;
-    for (s32 m = 0; m < count; m++)
-        groups += !same[(size_t)m];
-    // One key, or every key its own: the scan would swap nothing.
-    if (groups == 1 || groups == (size_t)count) return;
     size_t log2count = 1;
     while (((size_t)1 << log2count) < (size_t)count)
         log2count++;
-    if (groups <= 2 * log2count) {
-        std::vector<s32> groupof((size_t)count);
-        s32 g = -1;
-        for (s32 m = 0; m < count; m++) {
-            g += !same[(size_t)m];
-            groupof[(size_t)order[(size_t)m]] = g;
-        }
+    Work<s32> groupof((size_t)count);
+    size_t groups = 0;
+    if (number_few(keys, groupof, 2 * log2count, &groups)) {
+        // One key, or every key its own: the scan would swap nothing.
+        if (groups == 1 || groups == (size_t)count) return;
         for (s32 i = 0; i < count;) {
             const s32 head = groupof[(size_t)i];
             s32 k = i + 1;
@@ -542,11 +602,20 @@ static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& ke
         }
         return;
     }
+    Work<s32> order; // entries by key, table order within
+    Work<u8> same;
+    sort_keys(keys, order, same);
+    groups = 0;
+    for (s32 m = 0; m < count; m++)
+        groups += !same[(size_t)m];
+    if (groups == (size_t)count) return;
     // Groups of two or more, by where their members start and end in the
     // sorted order; an entry alike to no other stays where the swaps leave
     // it and is marked -1, so the walk takes no look at a group for it (most
-    // entries, when most colours are their own).
-    std::vector<s32> groupof((size_t)count, -1);
+    // entries, when most colours are their own). The marks are made in
+    // table order first: written through the sorted order, those of the
+    // lone entries would land all over the array.
+    std::fill(groupof.begin(), groupof.end(), -1);
     std::vector<s32> first, last;
     for (s32 m = 0; m < count;) {
         s32 end = m + 1;
@@ -561,7 +630,8 @@ static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& ke
         }
         m = end;
     }
-    std::vector<s32> at((size_t)count), where((size_t)count), alike;
+    Work<s32> at((size_t)count), where((size_t)count);
+    std::vector<s32> alike;
     for (s32 j = 0; j < count; j++)
         at[(size_t)j] = where[(size_t)j] = j;
     for (s32 i = 0; i < count;) {
@@ -586,7 +656,7 @@ static void group_by(s32* table, s32 count, const std::vector<std::uint64_t>& ke
         }
         i = k;
     }
-    std::vector<s32> grouped((size_t)count);
+    Work<s32> grouped((size_t)count);
     for (s32 p = 0; p < count; p++)
         grouped[(size_t)p] = table[at[(size_t)p]];
     std::memcpy(table, grouped.data(), (size_t)count * sizeof(s32));
@@ -748,7 +818,7 @@ struct ClassArrays {
     bool usable = false;
     std::vector<Corner> front; /* corners of each polygon as drawn facing the eye */
     std::vector<Corner> back;  /* flat two-sided classes: the same, normal turned */
-    std::vector<float> plane;  /* 6 per polygon: reference centroid, normal */
+    Work<float> plane;         /* 6 per polygon: reference centroid, normal */
     GLuint buffer = 0;         /* the buffer object holding front then back; 0: memory */
     size_t bufferbytes = 0;    /* its size */
     u32 generation = 0;        /* the context it was made in */
@@ -763,8 +833,8 @@ struct ObjectArrays {
      * writes each one's corners at its place: grouped by colour the table
      * order jumps about the records, and reading them so costs the first
      * frame more than the writing. */
-    std::vector<u8> classof;
-    std::vector<s32> place;
+    Work<u8> classof;
+    Work<s32> place;
 };
 
 /* The class and table place of every polygon, when not made yet. */
@@ -902,14 +972,17 @@ static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZob
         // Each polygon is a chain of records (polygon, ring, vertices) whose
         // next link is known only once the last is read: the walk asks for
         // them some polygons ahead, a link at a time, so that their reads
-        // overlap instead of waiting one after another.
-        if (j + 16 < n) {
-            __builtin_prefetch(polys[j + 16]);
-            __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 16]) + 64);
+        // overlap instead of waiting one after another. The vertices are
+        // asked for eight polygons ahead: with the corners written in
+        // grouped order all over the arrays, a shorter lead left the reads
+        // waiting.
+        if (j + 32 < n) {
+            __builtin_prefetch(polys[j + 32]);
+            __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 32]) + 64);
         }
-        if (j + 8 < n) __builtin_prefetch(polys[j + 8]->ring);
-        if (j + 4 < n) {
-            for (const ZIZlistnode* node = polys[j + 4]->ring; node != nullptr; node = node->next)
+        if (j + 16 < n) __builtin_prefetch(polys[j + 16]->ring);
+        if (j + 8 < n) {
+            for (const ZIZlistnode* node = polys[j + 8]->ring; node != nullptr; node = node->next)
                 __builtin_prefetch(node->data);
         }
         if (arrays.classof[j] != cls) continue;

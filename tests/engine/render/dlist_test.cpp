@@ -234,6 +234,13 @@ TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
     // Mostly colours of their own, a few repeated far apart.
     for (int t = 0; t < kCount; t++)
         pairs[(size_t)t] = t % 50 == 7 ? kCount - t : t;
+    // Two hundred keys spread over the three colour bytes and the tag, each
+    // repeated about three times.
+    std::vector<int> pool, wide;
+    for (int i = 0; i < 200; i++)
+        pool.push_back((int)(((unsigned)draw(1 << 15) << 17 | (unsigned)draw(1 << 15) << 2) & 0x7fffffff));
+    for (int t = 0; t < kCount; t++)
+        wide.push_back(pool[(size_t)draw(200)]);
     const struct {
         const char* id;
         std::function<int(int)> key;
@@ -247,6 +254,7 @@ TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
         // repeated about ten times.
         {"sixty colours at random", [&many](int t) { return many[(size_t)t]; }},
         {"far-apart repeats", [&pairs](int t) { return pairs[(size_t)t]; }},
+        {"keys in every byte", [&wide](int t) { return wide[(size_t)t]; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -257,7 +265,8 @@ TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
             const int k = c.key(t);
             keys.push_back(k);
             polys.push_back(triangle(object, 0.01f * (float)(t % 100), 0, 10,
-                                     {k & 0xff, (k >> 8) & 0xff, 0}));
+                                     {k & 0xff, (k >> 8) & 0xff, (k >> 16) & 0xff}));
+            polys.back()->flagbyte = (u8)(0xff ^ (k >> 24));
         }
         drawfix::finish(object);
         look();
