@@ -251,18 +251,18 @@ static poly_geom* poly_record_new(s32 count) {
  * vertex list makes deconstruction quadratic. Instead every record is filed
  * in a cubic cell of a grid whose side is a whole number of tolerances; a
  * record in reach of a position lies in the cell of the position or in a
- * neighbour the position is within one tolerance of. Each cell keeps its
- * records in creation order, so the first match within a cell is its
- * earliest, and the earliest over the visited cells is the record the walk
- * of the list would have found.
+ * neighbour the position is within one tolerance of. Records are numbered
+ * in creation order; the lowest-numbered match over the visited cells is
+ * the record the walk of the list would have found.
  *
  * On large objects the cost is the memory: the cells lie scattered over a
  * table far larger than the caches, so each look-up waits for memory. Most
  * looks find an empty cell (a new vertex, or a neighbour across a face), so
  * a bit per cell, in a table small enough to stay cached, says which cells
- * may hold records and only those are looked up; the table is keyed by the
- * cell's hash alone, so its slots stay small (cells whose hashes agree share
- * a chain, which only adds records to compare). The deconstruction asks it
+ * may hold records and only those are looked up; a slot keeps half the
+ * cell's hash and the cell's latest record, eight bytes, so that the table
+ * a new record is filed in is half the size it would be with whole keys and
+ * both ends of the chain. The deconstruction asks it
  * to fetch the home cells of the next few corners ahead of their turn (a
  * hint; the look-ups still run one by one in corner order). */
 namespace {
@@ -333,13 +333,13 @@ class WeldIndex {
         if (kept_) {
             take_kept(filter_);
             take_kept(records_);
-            take_kept(next_);
+            take_kept(prev_);
         }
         std::size_t slots = 1024;
         while (slots < expected * 2) slots *= 2;
         slots_.assign(slots, Slot{});
         filter_.assign(slots * kFilterBitsPerSlot / 64, 0);
-        next_.reserve(expected);
+        prev_.reserve(expected);
         records_.reserve(expected);
     }
 
@@ -348,7 +348,7 @@ class WeldIndex {
         give_back(slots_);
         give_back(filter_);
         give_back(records_);
-        give_back(next_);
+        give_back(prev_);
     }
     WeldIndex(const WeldIndex&) = delete;
     WeldIndex& operator=(const WeldIndex&) = delete;
@@ -386,7 +386,9 @@ class WeldIndex {
     }
 
     /* The earliest record within reach (same rule as the list walk), or
-     * null. */
+     * null. A chain runs from a cell's latest record back to its first, so
+     * the whole chain is walked and the earliest match kept; cells hold a
+     * few records at most. */
     vertex_geom* find(const Reach& where, const float position[3], const float normal[3], float u,
                       float v) const {
         int32_t best = -1;
@@ -395,13 +397,11 @@ class WeldIndex {
             if (!may_hold(h)) continue;
             const Slot* s = lookup(h);
             if (s == nullptr) continue;
-            for (int32_t i = s->head; i >= 0; i = next_[(std::size_t)i]) {
-                if (best >= 0 && i >= best) break;  // later than a match found already
+            for (int32_t i = s->last; i >= 0; i = prev_[(std::size_t)i]) {
+                if (best >= 0 && i > best) continue;  // later than a match found already
                 const vertex_geom* e = records_[(std::size_t)i];
-                if (vec3_near(e->position, position) && vec3_near(e->normal, normal) && e->u == u && e->v == v) {
+                if (vec3_near(e->position, position) && vec3_near(e->normal, normal) && e->u == u && e->v == v)
                     best = i;
-                    break;
-                }
             }
         }
         return best >= 0 ? records_[(std::size_t)best] : nullptr;
@@ -421,18 +421,14 @@ class WeldIndex {
     /* Files a record in its home cell (where its position lies); its
      * position, normal, u and v must not change while the index is used. */
     void add(const Reach& where, vertex_geom* r) {
-        if ((used_ + 1) * 2 > slots_.size()) grow();
-        const std::size_t h = where.home_hash;
-        Slot& s = insert(h);
-        mark(h);
         const auto i = (int32_t)records_.size();
         records_.push_back(r);
-        next_.push_back(-1);
-        if (s.head < 0)
-            s.head = i;
-        else
-            next_[(std::size_t)s.tail] = i;
-        s.tail = i;
+        prev_.push_back(-1);
+        if ((used_ + 1) * 2 > slots_.size()) {
+            grow();  // files every record, this one among them
+            return;
+        }
+        file(where.home_hash, i);
     }
 
   private:
@@ -445,10 +441,18 @@ class WeldIndex {
      * empty cells pass for occupied ones. */
     static constexpr std::size_t kFilterBitsPerSlot = 8;
 
+    /* A slot holds the upper half of its cell's hash, the lower half
+     * having chosen where its probe starts. Cells that agree on both share
+     * a chain, which only adds records to compare. Eight bytes a slot: the
+     * table is the one large thing a new record's filing touches at an
+     * unforeseeable place. */
     struct Slot {
-        uint64_t key = 0;             /* the cell's hash */
-        int32_t head = -1, tail = -1; /* head -1: the slot is free */
+        uint32_t tag = 0;  /* the upper half of the cell's hash */
+        int32_t last = -1; /* the cell's latest record; -1: the slot is free */
     };
+    static uint32_t tag_of(std::size_t h) {
+        return (uint32_t)((uint64_t)h >> 32);
+    }
 
     /* Positions beyond the limit (and NaN, which never matches) share the
      * outermost cells: slower, never wrong, since every match is checked. */
@@ -482,45 +486,47 @@ class WeldIndex {
     }
     const Slot* lookup(std::size_t h) const {
         const std::size_t mask = slots_.size() - 1;
+        const uint32_t tag = tag_of(h);
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             const Slot& s = slots_[i];
-            if (s.head < 0) return nullptr;
-            if (s.key == (uint64_t)h) return &s;
+            if (s.last < 0) return nullptr;
+            if (s.tag == tag) return &s;
         }
     }
-    Slot& insert(std::size_t h) {
+    /* Puts record i at the head of its cell's chain. */
+    void file(std::size_t h, int32_t i) {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot& s = slots_[i];
-            if (s.head < 0) {
-                s.key = (uint64_t)h;
+        const uint32_t tag = tag_of(h);
+        for (std::size_t k = h & mask;; k = (k + 1) & mask) {
+            Slot& s = slots_[k];
+            if (s.last < 0) {
+                s.tag = tag;
                 ++used_;
-                return s;
+            } else if (s.tag != tag) {
+                continue;
             }
-            if (s.key == (uint64_t)h) return s;
+            prev_[(std::size_t)i] = s.last;
+            s.last = i;
+            mark(h);
+            return;
         }
     }
+    /* A table twice the size, every record filed again in creation order
+     * from its own position (a slot keeps too little of its cell's hash to
+     * be moved as it stands). */
     void grow() {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        slots_.assign(old.size() * 2, Slot{});
-        filter_.assign(slots_.size() * kFilterBitsPerSlot / 64, 0);
+        const std::size_t size = slots_.size() * 2;
+        slots_.assign(size, Slot{});
+        filter_.assign(size * kFilterBitsPerSlot / 64, 0);
         used_ = 0;
-        for (const Slot& s : old) {
-            if (s.head < 0) continue;
-            const auto h = (std::size_t)s.key;
-            Slot& n = insert(h);
-            mark(h);
-            n.head = s.head;
-            n.tail = s.tail;
-        }
+        for (std::size_t i = 0; i < records_.size(); ++i) file(reach(records_[i]->position).home_hash, (int32_t)i);
     }
 
     std::vector<Slot> slots_;
     std::vector<uint64_t> filter_; /* a set bit: some record's cell has that bit */
     std::size_t used_ = 0;
     std::vector<vertex_geom*> records_; /* in creation order */
-    std::vector<int32_t> next_;         /* next record of the same cell */
+    std::vector<int32_t> prev_;         /* the previous record of the same cell, or -1 */
     bool kept_ = false;                 /* the arrays are the kept ones */
 };
 
