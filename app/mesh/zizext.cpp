@@ -734,19 +734,24 @@ polylist* zizext_deconstruct(ZIZobject* object) {
     return pl;
 }
 
+/* Frees every polygon record of the list with its corner array, then the
+ * list. One cursor for each kind of record, each kind having its own
+ * blocks. */
+static void polygons_release(list* polygons) {
+    BlockCursor polys, corners;
+    for (list_node* n = polygons->first; n != nullptr; n = n->next) {
+        auto* g = (poly_geom*)n->data;
+        record_release(corners, g->vertices);
+        record_release(polys, g);
+        n->data = nullptr;
+    }
+    list_destroy(polygons, false);
+}
+
 void polylist_free(polylist* pl) {
     if (pl == nullptr) return;
-    // One cursor for each kind of record, each kind having its own blocks.
-    BlockCursor polys, corners, vertices;
-    if (pl->polygons != nullptr) {
-        for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
-            auto* g = (poly_geom*)n->data;
-            record_release(corners, g->vertices);
-            record_release(polys, g);
-            n->data = nullptr;
-        }
-        list_destroy(pl->polygons, false);
-    }
+    if (pl->polygons != nullptr) polygons_release(pl->polygons);
+    BlockCursor vertices;
     if (pl->vertices != nullptr) {
         for (list_node* n = pl->vertices->first; n != nullptr; n = n->next) {
             record_release(vertices, n->data);
@@ -956,14 +961,7 @@ void polys_triangulate(polylist* pl) {
         }
         poly_corners_free(g);
     }
-    BlockCursor polys, corners;
-    for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) {
-        auto* g = (poly_geom*)n->data;
-        record_release(corners, g->vertices);
-        record_release(polys, g);
-        n->data = nullptr;
-    }
-    list_destroy(pl->polygons, false);
+    polygons_release(pl->polygons);
     pl->polygons = fresh;
 }
 
