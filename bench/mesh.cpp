@@ -36,6 +36,7 @@
 #include "mesh/decimate.h"
 #include "mesh/zizext.h"
 
+#include "hills.h"
 #include "scratch.h"
 
 #ifdef KEL_HAVE_MESHOPT
@@ -43,45 +44,6 @@
 #endif
 
 namespace {
-
-float hills(float x, float z) {
-    return 3.0f * std::sin(x * 0.37f) * std::cos(z * 0.23f);
-}
-
-// A grid of nx x nz cells over the hills, quadrilaterals or two triangles
-// per cell, with vertex normals from the height field's slope.
-ZIZobject* make_hills(int nx, int nz, bool triangles) {
-    ZIZobject* object = ZIZobject_begin();
-    for (int z = 0; z <= nz; ++z)
-        for (int x = 0; x <= nx; ++x) {
-            const float p[3] = {(float)x, hills((float)x, (float)z), (float)z};
-            const float dx = hills(x + 0.5f, (float)z) - hills(x - 0.5f, (float)z);
-            const float dz = hills((float)x, z + 0.5f) - hills((float)x, z - 0.5f);
-            const float len = std::sqrt(dx * dx + 1 + dz * dz);
-            const float n[3] = {-dx / len, 1 / len, -dz / len};
-            ZIZvertex* v = ZIZvertex_new(p);
-            ZIZvertex_setnormal(v, n);
-            ZIZobject_addvertex(object, v);
-        }
-    auto poly = [object](std::initializer_list<int> corners) {
-        ZIZpoly* p = ZIZpoly_begin(object);
-        for (int c : corners) ZIZpoly_addvertex(p, c);
-        if (!ZIZpoly_close(p)) ZIZpoly_discard(p);
-        else ZIZpoly_setcolor12(p, 0x8c4);
-    };
-    for (int z = 0; z < nz; ++z)
-        for (int x = 0; x < nx; ++x) {
-            const int a = z * (nx + 1) + x, b = a + 1, c = a + nx + 1, d = c + 1;
-            if (triangles) {
-                poly({a, c, b});
-                poly({b, c, d});
-            } else {
-                poly({a, c, d, b});
-            }
-        }
-    if (!ZIZobject_close(object, 0, 0)) std::abort();
-    return object;
-}
 
 // ---- Deconstruct and rebuild beside the binary NFF load ----------------------------
 
@@ -96,7 +58,7 @@ const Grid& grid(int n) {
     auto it = grids->find(n);
     if (it != grids->end()) return it->second;
     Grid g;
-    g.object = make_hills(n, n, false);
+    g.object = bench_hills::make_hills(n, n, false);
     g.polygons = ZIZobject_numpolys(g.object);
     g.bnff = scratch_dir() + "/hills" + std::to_string(n) + ".bnff";
     std::FILE* out = std::fopen(g.bnff.c_str(), "wb");
@@ -401,7 +363,7 @@ Hills& hills_of(int triangles) {
     if (it != all->end()) return it->second;
     const int n = std::max(2, (int)std::lround(std::sqrt(triangles / 2.0)));
     Hills h;
-    h.object = make_hills(n, n, true);
+    h.object = bench_hills::make_hills(n, n, true);
     h.input = mesh_of(h.object);
     return all->emplace(triangles, h).first->second;
 }

@@ -23,45 +23,10 @@
 #include "model/object.h"
 #include "ui/vrml.h"
 
+#include "hills.h"
 #include "scratch.h"
 
 namespace {
-
-float hills(float x, float z) {
-    return 3.0f * std::sin(x * 0.37f) * std::cos(z * 0.23f);
-}
-
-// n x n cells, two triangles each, vertex normals from the slope.
-ZIZobject* make_hills(int n) {
-    ZIZobject* object = ZIZobject_begin();
-    for (int z = 0; z <= n; ++z)
-        for (int x = 0; x <= n; ++x) {
-            const float p[3] = {(float)x, hills((float)x, (float)z), (float)z};
-            const float dx = hills(x + 0.5f, (float)z) - hills(x - 0.5f, (float)z);
-            const float dz = hills((float)x, z + 0.5f) - hills((float)x, z - 0.5f);
-            const float len = std::sqrt(dx * dx + 1 + dz * dz);
-            const float nn[3] = {-dx / len, 1 / len, -dz / len};
-            ZIZvertex* v = ZIZvertex_new(p);
-            ZIZvertex_setnormal(v, nn);
-            ZIZobject_addvertex(object, v);
-        }
-    auto tri = [object](int a, int b, int c) {
-        ZIZpoly* p = ZIZpoly_begin(object);
-        ZIZpoly_addvertex(p, a);
-        ZIZpoly_addvertex(p, b);
-        ZIZpoly_addvertex(p, c);
-        if (!ZIZpoly_close(p)) ZIZpoly_discard(p);
-        else ZIZpoly_setcolor12(p, 0x8c4);
-    };
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) {
-            const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-            tri(a, c, b);
-            tri(b, c, d);
-        }
-    if (!ZIZobject_close(object, 0, 0)) std::abort();
-    return object;
-}
 
 const entity_ops EXPORT_OPS = {.op_write_vrml = entity_write_vrml};
 
@@ -81,7 +46,7 @@ World& world(int n) {
     }
     static std::map<int, World> worlds;
     World& w = worlds[n];
-    if (w.object == nullptr) w.object = make_hills(n);
+    if (w.object == nullptr) w.object = bench_hills::make_hills(n, n, true);
     // Only the Object of this size is in the world while it runs.
     for (auto& [size, other] : worlds)
         if (other.entity != nullptr && size != n) {
