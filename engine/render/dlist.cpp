@@ -480,7 +480,14 @@ static void set_lighting(bool on) {
  * j-th, and the scan would swap it with the entry at i + j: the same swaps,
  * so the same groups in the same order, at a cost of sorting each group's
  * positions once instead of a pass over the rest of the table per group
- * (quadratic when most keys differ and a few repeat far apart). */
+ * (quadratic when most keys differ and a few repeat far apart).
+ *
+ * The swaps also scramble the entries inside each later group; only the
+ * groups and their order are kept from them, and each group's entries are
+ * then put back in table order (the order the object lists them, after any
+ * earlier grouping). Drawing a group so walks the object's vertices
+ * forward instead of jumping about them, which the rasteriser's caches
+ * repay; the entries of one group share their colour or image. */
 struct KeyedEntry {
     std::uint64_t key;
     s32 entry;
@@ -589,17 +596,25 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
     if (number_few(keys, groupof, 2 * log2count, &groups)) {
         // One key, or every key its own: the scan would swap nothing.
         if (groups == 1 || groups == (size_t)count) return;
+        Work<s32> at((size_t)count); // the table position of the entry now at p
+        for (s32 j = 0; j < count; j++)
+            at[(size_t)j] = j;
         for (s32 i = 0; i < count;) {
             const s32 head = groupof[(size_t)i];
             s32 k = i + 1;
             for (s32 j = k; j < count; j++) {
                 if (groupof[(size_t)j] != head) continue;
-                std::swap(table[k], table[j]);
+                std::swap(at[(size_t)k], at[(size_t)j]);
                 std::swap(groupof[(size_t)k], groupof[(size_t)j]);
                 k++;
             }
+            std::sort(at.data() + i, at.data() + k); // the group in table order
             i = k;
         }
+        Work<s32> grouped((size_t)count);
+        for (s32 p = 0; p < count; p++)
+            grouped[(size_t)p] = table[at[(size_t)p]];
+        std::memcpy(table, grouped.data(), (size_t)count * sizeof(s32));
         return;
     }
     Work<s32> order; // entries by key, table order within
@@ -654,6 +669,8 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
             where[(size_t)moved] = p;
             k++;
         }
+        // The group in table order; its places are not looked up again.
+        std::sort(at.data() + i, at.data() + k);
         i = k;
     }
     Work<s32> grouped((size_t)count);

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -160,8 +161,8 @@ TEST_F(DlistTest, ThePolygonsRenderClass) {
 }
 
 // Within a class each polygon is followed by the later ones alike to it
-// (colour and tag), in the order found; classes of vertex colours are left
-// in list order.
+// (colour and tag), in list order; classes of vertex colours are left in
+// list order.
 TEST_F(DlistTest, PolygonsOfAClassAreGroupedByColourInTheOrderFound) {
     const RGB R = {255, 0, 0}, G = {0, 255, 0}, B = {0, 0, 255};
     const struct {
@@ -173,8 +174,9 @@ TEST_F(DlistTest, PolygonsOfAClassAreGroupedByColourInTheOrderFound) {
     } cases[] = {
         {"red blue red", {R, B, R}, {}, 0, {0, 2, 1}},
         // The swap that moves the last red up sends the first green to the
-        // end: grouping by swapping, not a stable sort.
-        {"five", {R, G, B, G, R}, {}, 0, {0, 4, 2, 3, 1}},
+        // end, so blue's group comes before green's; each group keeps list
+        // order.
+        {"five", {R, G, B, G, R}, {}, 0, {0, 4, 2, 1, 3}},
         {"tags tell alike colours apart", {R, R, R}, {1, 2, 1}, 0, {0, 2, 1}},
         {"vertex colours keep list order", {R, B, R}, {}, ZIZ_PVD_COLOURS, {0, 1, 2}},
     };
@@ -207,8 +209,9 @@ TEST_F(DlistTest, PolygonsOfAClassAreGroupedByColourInTheOrderFound) {
 // The grouping of a class against the plain scan it stands for: at each
 // entry, every later entry of its colour is swapped up behind it, in the
 // order found. Larger tables of typical colour orders must give exactly the
-// scan's order (the swaps also move the entries not yet grouped, so the
-// order of the later groups is the scan's own, not that of first sight).
+// scan's groups in the scan's order (the swaps also move the entries not
+// yet grouped, so the order of the later groups is the scan's own, not that
+// of first sight), each group in list order.
 std::vector<int> scanned(const std::vector<int>& keys) {
     std::vector<int> table(keys.size());
     for (size_t i = 0; i < table.size(); i++)
@@ -217,6 +220,7 @@ std::vector<int> scanned(const std::vector<int>& keys) {
         size_t k = i + 1;
         for (size_t j = i + 1; j < table.size(); j++)
             if (keys[(size_t)table[j]] == keys[(size_t)table[i]]) std::swap(table[j], table[k++]);
+        std::sort(table.begin() + (std::ptrdiff_t)i, table.begin() + (std::ptrdiff_t)k);
         i = k;
     }
     return table;
