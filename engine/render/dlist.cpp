@@ -118,6 +118,8 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys);
 static std::uint64_t colour_key(const ZIZpoly* p);
 static std::uint64_t image_key(const ZIZpoly* p);
 static void emit_class(ZIZobject* object, int cls, u8 compile);
+static void colour_between_runs(const ZIZobject* object, const s32* table, s32 k, s32* end,
+                                int cls);
 static void emit_polygon(ZIZpoly* poly, int cls, u8 compile, bool front);
 static bool batchable(int cls, s32 count);
 static bool emit_batched(ZIZobject* object, int cls);
@@ -689,6 +691,34 @@ static std::uint64_t image_key(const ZIZpoly* p) {
     return image != nullptr ? (std::uint64_t)image->glid : (std::uint64_t)1 << 40;
 }
 
+/* A list keeps a colour set inside glBegin/glEnd as a value of every
+ * vertex of the run, where one set between runs is kept once as state.
+ * So when a long stretch of the grouped table shares a colour, the run is
+ * closed and the colour set before the next one opens: the stretch's
+ * vertices are stored without it and cost less to draw each time the list
+ * is called. Short stretches keep the colour inside, where closing the run
+ * would cost more than it saves. The same colours reach the same vertices. */
+#define DLIST_COLOUR_STRETCH 64
+
+static void colour_between_runs(const ZIZobject* object, const s32* table, s32 k, s32* end,
+                                int cls) {
+    const ZIZpoly* first = object->polyorder[table[k]];
+    const s32 count = object->classcounts[cls];
+    s32 j = k + 1;
+    while (j < count) {
+        const ZIZpoly* p = object->polyorder[table[j]];
+        if (p->red != first->red || p->green != first->green || p->blue != first->blue) break;
+        j++;
+    }
+    *end = j;
+    if (j - k < DLIST_COLOUR_STRETCH) return;
+    if (EMIT.hascolour && EMIT.colour[0] == first->red && EMIT.colour[1] == first->green &&
+        EMIT.colour[2] == first->blue)
+        return;
+    end_run();
+    set_colour(first->red, first->green, first->blue);
+}
+
 /* One class: its state, then its polygons in table order (immediate mode
  * only those facing the eye, and two-sided ones), the open run closed at
  * the end. Each polygon's facing is tested once. */
@@ -696,8 +726,11 @@ static void emit_class(ZIZobject* object, int cls, u8 compile) {
     _ZIZdlist_material(cls, compile);
     if (!compile && batchable(cls, object->classcounts[cls]) && emit_batched(object, cls)) return;
     const s32* table = object->classtables[cls];
+    const bool flatcolour = compile && !(cls & (ZIZ_CLASS_SHADED | ZIZ_CLASS_TEXTURED));
+    s32 groupend = 0;
     for (s32 k = 0; k < object->classcounts[cls]; k++) {
         ZIZpoly* poly = object->polyorder[table[k]];
+        if (flatcolour && k == groupend) colour_between_runs(object, table, k, &groupend, cls);
         const bool front = compile || front_facing(poly);
         if (front || (cls & ZIZ_CLASS_TWOSIDED)) emit_polygon(poly, cls, compile, front);
     }

@@ -800,4 +800,52 @@ TEST_F(DlistTest, ALargeClassSendsWhatItsPolygonsSendOneByOne) {
     _ZIZdlist_usebuffers(true);
 }
 
+// A display list of long stretches of one colour (the colour then set
+// between runs) sends what the same polygons' lists send one object at a
+// time: the same triangles, lit colours and positions, back faces culled;
+// afterwards the current colour is the last polygon's.
+TEST_F(DlistTest, ACompiledListOfLongColourStretchesSendsWhatItsPolygonsSend) {
+    front_light();
+    // Stretch lengths around the point where the colour leaves the runs,
+    // short ones between long ones, so a run is closed in its middle.
+    const int stretches[] = {3, 63, 64, 1, 65, 200, 2, 130};
+    const RGB colours[] = {{200, 30, 30}, {30, 200, 30},  {30, 30, 200},  {200, 200, 30},
+                           {30, 200, 200}, {200, 30, 200}, {120, 120, 120}, {250, 140, 20}};
+    ZIZobject* whole = _ZIZobject_alloc();
+    std::vector<ZIZobject*> singles;
+    int i = 0;
+    for (size_t s = 0; s < std::size(stretches); s++)
+        for (int k = 0; k < stretches[s]; k++, i++) {
+            const float x = -6.0f + 0.02f * (float)(i % 600), y = 0.3f * (float)(i % 7) - 1.0f;
+            const bool facing = i % 5 != 0;
+            triangle(whole, x, y, 10.0f, colours[s], facing);
+            ZIZobject* single = _ZIZobject_alloc();
+            triangle(single, x, y, 10.0f, colours[s], facing);
+            drawfix::finish(single);
+            singles.push_back(single);
+        }
+    drawfix::finish(whole);
+    look();
+    std::vector<GLfloat> one_by_one;
+    for (ZIZobject* single : singles) {
+        ASSERT_TRUE(_ZIZdlist_compile(single));
+        const std::vector<GLfloat> part = feedback([single] { glCallList(single->displaylist); });
+        one_by_one.insert(one_by_one.end(), part.begin(), part.end());
+    }
+    ASSERT_TRUE(_ZIZdlist_compile(whole));
+    glColor3ub(1, 2, 3);
+    const std::vector<GLfloat> listed = feedback([whole] { glCallList(whole->displaylist); });
+    EXPECT_FALSE(one_by_one.empty());
+    EXPECT_TRUE(listed == one_by_one) << listed.size() << " values against " << one_by_one.size();
+    GLfloat current[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    const RGB& last = colours[std::size(colours) - 1];
+    for (int c = 0; c < 3; c++)
+        EXPECT_EQ((int)std::lround(current[c] * 255.0f), last[(size_t)c]);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    _ZIZobject_free(whole);
+    for (ZIZobject* single : singles)
+        _ZIZobject_free(single);
+}
+
 } // namespace
