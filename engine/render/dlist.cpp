@@ -115,6 +115,7 @@ static void set_texturing(bool on);
 static void set_alphatest(bool on);
 static void set_lighting(bool on);
 static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys);
+static void group_few(s32* table, s32 count, const Work<s32>& groupof, size_t groups);
 static std::uint64_t colour_key(const ZIZpoly* p);
 static std::uint64_t image_key(const ZIZpoly* p);
 static void emit_class(ZIZobject* object, int cls, u8 compile);
@@ -588,6 +589,61 @@ static bool number_few(const Work<std::uint64_t>& keys, Work<s32>& groupof, size
     return true;
 }
 
+/* The scan's result when the groups are few. At the head of what is left
+ * the scan pulls every later member of the head's group up behind it,
+ * swapping each with the first entry not pulled; so the group ends up
+ * whole, in table order once sorted, and the others follow in the order
+ * the swaps leave them. Those behave as a queue: an entry not of the group
+ * joins its back, and each member found sends the entry at its front to
+ * the back. The queue is played out here, and the group is written from a
+ * list of its members made beforehand in table order, with no swap and no
+ * sort; each entry carries its group so a pass reads one array. */
+static void group_few(s32* table, s32 count, const Work<s32>& groupof, size_t groups) {
+    Work<s32> members((size_t)count); // by group, each in table order
+    std::vector<s32> start(groups + 1, 0);
+    for (s32 j = 0; j < count; j++)
+        start[(size_t)groupof[(size_t)j] + 1]++;
+    for (size_t g = 0; g < groups; g++)
+        start[g + 1] += start[g];
+    {
+        std::vector<s32> fill(start.begin(), start.end() - 1);
+        for (s32 j = 0; j < count; j++)
+            members[(size_t)fill[(size_t)groupof[(size_t)j]]++] = j;
+    }
+    // Entry j with its group in the high half. The passes go back and forth
+    // between two arrays, the queue of one pass being the next one's
+    // sequence. Each step first writes the entry at the back, so the front
+    // read of an empty queue reads that entry.
+    Work<std::uint64_t> one((size_t)count), two((size_t)count);
+    for (s32 j = 0; j < count; j++)
+        one[(size_t)j] = (std::uint64_t)groupof[(size_t)j] << 32 | (std::uint32_t)j;
+    Work<s32> grouped((size_t)count);
+    const std::uint64_t* seq = one.data();
+    std::uint64_t* queue = two.data();
+    std::uint64_t* spare = one.data();
+    size_t out = 0, length = (size_t)count;
+    while (length > 0) {
+        const std::uint64_t head = seq[0] >> 32;
+        for (s32 m = start[(size_t)head]; m < start[(size_t)head + 1]; m++)
+            grouped[out++] = table[members[(size_t)m]];
+        size_t front = 0, back = 0;
+        for (size_t j = 1; j < length; j++) {
+            const std::uint64_t e = seq[j];
+            const bool member = e >> 32 == head;
+            const bool turn = member && front < back;
+            queue[back] = e;
+            const std::uint64_t first = queue[front];
+            queue[back] = member ? first : e;
+            back += (size_t)(!member || turn);
+            front += (size_t)turn;
+        }
+        length = back - front;
+        seq = queue + front;
+        std::swap(queue, spare);
+    }
+    std::memcpy(table, grouped.data(), (size_t)count * sizeof(s32));
+}
+
 static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
     if (count < 2) return;
     size_t log2count = 1;
@@ -598,25 +654,7 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
     if (number_few(keys, groupof, 2 * log2count, &groups)) {
         // One key, or every key its own: the scan would swap nothing.
         if (groups == 1 || groups == (size_t)count) return;
-        Work<s32> at((size_t)count); // the table position of the entry now at p
-        for (s32 j = 0; j < count; j++)
-            at[(size_t)j] = j;
-        for (s32 i = 0; i < count;) {
-            const s32 head = groupof[(size_t)i];
-            s32 k = i + 1;
-            for (s32 j = k; j < count; j++) {
-                if (groupof[(size_t)j] != head) continue;
-                std::swap(at[(size_t)k], at[(size_t)j]);
-                std::swap(groupof[(size_t)k], groupof[(size_t)j]);
-                k++;
-            }
-            std::sort(at.data() + i, at.data() + k); // the group in table order
-            i = k;
-        }
-        Work<s32> grouped((size_t)count);
-        for (s32 p = 0; p < count; p++)
-            grouped[(size_t)p] = table[at[(size_t)p]];
-        std::memcpy(table, grouped.data(), (size_t)count * sizeof(s32));
+        group_few(table, count, groupof, groups);
         return;
     }
     Work<s32> order; // entries by key, table order within

@@ -230,9 +230,11 @@ TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
     constexpr int kCount = 600;
     unsigned seed = 7u;
     auto draw = [&seed](int n) { return (int)((seed = seed * 1103515245u + 12345u) >> 16) % n; };
-    std::vector<int> few, many, pairs(kCount);
+    std::vector<int> few, some, many, pairs(kCount);
     for (int t = 0; t < kCount; t++)
         few.push_back(draw(5));
+    for (int t = 0; t < kCount; t++)
+        some.push_back(draw(18));
     for (int t = 0; t < kCount; t++)
         many.push_back(draw(60));
     // Mostly colours of their own, a few repeated far apart.
@@ -254,6 +256,9 @@ TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
         {"all distinct", [](int t) { return t; }},
         {"all equal", [](int) { return 3; }},
         {"five colours at random", [&few](int t) { return few[(size_t)t]; }},
+        // Nearly as many as the few the scan is run for, each grouped in a
+        // pass of its own over what is left.
+        {"eighteen colours at random", [&some](int t) { return some[(size_t)t]; }},
         // More colours than the few the scan is run for as it stands, each
         // repeated about ten times.
         {"sixty colours at random", [&many](int t) { return many[(size_t)t]; }},
