@@ -128,14 +128,16 @@ static void* list_alloc(std::size_t size, int line) {
 
 /* Nodes of a list's first block, and of its largest from the heap: a block
  * stays below the C library's threshold for a mapping of its own. A list
- * that has filled a block of the largest size is a long one (the records of
- * a large mesh); its further blocks are huge pages of their own
- * (wzmalloc_pages), which its end gives back to the system: from the heap,
- * every page of its nodes would be a fault again each time such a list is
- * built. */
+ * that has filled a block of LIST_BLOCK_PAGES_AFTER nodes (a thousand nodes
+ * in all, the records of a mesh) takes its further blocks as 2 MiB of huge
+ * pages of their own (wzmalloc_pages), which its end gives back to the
+ * system: from the heap, whose freed top goes back to the system too, every
+ * page of its nodes would be a fault again each time such a list is built,
+ * and one fault of a huge page costs far less than the 512 of ordinary
+ * ones. The heap blocks remain where no mapping can be had. */
 #define LIST_BLOCK_FIRST 8
 #define LIST_BLOCK_MOST 4096
-#define LIST_BLOCK_MAPPED_AFTER 512
+#define LIST_BLOCK_PAGES_AFTER 512
 
 struct list_block {
     list_block* next;  /* the older block */
@@ -157,7 +159,7 @@ static list_node* node_take(list* l, int line) {
     }
     if (l->unused == l->end) {
         list_block* b = nullptr;
-        if (l->blocks != nullptr && l->blocks->count >= LIST_BLOCK_MAPPED_AFTER) {
+        if (l->blocks != nullptr && l->blocks->count >= LIST_BLOCK_PAGES_AFTER) {
             b = (list_block*)wzmalloc_pages(PAGES_HUGE_BYTES);
             if (b != nullptr) {
                 b->count = (PAGES_HUGE_BYTES - sizeof(list_block)) / sizeof(list_node);
