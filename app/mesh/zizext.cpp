@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 #define MODULE "zizext"
@@ -70,16 +68,9 @@ void vector_half_turn_x(float v[3]) {
  * poly_record_free, poly_corners_free or vertex_record_free, which tell the
  * two apart by address.
  *
- * A small object's block is smaller than the C library's threshold for a
- * mapping of its own: it comes from the heap proper, whose freed memory
- * serves the next deconstruction (or the engine) without fresh pages from
- * the system. A large object's records would not stay there: the heap gives
- * the top of its freed memory back to the system, and the next large
- * deconstruction takes every page of its records afresh, a fault each. So a
- * large deconstruction lays all three kinds in one run of huge pages of its
- * own, sized beforehand, each kind in its own stretch; a kind that outgrows
- * its stretch goes on in further huge-page blocks. polylist_free gives them
- * back to the system, so nothing is held after the edit.
+ * A block is smaller than the C library's threshold for a mapping of its
+ * own: blocks come from the heap proper, whose freed memory serves the next
+ * deconstruction (or the engine) without fresh pages from the system.
  *
  * Under the address sanitizer every record is its own heap block, so that
  * a use after free or a write past a record is caught. */
@@ -99,14 +90,10 @@ namespace {
 constexpr std::size_t kBlockBytes = 120u << 10;
 /* Smallest block for an object that needs less than a whole one. */
 constexpr std::size_t kSmallBlockBytes = 4u << 10;
-/* Records of at least this many bytes in all go in pages of their own,
- * taking a whole huge page for anything above it. */
-constexpr std::size_t kPagesAtLeast = 1u << 20;
 
 struct RecordBlock {
     std::uintptr_t start, end; /* the bytes [start, end) */
     const polylist* owner;     /* freed with this polylist */
-    std::size_t pages;         /* the bytes of its own pages; 0: a heap block */
 };
 
 /* Every live block of every polylist, by start address. */
@@ -150,20 +137,12 @@ void blocks_release(const polylist* owner) {
     std::vector<RecordBlock>& live = live_blocks();
     std::size_t kept = 0;
     for (const RecordBlock& b : live) {
-        if (b.owner != owner)
-            live[kept++] = b;
-        else if (b.pages > 0)
-            wzfree_pages((void*)b.start, b.pages);
-        else
+        if (b.owner == owner)
             wzfree((void*)b.start);
+        else
+            live[kept++] = b;
     }
     live.resize(kept);
-}
-
-void block_register(const polylist* owner, void* start, std::size_t size, std::size_t pages) {
-    std::vector<RecordBlock>& live = live_blocks();
-    const RecordBlock b{(std::uintptr_t)start, (std::uintptr_t)start + size, owner, pages};
-    live.insert(std::upper_bound(live.begin(), live.end(), b.start, block_before), b);
 }
 
 /* One kind of record, laid out one after another in blocks of the owner. */
@@ -174,16 +153,6 @@ class RecordStream {
     RecordStream(const polylist* owner, std::size_t expected) : owner_(owner), expected_(expected) {}
     RecordStream(const RecordStream&) = delete;
     RecordStream& operator=(const RecordStream&) = delete;
-
-    /* The stream's first records go in [start, start + bytes), a stretch
-     * of a block registered already; the blocks it grows by are huge
-     * pages of its own. */
-    void place(char* start, std::size_t bytes) {
-        next_ = start;
-        end_ = start + bytes;
-        taken_ += bytes;
-        pages_ = true;
-    }
 
     /* bytes from the current block (8-aligned), or null when no block could
      * be made. */
@@ -201,21 +170,14 @@ class RecordStream {
 
   private:
     bool grow(std::size_t bytes) {
-        char* block = nullptr;
-        std::size_t size = 0;
-        if (pages_) {
-            size = std::max(PAGES_HUGE_BYTES, bytes);
-            block = (char*)wzmalloc_pages(size);
-            if (block != nullptr) block_register(owner_, block, size, size);
-        }
-        if (block == nullptr) {
-            size = kBlockBytes;
-            if (taken_ == 0 && expected_ < kBlockBytes) size = std::max(expected_, kSmallBlockBytes);
-            size = std::max(size, bytes);
-            block = (char*)wzmalloc(size, MODULE, __LINE__);
-            if (block == nullptr) return false;
-            block_register(owner_, block, size, 0);
-        }
+        std::size_t size = kBlockBytes;
+        if (taken_ == 0 && expected_ < kBlockBytes) size = std::max(expected_, kSmallBlockBytes);
+        size = std::max(size, bytes);
+        auto* block = (char*)wzmalloc(size, MODULE, __LINE__);
+        if (block == nullptr) return false;
+        std::vector<RecordBlock>& live = live_blocks();
+        const RecordBlock b{(std::uintptr_t)block, (std::uintptr_t)block + size, owner_};
+        live.insert(std::upper_bound(live.begin(), live.end(), b.start, block_before), b);
         next_ = block;
         end_ = block + size;
         taken_ += size;
@@ -225,7 +187,6 @@ class RecordStream {
     const polylist* owner_;
     std::size_t expected_;
     std::size_t taken_ = 0;
-    bool pages_ = false; /* grows by huge-page blocks */
     char* next_ = nullptr;
     char* end_ = nullptr;
 };
@@ -314,44 +275,10 @@ namespace {
  * small blocks at once. Arrays above this size are let go. */
 constexpr std::size_t kKeepBytes = 64u << 20;
 
-/* The allocator of the weld index's large arrays: one of a huge page or
- * more is a mapping of huge pages of its own. The table is read at random,
- * once for each new vertex; in ordinary pages nearly every read would also
- * miss the processor's page translations and wait for a walk of the page
- * tables on top of the memory. Under the address sanitizer every array
- * comes from the heap, where it is checked. */
 template <class T>
-struct PagesAllocator {
-    using value_type = T;
-    PagesAllocator() = default;
-    template <class U>
-    PagesAllocator(const PagesAllocator<U>&) {}
-    static bool in_pages(std::size_t n) {
-        return !RECORDS_APART && n * sizeof(T) >= PAGES_HUGE_BYTES;
-    }
-    T* allocate(std::size_t n) {
-        if (!in_pages(n)) return std::allocator<T>().allocate(n);
-        if (void* p = wzmalloc_pages(n * sizeof(T))) return (T*)p;
-        throw std::bad_alloc();
-    }
-    void deallocate(T* p, std::size_t n) {
-        if (in_pages(n))
-            wzfree_pages(p, n * sizeof(T));
-        else
-            std::allocator<T>().deallocate(p, n);
-    }
-    friend bool operator==(const PagesAllocator&, const PagesAllocator&) {
-        return true;
-    }
-};
-
-template <class T>
-using PagedVector = std::vector<T, PagesAllocator<T>>;
-
-template <class V>
 struct Kept {
-    static V& store() {
-        static V kept;
+    static std::vector<T>& store() {
+        static std::vector<T> kept;
         return kept;
     }
     static bool& busy() {
@@ -362,21 +289,21 @@ struct Kept {
 
 /* Swaps the kept array of its type into v (empty, capacity kept); false
  * when another holds it. */
-template <class V>
-bool take_kept(V& v) {
-    if (Kept<V>::busy()) return false;
-    v.swap(Kept<V>::store());
+template <class T>
+bool take_kept(std::vector<T>& v) {
+    if (Kept<T>::busy()) return false;
+    v.swap(Kept<T>::store());
     v.clear();
-    Kept<V>::busy() = true;
+    Kept<T>::busy() = true;
     return true;
 }
 
-template <class V>
-void give_back(V& v) {
+template <class T>
+void give_back(std::vector<T>& v) {
     v.clear();
-    if (v.capacity() * sizeof(typename V::value_type) > kKeepBytes) V().swap(v);
-    v.swap(Kept<V>::store());
-    Kept<V>::busy() = false;
+    if (v.capacity() * sizeof(T) > kKeepBytes) std::vector<T>().swap(v);
+    v.swap(Kept<T>::store());
+    Kept<T>::busy() = false;
 }
 
 /* A kept array for the life of a scope. */
@@ -595,11 +522,11 @@ class WeldIndex {
         for (std::size_t i = 0; i < records_.size(); ++i) file(reach(records_[i]->position).home_hash, (int32_t)i);
     }
 
-    PagedVector<Slot> slots_;
-    PagedVector<uint64_t> filter_; /* a set bit: some record's cell has that bit */
+    std::vector<Slot> slots_;
+    std::vector<uint64_t> filter_; /* a set bit: some record's cell has that bit */
     std::size_t used_ = 0;
-    PagedVector<vertex_geom*> records_; /* in creation order */
-    PagedVector<int32_t> prev_;         /* the previous record of the same cell, or -1 */
+    std::vector<vertex_geom*> records_; /* in creation order */
+    std::vector<int32_t> prev_;         /* the previous record of the same cell, or -1 */
     bool kept_ = false;                 /* the arrays are the kept ones */
 };
 
@@ -727,31 +654,10 @@ polylist* zizext_deconstruct(ZIZobject* object) {
     std::size_t engine_vertices = 0;
     for (ZIZvertex* ev = ZIZobject_getvertices(object); ev != nullptr; ev = ZIZvertex_next(ev)) ++engine_vertices;
     const std::size_t polygons = numpolys > 0 ? (std::size_t)numpolys : 0;
+    RecordStream poly_stream(pl, polygons * sizeof(poly_geom));
     // Quadrilaterals mostly; the blocks grow for more.
-    const std::size_t expected[3] = {polygons * sizeof(poly_geom), polygons * 4 * sizeof(vertex_geom*),
-                                     (engine_vertices + 16) * sizeof(vertex_geom)};
-    RecordStream poly_stream(pl, expected[0]);
-    RecordStream corner_stream(pl, expected[1]);
-    RecordStream vertex_stream(pl, expected[2]);
-    if (!RECORDS_APART) {
-        // Each stretch starts on a cache line of its own.
-        std::size_t stretch[3], total = 0;
-        for (int k = 0; k < 3; ++k) total += stretch[k] = (expected[k] + 63) & ~(std::size_t)63;
-        const bool large = total >= kPagesAtLeast;
-        // Whole huge pages: a part of one would be ordinary pages. The
-        // vertex records, which may outnumber the engine's vertices, get
-        // what is left over.
-        const std::size_t whole = (total + PAGES_HUGE_BYTES - 1) / PAGES_HUGE_BYTES * PAGES_HUGE_BYTES;
-        stretch[2] += whole - total;
-        total = whole;
-        char* run = large ? (char*)wzmalloc_pages(total) : nullptr;
-        if (run != nullptr) {
-            block_register(pl, run, total, total);
-            poly_stream.place(run, stretch[0]);
-            corner_stream.place(run + stretch[0], stretch[1]);
-            vertex_stream.place(run + stretch[0] + stretch[1], stretch[2]);
-        }
-    }
+    RecordStream corner_stream(pl, polygons * 4 * sizeof(vertex_geom*));
+    RecordStream vertex_stream(pl, (engine_vertices + 16) * sizeof(vertex_geom));
     WeldIndex index(engine_vertices + 16);
     RecentWelds recent(numpolys > 0 ? (std::size_t)numpolys : 0);
     KeptVector<PendingCorner> kept_pending;

@@ -7,13 +7,11 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,38 +67,6 @@ bool wzfree(void* block) {
     return true;
 }
 
-static std::size_t page_round(std::size_t size) {
-    const std::size_t page = (std::size_t)sysconf(_SC_PAGESIZE);
-    return (size + page - 1) / page * page;
-}
-
-void* wzmalloc_pages(std::size_t size) {
-    const std::size_t bytes = page_round(size);
-    if (size == 0 || bytes < size) return nullptr;  // nothing asked, or a size that wraps round
-    if (bytes >= PAGES_HUGE_BYTES && bytes + PAGES_HUGE_BYTES > bytes) {
-        // A mapping one huge page longer holds a 2 MiB-aligned run of the
-        // size; the ends beyond it go back at once.
-        void* wide = mmap(nullptr, bytes + PAGES_HUGE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                          -1, 0);
-        if (wide != MAP_FAILED) {
-            const auto start = (std::uintptr_t)wide;
-            const std::uintptr_t aligned = (start + PAGES_HUGE_BYTES - 1) & ~(std::uintptr_t)(PAGES_HUGE_BYTES - 1);
-            if (aligned > start) munmap(wide, aligned - start);
-            const std::uintptr_t tail = start + bytes + PAGES_HUGE_BYTES - (aligned + bytes);
-            if (tail > 0) munmap((void*)(aligned + bytes), tail);
-            // Refused where huge pages are off: the block keeps ordinary ones.
-            madvise((void*)aligned, bytes, MADV_HUGEPAGE);
-            return (void*)aligned;
-        }
-    }
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
-}
-
-void wzfree_pages(void* block, std::size_t size) {
-    if (block != nullptr && size > 0) munmap(block, page_round(size));
-}
-
 /* The list module's own copy of the check, always naming this module. */
 static void* list_alloc(std::size_t size, int line) {
     return wzmalloc(size, "utils", line);
@@ -126,23 +92,14 @@ static void* list_alloc(std::size_t size, int line) {
 #define LIST_NODES_APART 0
 #endif
 
-/* Nodes of a list's first block, and of its largest from the heap: a block
- * stays below the C library's threshold for a mapping of its own. A list
- * that has filled a block of LIST_BLOCK_PAGES_AFTER nodes (a thousand nodes
- * in all, the records of a mesh) takes its further blocks as 2 MiB of huge
- * pages of their own (wzmalloc_pages), which its end gives back to the
- * system: from the heap, whose freed top goes back to the system too, every
- * page of its nodes would be a fault again each time such a list is built,
- * and one fault of a huge page costs far less than the 512 of ordinary
- * ones. The heap blocks remain where no mapping can be had. */
+/* Nodes of a list's first block, and of its largest: a block stays below
+ * the C library's threshold for a mapping of its own. */
 #define LIST_BLOCK_FIRST 8
 #define LIST_BLOCK_MOST 4096
-#define LIST_BLOCK_PAGES_AFTER 512
 
 struct list_block {
-    list_block* next;  /* the older block */
+    list_block* next; /* the older block */
     std::size_t count; /* its nodes */
-    std::size_t pages; /* the bytes of its own pages; 0: a heap block */
     /* the nodes follow */
 };
 
@@ -158,26 +115,13 @@ static list_node* node_take(list* l, int line) {
         return n;
     }
     if (l->unused == l->end) {
-        list_block* b = nullptr;
-        if (l->blocks != nullptr && l->blocks->count >= LIST_BLOCK_PAGES_AFTER) {
-            b = (list_block*)wzmalloc_pages(PAGES_HUGE_BYTES);
-            if (b != nullptr) {
-                b->count = (PAGES_HUGE_BYTES - sizeof(list_block)) / sizeof(list_node);
-                b->pages = PAGES_HUGE_BYTES;
-            }
-        }
-        if (b == nullptr) {
-            const std::size_t count =
-                l->blocks == nullptr
-                    ? LIST_BLOCK_FIRST
-                    : (l->blocks->count * 2 < LIST_BLOCK_MOST ? l->blocks->count * 2 : LIST_BLOCK_MOST);
-            b = (list_block*)list_alloc(sizeof(list_block) + count * sizeof(list_node), line);
-            if (b == nullptr) return nullptr;
-            b->count = count;
-            b->pages = 0;
-        }
-        const std::size_t count = b->count;
+        const std::size_t count =
+            l->blocks == nullptr ? LIST_BLOCK_FIRST
+                                 : (l->blocks->count * 2 < LIST_BLOCK_MOST ? l->blocks->count * 2 : LIST_BLOCK_MOST);
+        auto* b = (list_block*)list_alloc(sizeof(list_block) + count * sizeof(list_node), line);
+        if (b == nullptr) return nullptr;
         b->next = l->blocks;
+        b->count = count;
         l->blocks = b;
         l->unused = block_nodes(b);
         l->end = l->unused + count;
@@ -197,10 +141,7 @@ static void node_give_back(list* l, list_node* n) {
 static void blocks_free(list* l) {
     for (list_block *b = l->blocks, *older; b != nullptr; b = older) {
         older = b->next;
-        if (b->pages > 0)
-            wzfree_pages(b, b->pages);
-        else
-            wzfree(b);
+        wzfree(b);
     }
     l->blocks = nullptr;
     l->spare = l->unused = l->end = nullptr;

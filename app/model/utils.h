@@ -55,21 +55,6 @@ void* wzrealloc(void* block, std::size_t size, const char* module, int line);
 /* Returns a block (null allowed); always true. */
 bool wzfree(void* block);
 
-/* Large working arrays and runs of records. Freed heap memory at the top of
- * the heap goes back to the system, so a large array made again and again
- * from the heap takes every one of its pages afresh, one fault each. These
- * blocks are pages of their own, zero-filled; one of 2 MiB or more starts on
- * a 2 MiB boundary and is asked of the system as huge pages, so touching it
- * takes a fault and a translation entry per 2 MiB instead of per 4 KiB. Where
- * the system has no huge pages to give, or no room for the aligned mapping,
- * the block has ordinary pages. wzmalloc_pages gives null, reporting
- * nothing, for size 0 and when no mapping can be made: the caller falls back
- * to wzmalloc. wzfree_pages takes the block (null allowed) with the size it
- * was asked with and gives its pages back to the system. */
-#define PAGES_HUGE_BYTES ((std::size_t)2 << 20)
-void* wzmalloc_pages(std::size_t size);
-void wzfree_pages(void* block, std::size_t size);
-
 /* ---- Lists -------------------------------------------------------------- */
 
 /* A new empty list named name, registered last; null for a name of 40

@@ -4,16 +4,8 @@
 
 #include "model/utils.h"
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <random>
 #include <vector>
-
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -122,11 +114,11 @@ TEST(Lists, InterleavedEditsOfTwoListsKeepEachOneIntact) {
     list_destroy(ls[1], false);
 }
 
-// Two long lists built side by side, past the heap blocks into blocks of
-// their own pages: every third node removed, the removed nodes used again by
-// later appends, and one list's end leaves the other whole.
-TEST(Lists, LongListsInPageBlocksKeepTheirOrderThroughRemovalsAndReuse) {
-    const int n = 200000;  // over two page blocks of nodes each
+// Two long lists built side by side, each over many blocks of the largest
+// size: every third node removed, the removed nodes used again by later
+// appends, and one list's end leaves the other whole.
+TEST(Lists, LongListsKeepTheirOrderThroughRemovalsAndReuse) {
+    const int n = 200000;
     std::vector<int> pool((std::size_t)n * 2 + 1000);
     for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = (int)i;
     list* ls[2] = {list_create("long_one"), list_create("long_two")};
@@ -216,73 +208,6 @@ TEST(Allocator, ZeroSizeIsRefusedWithItsMessage) {
     EXPECT_EQ(wzmalloc(0, "test", 1), nullptr);
     EXPECT_EQ(out.take(), "Message: invalid size passed to wzmalloc\n");
     EXPECT_TRUE(wzfree(nullptr));
-}
-
-// True while every page of [block, block + size) is mapped.
-bool mapped(const void* block, std::size_t size) {
-    std::vector<unsigned char> resident(size / 4096 + 2);
-    return mincore(const_cast<void*>(block), size, resident.data()) == 0;
-}
-
-// Page blocks of every size class: zero-filled, writable to the last byte,
-// a huge-page-sized one on a 2 MiB boundary, and gone once given back.
-TEST(PageBlocks, ZeroFilledWritableAlignedAndGivenBack) {
-    const std::size_t sizes[] = {1, 4096, 100000, PAGES_HUGE_BYTES - 1, PAGES_HUGE_BYTES, PAGES_HUGE_BYTES + 1,
-                                 (5u << 20) + 123};
-    for (std::size_t size : sizes) {
-        SCOPED_TRACE(size);
-        auto* b = (unsigned char*)wzmalloc_pages(size);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ((std::uintptr_t)b % 4096, 0u);
-        if (size >= PAGES_HUGE_BYTES) {
-            EXPECT_EQ((std::uintptr_t)b % PAGES_HUGE_BYTES, 0u);
-        }
-        bool zero = true;
-        for (std::size_t i = 0; i < size; i += 997) zero = zero && b[i] == 0;
-        EXPECT_TRUE(zero && b[size - 1] == 0);
-        for (std::size_t i = 0; i < size; ++i) b[i] = (unsigned char)(i * 7);
-        bool kept = true;
-        for (std::size_t i = 0; i < size; ++i) kept = kept && b[i] == (unsigned char)(i * 7);
-        EXPECT_TRUE(kept);
-        EXPECT_TRUE(mapped(b, size));
-        wzfree_pages(b, size);
-        EXPECT_FALSE(mapped(b, size)) << "the pages went back to the system";
-    }
-    EXPECT_EQ(wzmalloc_pages(0), nullptr);
-    EXPECT_EQ(wzmalloc_pages(~(std::size_t)0 - 10), nullptr) << "a size that wraps round";
-    wzfree_pages(nullptr, 4096);
-}
-
-// With no room left for the wider mapping that aligns a block, the block
-// still comes, in ordinary pages; with no room at all, null.
-TEST(PageBlocks, WithoutRoomToAlignTheBlockHasOrdinaryPages) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's own mappings need the room this test takes away";
-#endif
-    long vm_kb = 0;
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    ASSERT_NE(status, nullptr);
-    char line[256];
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::strncmp(line, "VmSize:", 7) == 0) vm_kb = std::atol(line + 7);
-    std::fclose(status);
-    ASSERT_GT(vm_kb, 0);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
-    const std::size_t size = 4 * PAGES_HUGE_BYTES;
-    rlimit tight = old;
-    // Room for the block and a little more, not for the block and a huge page.
-    tight.rlim_cur = (rlim_t)vm_kb * 1024 + size + (512u << 10);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    auto* b = (unsigned char*)wzmalloc_pages(size);
-    void* none = wzmalloc_pages(size * 4);
-    setrlimit(RLIMIT_AS, &old);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(none, nullptr);
-    std::memset(b, 0x5A, size);
-    EXPECT_EQ(b[size - 1], 0x5A);
-    wzfree_pages(b, size);
-    EXPECT_FALSE(mapped(b, size));
 }
 
 TEST(Strings, Contains) {

@@ -476,11 +476,12 @@ void expect_records_of(const polylist* pl, ZIZobject* object) {
     EXPECT_EQ(wrong_corners, 0u);
 }
 
-// Objects whose records fill huge pages of their own, one whose corner
-// arrays outgrow their stretch into further blocks, and a small one on the
-// heap, all alive at once: each one's records stay whole through another's
-// free and through their own edits (a triangulation dropping corner arrays
-// and records made in one go, a record dropped by hand), and each rebuilds.
+// Large objects whose records fill many blocks, one with twice the corners
+// a grid of quadrilaterals has (its corner arrays outgrow the room sized for
+// them), and a small one, all alive at once: each one's records stay whole
+// through another's free and through their own edits (a triangulation
+// dropping corner arrays and records made in one go, a record dropped by
+// hand), and each rebuilds.
 TEST_F(MeshTest, LargePolylistsKeepTheirRecordsThroughEditsAndOtherFrees) {
     struct Case {
         const char* what;
@@ -488,8 +489,8 @@ TEST_F(MeshTest, LargePolylistsKeepTheirRecordsThroughEditsAndOtherFrees) {
         int polygons, corners;
     };
     const Case cases[] = {
-        {"quadrilaterals in pages", [] { return make_grid(120, 110); }, 120 * 110, 4},
-        {"octagons past their corner stretch", [] { return make_octagon_grid(90, 80); }, 90 * 80, 8},
+        {"quadrilaterals", [] { return make_grid(120, 110); }, 120 * 110, 4},
+        {"octagons", [] { return make_octagon_grid(90, 80); }, 90 * 80, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
