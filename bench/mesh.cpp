@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "core/lists.h"
 #include "core/object.h"
 #include "formats/bnff.h"
@@ -67,14 +69,27 @@ const Grid& grid(int n) {
     return grids->emplace(n, g).first->second;
 }
 
-void per_polygon(benchmark::State& state, double polygons) {
+// Page faults of the process so far (the minor ones: fresh pages from the
+// system; a run that keeps faulting pays for them in every iteration).
+long faults_now() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The faults per iteration of the loop counted from `since` (the count
+// before the loop), as a counter beside the time.
+void per_polygon(benchmark::State& state, double polygons, long since) {
     state.counters["polygons"] = polygons;
     state.counters["time_per_polygon"] = benchmark::Counter(
         polygons, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["faults"] =
+        benchmark::Counter((double)(faults_now() - since), benchmark::Counter::kAvgIterations);
 }
 
 void BM_DeconstructRebuild(benchmark::State& state) {
     const Grid& g = grid((int)state.range(0));
+    const long since = faults_now();
     for (auto _ : state) {
         polylist* pl = zizext_deconstruct(g.object);
         ZIZobject* rebuilt = zizext_build(pl);
@@ -85,7 +100,7 @@ void BM_DeconstructRebuild(benchmark::State& state) {
         _ZIZobject_free(rebuilt);
         state.ResumeTiming();
     }
-    per_polygon(state, g.polygons);
+    per_polygon(state, g.polygons, since);
 }
 
 // The two halves apart: the deconstruction alone, and the rebuild alone from
@@ -93,6 +108,7 @@ void BM_DeconstructRebuild(benchmark::State& state) {
 // records as they were, bar their rebuilt polygons).
 void BM_Deconstruct(benchmark::State& state) {
     const Grid& g = grid((int)state.range(0));
+    const long since = faults_now();
     for (auto _ : state) {
         polylist* pl = zizext_deconstruct(g.object);
         benchmark::DoNotOptimize(pl);
@@ -101,12 +117,13 @@ void BM_Deconstruct(benchmark::State& state) {
         polylist_free(pl);
         state.ResumeTiming();
     }
-    per_polygon(state, g.polygons);
+    per_polygon(state, g.polygons, since);
 }
 
 void BM_Rebuild(benchmark::State& state) {
     const Grid& g = grid((int)state.range(0));
     polylist* pl = zizext_deconstruct(g.object);
+    const long since = faults_now();
     for (auto _ : state) {
         ZIZobject* rebuilt = zizext_build(pl);
         benchmark::DoNotOptimize(rebuilt);
@@ -116,11 +133,12 @@ void BM_Rebuild(benchmark::State& state) {
         state.ResumeTiming();
     }
     polylist_free(pl);
-    per_polygon(state, g.polygons);
+    per_polygon(state, g.polygons, since);
 }
 
 void BM_LoadBnff(benchmark::State& state) {
     const Grid& g = grid((int)state.range(0));
+    const long since = faults_now();
     for (auto _ : state) {
         std::FILE* in = std::fopen(g.bnff.c_str(), "rb");
         ZIZpose view;
@@ -133,7 +151,7 @@ void BM_LoadBnff(benchmark::State& state) {
         _ZIZlist_free(list);
         state.ResumeTiming();
     }
-    per_polygon(state, g.polygons);
+    per_polygon(state, g.polygons, since);
 }
 
 // 100, 316 and 1000 cells a side: 10 000, 99 856 and 1 000 000 polygons.

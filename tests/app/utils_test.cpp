@@ -114,6 +114,47 @@ TEST(Lists, InterleavedEditsOfTwoListsKeepEachOneIntact) {
     list_destroy(ls[1], false);
 }
 
+// Two long lists built side by side, each over many blocks of the largest
+// size: every third node removed, the removed nodes used again by later
+// appends, and one list's end leaves the other whole.
+TEST(Lists, LongListsKeepTheirOrderThroughRemovalsAndReuse) {
+    const int n = 200000;
+    std::vector<int> pool((std::size_t)n * 2 + 1000);
+    for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = (int)i;
+    list* ls[2] = {list_create("long_one"), list_create("long_two")};
+    std::vector<int> model[2];
+    for (int i = 0; i < 2 * n; ++i) {
+        const int w = i % 2;
+        ASSERT_NE(list_append(ls[w], &pool[(std::size_t)i]), nullptr);
+        model[w].push_back(i);
+    }
+    for (int w = 0; w < 2; ++w) {
+        int k = 0;
+        for (list_node* node = list_first(ls[w]), *next; node != nullptr; node = next, ++k) {
+            next = node->next;
+            if (k % 3 == 0) {
+                ASSERT_TRUE(list_remove(ls[w], node, false));
+            }
+        }
+        std::vector<int> kept;
+        for (std::size_t i = 0; i < model[w].size(); ++i)
+            if (i % 3 != 0) kept.push_back(model[w][i]);
+        model[w] = kept;
+    }
+    for (int i = 0; i < 1000; ++i) {
+        list_append(ls[i % 2], &pool[(std::size_t)(2 * n + i)]);
+        model[i % 2].push_back(2 * n + i);
+    }
+    for (int w = 0; w < 2; ++w) EXPECT_EQ(values(ls[w]), model[w]);
+    list_destroy(ls[0], false);
+    EXPECT_EQ(values(ls[1]), model[1]);
+    std::vector<int> backwards;
+    for (list_node* node = list_last(ls[1]); node != nullptr; node = list_prev(ls[1], node))
+        backwards.push_back(*(int*)node->data);
+    EXPECT_EQ(std::vector<int>(backwards.rbegin(), backwards.rend()), model[1]);
+    list_destroy(ls[1], false);
+}
+
 TEST(Lists, NullHandlesAnswerWithTheirMessages) {
     StdoutCapture out;
     EXPECT_EQ(list_append(nullptr, nullptr), nullptr);

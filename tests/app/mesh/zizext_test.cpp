@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 
 using namespace meshtest;
@@ -415,6 +416,148 @@ TEST_F(MeshTest, RecordsOfOnePolylistOutliveTheFreeOfAnotherAndTheirOwnEdits) {
     free_object(again);
     free_object(first);
     free_object(second);
+}
+
+// A flat grid of nx by nz cells of side 1, each holding an octagon of its
+// own (no corner shared), wound as make_grid winds its quadrilaterals: twice
+// the corners a quadrilateral grid has for its polygons.
+ZIZobject* make_octagon_grid(int nx, int nz) {
+    std::vector<V3> p;
+    std::vector<Face> f;
+    for (int z = 0; z < nz; ++z)
+        for (int x = 0; x < nx; ++x) {
+            Face face;
+            for (int k = 0; k < 8; ++k) {
+                const double turn = -k * 3.14159265358979 / 4;
+                face.corners.push_back((int)p.size());
+                p.push_back({x + 0.5f + 0.45f * (float)std::cos(turn), 0.0f, z + 0.5f + 0.45f * (float)std::sin(turn)});
+            }
+            f.push_back(face);
+        }
+    return make_object(p, {}, f);
+}
+
+// Each polygon record's corners as positions, in list order.
+std::vector<std::vector<V3>> rings_of(const polylist* pl) {
+    std::vector<std::vector<V3>> out;
+    for (poly_geom* g : polys_of(pl)) out.push_back(corner_positions(g));
+    return out;
+}
+
+// The records hold the object as the engine has it: one polygon record for
+// each polygon in order, its corners the engine's, and (the object's
+// vertices lying far apart) one vertex record for each engine vertex in
+// order of first use.
+void expect_records_of(const polylist* pl, ZIZobject* object) {
+    const std::vector<poly_geom*> polys = polys_of(pl);
+    const std::vector<vertex_geom*> records = vertices_of(pl);
+    std::map<ZIZvertex*, const vertex_geom*> record_of;
+    std::size_t i = 0, wrong_corners = 0;
+    for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p), ++i) {
+        ASSERT_LT(i, polys.size());
+        const poly_geom* g = polys[i];
+        EXPECT_EQ(g->source, p);
+        ASSERT_EQ(g->count, ZIZpoly_numvertices(p));
+        for (int k = 0; k < g->count; ++k) {
+            ZIZvertex* v = ZIZpoly_getvertex(p, (s16)k);
+            auto found = record_of.find(v);
+            if (found == record_of.end()) {
+                ASSERT_LT(record_of.size(), records.size());
+                found = record_of.emplace(v, records[record_of.size()]).first;
+            }
+            V3 at;
+            ZIZvertex_getposition(v, at.data());
+            const vertex_geom* r = g->vertices[k];
+            if (r != found->second || V3{r->position[0], r->position[1], r->position[2]} != at) ++wrong_corners;
+        }
+    }
+    EXPECT_EQ(i, polys.size());
+    EXPECT_EQ(record_of.size(), records.size());
+    EXPECT_EQ(wrong_corners, 0u);
+}
+
+// Large objects whose records fill many blocks, one with twice the corners
+// a grid of quadrilaterals has (its corner arrays outgrow the room sized for
+// them), and a small one, all alive at once: each one's records stay whole
+// through another's free and through their own edits (a triangulation
+// dropping corner arrays and records made in one go, a record dropped by
+// hand), and each rebuilds.
+TEST_F(MeshTest, LargePolylistsKeepTheirRecordsThroughEditsAndOtherFrees) {
+    struct Case {
+        const char* what;
+        ZIZobject* (*make)();
+        int polygons, corners;
+    };
+    const Case cases[] = {
+        {"quadrilaterals", [] { return make_grid(120, 110); }, 120 * 110, 4},
+        {"octagons", [] { return make_octagon_grid(90, 80); }, 90 * 80, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZIZobject* big = c.make();
+        ZIZobject* other = make_grid(130, 100, 0.5f);
+        ZIZobject* small = make_grid(6, 5);
+        ASSERT_NE(big, nullptr);
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(small, nullptr);
+        polylist* a = zizext_deconstruct(big);
+        polylist* b = zizext_deconstruct(small);
+        polylist* o = zizext_deconstruct(other);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(list_count(a->polygons), c.polygons);
+        expect_records_of(a, big);
+        expect_records_of(o, other);
+        const std::vector<std::vector<V3>> small_rings = rings_of(b);
+
+        polylist_free(o);
+        o = zizext_deconstruct(other);  // in the memory the first one left
+        ASSERT_NE(o, nullptr);
+        expect_records_of(a, big);
+        EXPECT_EQ(rings_of(b), small_rings);
+
+        const std::vector<std::vector<V3>> rings = rings_of(a);
+        std::vector<poly_geom*> polys = polys_of(a);
+        for (std::size_t i = 0; i < polys.size(); i += 2) polys[i]->marked = 1;
+        polys_triangulate(a);
+        std::vector<std::vector<V3>> expected;
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            const std::vector<V3>& r = rings[i];
+            if (i % 2 != 0) {
+                expected.push_back(r);
+                continue;
+            }
+            for (std::size_t k = 1; k + 1 < r.size(); ++k) expected.push_back({r[0], r[k], r[k + 1]});
+        }
+        // The first polygon after the triangulation was made by it; the
+        // second was moved whole, its corner array one of the first blocks.
+        ASSERT_EQ(rings[0].size(), (std::size_t)c.corners);
+        const std::size_t fan = rings[0].size() - 2;
+        poly_geom* moved = polys_of(a)[fan];
+        ASSERT_EQ(corner_positions(moved), rings[1]);
+        ASSERT_TRUE(list_remove(a->polygons, moved->node, false));
+        poly_record_free(moved);
+        expected.erase(expected.begin() + (long)fan);
+        EXPECT_EQ(rings_of(a), expected);
+
+        ZIZobject* rebuilt = zizext_build(a);
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_EQ(ZIZobject_numpolys(rebuilt), (s32)expected.size());
+        ZIZobject* again = zizext_build(o);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(ZIZobject_numpolys(again), 130 * 100);
+        polylist_free(a);
+        expect_records_of(o, other);
+        EXPECT_EQ(rings_of(b), small_rings);
+        polylist_free(o);
+        polylist_free(b);
+        free_object(rebuilt);
+        free_object(again);
+        free_object(big);
+        free_object(other);
+        free_object(small);
+    }
 }
 
 TEST_F(MeshTest, ListNamesCountOnFromOneCounterVertexListFirst) {
