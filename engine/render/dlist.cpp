@@ -664,24 +664,27 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
     for (s32 m = 0; m < count; m++)
         groups += !same[(size_t)m];
     if (groups == (size_t)count) return;
-    // Groups of two or more, by where their members start and end in the
-    // sorted order; an entry alike to no other stays where the swaps leave
-    // it and is marked -1, so the walk takes no look at a group for it (most
-    // entries, when most colours are their own). The marks are made in
-    // table order first: written through the sorted order, those of the
-    // lone entries would land all over the array.
-    std::fill(groupof.begin(), groupof.end(), -1);
-    std::vector<s32> first, last;
+    // Groups of two or more as chains through the entries: each member
+    // knows its group's first entry in table order (lead) and the member
+    // after it (next); an entry alike to no other has no lead and stays
+    // where the swaps leave it, so the walk takes no look at a group for
+    // it (most entries, when most colours are their own). The walk reads
+    // lead where it stands, not through the sorted order, and the members'
+    // places can be fetched ahead of it.
+    Work<s32>& lead = groupof;
+    std::fill(lead.begin(), lead.end(), -1);
+    Work<s32> next((size_t)count);
     for (s32 m = 0; m < count;) {
         s32 end = m + 1;
         while (end < count && same[(size_t)end])
             end++;
         if (end - m > 1) {
-            const s32 g = (s32)first.size();
-            first.push_back(m);
-            last.push_back(end);
-            for (s32 x = m; x < end; x++)
-                groupof[(size_t)order[(size_t)x]] = g;
+            const s32 head = order[(size_t)m];
+            for (s32 x = m; x < end; x++) {
+                const s32 e = order[(size_t)x];
+                lead[(size_t)e] = head;
+                next[(size_t)e] = x + 1 < end ? order[(size_t)x + 1] : -1;
+            }
         }
         m = end;
     }
@@ -689,16 +692,29 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
     std::vector<s32> alike;
     for (s32 j = 0; j < count; j++)
         at[(size_t)j] = where[(size_t)j] = j;
+    // A member far ahead of the walk is read when its group's turn comes:
+    // its place, and the entry at that place. Most members have not moved,
+    // so their place is their own number; both are asked for some places
+    // ahead of the walk.
+    constexpr s32 kAhead = 64;
     for (s32 i = 0; i < count;) {
+        if (i + kAhead < count) {
+            const s32 g = lead[(size_t)at[(size_t)(i + kAhead)]];
+            if (g >= 0)
+                for (s32 x = g; x >= 0; x = next[(size_t)x]) {
+                    __builtin_prefetch(&where[(size_t)x]);
+                    __builtin_prefetch(&at[(size_t)x]);
+                }
+        }
         const s32 e = at[(size_t)i];
-        const s32 g = groupof[(size_t)e];
+        const s32 g = lead[(size_t)e];
         if (g < 0) {
             i++;
             continue;
         }
         alike.clear();
-        for (s32 m = first[(size_t)g]; m < last[(size_t)g]; m++)
-            if (order[(size_t)m] != e) alike.push_back(where[(size_t)order[(size_t)m]]);
+        for (s32 x = g; x >= 0; x = next[(size_t)x])
+            if (x != e) alike.push_back(where[(size_t)x]);
         std::sort(alike.begin(), alike.end());
         s32 k = i + 1;
         for (const s32 p : alike) {
