@@ -411,6 +411,14 @@ void BM_plain_vertexarrays(benchmark::State& state) {
     set_counters(state, scene.triangles, faults);
 }
 
+// The plain list's call, in a function of its own so that an instruction
+// count (bench/instructions.sh draw) can take what the call costs, as it
+// takes the engine's from _ZIZgl_calllist.
+__attribute__((noinline)) void call_plain_list(GLuint list) {
+    glCallList(list);
+    asm volatile(""); // not a tail call: the count ends when the call returns
+}
+
 void BM_plain_displaylist(benchmark::State& state) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
@@ -433,7 +441,7 @@ void BM_plain_displaylist(benchmark::State& state) {
     const FaultCount faults;
     for (auto _ : state) {
         frame.clear();
-        glCallList(list);
+        call_plain_list(list);
         frame.swap();
     }
     glDeleteLists(list, 1);
