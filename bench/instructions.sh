@@ -3,20 +3,21 @@
 # too noisy to tell the work apart.
 #
 # mesh: the instructions the mesh records' deconstruction and rebuild
-# execute per polygon on the benchmark's grids of 10 000, 99 856 and
-# 1 000 000 polygons, and beside them those of the binary NFF load of the
-# same grids. Their times per polygon (bench_mesh) move by a third from run to run on a
-# shared machine, and rise with the size as the records outgrow the caches
-# and the weld table's reads go out to memory. The instruction count tells
-# the work from the waiting: flat from the smallest grid to the largest, the
-# work grows as the polygons do, whatever the memory costs on top.
+# execute per polygon on the benchmark's grids of 10 000, 99 856 and 1 000
+# 000 polygons, and beside them those of the binary NFF load of the same
+# grids. Their times per polygon (bench_mesh) move by a third from run to
+# run on a shared machine, and rise with the size as the records outgrow the
+# caches and the weld table's reads go out to memory. The instruction count
+# tells the work from the waiting: flat from the smallest grid to the
+# largest, the work grows as the polygons do, whatever the memory costs on
+# top.
 #
 # draw: the instructions the main thread executes inside one display-list
 # call of a frame of bench_draw's scenes of 100 000 triangles, the engine's
-# list against the plain list, at steady state (the first calls in a
-# process may build llvmpipe's programs for the list's state, so two runs of
-# different lengths are counted and their difference taken). The raster threads, which draw the same
-# triangles on both paths, are not counted.
+# list against the plain list, at steady state (the first calls in a process
+# may build llvmpipe's programs for the list's state, so two runs of
+# different lengths are counted and their difference taken). The raster
+# threads, which draw the same triangles on both paths, are not counted.
 #
 # Usage: bench/instructions.sh [BUILD_DIR [mesh|draw]]   (default build-rel
 # and mesh; a Release build with the benchmarks made). Needs valgrind
