@@ -3,9 +3,9 @@
 # too noisy to tell the work apart.
 #
 # mesh: the instructions the mesh records' deconstruction and rebuild
-# execute per polygon on the benchmark's grids of 10 000, 99 856 and 1 000
-# 000 polygons, and beside them those of the binary NFF load of the same
-# grids. Their times per polygon (bench_mesh) move by a third from run to
+# execute per polygon on the benchmark's grids of 10 000, 99 856 and
+# 1 000 000 polygons, and beside them those of the binary NFF load of the
+# same grids. Their times per polygon (bench_mesh) move by a third from run to
 # run on a shared machine, and rise with the size as the records outgrow the
 # caches and the weld table's reads go out to memory. The instruction count
 # tells the work from the waiting: flat from the smallest grid to the
