@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -63,6 +64,7 @@ class Text {
     }
     Text& operator+=(const Text& t) {
         if (t.failed_) failed_ = true;
+        if (!t.finite_) finite_ = false;
         if (t.block_ != nullptr) append(t.block_, t.length_);
         else length_ += t.length_;
         return *this;
@@ -78,6 +80,11 @@ class Text {
 
     /* The length of the whole text, including what could not be kept. */
     std::size_t size() const { return length_; }
+
+    /* A number that is not finite was asked for: no reader takes "inf" or
+     * "nan", so the text must not reach a file. */
+    void mark_not_finite() { finite_ = false; }
+    bool finite() const { return finite_; }
 
     /* The text as a block of its own, ended by a zero, for the caller to
      * free with wzfree; null when it could not be kept whole. */
@@ -119,10 +126,17 @@ class Text {
     std::size_t length_ = 0;
     std::size_t capacity_ = 0;
     bool failed_ = false;
+    bool finite_ = true;
 };
 
-/* "%f" of a single-precision value, always with a '.' whatever the locale. */
+/* "%f" of a single-precision value, always with a '.' whatever the locale.
+ * A value that is not finite (a co-ordinate of a huge object that overflowed
+ * in the world transform) is not written; the text is marked instead. */
 void put_f(Text& out, float value) {
+    if (!std::isfinite(value)) {
+        out.mark_not_finite();
+        return;
+    }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, (double)value, std::chars_format::fixed, 6);
     if (r.ec != std::errc()) {
@@ -149,11 +163,15 @@ void put_f3(Text& out, const char* lead, const float v[3], const char* tail) {
     out += tail;
 }
 
-/* The entity's text becomes the built one; the previous text goes. */
-void text_store(entity_rec* e, Text& text) {
+/* The entity's text becomes the built one; the previous text goes. A text
+ * with a number that cannot be written is not kept: the answer is false. */
+bool text_store(entity_rec* e, Text& text) {
     wzfree(e->vrml_text);
+    e->vrml_text = nullptr;
+    if (!text.finite()) return false;
     e->vrml_text = text.release();
     if (e->vrml_text == nullptr) app_info("memory could not be allocated\n");
+    return true;
 }
 
 void turned(const float in[3], float out[3]) {
@@ -162,6 +180,67 @@ void turned(const float in[3], float out[3]) {
     out[2] = in[2];
     vector_half_turn_x(out);
 }
+
+/* ---- Names -----------------------------------------------------------------
+ * A name written after DEF must read back as one VRML 1.0 identifier, and a
+ * name the designer may type need not be one ("9ab", "a{b}", "x#y"): a reader
+ * would then refuse the whole file. An identifier holds no control character,
+ * blank or byte beyond ASCII, none of ' " \ + , . { } # (nor ( ) |, at which
+ * readers stop as well), and begins with a letter or '_'. A name that keeps
+ * these rules is written as it is; any other has each character that breaks
+ * them replaced by '_', and a '_' put before it when it would begin with
+ * anything else (a digit). */
+bool ident_char(unsigned char c) {
+    return c > 0x20 && c < 0x7F && std::strchr("'\"\\+,.{}#()|", c) == nullptr;
+}
+
+bool ident_start(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool plain_name(const char* name) {
+    if (!ident_start((unsigned char)name[0])) return false;
+    for (const char* c = name; *c != '\0'; ++c)
+        if (!ident_char((unsigned char)*c)) return false;
+    return true;
+}
+
+std::string identifier(const char* name) {
+    std::string id;
+    for (const char* c = name; *c != '\0'; ++c) id += ident_char((unsigned char)*c) ? *c : '_';
+    if (id.empty() || !ident_start((unsigned char)id[0])) id.insert(0, "_");
+    return id;
+}
+
+/* The DEF names of one file, each an identifier and no two alike. Every
+ * plain name of the file is claimed before any is handed out, so a changed
+ * name never takes the place of a plain one, wherever each stands in the
+ * file. A changed name, or a plain one already handed out (two entities of
+ * one name), takes the first of "_2", "_3", ... after its identifier that
+ * is free. */
+class DefNames {
+  public:
+    /* A name the file writes itself (the camera switch). */
+    void fixed(const std::string& name) {
+        claimed_.insert(name);
+        given_.insert(name);
+    }
+    void claim(const char* name) {
+        if (plain_name(name)) claimed_.insert(name);
+    }
+    std::string give(const char* name) {
+        std::string id = identifier(name);
+        if (!plain_name(name) || given_.count(id) != 0) {
+            const std::string base = id;
+            for (int n = 2; given_.count(id) != 0 || claimed_.count(id) != 0; ++n) id = base + "_" + std::to_string(n);
+        }
+        given_.insert(id);
+        return id;
+    }
+
+  private:
+    std::unordered_set<std::string> claimed_, given_;
+};
 
 /* ---- Tolerance cells -------------------------------------------------------
  * Deduplication asks, for each new value, for the first earlier value within
@@ -624,6 +703,12 @@ bool object_has_normals(ZIZobject* node) {
     return v != nullptr && ZIZvertex_getnormal(v, n);
 }
 
+/* The texts of the three kinds, with the name the entity takes after DEF;
+ * false when a number of the text could not be written (no text is kept). */
+bool camera_text(entity_rec* e, const std::string& def);
+bool light_text(entity_rec* e);
+bool object_text(entity_rec* e, const std::string& def);
+
 void vrml_write_entity(entity_rec* e) {
     switch (e->kind) {
     case KIND_VPOINT: vrml_write_camera(e); break;
@@ -653,15 +738,31 @@ bool vrml_anchor_valid(const char* url) {
     return true;
 }
 
+/* Alone, an entity's text names it by its own identifier; in a file, by the
+ * one the file gives it. */
+void vrml_write_camera(entity_rec* e) {
+    camera_text(e, identifier(e->name));
+}
+
+void vrml_write_light(entity_rec* e) {
+    light_text(e);
+}
+
+void vrml_write_object(entity_rec* e) {
+    object_text(e, identifier(e->name));
+}
+
+namespace {
+
 /* ---- Cameras and lights --------------------------------------------------- */
 
-void vrml_write_camera(entity_rec* e) {
+bool camera_text(entity_rec* e, const std::string& def) {
     ZIZviewpoint* vp = ((viewpoint_entity*)e)->viewpoint;
     if (vp == nullptr) vp = (ZIZviewpoint*)e->engine;
-    if (vp == nullptr) return;
+    if (vp == nullptr) return true;
     Text out;
     out += "\tDEF ";
-    out += e->name;
+    out += def;
     out += " PerspectiveCamera {\n";
     float pos[3], t[3];
     ZIZviewpoint_getposition(vp, pos);
@@ -689,13 +790,13 @@ void vrml_write_camera(entity_rec* e) {
         out += ' ';
     }
     out += "\n\t\theightAngle 1.4\n\t}\n";
-    text_store(e, out);
+    return text_store(e, out);
 }
 
-void vrml_write_light(entity_rec* e) {
+bool light_text(entity_rec* e) {
     light_entity* le = (light_entity*)e;
     ZIZlight* light = le->light != nullptr ? le->light : (ZIZlight*)e->engine;
-    if (light == nullptr) return;
+    if (light == nullptr) return true;
     Text out;
     switch (le->type) {
     case 0: out += "DirectionalLight {\n"; break;
@@ -729,15 +830,15 @@ void vrml_write_light(entity_rec* e) {
         out += '\n';
     }
     out += "}\n";
-    text_store(e, out);
+    return text_store(e, out);
 }
 
 /* ---- Objects -------------------------------------------------------------- */
 
-void vrml_write_object(entity_rec* e) {
+bool object_text(entity_rec* e, const std::string& def) {
     object_entity* oe = (object_entity*)e;
     ZIZobject* node = e->node;
-    if (node == nullptr) return;
+    if (node == nullptr) return true;
     std::string message = std::string("Writing Object ") + e->name;
     mesh_progress(1, 0, message.c_str(), 100, 0, 0, 0, 0);
     bool textured = object_has_texture(e);
@@ -751,7 +852,7 @@ void vrml_write_object(entity_rec* e) {
     }
     if (x.mesh == nullptr) {
         mesh_progress(0, 1, message.c_str(), 100, 0, 100, 0, 0);
-        return;
+        return true;
     }
     mesh_progress(0, 0, message.c_str(), 100, 0, 10, 0, 0);
     for (list_node* n = x.mesh->polygons->first; n != nullptr; n = n->next) x.polys.push_back((poly_geom*)n->data);
@@ -780,7 +881,7 @@ void vrml_write_object(entity_rec* e) {
         out += "\"\n";
     }
     out += "DEF ";
-    out += e->name;
+    out += def;
     out += " Separator {\n";
     out += "\tShapeHints {\n\t\tvertexOrdering COUNTERCLOCKWISE\n\t\tfaceType CONVEX\n\t\tcreaseAngle 0.0\n\t}\n";
     out += "\tMaterialBinding {\n\t\tvalue PER_FACE_INDEXED\n\t}\n";
@@ -796,23 +897,55 @@ void vrml_write_object(entity_rec* e) {
     if (anchored) out += "}\n";
     mesh_progress(0, 0, message.c_str(), 100, 0, 75, 0, 0);
     app_info("memory to be allocated %d bytes\n", (int)out.size());
-    text_store(e, out);
+    const bool finite = text_store(e, out);
     if (e->vrml_text != nullptr) app_info("memory allocated %d bytes\n", (int)out.size());
     polylist_free(x.mesh);
     mesh_progress(0, 1, message.c_str(), 100, 0, 100, 0, 0);
+    return finite;
 }
+
+}  // namespace
 
 /* ---- The file --------------------------------------------------------------- */
 
 namespace {
 
-/* Writes the entity's text; false when a write failed. */
-bool put_entity(std::FILE* f, entity_rec* e) {
-    app_info("Writing %s\n\n", e->name);
-    if (e->ops != nullptr && e->ops->op_write_vrml != nullptr) e->ops->op_write_vrml(e);
-    if (e->vrml_text == nullptr) return true;
-    std::size_t n = std::strlen(e->vrml_text);
-    return std::fwrite(e->vrml_text, 1, n, f) == n;
+/* The kinds the file holds, in its order. */
+const u32 FILE_KINDS[] = {KIND_VPOINT, KIND_LIGHT, KIND_OBJECT};
+
+/* The entities of a kind that the file holds, newest first. Clipboard
+ * copies have a kind of their own and are not among them. */
+std::vector<entity_rec*> written_of(u32 kind) {
+    std::vector<entity_rec*> out;
+    list* l = entity_list_get();
+    for (list_node* n = l != nullptr ? l->last : nullptr; n != nullptr; n = n->prev)
+        if (((entity_rec*)n->data)->kind == kind) out.push_back((entity_rec*)n->data);
+    return out;
+}
+
+/* Builds the text of every entity the file holds, cameras and Objects under
+ * the names the file gives them; lights and Objects only through their
+ * export slot, when they have one. Answers the first entity whose text
+ * would hold a number that cannot be written, or null. */
+entity_rec* texts_build(bool camera_switch) {
+    DefNames names;
+    if (camera_switch) names.fixed("Cameras");
+    for (u32 kind : {(u32)KIND_VPOINT, (u32)KIND_OBJECT})
+        for (entity_rec* e : written_of(kind)) names.claim(e->name);
+    for (u32 kind : FILE_KINDS) {
+        for (entity_rec* e : written_of(kind)) {
+            const bool slot = e->ops != nullptr && e->ops->op_write_vrml != nullptr;
+            bool finite = true;
+            if (kind == KIND_VPOINT)
+                finite = camera_text(e, names.give(e->name));
+            else if (kind == KIND_LIGHT && slot)
+                finite = light_text(e);
+            else if (kind == KIND_OBJECT && slot)
+                finite = object_text(e, names.give(e->name));
+            if (!finite) return e;
+        }
+    }
+    return nullptr;
 }
 
 bool put_text(std::FILE* f, const char* s) {
@@ -824,6 +957,13 @@ bool put_text(std::FILE* f, const char* s) {
 bool vrml_file_write(const char* name) {
     vrml_install();
     app_info("Writing the environment to file\n\n");
+    const int cameras = entity_count(KIND_VPOINT);
+    // Every text is built before the file is touched: a refusal leaves the
+    // file that stands there as it was.
+    if (const entity_rec* e = texts_build(cameras > 1)) {
+        xvt_dlg_warning("Unable to export '%s': its co-ordinates are too large to write\n", e->name);
+        return false;
+    }
     std::string temp = std::string(name) + ".tmpXXXXXX";
     int fd = mkstemp(temp.data());
     std::FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
@@ -837,20 +977,12 @@ bool vrml_file_write(const char* name) {
     }
     app_info("Opening %s\n\n", name);
     bool ok = put_text(f, "#VRML V1.0 ascii\n");
-    list* l = entity_list_get();
-    int cameras = entity_count(KIND_VPOINT);
     if (ok && cameras > 1) ok = put_text(f, "DEF Cameras Switch {\n") && put_text(f, "whichChild 0\n");
-    for (u32 kind : {(u32)KIND_VPOINT, (u32)KIND_LIGHT, (u32)KIND_OBJECT}) {
-        for (list_node* n = l != nullptr ? l->last : nullptr; ok && n != nullptr; n = n->prev) {
-            entity_rec* e = (entity_rec*)n->data;
-            if (e->kind != kind) continue;
-            if (kind == KIND_VPOINT) {
-                app_info("Writing %s\n\n", e->name);
-                vrml_write_camera(e);
-                if (e->vrml_text != nullptr) ok = put_text(f, e->vrml_text);
-            } else {
-                ok = put_entity(f, e);
-            }
+    for (u32 kind : FILE_KINDS) {
+        for (entity_rec* e : written_of(kind)) {
+            if (!ok) break;
+            app_info("Writing %s\n\n", e->name);
+            if (e->vrml_text != nullptr) ok = put_text(f, e->vrml_text);
         }
         if (ok && kind == KIND_VPOINT && cameras > 1) ok = put_text(f, "}\n");
     }

@@ -25,11 +25,17 @@ int vrml_texture_format();
 /* Installs the writers below as the model's op_write_vrml hook. */
 void vrml_install();
 
+/* The texts alone, each camera and Object named by its own identifier; a
+ * text that would hold a number that is not finite is not kept. */
 void vrml_write_camera(entity_rec* e);
 void vrml_write_light(entity_rec* e);
 void vrml_write_object(entity_rec* e);
 
-/* Writes the whole world to name. The text goes to a temporary file beside
+/* Writes the whole world to name. Every camera and Object is named after
+ * DEF by an identifier a VRML 1.0 reader takes, unique in the file: a name
+ * that is one already stays as it is. An entity whose text would hold a
+ * number that is not finite refuses the whole export with a warning naming
+ * it, before the file is touched. The text goes to a temporary file beside
  * name, which replaces name only when every write, the flush and the close
  * succeeded; on failure name is left as it was and the answer is false. */
 [[nodiscard]] bool vrml_file_write(const char* name);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,6 +104,8 @@ TEST(CoinReadsTheExport, EveryGoldenFileWithWhatWasWritten) {
         // inline, the stone one unreadable and left out.
         {"inline_textures.wrl", {0, 0, 3, 5, 3, 1}},
         {"texture_files.wrl", {0, 0, 3, 5, 3, 0}},
+        // Cameras and Objects whose names are no identifiers as they stand.
+        {"odd_names.wrl", {2, 0, 9, 36, 18, 0}},
     };
     for (const Golden& g : goldens) {
         SCOPED_TRACE(g.file);
@@ -115,6 +118,27 @@ TEST(CoinReadsTheExport, EveryGoldenFileWithWhatWasWritten) {
         EXPECT_EQ(c.images, g.counts.images);
         EXPECT_EQ(c.anchor.substr(0, g.counts.anchor.size()), g.counts.anchor);
     }
+}
+
+// Names the program takes ("9ab", "a{b}", "x#y", "q\"r", "a b") were written
+// as identifiers: the file parses and every node comes back under the name
+// written after DEF, in the order of the file.
+TEST(CoinReadsTheExport, OddNamesComeBackAsTheIdentifiersWritten) {
+    SoDB::init();
+    const std::string path = std::string(KEL_GOLDEN_DIR) + "/odd_names.wrl";
+    SoInput in;
+    ASSERT_TRUE(in.openFile(path.c_str())) << path;
+    SoSeparator* root = SoDB::readAll(&in);
+    ASSERT_NE(root, nullptr);
+    root->ref();
+    std::vector<std::string> names;
+    each(root, SoNode::getClassTypeId(), [&](SoNode* n) {
+        if (n->getName().getLength() > 0) names.push_back(n->getName().getString());
+    });
+    root->unref();
+    const std::vector<std::string> want{"Cameras", "_1st",  "Cameras_2", "Box", "q_r",  "x_y",
+                                        "a_b_",    "_9ab", "a_b_2",     "a_b_3", "a_b", "Box_2"};
+    EXPECT_EQ(names, want);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -257,6 +258,105 @@ TEST_F(Vrml, EachExportReplacesTheEntityText) {
     vrml_write_camera(c);
     EXPECT_NE(std::string(c->vrml_text), first);
     EXPECT_NE(std::string(c->vrml_text).find("position 4.000000 -5.000000 -6.000000\n"), std::string::npos);
+}
+
+// Names the program takes but a VRML 1.0 reader would refuse after DEF are
+// written as identifiers, unique in the file; plain names stay as they are,
+// and a changed name never takes a plain one's place, wherever that stands.
+TEST_F(Vrml, NamesAreWrittenAsIdentifiersUniqueInTheFile) {
+    struct Case {
+        const char* name;
+        const char* def;  // the name written after DEF
+        bool camera;
+    };
+    // In the order they are made; the file holds each kind newest first.
+    const Case cases[] = {
+        {"Cameras", "Cameras_2", true},  // the switch of two cameras has the name
+        {"1st", "_1st", true},
+        {"Box", "Box_2", false},  // two Objects of one name: the one written first keeps it
+        {"a_b", "a_b", false},    // plain, written after the two that map to it
+        {"a b", "a_b_3", false},
+        {"a.b", "a_b_2", false},
+        {"9ab", "_9ab", false},
+        {"a{b}", "a_b_", false},
+        {"x#y", "x_y", false},
+        {"q\"r", "q_r", false},
+        {"Box", "Box", false},
+    };
+    std::vector<std::string> want_cameras, want_objects;
+    for (const Case& c : cases) {
+        if (c.camera) {
+            camera(c.name, {0, 0, 5}, IDENTITY);
+            want_cameras.insert(want_cameras.begin(), c.def);
+        } else {
+            object(c.name, quad());
+            want_objects.insert(want_objects.begin(), c.def);
+        }
+    }
+    const std::string text = exported();
+    std::vector<std::string> defs;
+    for (std::size_t at = text.find("DEF "); at != std::string::npos; at = text.find("DEF ", at + 4))
+        defs.push_back(text.substr(at + 4, text.find(' ', at + 4) - at - 4));
+    std::vector<std::string> want{"Cameras"};
+    want.insert(want.end(), want_cameras.begin(), want_cameras.end());
+    want.insert(want.end(), want_objects.begin(), want_objects.end());
+    EXPECT_EQ(defs, want);
+    // The file the reader test reads back.
+    expect_golden(text, "odd_names.wrl");
+    // Alone, an entity's text names it by its own identifier.
+    object_entity* alone = object("9 lives", quad());
+    vrml_write_object(&alone->head);
+    ASSERT_NE(alone->head.vrml_text, nullptr);
+    EXPECT_EQ(std::string(alone->head.vrml_text).rfind("DEF _9_lives Separator {\n", 0), 0u);
+}
+
+// A number that is not finite is never written: the export is refused with
+// a warning naming the entity, and the file that stood there stays.
+TEST_F(Vrml, AnEntityWithNumbersTooLargeRefusesTheExport) {
+    struct Case {
+        const char* what;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"an Object whose world co-ordinates overflow", "Huge"},
+        {"a camera placed beyond the float range", "Far"},
+        {"a point light placed beyond the float range", "Lamp"},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    object("Box", quad());
+    camera("Cam", {0, 0, 5}, IDENTITY);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<entity_rec*> made;
+        if (std::string(c.name) == "Huge") {
+            // Finite as made; the move carries the far corner past the
+            // largest float.
+            ZIZobject* node =
+                meshtest::make_object({{0, 0, 0}, {3e38f, 0, 0}, {0, 3e38f, 0}}, {}, {{{0, 1, 2}}});
+            ASSERT_NE(node, nullptr);
+            const float far[3] = {2e38f, 0, 0};
+            ZIZobject_setposition(node, far);
+            made.push_back(&object(c.name, node)->head);
+            made.push_back(&object("Later", quad())->head);
+        } else if (std::string(c.name) == "Far") {
+            made.push_back(camera(c.name, {inf, 0, 0}, IDENTITY));
+        } else {
+            const float at[3] = {0, inf, 0};
+            made.push_back(light(c.name, LIGHT_POINT, ZIZlight_newpoint(at, 0.5f)));
+        }
+        const fs::path out = dir_ / "kept.wrl";
+        std::ofstream(out) << "good\n";
+        xvt_responder_clear();
+        EXPECT_FALSE(vrml_file_write(out.c_str()));
+        EXPECT_EQ(slurp(out), "good\n");
+        EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, std::string("Unable to export '") + c.name +
+                                                       "': its co-ordinates are too large to write\n"))
+            << testing::PrintToString(dialogs_of(XVT_RESP_WARNING));
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(dir_)) files += entry.path().filename() != "kept.wrl" ? 1 : 0;
+        EXPECT_EQ(files, 0);
+        for (entity_rec* e : made) entity_free(e);
+    }
 }
 
 // A write that fails part way (the file-size limit stops it) reports failure
