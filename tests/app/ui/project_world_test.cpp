@@ -627,6 +627,44 @@ TEST_F(Objects, SharedModelSaveKeepsEachObjectsColours) {
     EXPECT_EQ(colour("b"), red);
 }
 
+// An object whose model file another object loads under another name (its
+// absolute name, a link to it, a name through "..") shares that file: Save
+// asks for a new name for the modified one and leaves the shared file as
+// it was.
+TEST_F(Objects, SharedFileNamedAnotherWayIsSavedUnderANewName) {
+    fs::create_directories(dir_ / "sub");
+    fs::create_symlink(dir_ / "cube.nff", dir_ / "link.nff");
+    const std::string spellings[] = {cube_, (dir_ / "link.nff").string(),
+                                     (dir_ / "sub" / ".." / "cube.nff").string()};
+    workspace_project()->has_file = 1;
+    std::snprintf(workspace_project()->file_name, sizeof workspace_project()->file_name, "p.kel");
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        xvt_responder_clear();
+        object_entity* a = object_new(object_load_scaled(cube_.c_str(), 1.0f, 0, 0), "cube.nff", "a",
+                                      nullptr, 0, 0, 0);
+        object_entity* b = object_new(object_load_scaled(cube_.c_str(), 1.0f, 0, 0), spelling.c_str(),
+                                      "b", nullptr, 0, 0, 0);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const float twice[3] = {2, 2, 2};
+        entity_scale(&b->head, twice);
+        b->head.modified = 1;
+        xvt_responder_push_file(dir_.c_str(), "b_scaled.nff");
+        {
+            StdoutCapture quiet;
+            project_save(1);
+        }
+        EXPECT_EQ(dialogs_of(XVT_RESP_FILE_SAVE), (std::vector<std::string>{"Save Object called 'b' as...."}));
+        EXPECT_EQ(read_all(dir_ / "cube.nff"), CUBE_NFF) << "the shared file is untouched";
+        EXPECT_EQ(std::string(b->head.file_name), (dir_ / "b_scaled.nff").string());
+        EXPECT_EQ(std::string(a->head.file_name), "cube.nff");
+        a->head.ops->op_delete(&a->head);
+        b->head.ops->op_delete(&b->head);
+        fs::remove(dir_ / "b_scaled.nff");
+    }
+}
+
 // A modified object stored under a bare name is saved into the project
 // directory, where the next open looks for it, not into the working one.
 TEST_F(Objects, BareModelNameIsSavedIntoTheProjectDirectory) {
