@@ -110,6 +110,17 @@ void written_entities_saved() {
         if ((e->kind & (KIND_OBJECT | KIND_PATH)) == 0 || e->file_name[0] != '\0') e->modified = 0;
 }
 
+/* An Object or Path whose own file does not hold it: changed since, or
+ * never written (a merged object, a new primitive or terrain). A project
+ * written now would lose it or its changes. */
+bool unwritten(const entity_rec* e) {
+    return e->modified || e->file_name[0] == '\0';
+}
+
+/* How many unwritten entities the warning of project_save names; the rest
+ * are counted. */
+constexpr int UNWRITTEN_NAMED = 10;
+
 void clear_env_and_view_flags() {
     const u32 mask = KIND_ENVIRONMENT | KIND_VPOINT;
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
@@ -243,11 +254,24 @@ void project_places_install(const project_window_places& p) {
 
 void project_save(u8 plain_save) {
     const u32 mask = KIND_OBJECT | KIND_PATH;
-    // Only what changed is written: an untouched object's file may hold
-    // what another object was loaded from too, and asking for a file per
-    // object on Save As would ask about files nobody changed.
+    // Only what changed, or has no file yet, is written: an untouched
+    // object's file may hold what another object was loaded from too, and
+    // asking for a file per object on Save As would ask about files nobody
+    // changed.
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
-        if (e->modified && e->ops->op_save != nullptr) e->ops->op_save(e, plain_save);
+        if (unwritten(e) && e->ops->op_save != nullptr) e->ops->op_save(e, plain_save);
+    std::string names;
+    int count = 0;
+    for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask)) {
+        if (!unwritten(e)) continue;
+        if (++count <= UNWRITTEN_NAMED)
+            names += std::string(entity_kind_name((s32)e->kind)) + " '" + e->name + "'\n";
+    }
+    if (count > 0) {
+        if (count > UNWRITTEN_NAMED) names += "and " + std::to_string(count - UNWRITTEN_NAMED) + " more\n";
+        xvt_dlg_warning("The project was not saved. These have no file written:\n%s", names.c_str());
+        return;
+    }
     project_file_save(nullptr, plain_save);
 }
 

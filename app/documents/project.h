@@ -95,10 +95,13 @@ struct project_window_places {
 void project_places_install(const project_window_places& places);
 
 /* File > Save (plain_save 1) and Save As (0), and the quit question's Save:
- * every modified Object and Path through its save slot first (a model file
- * another object shares is saved under a new name, asked for), then the
- * project file, so one command gives one file whichever way it was asked
- * for. Unmodified ones are not written again. */
+ * every modified Object and Path, and every one without a file of its own,
+ * through its save slot first (a model file another object shares is saved
+ * under a new name, asked for), then the project file, so one command gives
+ * one file whichever way it was asked for. Unmodified ones are not written
+ * again. When one of them is still unwritten afterwards (its dialog was
+ * cancelled or its write failed), one warning names each and the project
+ * file is not written: the project would lose it at the next open. */
 void project_save(u8 plain_save);
 /* File > Save resource: the selected Objects and Paths through their save
  * slots; other selected kinds get one warning. */

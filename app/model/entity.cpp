@@ -591,10 +591,26 @@ void entity_scale(entity_rec* e, const float factors[3]) {
     entity_reattach_children(e);
 }
 
+/* The file a stored name stands for when it is written: a bare name is
+ * the project directory's (where it is read back from first), any other
+ * name is taken as written. */
+static void entity_file_path(const char* name, char* file, std::size_t size) {
+    const char* dir = workspace_project() != nullptr ? workspace_project()->directory : "";
+    if (std::strchr(name, '/') != nullptr || dir[0] == '\0' || !str_join(file, size, dir, "/", name))
+        str_copy(file, size, name);
+}
+
 bool entity_file_shared(const entity_rec* e) {
     if (e == nullptr || e->file_name[0] == '\0') return false;
-    for (entity_rec* o = entity_get_next(nullptr, e->kind); o != nullptr; o = entity_get_next(o, e->kind))
-        if (o != e && std::strcmp(o->file_name, e->file_name) == 0) return true;
+    char mine[ENTITY_FILE_MAX], theirs[ENTITY_FILE_MAX];
+    entity_file_path(e->file_name, mine, sizeof mine);
+    // One file may be named in many ways (relative or absolute, through
+    // links or ".."): it is the file that is compared, not the name.
+    for (entity_rec* o = entity_get_next(nullptr, e->kind); o != nullptr; o = entity_get_next(o, e->kind)) {
+        if (o == e || o->file_name[0] == '\0') continue;
+        entity_file_path(o->file_name, theirs, sizeof theirs);
+        if (file_same(mine, theirs)) return true;
+    }
     return false;
 }
 
@@ -619,10 +635,7 @@ void entity_save_file(entity_rec* e, u8 plain_save) {
     if (plain_save) {
         // A bare name is read back from the project directory, so it is
         // written there, not into whatever directory the program runs in.
-        const char* dir = workspace_project() != nullptr ? workspace_project()->directory : "";
-        if (std::strchr(def, '/') != nullptr || dir[0] == '\0' ||
-            !str_join(file, sizeof file, dir, "/", def))
-            str_copy(file, sizeof file, def);
+        entity_file_path(def, file, sizeof file);
     } else {
         xvt_file_spec spec;
         std::memset(&spec, 0, sizeof spec);

@@ -6,6 +6,7 @@
 #include "xvt/xvt.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -490,4 +491,61 @@ std::FILE* file_open_regular(const char* path, bool* is_dir) {
     std::FILE* f = fdopen(fd, "rb");
     if (f == nullptr) close(fd);
     return f;
+}
+
+/* name as an absolute path, each symbolic link on the way replaced by its
+ * target and "." and ".." taken out, as far as the components exist; the
+ * components that do not yet exist are kept as written. A link whose
+ * target is missing is followed all the same: the name stands for that
+ * target. */
+static std::string file_resolved(const char* name) {
+    std::string rest(name);
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    if (rest[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) != nullptr) rest = std::string(cwd) + "/" + rest;
+    }
+    // done: the resolved part, without a trailing '/' ("" is the root).
+    std::string done;
+    int links = 0;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        std::size_t j = rest.find('/', i);
+        if (j == std::string::npos) j = rest.size();
+        const std::string part = rest.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            done.erase(done.rfind('/') == std::string::npos ? 0 : done.rfind('/'));
+            continue;
+        }
+        std::string next = done + "/" + part;
+        struct stat st;
+        // A loop of links stops being followed where the kernel would
+        // give up too.
+        if (links < 40 && lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
+            if (n > 0) {
+                target[n] = '\0';
+                ++links;
+                rest = std::string(target) + "/" + (i < rest.size() ? rest.substr(i) : "");
+                i = 0;
+                if (target[0] == '/') done.clear();
+                continue;
+            }
+        }
+        done = next;
+    }
+    return done.empty() ? "/" : done;
+}
+
+bool file_same(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr || a[0] == '\0' || b[0] == '\0') return false;
+    const std::string ra = file_resolved(a), rb = file_resolved(b);
+    struct stat sa, sb;
+    if (stat(ra.c_str(), &sa) == 0 && stat(rb.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return ra == rb;
 }

@@ -1,5 +1,5 @@
 /* app/model/utils.h: the application's named lists, its checked allocator, small
- * string helpers, diagnostics and the console percent meter.
+ * string and file helpers, diagnostics and the console percent meter.
  *
  * Every collection of the application (the entity list, hierarchies, mesh
  * work lists) is a `list`: a named doubly linked list of untyped data. Every
@@ -100,6 +100,13 @@ bool str_join(char* dst, std::size_t size, const char* a, const char* sep, const
  * would hold the open, or the first read, until a writer came and a device
  * such as /dev/zero never ends: both are refused as a missing file is. */
 std::FILE* file_open_regular(const char* path, bool* is_dir = nullptr);
+
+/* Whether a and b name one file, however they are written: a relative
+ * name against the working directory, "." and "..", '\' as '/', and
+ * symbolic links followed. Two existing files are one when they share
+ * device and inode; otherwise (a file not yet written) when both names
+ * resolve to the same absolute path. An empty name names no file. */
+bool file_same(const char* a, const char* b);
 
 /* ---- Diagnostics -------------------------------------------------------- */
 

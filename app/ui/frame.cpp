@@ -135,7 +135,9 @@ void pick_at(u32 buttons, const float point[2]) {
             beep();
         } else if (workspace_edit_mode() == 0) {
             vertex_markers_make(poly, object, owner);
-            entity_set_modified(nullptr, 1, REFRESH_MAIN);
+            // Markers and Vertex entities are not saved: the project stays
+            // as it was.
+            entity_notify(ENTITY_CHANGED_MAIN);
         } else {
             entity_rec* pe = polygon_find(poly);
             if (pe == nullptr) pe = polygon_new(poly, object, owner);

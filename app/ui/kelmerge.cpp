@@ -171,8 +171,10 @@ void objects_merge() {
     }
     auto* primary = (object_entity*)parts[0];
     ZIZobject_add(made);
+    // The merged object lives in no model file yet: it is unsaved work,
+    // which Save writes and quitting asks about.
     object_entity* merged =
-        object_new(made, "", name, nullptr, primary->docalc, primary->fastmerge, 0);
+        object_new(made, "", name, nullptr, primary->docalc, primary->fastmerge, 1);
     float pivot[3];
     ZIZobject_getpivot(primary->head.node, pivot, 1);
     ZIZobject_setpivot(made, pivot, 1);

@@ -386,6 +386,54 @@ TEST_F(Universe, ChosenFileJoinsWithSlashAndLongPathsAreRefused) {
     fs::remove_all(top);
 }
 
+// Whether an Object's or a Path's file is shared is decided on the file:
+// another entity of its kind that names the same file another way shares
+// it (a bare name is the project directory's, as saving writes it), and
+// nothing is shared with another kind or with a different file.
+TEST_F(Registry, SharedFileIsTheSameFileHoweverItIsNamed) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kel_shared_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    write_all(dir / "tri.nff", "tri");
+    write_all(dir / "two.nff", "two");
+    fs::create_symlink(dir / "tri.nff", dir / "link.nff");
+    static project p;
+    std::memset(&p, 0, sizeof p);
+    std::snprintf(p.directory, sizeof p.directory, "%s", dir.c_str());
+    workspace_set_project(&p);
+    const std::string d = dir.string();
+    struct Case {
+        std::string mine, other;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"tri.nff", d + "/tri.nff", true},
+        {d + "/link.nff", "tri.nff", true},
+        {d + "/sub/../tri.nff", d + "/tri.nff", true},
+        {"new.nff", d + "/sub/../new.nff", true},
+        {"tri.nff", "two.nff", false},
+        {"tri.nff", "", false},
+    };
+    for (u32 kind : {KIND_OBJECT, KIND_PATH}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(entity_kind_name((s32)kind)) + " " + c.mine + " | " + c.other);
+            entity_rec* mine = make(kind, "mine");
+            entity_rec* other = make(kind, "other");
+            entity_rec* stranger = make(kind == KIND_OBJECT ? KIND_PATH : KIND_OBJECT, "stranger");
+            str_copy(mine->file_name, sizeof mine->file_name, c.mine.c_str());
+            str_copy(other->file_name, sizeof other->file_name, c.other.c_str());
+            str_copy(stranger->file_name, sizeof stranger->file_name, c.mine.c_str());
+            EXPECT_EQ(entity_file_shared(mine), c.shared);
+            entity_free(mine);
+            entity_free(other);
+            entity_free(stranger);
+        }
+    }
+    workspace_set_project(nullptr);
+    fs::remove_all(dir);
+}
+
 TEST_F(Registry, DependantsWithoutADeleteSlotCannotHangTheWalk) {
     entity_rec* obj = make(KIND_OBJECT, "o");
     entity_rec* tex = make(KIND_TEXTURE, "t");

@@ -7,6 +7,9 @@
 #include "model/sensor.h"
 #include "model/select.h"
 #include "ui/maker.h"
+#include "ui/kelgeom.h"
+#include "ui/kelmerge.h"
+#include "model/workspace.h"
 
 #include <sys/stat.h>
 
@@ -192,4 +195,57 @@ TEST_F(Run, OpenObjectOfSeveralSolidsPutsExactlyTheReturnedObjectInTheScene) {
     EXPECT_EQ(gained, 1);
     EXPECT_EQ(objects, 1);
     EXPECT_EQ(polys, 2) << "both solids in the one object";
+}
+
+// As a designer would: two boxes made in the Box window, merged in the
+// Merge window reached from Attributes > Object > Geometry, then Save
+// project as (a file for the merged object, then the project's) and Open:
+// the merged object is there.
+TEST_F(Run, MergedPrimitivesAreThereAfterSaveAsAndOpen) {
+    int polys = -1, polys_after = -1;
+    std::vector<std::string> save_dialogs, warnings;
+    std::string title_after_merge, title_after_save;
+    on_loop = [&](int pass) {
+        if (pass == 2) {
+            menu_command(M_NEW_BOX);
+            xvt_win box = tool_window_get(TW_CREATE_BOX)->window;
+            click_control(create_box_eh, box, 12);
+            click_control(create_box_eh, box, 12);
+            workspace_set_pick_many(1);
+            for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
+                 e = entity_get_next(e, KIND_OBJECT))
+                selection_add(e);
+            menu_command(M_ATTR_GEOMETRY);
+            click_control(geom_eh, tool_window_get(TW_GEOM)->window, 1);
+            click_control(merge_eh, tool_window_get(TW_MERGE)->window, 5);
+            workspace_set_pick_many(0);
+            entity_rec* m = entity_find_by_name("merge1", KIND_OBJECT);
+            polys = m != nullptr ? (int)ZIZobject_numpolys(m->node) : -1;
+        } else if (pass == 4) {
+            title_after_merge = main_title();
+            xvt_responder_clear();
+            xvt_responder_push_file(dir_.c_str(), "merge1.nff");
+            xvt_responder_push_file(dir_.c_str(), "merged.kel");
+            menu_command(M_FILE_SAVE_AS);
+            save_dialogs = dialogs_of(XVT_RESP_FILE_SAVE);
+            warnings = dialogs_of(XVT_RESP_WARNING);
+        } else if (pass == 6) {
+            title_after_save = main_title();
+            xvt_responder_clear();
+            xvt_responder_push_file(dir_.c_str(), "merged.kel");
+            menu_command(M_FILE_OPEN);
+        } else if (pass == 8) {
+            entity_rec* m = entity_find_by_name("merge1", KIND_OBJECT);
+            polys_after = m != nullptr ? (int)ZIZobject_numpolys(m->node) : -1;
+            quit_set_requested(1);
+        }
+    };
+    run({"kelgui", "-mvm"});
+    EXPECT_EQ(polys, 12) << "two boxes in one object";
+    EXPECT_NE(title_after_merge.find('*'), std::string::npos) << title_after_merge;
+    EXPECT_EQ(save_dialogs,
+              (std::vector<std::string>{"Save Object called 'merge1' as....", "Save project file..."}));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(title_after_save, "Vantor Interface - Win - merged.kel");
+    EXPECT_EQ(polys_after, 12) << "the merged object is in the opened project";
 }

@@ -238,6 +238,53 @@ TEST(Strings, JoinRefusesPastItsBuffer) {
     EXPECT_STREQ(buf, "");
 }
 
+// One file, however it is named: relative or absolute, through "." and
+// "..", a '\\', a link to it or to its directory, a second hard link; a
+// file not yet written by any of its names; and files that differ.
+TEST(Files, SameFileHoweverItIsNamed) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kel_same_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    write_all(dir / "tri.nff", "tri");
+    write_all(dir / "other.nff", "other");
+    fs::create_symlink("tri.nff", dir / "link.nff");
+    fs::create_symlink(dir / "new.nff", dir / "dangling.nff");
+    fs::create_directory_symlink("sub", dir / "sublink");
+    fs::create_hard_link(dir / "tri.nff", dir / "hard.nff");
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    const std::string d = dir.string();
+    struct Case {
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"tri.nff", d + "/tri.nff", true},
+        {"tri.nff", "./tri.nff", true},
+        {d + "/link.nff", "tri.nff", true},
+        {"sub/../tri.nff", d + "/tri.nff", true},
+        {"sub\\..\\tri.nff", "tri.nff", true},
+        {"sublink/../tri.nff", "tri.nff", true},
+        {"hard.nff", "tri.nff", true},
+        {"tri.nff", "other.nff", false},
+        {"link.nff", "other.nff", false},
+        {"new.nff", d + "/new.nff", true},
+        {"sub/../new.nff", "new.nff", true},
+        {"dangling.nff", "new.nff", true},
+        {"sublink/new.nff", d + "/sub/new.nff", true},
+        {"new.nff", "newer.nff", false},
+        {"new.nff", "tri.nff", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(file_same(c.a.c_str(), c.b.c_str()), c.same) << c.a << " | " << c.b;
+        EXPECT_EQ(file_same(c.b.c_str(), c.a.c_str()), c.same) << c.b << " | " << c.a;
+    }
+    fs::current_path(was);
+    fs::remove_all(dir);
+}
+
 TEST(PercentMeter, RefusesATotalBelowOne) {
     StdoutCapture out;
     EXPECT_FALSE(progress_percent_print("x", 0, 0, 1));

@@ -72,6 +72,48 @@ TEST_F(Run, LeftClickInThe3DWindowPicksTheObjectUnderThePointer) {
     EXPECT_FALSE(dialogs_of(XVT_RESP_BEEP).empty()) << "the miss beeps";
 }
 
+// A right click on an object in vertex mode shows the vertices of the
+// polygon under the pointer; markers are not saved, so the project stays
+// unmodified and the title without its "*".
+TEST_F(Run, RightClickInVertexModeShowsVerticesAndLeavesTheProjectUnmodified) {
+    const int mode_was = workspace_edit_mode();
+    entity_rec* ball = nullptr;
+    int vertices = 0;
+    bool saved = false;
+    std::string title;
+    int click_pass = -1;
+    on_loop = [&](int pass) {
+        ZIZwindow* w = ZIZuniverse_getwindows();
+        if (pass == 2) {
+            object_entity* o = make_sphere(10.0f, 8, 12, 1, 0, 1, "ball1", "ball1.nff", 1);
+            ball = o != nullptr ? &o->head : nullptr;
+            if (ball == nullptr || w == nullptr) quit_set_requested(1);
+            workspace_set_edit_mode(0);
+        } else if (pass == 4) {
+            for (entity_rec* e = entity_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
+                 e = entity_get_next(e, MASK_SAVEABLE))
+                e->modified = 0;
+            const int x = w->width / 2, y = w->height / 2;  // the ball stands in the middle
+            button(w, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, x, y);
+            button(w, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, x, y);
+            button(w, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, x, y);
+            click_pass = pass;
+        } else if (click_pass > 0 && pass == click_pass + 4) {
+            vertices = count_of(KIND_VERTEX);
+            saved = all_saved(MASK_SAVEABLE);
+            title = main_title();
+            quit_set_requested(1);
+        }
+    };
+    run({"kelgui", "-mvm"});
+    workspace_set_edit_mode(mode_was);
+    ASSERT_NE(ball, nullptr);
+    EXPECT_GE(vertices, 3) << "the polygon's vertices are shown";
+    EXPECT_TRUE(saved) << "nothing saved changed";
+    EXPECT_FALSE(title.empty());
+    EXPECT_EQ(title.find('*'), std::string::npos) << title;
+}
+
 TEST_F(Run, MiddleClickSwitchesToFlyingAndTheLeftButtonFliesTheView) {
     u8 mode_after_middle = 0;
     float start[3] = {0, 0, 0}, end[3] = {0, 0, 0};

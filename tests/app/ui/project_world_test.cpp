@@ -11,6 +11,9 @@
 #include "model/sensor.h"
 #include "model/view.h"
 #include "model/window.h"
+#include "ui/kelmain.h"
+#include "ui/kelmerge.h"
+#include "ui/maker.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -627,6 +630,44 @@ TEST_F(Objects, SharedModelSaveKeepsEachObjectsColours) {
     EXPECT_EQ(colour("b"), red);
 }
 
+// An object whose model file another object loads under another name (its
+// absolute name, a link to it, a name through "..") shares that file: Save
+// asks for a new name for the modified one and leaves the shared file as
+// it was.
+TEST_F(Objects, SharedFileNamedAnotherWayIsSavedUnderANewName) {
+    fs::create_directories(dir_ / "sub");
+    fs::create_symlink(dir_ / "cube.nff", dir_ / "link.nff");
+    const std::string spellings[] = {cube_, (dir_ / "link.nff").string(),
+                                     (dir_ / "sub" / ".." / "cube.nff").string()};
+    workspace_project()->has_file = 1;
+    std::snprintf(workspace_project()->file_name, sizeof workspace_project()->file_name, "p.kel");
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        xvt_responder_clear();
+        object_entity* a = object_new(object_load_scaled(cube_.c_str(), 1.0f, 0, 0), "cube.nff", "a",
+                                      nullptr, 0, 0, 0);
+        object_entity* b = object_new(object_load_scaled(cube_.c_str(), 1.0f, 0, 0), spelling.c_str(),
+                                      "b", nullptr, 0, 0, 0);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const float twice[3] = {2, 2, 2};
+        entity_scale(&b->head, twice);
+        b->head.modified = 1;
+        xvt_responder_push_file(dir_.c_str(), "b_scaled.nff");
+        {
+            StdoutCapture quiet;
+            project_save(1);
+        }
+        EXPECT_EQ(dialogs_of(XVT_RESP_FILE_SAVE), (std::vector<std::string>{"Save Object called 'b' as...."}));
+        EXPECT_EQ(read_all(dir_ / "cube.nff"), CUBE_NFF) << "the shared file is untouched";
+        EXPECT_EQ(std::string(b->head.file_name), (dir_ / "b_scaled.nff").string());
+        EXPECT_EQ(std::string(a->head.file_name), "cube.nff");
+        a->head.ops->op_delete(&a->head);
+        b->head.ops->op_delete(&b->head);
+        fs::remove(dir_ / "b_scaled.nff");
+    }
+}
+
 // A modified object stored under a bare name is saved into the project
 // directory, where the next open looks for it, not into the working one.
 TEST_F(Objects, BareModelNameIsSavedIntoTheProjectDirectory) {
@@ -646,4 +687,117 @@ TEST_F(Objects, BareModelNameIsSavedIntoTheProjectDirectory) {
     EXPECT_TRUE(fs::exists(dir_ / "solo.nff"));
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_EQ(o->head.modified, 0);
+}
+
+/* ---- What has no file of its own ---------------------------------------- */
+
+namespace {
+
+/* Objects that live in no model file: a merge of two primitives made in
+ * the Merge window, and a terrain. */
+class Unwritten : public Objects {
+  protected:
+    void TearDown() override {
+        workspace_set_pick_many(0);
+        Objects::TearDown();
+    }
+    entity_rec* merged() {
+        object_entity* a = make_box(2, 2, 2, 0, 0, "box1", "", 0);
+        object_entity* b = make_box(1, 3, 1, 0, 0, "box2", "", 0);
+        EXPECT_TRUE(a != nullptr && b != nullptr);
+        if (a == nullptr || b == nullptr) return nullptr;
+        const float at[3] = {4, 0, 0};
+        ZIZobject_setposition(b->head.node, at);
+        workspace_set_pick_many(1);
+        selection_add(&a->head);
+        selection_add(&b->head);
+        EXPECT_TRUE(tool_window_open(tool_window_get(TW_MERGE), merge_eh));
+        pump();
+        click_control(merge_eh, tool_window_get(TW_MERGE)->window, 5);
+        pump();
+        return entity_find_by_name("merge1", KIND_OBJECT);
+    }
+    entity_rec* terrain() {
+        object_entity* t = make_terrain_flat(0, 4, 4, 8, 8, 0x0f0, 0x0a0, 1, "terrflat1", "", 0);
+        return t != nullptr ? &t->head : nullptr;
+    }
+    static std::string title() {
+        char buf[200] = "";
+        main_title_text(buf, sizeof buf);
+        return buf;
+    }
+};
+
+}  // namespace
+
+// A merged object is asked a file on Save project as, like a new primitive,
+// and is there when the project is opened again.
+TEST_F(Unwritten, AMergedObjectIsSavedWithTheProjectAndReopens) {
+    entity_rec* m = merged();
+    ASSERT_NE(m, nullptr);
+    const int polys = (int)ZIZobject_numpolys(m->node);
+    EXPECT_EQ(count_of(KIND_OBJECT), 1) << "the parts are gone";
+    EXPECT_EQ(title().back(), '*') << "the merge is unsaved work";
+    xvt_responder_clear();
+    xvt_responder_push_file(dir_.c_str(), "merge1.nff");
+    xvt_responder_push_file(dir_.c_str(), "m.kel");
+    {
+        StdoutCapture quiet;
+        project_save(0);
+    }
+    EXPECT_EQ(dialogs_of(XVT_RESP_FILE_SAVE),
+              (std::vector<std::string>{"Save Object called 'merge1' as....", "Save project file..."}));
+    EXPECT_TRUE(dialogs_of(XVT_RESP_WARNING).empty());
+    EXPECT_NE(title().back(), '*');
+    ASSERT_TRUE(fs::exists(dir_ / "m.kel"));
+    StdoutCapture quiet;
+    ASSERT_TRUE(env_file_read((dir_ / "m.kel").c_str()));
+    entity_rec* back = entity_find_by_name("merge1", KIND_OBJECT);
+    ASSERT_NE(back, nullptr) << "the merged object is in the reopened project";
+    EXPECT_EQ((int)ZIZobject_numpolys(back->node), polys);
+    EXPECT_EQ(back->modified, 0);
+}
+
+// When the file of a merged object or a terrain is not written (its dialog
+// cancelled, or a directory that does not exist chosen), by Save or by Save
+// As, the project file is not written either: the project keeps its name
+// and its "*", and one warning names what has no file.
+TEST_F(Unwritten, AnObjectLeftWithoutFileKeepsTheProjectUnsavedAndIsNamed) {
+    struct Case {
+        bool merge;   // a merged object, else a terrain
+        bool cancel;  // the object's dialog cancelled, else a failed write
+        u8 plain;     // Save, else Save As
+    };
+    const Case cases[] = {
+        {true, true, 0},  {true, false, 0},  {false, true, 0},  {false, false, 0},
+        {true, true, 1},  {false, true, 1},  {false, false, 1},
+    };
+    write_all(dir_ / "p.kel", "good");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.merge ? "merge" : "terrain") + (c.cancel ? " cancel" : " failed") +
+                     (c.plain ? " Save" : " Save As"));
+        workspace_project()->has_file = 1;
+        std::snprintf(workspace_project()->file_name, sizeof workspace_project()->file_name, "p.kel");
+        entity_rec* e = c.merge ? merged() : terrain();
+        ASSERT_NE(e, nullptr);
+        const std::string name = e->name;
+        xvt_responder_clear();
+        if (c.cancel) xvt_responder_push_cancel();
+        else xvt_responder_push_file((dir_ / "missing").c_str(), "x.nff");
+        xvt_responder_push_file(dir_.c_str(), "q.kel");
+        {
+            StdoutCapture quiet;
+            project_save(c.plain);
+        }
+        EXPECT_EQ(dialogs_of(XVT_RESP_FILE_SAVE), std::vector<std::string>{"Save Object called '" + name + "' as...."});
+        EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING,
+                                 "The project was not saved. These have no file written:\nObject '" + name + "'\n"));
+        EXPECT_FALSE(fs::exists(dir_ / "q.kel"));
+        EXPECT_EQ(read_all(dir_ / "p.kel"), "good");
+        EXPECT_STREQ(workspace_project()->file_name, "p.kel");
+        EXPECT_EQ(e->modified, 1);
+        EXPECT_EQ(e->file_name[0], '\0');
+        EXPECT_EQ(title().back(), '*');
+        e->ops->op_delete(e);
+    }
 }
