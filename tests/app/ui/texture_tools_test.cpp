@@ -62,6 +62,18 @@ class TextureTools : public EnvironmentTest {
         ZIZobject_getorientation(object->node, out.data() + 3);
         return out;
     }
+    /* A 4 x 4 planar uv map on the Object, its texture projected. */
+    entity_rec* planar_uvmap() {
+        ZIZobject* g = ZIZobject_copy(icon_object(ICON_UV_PLANE));
+        ZIZobject_add(g);
+        ZIZobject_attach(object->node, g);
+        entity_rec* u = uvmap_new(object, g, UVMAP_PLANE, "box1_uvmapp1");
+        const float size[3] = {4, 4, 1};
+        entity_set_extents(u, size);
+        uvmap_set_texture(u, texture);
+        uvmap_project(u);
+        return u;
+    }
     BrickImages images_;
     fs::path dir_;
     entity_rec* object = nullptr;
@@ -105,14 +117,8 @@ TEST_F(TextureTools, TheToolsShiftTurnAndScaleTheImageAndLeaveTheObject) {
 }
 
 TEST_F(TextureTools, TranslatingAUvMapMovesItsGizmoAndProjectsAgain) {
-    ZIZobject* g = ZIZobject_copy(icon_object(ICON_UV_PLANE));
-    ZIZobject_add(g);
-    ZIZobject_attach(object->node, g);
-    entity_rec* u = uvmap_new(object, g, UVMAP_PLANE, "box1_uvmapp1");
-    const float size[3] = {4, 4, 1};
-    entity_set_extents(u, size);
-    uvmap_set_texture(u, texture);
-    uvmap_project(u);
+    entity_rec* u = planar_uvmap();
+    ZIZobject* g = u->node;
     std::vector<float> before(4), after(4), v(4);
     ZIZpoly_getuv(ZIZobject_getpolys(object->node), before.data(), v.data());
     float from[3], to[3];
@@ -171,14 +177,8 @@ void run_frames(int n) {
 // again to the same co-ordinates; frames in which the gizmo stays project
 // nothing more.
 TEST_F(TextureTools, DraggingAUvMapProjectsAsTheWindowsDo) {
-    ZIZobject* g = ZIZobject_copy(icon_object(ICON_UV_PLANE));
-    ZIZobject_add(g);
-    ZIZobject_attach(object->node, g);
-    entity_rec* u = uvmap_new(object, g, UVMAP_PLANE, "box1_uvmapp1");
-    const float size[3] = {4, 4, 1};
-    entity_set_extents(u, size);
-    uvmap_set_texture(u, texture);
-    uvmap_project(u);
+    entity_rec* u = planar_uvmap();
+    ZIZobject* g = u->node;
     auto uvs = [&] {
         std::vector<float> out;
         for (ZIZpoly* p = ZIZobject_getpolys(object->node); p != nullptr; p = ZIZpoly_next(p)) {
