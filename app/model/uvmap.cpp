@@ -115,6 +115,33 @@ static void project_again(entity_rec* e) {
     if (uvmap_texture(e) != nullptr) uvmap_project(e);
 }
 
+/* The gizmo's position and orientation. */
+struct gizmo_pose {
+    float position[3];
+    float orientation[4];
+};
+
+static gizmo_pose pose_of(entity_rec* e) {
+    gizmo_pose pose = {{0, 0, 0}, {0, 0, 0, 1}};
+    ZIZobject_getposition(e->node, pose.position);
+    ZIZobject_getorientation(e->node, pose.orientation);
+    return pose;
+}
+
+/* Projects again after a slot only when the gizmo really moved or turned.
+ * The manipulator carries the selection through these slots in every
+ * frame, with no move and the orientation it already has while it stands
+ * still; projecting then would change nothing but its cost, which for a
+ * cylinder or a sphere is the rebuild of the whole Object, frame after
+ * frame. */
+static void project_if_moved(entity_rec* e, const gizmo_pose& before) {
+    const gizmo_pose now = pose_of(e);
+    for (int i = 0; i < 3; ++i)
+        if (now.position[i] != before.position[i]) return project_again(e);
+    for (int i = 0; i < 4; ++i)
+        if (now.orientation[i] != before.orientation[i]) return project_again(e);
+}
+
 /* ---- Geometry replacement ---------------------------------------------- */
 
 /* The uv maps of an Object, gathered before anything changes. */
@@ -148,18 +175,21 @@ void uvmap_del(entity_rec* e) {
 }
 
 void uvmap_translate(entity_rec* e, const float v[3], int frame) {
+    const gizmo_pose before = pose_of(e);
     ZIZobject_translate(e->node, v, (s16)frame);
-    project_again(e);
+    project_if_moved(e, before);
 }
 
 void uvmap_rotate(entity_rec* e, int axis, float radians, int frame) {
+    const gizmo_pose before = pose_of(e);
     ZIZobject_rotate(e->node, (s16)axis, radians, (s16)frame);
-    project_again(e);
+    project_if_moved(e, before);
 }
 
 void uvmap_set_orientation(entity_rec* e, const float q[4]) {
+    const gizmo_pose before = pose_of(e);
     ZIZobject_setorientation(e->node, q);
-    project_again(e);
+    project_if_moved(e, before);
 }
 
 void uvmap_objman_add(void*, entity_rec* e) {

@@ -253,8 +253,13 @@ void* ZIZsensor_getrawdata(ZIZsensor* sensor) {
     return sensor != nullptr ? sensor->rawdata : nullptr;
 }
 
+/* The block replaced belongs to the sensor, so it goes here: a driver that
+ * hands over a new block never frees the old one itself. Storing the block
+ * the sensor already holds frees nothing. */
 void ZIZsensor_setrawdata(ZIZsensor* sensor, void* data) {
-    if (sensor != nullptr) sensor->rawdata = data;
+    if (sensor == nullptr) return;
+    if (sensor->rawdata != data) ZIZfree(sensor->rawdata);
+    sensor->rawdata = data;
 }
 
 uintptr_t ZIZsensor_getdriverdata(ZIZsensor* sensor) {

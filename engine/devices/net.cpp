@@ -209,11 +209,33 @@ int _ZIZnet_held() {
     return s_net.count;
 }
 
+/* The bytes of a datagram's body that hold whole records, from its start:
+ * each header names a type and a length whose data and pad lie inside the
+ * body. The ring keeps no boundary between datagrams, so a record that
+ * claimed more than its datagram holds would make the next read take the
+ * words of the datagram stored after it; such a record and whatever
+ * follows it in its datagram (no header can be trusted after it) are left
+ * out, with the warning. */
+static int whole_records(const u8* bytes, int count) {
+    int at = 0;
+    while (at + 4 <= count) {
+        u32 header;
+        std::memcpy(&header, bytes + at, 4);
+        header = ntohl(header);
+        const int size = 4 + padded((int)((header >> 16) & 0xFF) + 1);
+        if ((header >> 24) == 0 || size > count - at) break;
+        at += size;
+    }
+    if (at < count) ZIZreport_warning("%s", "Net data is out of sync\n");
+    return at;
+}
+
 bool _ZIZnet_store(u8 type, const u8* bytes, int count) {
     if (type != 'D') return true;
     if (bytes == nullptr || count <= 0) return true;
     count -= count % 4; // records are whole words; a ragged tail is no record
     if (s_net.count + count > ZIZ_NET_RING) return false;
+    count = whole_records(bytes, count);
     for (int i = 0; i < count; i += 4) {
         u32 w;
         std::memcpy(&w, bytes + i, 4);

@@ -116,7 +116,8 @@ struct _ZIZmeshrecord {
      * refused and ends the adoption. */
     u8 lenient = 0;
     /* 1: each polygon has corners of its own; those of a polygon the
-     * engine refuses go with the other unused vertices at the finish. */
+     * engine refuses, at its close or when the polygons are tidied, go
+     * with the other unused vertices at the finish. */
     u8 ownedcorners = 0;
     /* 1: the polygons are linked as read, never closed or refused: each
      * block's corners and polygons go on its object newest first (the last

@@ -300,9 +300,6 @@ static bool adopt_polygon(const _ZIZmeshrecord* rec, const _ZIZmeshpoly& mp, ZIZ
         // the user's file and line.
         if (mp.line > 0) _ZIZtoken_placeerror(rec->source.c_str(), mp.line, rec->refused);
         else if (rec->refused) ZIZreport_warning("%s", rec->refused);
-        if (rec->ownedcorners)
-            for (ZIZlistnode* n = poly->ring; n; n = n->next)
-                static_cast<ZIZvertex*>(n->data)->flags &= (u8)~ZIZ_VTX_USED;
         ZIZpoly_discard(poly);
         return false;
     }
@@ -432,6 +429,24 @@ ZIZlistnode* _ZIZmodel_adoptlinked(const _ZIZmeshrecord* rec, u8 principal) {
     return list;
 }
 
+/* For a record whose polygons own their corners: the polygon pass of the
+ * finish is made now, and a vertex stays marked used only while a polygon
+ * left refers to it (or the record keeps it). The finish drops the unused
+ * vertices before it fits the bounds and tidies the polygons, so without
+ * this the corners of a polygon that the close refused, or that the tidy
+ * takes away (fewer than three distinct corners, or all on one line),
+ * would stay in the object: in its bounds and in every save. The finish's
+ * own pass then finds nothing more to do. */
+static void unmark_orphan_corners(const _ZIZmeshrecord* rec, const _ZIZmeshblock& block, ZIZobject* object,
+                                  ZIZvertex* const* verts) {
+    _ZIZobject_tidypolys(object);
+    for (u32 c = 0; c < block.cornercount; c++)
+        if (!(rec->cornerflags[block.firstcorner + c] & ZIZ_MESHC_KEEP)) verts[c]->flags &= (u8)~ZIZ_VTX_USED;
+    for (const ZIZpoly* poly = object->polys; poly; poly = poly->next)
+        for (const ZIZlistnode* n = poly->ring; n; n = n->next)
+            static_cast<ZIZvertex*>(n->data)->flags |= ZIZ_VTX_USED;
+}
+
 ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, std::size_t index, u8 principal, u8 reserved) {
     if (!rec || index >= rec->blocks.size()) return nullptr;
     const _ZIZmeshblock& block = rec->blocks[index];
@@ -446,6 +461,7 @@ ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, std::size_t index, u8
     }
     std::vector<std::string> images = texture_names(rec);
     (void)adopt_polygons(rec, block, object, verts.data(), &images);
+    if (rec->ownedcorners) unmark_orphan_corners(rec, block, object, verts.data());
     if (!ZIZobject_close(object, principal, reserved)) return nullptr;
     return object;
 }

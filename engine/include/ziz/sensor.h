@@ -76,7 +76,8 @@ void ZIZsensor_setconstraints(ZIZsensor* sensor, u8 bits);
 void ZIZsensor_setupdatefn(ZIZsensor* sensor, ZIZsensor_updatefn update);
 /* The driver block; null for null. */
 void* ZIZsensor_getrawdata(ZIZsensor* sensor);
-/* Stores the driver block, which the sensor frees when deleted. */
+/* Stores the driver block, which the sensor frees when deleted; a block it
+ * held before is freed now (the same block again is kept). */
 void ZIZsensor_setrawdata(ZIZsensor* sensor, void* data);
 /* The driver's free word; 0 for null. */
 uintptr_t ZIZsensor_getdriverdata(ZIZsensor* sensor);

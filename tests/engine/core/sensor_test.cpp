@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -200,6 +201,37 @@ TEST_F(SensorTest, AccessorsStoreAndNullGivesNeutralValues) {
     EXPECT_EQ(p[0], 7.0f) << "untouched for null";
     ZIZsensor_update(nullptr);
     ZIZsensor_delete(nullptr);
+}
+
+// Heap bytes in use, as the C library counts them. NOTE: under the address
+// sanitizer the blocks come from its own heap and this stays still; there
+// its leak checker, run at the end of the test program, sees a lost block.
+std::size_t heap_in_use() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A driver that hands the sensor a new raw data block (the logitech driver
+// does when it learns the device's variant) leaves the old one to the
+// sensor, which frees it; the block it already holds, stored again, stays.
+TEST_F(SensorTest, ReplacingTheRawDataBlockFreesTheOldOne) {
+    ZIZsensor* s = make(2);
+    auto* first = static_cast<unsigned char*>(ZIZmalloc(64));
+    std::memset(first, 0x5A, 64);
+    ZIZsensor_setrawdata(s, first);
+    ZIZsensor_setrawdata(s, first);
+    ASSERT_EQ(ZIZsensor_getrawdata(s), first);
+    EXPECT_EQ(first[63], 0x5A) << "the block kept is not freed";
+
+    const std::size_t block = 64 * 1024, blocks = 256;
+    const std::size_t before = heap_in_use();
+    for (std::size_t i = 0; i < blocks; i++)
+        ZIZsensor_setrawdata(s, ZIZmalloc(block));
+    ZIZsensor_setrawdata(s, nullptr);
+    EXPECT_EQ(ZIZsensor_getrawdata(s), nullptr);
+    const std::size_t after = heap_in_use();
+    EXPECT_LT(after > before ? after - before : 0, block) << "replaced blocks were kept";
+    ZIZsensor_delete(s);
 }
 
 TEST_F(SensorTest, SetRecordRefusesAnInvalidQuaternionAndKeepsTheOldRecord) {

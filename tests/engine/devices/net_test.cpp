@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "devices/net.h"
 #include "../report_capture.h"
@@ -238,21 +239,78 @@ TEST_F(Net, OwnPacketsAreDropped) {
 }
 
 TEST_F(Net, OversizedDatagramIsCutAtItsLimit) {
-    std::string big = "ZIZD" + std::string(1000, '\x01');
+    // Two records that end exactly at the limit, then bytes past it.
+    std::string big = "ZIZD" + std::string("\x01\xFB\x00\x01", 4) + std::string(252, 'a') +
+                      std::string("\x01\xF7\x00\x02", 4) + std::string(248, 'b') + std::string(492, 'c');
     send_to(peer, LOOPBACK, port, big);
     wait_held();
     EXPECT_EQ(_ZIZnet_held(), ZIZ_NET_PACKET - 4);
 }
 
+/* A record of the datagram layout: header word, data, zero pad. */
+std::string record(int type, int tag, const std::string& data) {
+    const int length = (int)data.size();
+    std::string out = {(char)type, (char)(length - 1), (char)(tag >> 8), (char)(tag & 0xFF)};
+    return out + data + std::string((std::size_t)((4 - length % 4) % 4), '\0');
+}
+
+/* Every record the ring gives, as "type/tag/bytes", until it gives none. */
+std::vector<std::string> read_all() {
+    std::vector<std::string> out;
+    char buffer[256];
+    int tag = 0, length = 0, type;
+    while ((type = ZIZnet_readbytes(buffer, sizeof buffer, &tag, &length)) > 0)
+        out.push_back(std::to_string(type) + "/" + std::to_string(tag) + "/" +
+                      std::string(buffer, (std::size_t)length));
+    return out;
+}
+
+// The ring keeps no boundary between datagrams: a datagram whose records
+// do not fill it exactly must not let a read run on into the words of the
+// datagram stored after it. What is whole of it is kept; from the first
+// record that is not, nothing, with the warning.
+TEST_F(Net, NoReadTakesTheWordsOfTheNextDatagram) {
+    const std::string next = record(1, 0x77, "next");
+    const std::string warning = "ZIZ Warning: Net data is out of sync\n";
+    const struct {
+        const char* id;
+        std::string datagram;
+        std::vector<std::string> kept; // records of the datagram read back
+        bool warned;
+    } cases[] = {
+        {"a record longer than its datagram", record(3, 1, "abcdefgh").substr(0, 8), {}, true},
+        {"a header of type 0", std::string(8, '\0'), {}, true},
+        {"a header alone", record(1, 2, "x").substr(0, 4), {}, true},
+        {"a whole record, then one cut short", record(1, 3, "abcd") + record(1, 4, std::string(256, 'z')).substr(0, 12),
+         {"1/3/abcd"}, true},
+        {"a record without its pad", record(1, 5, "hello").substr(0, 9), {}, true},
+        {"a whole record, then a header of type 0", record(1, 6, "ab") + std::string(4, '\0'), {"1/6/ab"}, true},
+        {"whole records and a ragged tail", record(1, 7, "abc") + "\x01\x02", {"1/7/abc"}, false},
+        {"the longest record", record(1, 8, std::string(256, 'L')), {"1/8/" + std::string(256, 'L')}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        report_capture_stdout();
+        EXPECT_TRUE(_ZIZnet_store('D', (const u8*)c.datagram.data(), (int)c.datagram.size()));
+        EXPECT_TRUE(_ZIZnet_store('D', (const u8*)next.data(), (int)next.size()));
+        std::vector<std::string> want = c.kept;
+        want.push_back("1/119/next");
+        EXPECT_EQ(read_all(), want);
+        EXPECT_EQ(report_captured_stdout(), c.warned ? warning : "");
+        EXPECT_EQ(_ZIZnet_held(), 0);
+    }
+}
+
 TEST_F(Net, OutOfSyncAndFullRing) {
-    // A header of type 0 empties the ring with the warning.
-    send_to(peer, LOOPBACK, port, "ZIZD" + std::string(8, '\0'));
-    wait_held();
+    // A header of type 0 is out of sync: it never reaches the ring, with
+    // the warning.
+    static const u8 zeros[8] = {0};
     report_capture_stdout();
-    int tag, length;
-    EXPECT_EQ(ZIZnet_peek(&tag, &length), 0);
+    EXPECT_TRUE(_ZIZnet_store('D', zeros, sizeof zeros));
     EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: Net data is out of sync\n");
     EXPECT_EQ(_ZIZnet_held(), 0);
+    int tag, length;
+    EXPECT_EQ(ZIZnet_peek(&tag, &length), 0);
 
     // Sixteen full packets fill the ring; the seventeenth waits.
     std::string record = std::string("\x01\xFF\x00\x01", 4) + std::string(256, 'r');

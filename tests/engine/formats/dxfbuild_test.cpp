@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,39 @@ TEST_F(DxfBuildTest, ScaleWithinToleranceOfOneIsIgnored) {
         for (ZIZvertex* v = static_cast<ZIZobject*>(list->data)->vertices; v; v = v->next)
             maxx = std::fmax(maxx, v->position[0]);
         EXPECT_FLOAT_EQ(maxx, scale == 2.0f ? 2.0f : 1.0f);
+    }
+}
+
+// An entity's corners are compared in the drawing's own units while it is
+// built, and the load's scale comes after, when the record is converted:
+// at scale 2 a drawing keeps the polygons it keeps at scale 1. A face whose
+// corners are 0.003 apart in the file is dropped at scale 2 too, though
+// they would then lie 0.006 apart; one 0.006 apart is kept at both.
+TEST_F(DxfBuildTest, CoincidentCornersAreFoundBeforeTheScale) {
+    const std::string body = Face(0, 0, 0.003f, 0, 1, 1, 1, 1) + Face(5, 0, 5.006f, 0, 6, 1, 6, 1) +
+                             Face(10, 0, 11, 0, 11, 1, 11, 1);
+    // (x, z) of every vertex of the one merged object, sorted.
+    auto corners = [&](float scale) {
+        std::vector<std::pair<float, float>> out;
+        ZIZlistnode* list = Read(Entities(body), 1, nullptr, nullptr, scale);
+        EXPECT_NE(list, nullptr);
+        if (list == nullptr) return out;
+        const auto* o = static_cast<const ZIZobject*>(list->data);
+        EXPECT_EQ(o->polycount, 2) << "scale " << scale;
+        for (const ZIZvertex* v = o->vertices; v != nullptr; v = v->next)
+            out.push_back({v->position[0], v->position[2]});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::pair<float, float>> one = corners(1.0f);
+    ASSERT_EQ(one.size(), 6u) << "the 0.003 face made nothing";
+    for (float scale : {2.0f, 4.0f}) {
+        const std::vector<std::pair<float, float>> got = corners(scale);
+        ASSERT_EQ(got.size(), one.size()) << "scale " << scale;
+        for (std::size_t i = 0; i < one.size(); i++) {
+            EXPECT_FLOAT_EQ(got[i].first, one[i].first * scale);
+            EXPECT_FLOAT_EQ(got[i].second, one[i].second * scale);
+        }
     }
 }
 

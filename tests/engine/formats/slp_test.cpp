@@ -104,17 +104,27 @@ TEST_F(Slp, RefusalsAndHostileFiles) {
     EXPECT_STREQ(ZIZobject_getname(o), "b");
 }
 
-// A facet that is refused (two corners; a corner that is no number) leaves
-// nothing of itself in the object: only the good facet's three vertices.
+// A facet that is refused (two corners; a corner that is no number; two
+// corners in one place, or all three on a line, which the polygons' tidy
+// takes away) leaves nothing of itself in the object: only the good
+// facet's three vertices, and the good facet's bounds.
 TEST_F(Slp, ARefusedFacetLeavesNoVertices) {
-    const std::string two = "facet outer loop\nvertex 5 5 5\nvertex 6 6 6\nendloop\nendfacet\n";
-    const std::string nan = "facet outer loop\nvertex 5 5 5\nvertex nan 6 6\nvertex 7 7 8\nendloop\nendfacet\n";
-    for (const std::string& refused : {two, nan}) {
+    auto loop = [](const std::string& corners) { return "facet outer loop\n" + corners + "endloop\nendfacet\n"; };
+    const std::string two = loop("vertex 5 5 5\nvertex 6 6 6\n");
+    const std::string nan = loop("vertex 5 5 5\nvertex nan 6 6\nvertex 7 7 8\n");
+    const std::string together = loop("vertex 5 5 5\nvertex 5 5 5.001\nvertex 6 6 6\n");
+    const std::string line = loop("vertex 0 0 9\nvertex 1 0 9\nvertex 2 0 9\n");
+    for (const std::string& refused : {two, nan, together, line}) {
         ZIZlistnode* list = load("solid s\n" + refused + facet() + "endsolid\n");
         ASSERT_EQ(length(list), 1) << said;
         auto* o = static_cast<ZIZobject*>(list->data);
         EXPECT_EQ(o->polycount, 1);
         EXPECT_EQ(vertexcount(o), 3) << refused;
+        float extents[3];
+        ZIZobject_getextents(o, extents);
+        EXPECT_FLOAT_EQ(extents[0], 2.0f) << refused;
+        EXPECT_FLOAT_EQ(extents[1], 2.0f) << refused;
+        EXPECT_FLOAT_EQ(extents[2], 0.0f) << refused;
         drop(list);
     }
 }
