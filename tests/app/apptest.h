@@ -87,8 +87,9 @@ inline std::string dialogs_taken() {
  * that wrongly opens it with a plain (blocking) open gets the bytes and
  * their end instead of waiting for ever, so the fault shows as a result and
  * never as a hang. The writer is released (a reader end opened without
- * blocking) and reaped at the end. The child calls only open, write, close
- * and _exit, which a child of a process with threads may. */
+ * blocking) and reaped at the end, so the bytes must fit in the FIFO's
+ * buffer (64 KiB). The child calls only open, write, close and _exit,
+ * which a child of a process with threads may. */
 class FifoWithWriter {
   public:
     FifoWithWriter(const std::string& path, const std::string& bytes) : path_(path) {
