@@ -352,41 +352,28 @@ bool env_file_write(const char* path) {
     CLocale c_numbers;
     app_info("Writing the environment to file\n\n");
     std::string target = native_path(path);
-    // The file is written beside its target and renamed over it only once
-    // every byte is out: a full disk or a failing device never leaves a
-    // truncated project where a good one stood.
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    std::FILE* f = nullptr;
-    if (fd >= 0) {
-        struct stat st;
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
-        f = fdopen(fd, "w");
-        if (f == nullptr) {
-            close(fd);
-            unlink(temp.c_str());
-        }
-    }
-    if (f == nullptr) {
+    // The engine's save routine: the file is written beside its target and
+    // put in its place only once every byte is out, so a full disk or a
+    // failing device never leaves a truncated project where a good one
+    // stood; a link stays a link and a name of no regular file is refused.
+    char why[ZIZ_SAVE_WHY];
+    ZIZsavefile* save = ZIZsave_open(target.c_str(), why, sizeof why);
+    if (save == nullptr) {
         app_warning_pair("enviro", __LINE__, "unable to open the file '%s'\n", path);
+        xvt_dlg_warning("%s\n", why);
         return false;
     }
+    std::FILE* f = ZIZsave_stream(save);
     std::fprintf(f, "Kelmora Version %0.2f; \n\n", (double)PROJECT_VERSION);
     for (const section_row& s : SECTIONS) {
         s.write(f);
         std::fputs("\n", f);
     }
     std::fputs("end; \n", f);
-    // A failed write sets the stream's error flag, which stays set: one
-    // test after the last write catches every one of them.
-    bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fileno(f)) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        int err = errno;
-        unlink(temp.c_str());
+    // A failed write sets the stream's error flag, which stays set: the
+    // close tests it once after the last write.
+    if (!ZIZsave_close(save, 1, why, sizeof why)) {
+        const int err = errno;
         app_warning_pair("enviro", __LINE__, "unable to write the file '%s' (%s)\n", path,
                          std::strerror(err));
         return false;

@@ -81,7 +81,9 @@ void help_file_locate() {
         }
         char path[XVT_PATH_MAX + XVT_NAME_MAX];
         std::snprintf(path, sizeof path, "%s/%s", spec.dir.path, spec.name);
-        std::FILE* f = std::fopen(path, "rb");
+        // Only a regular file: a FIFO chosen here would hold the open until
+        // a writer came.
+        std::FILE* f = file_open_regular(path);
         if (f == nullptr) {
             xvt_dlg_error("Help file is unreadable, please choose another.");
             continue;

@@ -300,7 +300,11 @@ void texture_dialog_load_tga(const char* path) {
 }
 
 void texture_dialog_load_bmp(const char* path) {
-    xvt_image image = xvt_image_read_bmp(path);
+    // The name comes from the designer: only a regular file is read, so a
+    // FIFO never holds the window waiting for a writer.
+    std::FILE* f = file_open_regular(path);
+    xvt_image image = f != nullptr ? xvt_image_read_bmp_stream(f) : nullptr;
+    if (f != nullptr) std::fclose(f);
     if (image == nullptr) {
         xvt_dlg_warning(" This is not a valid BMP image \n");
         return;

@@ -313,28 +313,23 @@ bool targa_to_heights(const char* image, int samples_x, int samples_z, int altit
         std::fclose(f);
         return false;
     }
-    // Written whole beside the height file, then put in its place: a
-    // conversion that stops leaves the earlier file untouched.
-    std::string part = std::string(height_file) + ".XXXXXX";
-    const int fd = mkstemp(part.data());
-    std::FILE* out = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (out == nullptr) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(part.c_str());
-        }
+    // Through the engine's save routine: written whole beside the height
+    // file, then put in its place, so a conversion that stops leaves the
+    // earlier file untouched; a name of no regular file is refused.
+    char why[ZIZ_SAVE_WHY];
+    ZIZsavefile* save = ZIZsave_open(height_file, why, sizeof why);
+    if (save == nullptr) {
         xvt_dlg_warning("unable to write terrain data to %s\n", height_file);
+        xvt_dlg_warning("%s\n", why);
         std::fclose(f);
         return false;
     }
-    bool ok = heights_write(f, px, samples_x, samples_z, altitude, out, height_file);
+    bool ok = heights_write(f, px, samples_x, samples_z, altitude, ZIZsave_stream(save), height_file);
     std::fclose(f);
-    const bool closed = std::fclose(out) == 0;
-    if (ok && (!closed || std::rename(part.c_str(), height_file) != 0)) {
+    if (!ZIZsave_close(save, ok ? 1 : 0, why, sizeof why) && ok) {
         xvt_dlg_warning("unable to write terrain data to %s\n", height_file);
         ok = false;
     }
-    if (!ok) unlink(part.c_str());
     return ok;
 }
 

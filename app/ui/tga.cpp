@@ -148,8 +148,16 @@ bool tga_save(xvt_image image, const char* path) {
     if (path == nullptr || !xvt_image_get_dimensions(image, &width, &height)) return false;
     const int format = xvt_image_get_format(image);
     if (format != XVT_IMAGE_CL8 && format != XVT_IMAGE_RGB) return false;
-    std::FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return false;
+    // Through the engine's save routine: a failed write keeps the old file
+    // and leaves no cut-off one (which would read as a broken texture
+    // later); a link stays a link; a name of no regular file is refused.
+    char why[ZIZ_SAVE_WHY];
+    ZIZsavefile* save = ZIZsave_open(path, why, sizeof why);
+    if (save == nullptr) {
+        xvt_dlg_warning("%s\n", why);
+        return false;
+    }
+    std::FILE* f = ZIZsave_stream(save);
     const unsigned char header[TGA_HEADER_BYTES] = {
         0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, (unsigned char)(width & 0xFF), (unsigned char)(width >> 8),
         (unsigned char)(height & 0xFF), (unsigned char)(height >> 8), 24, 0};
@@ -175,12 +183,11 @@ bool tga_save(xvt_image image, const char* path) {
         }
         ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
     }
-    if (std::fclose(f) != 0) ok = false;
-    // A cut-off file would read as a broken texture later: none is left
-    // (only a file, never what else the path may name, say a device).
-    struct stat st;
-    if (!ok && stat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
-    return ok;
+    if (!ZIZsave_close(save, ok ? 1 : 0, why, sizeof why)) {
+        xvt_dlg_warning("%s\n", why);
+        return false;
+    }
+    return true;
 }
 
 bool tga_write(xvt_image image, char* path, std::size_t path_size) {

@@ -39,9 +39,12 @@ void tga_unpack_colour(tga_colour* out, int size, const unsigned char* bytes);
 xvt_image tga_read(const char* path);
 
 /* Writes image to path as an uncompressed 24-bit Targa file, bottom row
- * first. False, leaving no file behind, for a bad handle, an image format
- * it cannot write (neither colour-table nor true colour), a path that does
- * not open or any failed write; nothing is reported. */
+ * first, through the engine's save routine (ZIZsave_open). False for a bad
+ * handle or an image format it cannot write (neither colour-table nor true
+ * colour), unreported; false with a warning naming the file and saying why
+ * for a name that cannot be saved to (no regular file, no directory) or a
+ * failed write. A failure never leaves a new file and keeps an old one
+ * byte for byte. */
 [[nodiscard]] bool tga_save(xvt_image image, const char* path);
 
 /* Shows the conversion notice with path (which the designer may change

@@ -964,17 +964,16 @@ bool vrml_file_write(const char* name) {
         xvt_dlg_warning("Unable to export '%s': its co-ordinates are too large to write\n", e->name);
         return false;
     }
-    std::string temp = std::string(name) + ".tmpXXXXXX";
-    int fd = mkstemp(temp.data());
-    std::FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (f == nullptr) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(temp.c_str());
-        }
+    // Through the engine's save routine: a link stays a link, a name of no
+    // regular file is refused, and a failed export keeps the old file.
+    char why[ZIZ_SAVE_WHY];
+    ZIZsavefile* save = ZIZsave_open(name, why, sizeof why);
+    if (save == nullptr) {
         app_warning_pair("enviro", __LINE__, "unable to open the file '%s'\n", name);
+        xvt_dlg_warning("%s\n", why);
         return false;
     }
+    std::FILE* f = ZIZsave_stream(save);
     app_info("Opening %s\n\n", name);
     bool ok = put_text(f, "#VRML V1.0 ascii\n");
     if (ok && cameras > 1) ok = put_text(f, "DEF Cameras Switch {\n") && put_text(f, "whichChild 0\n");
@@ -986,18 +985,7 @@ bool vrml_file_write(const char* name) {
         }
         if (ok && kind == KIND_VPOINT && cameras > 1) ok = put_text(f, "}\n");
     }
-    if (std::fflush(f) != 0) ok = false;
-    if (ok && fsync(fileno(f)) != 0) ok = false;
-    if (std::fclose(f) != 0) ok = false;
-    if (ok) {
-        // The file keeps the permissions a newly created file would have.
-        mode_t mask = umask(0);
-        umask(mask);
-        chmod(temp.c_str(), 0666 & ~mask);
-        ok = std::rename(temp.c_str(), name) == 0;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
+    if (!ZIZsave_close(save, ok ? 1 : 0, why, sizeof why)) {
         app_warning_pair("enviro", __LINE__, "unable to write the file '%s'\n", name);
         return false;
     }

@@ -30,12 +30,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/universe.h"
 #include "ziz/light.h"
 #include "ziz/services.h"
 #include "ziz/universe.h"
-#include "win32/system.h" // w32_fopen_regular
+#include "win32/system.h" // w32_fopen_regular, w32_save_open
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -81,12 +82,19 @@ static bool write_light(std::FILE* file, ZIZlight* light);
 
 /* ---- Saving ------------------------------------------------------------- */
 
-/* The lights that are on, newest first, then the ambient light. A failed
- * write or close is reported and gives 0: the file is then incomplete. */
+/* The lights that are on, newest first, then the ambient light, through
+ * the one save routine. A name that cannot be saved to is refused with its
+ * reason; a failed write is reported and gives 0, the old file left as it
+ * was. */
 u8 ZIZlight_save(const char* file) {
     if (file == nullptr) return 0;
-    std::FILE* out = std::fopen(file, "wb");
-    if (out == nullptr) return 0;
+    W32SaveFile save;
+    std::string why;
+    if (!w32_save_open(&save, file, &why)) {
+        ZIZreport_warning("%s\n", why.c_str());
+        return 0;
+    }
+    std::FILE* out = save.stream;
     bool ok = std::fputs(LIGHTFILE_HEADER, out) >= 0;
     for (ZIZlight* light = ZIZuniverse_getlights(); light != nullptr; light = ZIZlight_next(light))
         ok = write_light(out, light) && ok;
@@ -94,8 +102,7 @@ u8 ZIZlight_save(const char* file) {
     ZIZlight_getambientrgb(&r, &g, &b);
     const unsigned colour = (unsigned)r << 16 | (unsigned)g << 8 | b;
     ok = std::fprintf(out, "ambient int %f rgb 0x%06x\n", ZIZlight_getambient(), colour) >= 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) {
+    if (!w32_save_close(&save, ok, nullptr)) {
         ZIZreport_warning("Could not write the light file '%s'.\n", file);
         return 0;
     }

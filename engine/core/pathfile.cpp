@@ -27,12 +27,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/services.h"
 #include "core/vecmath.h"
 #include "ziz/path.h"
 #include "ziz/services.h"
-#include "win32/system.h" // w32_fopen_regular
+#include "win32/system.h" // w32_fopen_regular, w32_save_open
 
 /* ---- Constants ---------------------------------------------------------- */
 
@@ -62,26 +63,29 @@ static bool read_nodes(ZIZpath* path, std::FILE* stream, s32 count, const char* 
 
 /* ---- Writing ------------------------------------------------------------ */
 
-/* Writes the file and stops the path. A write or close that fails is
- * reported with the system's error text and gives 0: a file cut short must
- * not pass for a saved path. */
+/* Writes the file through the one save routine and stops the path. A name
+ * of something that is no regular file is refused with its reason; a write
+ * that fails is reported with the system's error text and gives 0, the old
+ * file left as it was: a file cut short must not pass for a saved path. */
 u8 ZIZpath_save(ZIZpath* path, const char* file) {
     if (path == nullptr || file == nullptr) return 0;
-    std::FILE* stream = std::fopen(file, "w");
-    if (stream == nullptr) {
+    W32SaveFile save;
+    std::string why;
+    if (!w32_save_open(&save, file, &why)) {
+        // The system's own refusals keep their usual form.
+        if (errno == EINVAL)
+            _ZIZreport_error("%s\n", why.c_str());
+        else
+            report_system_error(file);
+        return 0;
+    }
+    bool written = std::fprintf(save.stream, "%s\n%d\n", PATHFILE_HEADER, ZIZpath_numnodes(path)) > 0;
+    for (ZIZpathnode* node = path->first; node != nullptr && written; node = node->next)
+        written = _ZIZpathnode_write(node, save.stream) != 0;
+    if (!w32_save_close(&save, written, nullptr)) {
         report_system_error(file);
         return 0;
     }
-    bool written = std::fprintf(stream, "%s\n%d\n", PATHFILE_HEADER, ZIZpath_numnodes(path)) > 0;
-    for (ZIZpathnode* node = path->first; node != nullptr && written; node = node->next)
-        written = _ZIZpathnode_write(node, stream) != 0;
-    written = std::fflush(stream) == 0 && written;
-    if (!written) report_system_error(file);
-    if (std::fclose(stream) != 0) {
-        if (written) report_system_error(file);
-        return 0;
-    }
-    if (!written) return 0;
     path->state = ZIZ_PATH_STOPPED;
     return 1;
 }

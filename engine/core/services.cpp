@@ -1,7 +1,8 @@
 /* core/services.cpp: the engine's small services: the four-level report
  * writer and its wrappers, allocation that never returns null, the clock and
  * frame time, sleep, the pseudo-random generator, directory listings, the
- * wait cursor, lower-casing and colour-word conversions.
+ * save of a file, the wait cursor, lower-casing and colour-word
+ * conversions.
  *
  * Everything platform-bound goes through the Win32 subset (message box,
  * directory search, clock, sleep, cursors); nothing here touches a toolkit.
@@ -9,15 +10,17 @@
 #include "core/services.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/pool.h"     // records freed or grown out of the pool
 #include "win32/msgbox.h"   // MessageBoxA: the fatal box
-#include "win32/system.h"   // FindFirstFileA family, w32_clock, Sleep
+#include "win32/system.h"   // FindFirstFileA family, w32_save_open, w32_clock, Sleep
 #include "win32/winuser.h"  // LoadCursorA, SetCursor: the wait cursor
 
 /* The pattern buffer of a directory listing: the path, the wildcard and the
@@ -37,6 +40,11 @@ struct ZIZdirlist {
     WIN32_FIND_DATAA entry; /* the current entry; its name is handed out */
     HANDLE search;          /* the platform search, valid until closed */
     int first;              /* 1 while the entry found by the open is unread */
+};
+
+/* A save in progress: the platform's save record. */
+struct ZIZsavefile {
+    W32SaveFile file;
 };
 
 /* One level of the report table. */
@@ -326,6 +334,40 @@ void ZIZdir_close(ZIZdirlist* list) {
     if (list == nullptr) return;
     (void)FindClose(list->search);
     ZIZfree(list);
+}
+
+/* ---- Saving a file ------------------------------------------------------ */
+
+/* Copies the reason into the caller's buffer, cut to fit. */
+static void give_reason(const std::string& reason, char* why, std::size_t size) {
+    if (why != nullptr && size > 0) std::snprintf(why, size, "%s", reason.c_str());
+}
+
+ZIZsavefile* ZIZsave_open(const char* file, char* why, std::size_t size) {
+    ZIZsavefile* save = new ZIZsavefile;
+    std::string reason;
+    if (!w32_save_open(&save->file, file, &reason)) {
+        delete save;
+        give_reason(reason, why, size);
+        return nullptr;
+    }
+    give_reason("", why, size);
+    return save;
+}
+
+std::FILE* ZIZsave_stream(ZIZsavefile* save) {
+    return save != nullptr ? save->file.stream : nullptr;
+}
+
+u8 ZIZsave_close(ZIZsavefile* save, u8 written, char* why, std::size_t size) {
+    if (save == nullptr) return 0;
+    std::string reason;
+    const bool ok = w32_save_close(&save->file, written != 0, &reason);
+    const int err = errno;
+    delete save;
+    give_reason(reason, why, size);
+    errno = err;
+    return ok ? 1 : 0;
 }
 
 /* ---- Wait cursor -------------------------------------------------------- */

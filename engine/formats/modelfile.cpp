@@ -62,7 +62,7 @@
 #include "render/cull.h"
 #include "render/polytex.h" // polygon textures, _ZIZpolytex_imagename
 #include "render/targa.h"   // _ZIZtga_setmodeldir
-#include "win32/system.h"   // w32_fopen_regular
+#include "win32/system.h"   // w32_fopen_regular, w32_save_open
 #include "core/tokenizer.h"  // the first reader error of a load
 
 /* Size of the found-path buffer, terminator included. */
@@ -798,90 +798,26 @@ ZIZlistnode* ZIZobject_newmulti(const char* file, float scale, u8 principal, u8 
 /* Saves                                                                    */
 /* ======================================================================== */
 
-/* A file being written beside its target. */
-struct SaveFile {
-    std::string target;
-    std::string temp;
-    std::FILE* stream = nullptr;
-};
-
-/* Most symbolic links followed from a save's name to its file. */
-static constexpr int SAVE_MAX_LINKS = 40;
-
-/* The file a save's name stands for: symbolic links followed, each relative
- * one from its own directory, to the last name that is not a link (which may
- * not exist yet). False when the links go on past SAVE_MAX_LINKS. */
-static bool resolve_links(std::string* path) {
-    for (int hops = 0; hops <= SAVE_MAX_LINKS; hops++) {
-        struct stat st;
-        if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        std::vector<char> link((std::size_t)PATH_MAX + 1);
-        const ssize_t n = readlink(path->c_str(), link.data(), link.size() - 1);
-        if (n < 0) return true; // gone meanwhile: the name is taken as it is
-        std::string next(link.data(), (std::size_t)n);
-        const std::size_t slash = path->rfind('/');
-        if (next[0] != '/' && slash != std::string::npos) next = path->substr(0, slash + 1) + next;
-        *path = next;
-    }
+/* Opens the save of a model file through the one save routine: the link
+ * a name may be is followed and stays, a name of something that is no
+ * regular file (a device, a FIFO, a directory) is refused, as neither is
+ * what a model save means. Every refusal says why. */
+static bool save_open(W32SaveFile* save, const char* file) {
+    std::string name(file);
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    std::string why;
+    if (w32_save_open(save, name.c_str(), &why)) return true;
+    ZIZreport_warning("%s\n", why.c_str());
     return false;
 }
 
-/* Opens a temporary file beside the file the name stands for. A symbolic
- * link is followed, so the save replaces the linked file and the link stays;
- * a name of something that is no regular file (a device, a FIFO, a
- * directory) is refused rather than replaced by a file or written into, as
- * neither is what a model save means. Every refusal says why. */
-static bool save_open(SaveFile* save, const char* file) {
-    save->target = file;
-    for (char& c : save->target)
-        if (c == '\\') c = '/';
-    if (!resolve_links(&save->target)) {
-        ZIZreport_warning("Can't save to '%s': too many symbolic links\n", file);
-        return false;
-    }
-    struct stat st;
-    const bool exists = stat(save->target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        ZIZreport_warning("Can't save to '%s': it is not a regular file\n", file);
-        return false;
-    }
-    save->temp = save->target + ".XXXXXX";
-    std::vector<char> name(save->temp.begin(), save->temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        ZIZreport_warning("Can't save to '%s': no temporary file can be made beside it (%s)\n", file,
-                          std::strerror(errno));
-        return false;
-    }
-    save->temp = name.data();
-    // New files get the permissions any created file would get.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
-    save->stream = fdopen(fd, "wb");
-    if (!save->stream) {
-        close(fd);
-        unlink(save->temp.c_str());
-        ZIZreport_warning("Can't save to '%s': %s\n", file, std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-/* Closes the file and puts it in place when the write succeeded; removes
- * it otherwise. The result of the whole save. */
-static u8 save_close(SaveFile* save, u8 written) {
-    bool ok = written && std::fflush(save->stream) == 0 && !std::ferror(save->stream);
-    if (std::fclose(save->stream) != 0) ok = false;
-    save->stream = nullptr;
-    if (ok && std::rename(save->temp.c_str(), save->target.c_str()) != 0) ok = false;
-    if (!ok) {
-        unlink(save->temp.c_str());
-        if (written) ZIZreport_warning("Unable to write to file.\n");
-        return 0;
-    }
-    return 1;
+/* Puts the written file in place when the write succeeded; removes it
+ * otherwise. The result of the whole save. */
+static u8 save_close(W32SaveFile* save, u8 written) {
+    if (w32_save_close(save, written != 0, nullptr)) return 1;
+    if (written) ZIZreport_warning("Unable to write to file.\n");
+    return 0;
 }
 
 /* Carries the object's displacement into its vertices, about its geometry
@@ -909,7 +845,7 @@ u8 ZIZobject_save(ZIZobject* object, const char* file, const ZIZpose* view, s16 
     if (format != ZIZ_FILE_DXF && format != ZIZ_FILE_NFF && format != ZIZ_FILE_BNFF) return 0;
     if (!object || (object->flags & ZIZ_OBJ_DELETED)) return 0;
     if (!row || !row->writeobject) return 0;
-    SaveFile save;
+    W32SaveFile save;
     if (!save_open(&save, file)) return 0;
     bake(object, true);
     return save_close(&save, row->writeobject(save.stream, object, view));
@@ -919,7 +855,7 @@ u8 ZIZobject_savemulti(ZIZlistnode* objects, const char* file, s16 format) {
     if (!file || (format != ZIZ_FILE_NFF && format != ZIZ_FILE_BNFF) || !objects) return 0;
     const _ZIZmodelformat* row = _ZIZmodelformat_get(format);
     if (!row || !row->writeobjects) return 0;
-    SaveFile save;
+    W32SaveFile save;
     if (!save_open(&save, file)) return 0;
     for (ZIZlistnode* n = objects; n; n = n->next)
         if (n->data) bake((ZIZobject*)n->data, false);
@@ -930,7 +866,7 @@ u8 ZIZuniverse_save(const char* file, s16 format) {
     if (!file || (format != ZIZ_FILE_DXF && format != ZIZ_FILE_NFF && format != ZIZ_FILE_BNFF)) return 0;
     const _ZIZmodelformat* row = _ZIZmodelformat_get(format);
     if (!row || !row->writeuniverse) return 0;
-    SaveFile save;
+    W32SaveFile save;
     if (!save_open(&save, file)) return 0;
     return save_close(&save, row->writeuniverse(save.stream));
 }

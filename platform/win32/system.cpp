@@ -1,7 +1,15 @@
 /* win32/system.cpp: files and system services of the Win32 subset, over
  * POSIX. Provides GetPrivateProfileStringA, FindFirstFileA, FindNextFileA,
- * FindClose, CloseHandle, GetModuleFileNameA, Sleep, and the engine clock w32_clock with its
- * test hooks. See system.h for the meanings kept.
+ * FindClose, CloseHandle, GetModuleFileNameA, Sleep, the regular-file open,
+ * the save routine, and the engine clock w32_clock with its test hooks. See
+ * system.h for the meanings kept.
+ *
+ * Every file the program writes goes through w32_save_open and
+ * w32_save_close: the bytes go to a temporary file beside the real one,
+ * which replaces it only once they are all written, flushed and synced. So
+ * a save that fails part way (a full disk) leaves the old file byte for
+ * byte, and a name that stands for no regular file is refused before
+ * anything opens it.
  */
 #include "win32/system.h"
 
@@ -70,6 +78,98 @@ std::FILE* w32_fopen_regular(const char* path, const char* mode) {
     std::FILE* file = fdopen(fd, mode);
     if (file == nullptr) close(fd);
     return file;
+}
+
+/* ---- Saving files ------------------------------------------------------- */
+
+/* The message of a save that cannot go on, naming the file as given. */
+static std::string save_reason(const std::string& name, const std::string& why) {
+    return "Can't save to '" + name + "': " + why;
+}
+
+/* Follows the symbolic links from *path, each relative one from its own
+ * directory, to the last name that is not a link (which may not exist
+ * yet). False when the links go on past W32_SAVE_MAX_LINKS. */
+static bool resolve_links(std::string* path) {
+    for (int hops = 0; hops <= W32_SAVE_MAX_LINKS; hops++) {
+        struct stat st;
+        if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::vector<char> link((std::size_t)PATH_MAX + 1);
+        const ssize_t n = readlink(path->c_str(), link.data(), link.size() - 1);
+        if (n <= 0) return true; // gone meanwhile: the name is taken as it is
+        std::string next(link.data(), (std::size_t)n);
+        const std::size_t slash = path->rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) next = path->substr(0, slash + 1) + next;
+        *path = next;
+    }
+    return false;
+}
+
+bool w32_save_open(W32SaveFile* save, const char* name, std::string* why) {
+    save->stream = nullptr;
+    save->name = name != nullptr ? name : "";
+    save->target = save->name;
+    save->temp.clear();
+    auto refuse = [&](const std::string& reason, int err) {
+        if (why != nullptr) *why = save_reason(save->name, reason);
+        errno = err;
+        return false;
+    };
+    if (save->name.empty()) return refuse(std::strerror(ENOENT), ENOENT);
+    if (!resolve_links(&save->target)) return refuse("too many symbolic links", ELOOP);
+    // Only the name is looked at: a FIFO is never opened, so it cannot hold
+    // the save until a reader comes.
+    struct stat st;
+    const bool exists = lstat(save->target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return refuse("it is not a regular file", EINVAL);
+    std::string temp = save->target + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        return refuse(std::string("no temporary file can be made beside it (") + std::strerror(err) + ")",
+                      err);
+    }
+    // The new file keeps the permissions of the one it replaces; a file not
+    // there yet gets those any created file would get.
+    const mode_t mask = umask(0);
+    umask(mask);
+    (void)fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
+    save->stream = fdopen(fd, "wb");
+    if (save->stream == nullptr) {
+        const int err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return refuse(std::strerror(err), err);
+    }
+    save->temp = temp;
+    return true;
+}
+
+bool w32_save_close(W32SaveFile* save, bool written, std::string* why) {
+    if (save->stream == nullptr) {
+        if (why != nullptr) *why = save_reason(save->name, std::strerror(EBADF));
+        errno = EBADF;
+        return false;
+    }
+    // The first failure decides the reason. A write that failed earlier
+    // left its error in the stream's flag and (as nothing has run since
+    // but the caller's writes) in errno; a caller's failure of its own has
+    // no system reason.
+    int err = 0;
+    if (std::ferror(save->stream)) err = errno != 0 ? errno : EIO;
+    else if (!written) err = EIO;
+    if (err == 0 && std::fflush(save->stream) != 0) err = errno;
+    if (err == 0 && fsync(fileno(save->stream)) != 0) err = errno;
+    if (std::fclose(save->stream) != 0 && err == 0) err = errno;
+    save->stream = nullptr;
+    if (err == 0 && std::rename(save->temp.c_str(), save->target.c_str()) != 0) err = errno;
+    if (err != 0) {
+        unlink(save->temp.c_str());
+        if (why != nullptr) *why = save_reason(save->name, std::strerror(err));
+        errno = err;
+        return false;
+    }
+    return true;
 }
 
 /* ---- Settings-file lookup ----------------------------------------------- */

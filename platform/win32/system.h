@@ -7,7 +7,9 @@
  *   Sleep                     suspends the thread (replaceable by tests)
  *   CloseHandle               closes a file or device handle
  *   GlobalMemoryStatusEx      the machine's physical memory, from /proc/meminfo
- * and the engine clock, w32_clock: monotonic milliseconds, never CPU time.
+ * the regular-file open w32_fopen_regular, the one save routine of every
+ * file the program writes (w32_save_open, w32_save_close), and the engine
+ * clock, w32_clock: monotonic milliseconds, never CPU time.
  *
  * Meanings the callers keep: profile lookups compare section and key names
  * ignoring case and accept LF and CRLF lines; a wildcard pattern "*.*" lists
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "win32/wintypes.h"
 
@@ -71,6 +74,41 @@ void w32_profile_release();
  * or a directory never ends or reads as an error. The open itself never
  * waits. */
 [[nodiscard]] std::FILE* w32_fopen_regular(const char* path, const char* mode);
+
+/* ---- Saving files ------------------------------------------------------- */
+
+/* A save in progress: w32_save_open makes the temporary file, the caller
+ * writes its bytes to stream, w32_save_close puts the file in its place. */
+struct W32SaveFile {
+    std::FILE* stream = nullptr; /* where the caller writes; null when not open */
+    std::string name;            /* the name as given, for the messages */
+    std::string target;          /* the file the name stands for, links followed */
+    std::string temp;            /* the temporary file beside the target */
+};
+
+/* Starts a save of name. Symbolic links are followed to the file they stand
+ * for (at most W32_SAVE_MAX_LINKS, a relative one from its own directory),
+ * so the link stays and its file gets the save. A file that exists there
+ * and is not a regular file (a FIFO, a device, a directory) is refused and
+ * never opened, so nothing blocks and nothing is written into it. The bytes
+ * go to a new temporary file beside the target, with the target's
+ * permissions when it exists and otherwise those any new file would get.
+ * False, with nothing changed, errno set and *why (when given) the reason
+ * "Can't save to '<name>': <why>", when the save cannot begin; errno is
+ * EINVAL only for a name that is not a regular file. */
+[[nodiscard]] bool w32_save_open(W32SaveFile* save, const char* name, std::string* why);
+
+/* Ends a save begun by w32_save_open. When written (the caller's writes all
+ * succeeded) and the flush, the sync to the disk, the close and the rename
+ * over the target all succeed, the new file takes the target's place: true.
+ * Otherwise the temporary file is removed and the target is left byte for
+ * byte as it was: false with errno set and *why (when given) the reason
+ * "Can't save to '<name>': <system error text>". The stream is closed
+ * either way. */
+bool w32_save_close(W32SaveFile* save, bool written, std::string* why);
+
+/* Most symbolic links a save follows from its name to its file. */
+#define W32_SAVE_MAX_LINKS 40
 
 /* ---- Directory listing -------------------------------------------------- */
 

@@ -40,6 +40,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -70,6 +73,53 @@ inline bool dialog_shown(int kind, const std::string& text) {
         if (s == text) return true;
     return false;
 }
+
+/* Every dialog text recorded since the last call, one a line, oldest first;
+ * the records are cleared. */
+inline std::string dialogs_taken() {
+    std::string out;
+    for (int i = 0; i < xvt_responder_record_count(); ++i) out += std::string(xvt_responder_record(i)->text) + "\n";
+    xvt_responder_clear();
+    return out;
+}
+
+/* A FIFO whose writer, a child process, waits to hand it bytes: a reader
+ * that wrongly opens it with a plain (blocking) open gets the bytes and
+ * their end instead of waiting for ever, so the fault shows as a result and
+ * never as a hang. The writer is released (a reader end opened without
+ * blocking) and reaped at the end, so the bytes must fit in the FIFO's
+ * buffer (64 KiB). The child calls only open, write, close and _exit,
+ * which a child of a process with threads may. */
+class FifoWithWriter {
+  public:
+    FifoWithWriter(const std::string& path, const std::string& bytes) : path_(path) {
+        if (mkfifo(path.c_str(), 0600) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(path.c_str(), O_WRONLY);
+            if (fd >= 0) {
+                (void)!write(fd, bytes.data(), bytes.size());
+                close(fd);
+            }
+            _exit(0);
+        }
+    }
+    ~FifoWithWriter() {
+        if (pid_ <= 0) return;
+        const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        if (fd >= 0) close(fd);
+    }
+    FifoWithWriter(const FifoWithWriter&) = delete;
+    FifoWithWriter& operator=(const FifoWithWriter&) = delete;
+
+    bool ready() const { return pid_ > 0; }
+
+  private:
+    std::string path_;
+    pid_t pid_ = -1;
+};
 
 /* The text of a window's control. */
 inline std::string text_of(xvt_win w, long id) {

@@ -1,6 +1,7 @@
 // The project file: header, statements, the environment section, the safe
 // writer, Save, Save As and Open, and hostile files.
 #include "apptest.h"
+#include "../save_targets.h"
 
 #include "model/object.h"
 #include "documents/project.h"
@@ -417,6 +418,18 @@ TEST_F(Project, FailedWriteLeavesTheGoodProjectInPlace) {
     for (const std::string& s : dialogs_of(XVT_RESP_WARNING))
         reported = reported || s.find("unable to write the file") == 0;
     EXPECT_TRUE(reported);
+}
+
+// The project file keeps the rules of the engine's one save routine over
+// every kind of target: through a link the link stays, a FIFO or a link to
+// a device is refused (never opened, never replaced by a file), a full disk
+// keeps the old project.
+TEST_F(Project, SavesGoThroughTheOneSaveRoutine) {
+    app_set_verbose(0); // nothing on standard output while the disk is full
+    xvt_responder_clear();
+    expect_saves_through_the_one_routine(
+        dir_.string(), ".kel", [](const std::string& file) { return env_file_write(file.c_str()); },
+        [] { return dialogs_taken(); });
 }
 
 TEST_F(Project, PlainSaveWithAModifiedObjectIsRefused) {

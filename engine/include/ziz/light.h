@@ -106,7 +106,9 @@ void ZIZlight_getambientrgb(u8* red, u8* green, u8* blue);
 
 /* Makes every valid light of the file; 1 when it could be opened. */
 [[nodiscard]] u8 ZIZlight_load(const char* file);
-/* Writes the ambient light and every light; 0 when it cannot be opened. */
+/* Writes the ambient light and every light; 0 when the file cannot be
+ * saved (ZIZsave_open's rules: a failed save leaves the old file as it was,
+ * a name that is no regular file is refused). */
 [[nodiscard]] u8 ZIZlight_save(const char* file);
 
 /* ------------------------------------------------------------------ */

@@ -94,7 +94,8 @@ void ZIZpath_playstep(ZIZpath* path);
  * be valid and have a current node. */
 u8 ZIZpath_advance(ZIZpath* path);
 /* Writes the path file and stops the path; 0 for null or when the file
- * cannot be opened. */
+ * cannot be saved (ZIZsave_open's rules: a failed save leaves the old file
+ * as it was, a name that is no regular file is refused). */
 [[nodiscard]] u8 ZIZpath_save(ZIZpath* path, const char* file);
 /* A new stopped path with the nodes of a path file, first node current;
  * null when the file cannot be opened, is not a path file or a node cannot

@@ -1,7 +1,7 @@
 /* ziz/services.h: the engine's small services: the four-level diagnostics
  * writer, allocation that never hands back null, the clock, the frame time
- * and a sleep, pseudo-random numbers, directory listings, the wait cursor,
- * lower-casing of names and the two colour words.
+ * and a sleep, pseudo-random numbers, directory listings, the save of a
+ * file, the wait cursor, lower-casing of names and the two colour words.
  *
  * Diagnostics: every engine message goes through one writer with four levels,
  *   1 fatal    a modal "ZIZ-ERROR" box, then the universe is deleted and the
@@ -123,6 +123,34 @@ const char* ZIZdir_next(ZIZdirlist* list);
 
 /* Ends the listing and frees it; null is ignored. */
 void ZIZdir_close(ZIZdirlist* list);
+
+/* ---- Saving a file (core/services.cpp) ---------------------------------- */
+
+/* A save in progress, made by ZIZsave_open, ended by ZIZsave_close. Every
+ * file the program writes goes through it (the engine's own writers use the
+ * same routine), so a save that fails never leaves a cut file. */
+struct ZIZsavefile;
+
+/* Size of a reason buffer that holds any reason with a name of usual length. */
+#define ZIZ_SAVE_WHY 512
+
+/* Starts a save of file: symbolic links are followed, so a link stays and
+ * the file it stands for gets the save; a name of something that is not a
+ * regular file (a FIFO, a device, a directory) is refused without being
+ * opened; the bytes go to a temporary file beside the target. Null when the
+ * save cannot begin, nothing changed and why (size bytes, when given)
+ * holding "Can't save to '<file>': <reason>". */
+[[nodiscard]] ZIZsavefile* ZIZsave_open(const char* file, char* why, std::size_t size);
+
+/* The stream the caller writes the file's bytes to; null for null. */
+std::FILE* ZIZsave_stream(ZIZsavefile* save);
+
+/* Ends the save and frees it. written says whether every write of the
+ * caller succeeded. 1 when the bytes are flushed, synced and the file has
+ * taken the target's place; otherwise 0, the temporary file removed, the
+ * old file left byte for byte, errno set and why (when given) holding
+ * "Can't save to '<file>': <system error text>". 0 for null. */
+u8 ZIZsave_close(ZIZsavefile* save, u8 written, char* why, std::size_t size);
 
 /* ---- Wait cursor (core/services.cpp) ------------------------------------ */
 

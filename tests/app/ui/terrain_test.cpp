@@ -3,6 +3,7 @@
 // header checks, its sampling, the file's place and what happens when the
 // conversion cannot go through).
 #include "../apptest.h"
+#include "../../save_targets.h"
 #include "../../scratch_dir.h"
 
 #include "ui/kelwdata.h"
@@ -505,6 +506,18 @@ TEST_F(Terrains, TargaHeaderChecks) {
     }
 }
 
+// The height file keeps the rules of the engine's one save routine over
+// every kind of target (a link stays a link, a FIFO or a device is refused
+// and never written, a full disk keeps the old file).
+TEST_F(Terrains, HeightFilesGoThroughTheOneSaveRoutine) {
+    const std::string in = image("in.tga", grey24(2, 2, [](int x, int y) { return 100 * x + y; }));
+    xvt_responder_clear();
+    expect_saves_through_the_one_routine(
+        scratch_.file("targets"), ".dat",
+        [&](const std::string& file) { return targa_to_heights(in.c_str(), 2, 2, 765, file.c_str()); },
+        [] { return dialogs_taken(); });
+}
+
 TEST_F(Terrains, TargaTerrainIsBuiltFromItsOwnHeightsOrNotAtAll) {
     xvt_win w = open(TARGA);
     click(TARGA, TARGA.in_view);
@@ -543,40 +556,41 @@ TEST_F(Terrains, TargaTerrainIsBuiltFromItsOwnHeightsOrNotAtAll) {
     struct Stop {
         const char* label;
         std::function<void()> arrange;
-        std::string warning;
+        std::vector<std::string> warnings;
     };
     const std::string missing = scratch_.file("missing.tga");
     for (const Stop& s : std::vector<Stop>{
              {"one sample a row",
               [&] { type(w, TTGA_SAMPLES_X, "1.5"); },
-              "unable to create data terrain\n"},
+              {"unable to create data terrain\n"}},
              {"missing image",
               [&] {
                   type(w, TTGA_SAMPLES_X, "3");
                   type(w, TTGA_FILE, missing);
               },
-              "File " + missing + " cannot be opened \n"},
+              {"File " + missing + " cannot be opened \n"}},
              {"image ends in its last row",
               [&] {
                   std::string t = grey24(3, 2, [](int, int) { return 0; });
                   t.resize(t.size() - 2);
                   type(w, TTGA_FILE, image("short.tga", t));
               },
-              "unexpected EOF found...(2,1)\n"},
+              {"unexpected EOF found...(2,1)\n"}},
              {"run-length image",
               [&] {
                   std::string t = grey24(3, 2, [](int, int) { return 0; });
                   t[2] = 10;
                   type(w, TTGA_FILE, image("rle.tga", t));
               },
-              "Targa image type: 10\n"},
+              {"Targa image type: 10\n"}},
              {"height file cannot be replaced",
               [&] {
                   type(w, TTGA_FILE, image("black.tga", grey24(3, 2, [](int, int) { return 0; })));
                   fs::rename(height_file(), height_file() + ".kept");
                   fs::create_directory(height_file());
               },
-              "unable to write terrain data to " + height_file() + "\n"},
+              {"unable to write terrain data to " + height_file() + "\n",
+               "Can't save to '" + height_file() + "': it is not a regular file\n"}},
              {"no cache directory",
               [&] {
                   fs::remove(height_file());
@@ -584,14 +598,14 @@ TEST_F(Terrains, TargaTerrainIsBuiltFromItsOwnHeightsOrNotAtAll) {
                   setenv("XDG_CACHE_HOME", scratch_.file("plain").c_str(), 1);
                   write_all(scratch_.file("plain"), "a file, not a directory");
               },
-              "unable to make the directory " + scratch_.file("plain") + "/kelmora for terrain data\n"},
+              {"unable to make the directory " + scratch_.file("plain") + "/kelmora for terrain data\n"}},
          }) {
         SCOPED_TRACE(s.label);
         s.arrange();
         xvt_responder_clear();
         const int before = count_of(KIND_OBJECT);
         click(TARGA, TARGA.generate);
-        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), (std::vector<std::string>{s.warning}));
+        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), s.warnings);
         EXPECT_EQ(count_of(KIND_OBJECT), before);
     }
     setenv("XDG_CACHE_HOME", scratch_.file("cache").c_str(), 1);

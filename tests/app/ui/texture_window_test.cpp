@@ -448,6 +448,22 @@ TEST_F(TextureWindow, BrowseLoadsTheChosenFile) {
     EXPECT_NE(texture_dialog_image(), nullptr);
 }
 
+// A FIFO chosen in the file dialog is never opened for reading: it holds
+// no image, the window says so, and nothing waits for a writer (one waits
+// with a good bitmap, so a reader that opened it would show that picture).
+TEST_F(TextureWindow, BrowsingToAFifoLoadsNothing) {
+    xvt_win win = open();
+    ASSERT_NE(win, nullptr);
+    FifoWithWriter fifo(dir_.file("pipe.bmp"), bitmap(16, 16, stripes(GREEN, CREAM)));
+    ASSERT_TRUE(fifo.ready());
+    xvt_responder_clear();
+    xvt_responder_push_file(dir_.path().c_str(), "pipe.bmp");
+    click_control(texture_eh, win, TEX_BROWSE);
+    EXPECT_EQ(texture_dialog_image(), nullptr);
+    EXPECT_EQ(field(TEX_SIZE), "X x Y Pixels");
+    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{" This is not a valid BMP image \n"});
+}
+
 // Faceted Apply puts the image on every polygon of a selected Object and on
 // a selected Polygon, with the panel's flags, and each object the image
 // reached has exactly one Texture entity, named after it, which a second

@@ -4,6 +4,7 @@
 #include "model/utils.h"
 
 #include "../apptest.h"
+#include "../../save_targets.h"
 #include "../../scratch_dir.h"
 
 #include "xvt/xvt.h"
@@ -340,12 +341,25 @@ TEST_F(TgaTest, WritingFailsWithoutLeavingAFile) {
         EXPECT_FALSE(tga_save(c.image, c.path.c_str()));
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.file("gone.tga")));
-    // A device that takes no byte: every write fails, the device stays.
+    // A device that takes no byte: refused, the device stays.
     struct stat st;
     if (stat("/dev/full", &st) == 0) {
         EXPECT_FALSE(tga_save(im, "/dev/full"));
         EXPECT_EQ(stat("/dev/full", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
+}
+
+// Targa files keep the rules of the engine's one save routine over every
+// kind of target (a link stays a link, a FIFO or a device is refused, named
+// and never written, a full disk keeps the old file and says so).
+TEST_F(TgaTest, SavesGoThroughTheOneSaveRoutine) {
+    xvt_image im = xvt_image_create(XVT_IMAGE_RGB, 8, 8);
+    xvt_responder_clear();
+    expect_saves_through_the_one_routine(
+        dir_.file("targets"), ".tga", [&](const std::string& file) { return tga_save(im, file.c_str()); },
+        [] { return dialogs_taken(); });
+    xvt_image_destroy(im);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // files, the file writer's structure, anchors, and a failed export that must
 // leave the previous file alone.
 #include "../apptest.h"
+#include "../../save_targets.h"
 
 #include "../mesh/meshtest.h"
 
@@ -382,6 +383,18 @@ TEST_F(Vrml, AFailedExportKeepsTheOldFileAndReportsFailure) {
     // A directory that does not exist: refused, nothing made.
     EXPECT_FALSE(vrml_file_write((dir_ / "missing" / "x.wrl").c_str()));
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+// The export keeps the rules of the engine's one save routine over every
+// kind of target (a link stays a link, a FIFO or a device is refused and
+// never written, a full disk keeps the old file).
+TEST_F(Vrml, ExportsGoThroughTheOneSaveRoutine) {
+    object("Box", quad());
+    xvt_responder_clear();
+    expect_saves_through_the_one_routine(
+        (dir_ / "targets").string(), ".wrl",
+        [](const std::string& file) { return vrml_file_write(file.c_str()); },
+        [] { return dialogs_taken(); });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "../../save_targets.h"
 #include "../report_capture.h"
 #include "core/light.h"
 #include "core/universe.h"
@@ -308,14 +309,42 @@ TEST_F(LightTest, HostileSweep) {
 TEST_F(LightTest, ASaveThatCannotBeWrittenIsReported) {
     const float p[3] = {0, 0, 0};
     (void)ZIZlight_newpoint(p, 1.0f);
+    report_capture_stdout();
     EXPECT_EQ(ZIZlight_save((dir + "/no/such/dir.lit").c_str()), 0);
-    if (std::FILE* full = std::fopen("/dev/full", "wb")) {
-        std::fclose(full);
-        report_capture_stdout();
-        EXPECT_EQ(ZIZlight_save("/dev/full"), 0);
-        EXPECT_NE(report_captured_stdout().find("Could not write the light file"),
-                  std::string::npos);
+    EXPECT_EQ(report_captured_stdout(), "ZIZ Warning: Can't save to '" + dir +
+                                            "/no/such/dir.lit': no temporary file can be made "
+                                            "beside it (No such file or directory)\n");
+    // A device takes no save: refused, named, never written into.
+    report_capture_stdout();
+    EXPECT_EQ(ZIZlight_save("/dev/full"), 0);
+    EXPECT_EQ(report_captured_stdout(),
+              "ZIZ Warning: Can't save to '/dev/full': it is not a regular file\n");
+    // A write that fails part way (a full disk) keeps the old file.
+    const std::string kept = write("kept.lit", "// old lights\n");
+    report_capture_stdout();
+    u8 saved;
+    {
+        FullDisk disk(16);
+        saved = ZIZlight_save(kept.c_str());
     }
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(report_captured_stdout(),
+              "ZIZ Warning: Could not write the light file '" + kept + "'.\n");
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "// old lights\n");
+}
+
+TEST_F(LightTest, SavesGoThroughTheOneSaveRoutine) {
+    const float p[3] = {0, 0, 0};
+    (void)ZIZlight_newpoint(p, 1.0f);
+    expect_saves_through_the_one_routine(
+        dir, ".lit", [&](const std::string& file) { return ZIZlight_save(file.c_str()) == 1; },
+        [&] {
+            const std::string said = report_captured_stdout();
+            report_capture_stdout();
+            return said;
+        });
+    (void)report_captured_stdout();
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Path files: the exact bytes written, the round trip, the header rule, and
 // the hostile sweep of the reader (every cut-short prefix, broken magic,
 // trailing bytes, an empty file, numbers out of range, zero quaternions,
-// counts that do not match); saving reports a file that cannot be opened or
-// written.
+// counts that do not match); saving goes through the one save routine and
+// reports a file that cannot be saved to or written.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../save_targets.h"
 #include "../report_capture.h"
 #include "path_fixture.h"
 #include "ziz.h"
@@ -231,18 +232,41 @@ TEST_F(PathFileTest, FilesThatCannotBeOpenedOrWrittenFail) {
     std::string err = report_captured_stderr();
     EXPECT_NE(err.find(missing + ": "), std::string::npos) << err;
 
-    if (std::FILE* full = std::fopen("/dev/full", "w")) {
-        std::fclose(full);
-        ASSERT_EQ(ZIZpath_record(path), 1);
-        report_capture_stderr();
-        EXPECT_EQ(ZIZpath_save(path, "/dev/full"), 0) << "a failed write is not a save";
-        err = report_captured_stderr();
-        EXPECT_NE(err.find("/dev/full: "), std::string::npos) << err;
-        EXPECT_EQ(path->state, ZIZ_PATH_RECORDING) << "a failed save leaves the path as it was";
+    // A device takes no save: refused, named, never written into.
+    ASSERT_EQ(ZIZpath_record(path), 1);
+    report_capture_stderr();
+    EXPECT_EQ(ZIZpath_save(path, "/dev/full"), 0);
+    EXPECT_EQ(report_captured_stderr(), "Can't save to '/dev/full': it is not a regular file\n");
+    EXPECT_EQ(path->state, ZIZ_PATH_RECORDING) << "a refused save leaves the path as it was";
+    // A write that fails part way (a full disk) is not a save.
+    const std::string kept = Write("kept.pth", kOneNode);
+    report_capture_stderr();
+    u8 saved;
+    {
+        FullDisk disk(16);
+        saved = ZIZpath_save(path, kept.c_str());
     }
+    err = report_captured_stderr();
+    EXPECT_EQ(saved, 0) << "a failed write is not a save";
+    EXPECT_EQ(err, kept + ": File too large\n");
+    EXPECT_EQ(Read(kept), kOneNode) << "the old file byte for byte";
+    EXPECT_EQ(path->state, ZIZ_PATH_RECORDING) << "a failed save leaves the path as it was";
     EXPECT_EQ(ZIZpath_save(nullptr, missing.c_str()), 0);
     EXPECT_EQ(ZIZpath_load(nullptr, marker_), nullptr);
     EXPECT_EQ(ZIZpath_load(missing.c_str(), nullptr), nullptr);
+}
+
+TEST_F(PathFileTest, SavesGoThroughTheOneSaveRoutine) {
+    ZIZpath* path = Path({1, 2});
+    expect_saves_through_the_one_routine(
+        dir_, ".pth",
+        [&](const std::string& file) { return ZIZpath_save(path, file.c_str()) == 1; },
+        [&] {
+            const std::string said = report_captured_stderr();
+            report_capture_stderr();
+            return said;
+        });
+    (void)report_captured_stderr();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "formats/modelfile.h"
 #include "render/targa.h"
 #include "model_fixture.h"
+#include "../../save_targets.h"
 #include "../report_capture.h"
 
 namespace {
@@ -328,6 +329,31 @@ TEST_F(ModelFile, SavesFollowLinksAndRefuseWhatIsNoRegularFile) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Object and universe saves keep the rules of the one save routine over
+// every kind of target.
+TEST_F(ModelFile, SavesGoThroughTheOneSaveRoutine) {
+    put("tri.nff", kTri);
+    report_capture_stdout();
+    ZIZobject* o = ZIZobject_new((dir + "/tri.nff").c_str(), nullptr, 1.0f, 0, 0);
+    report_captured_stdout();
+    ASSERT_NE(o, nullptr);
+    auto said = [] {
+        const std::string text = report_captured_stdout();
+        report_capture_stdout();
+        return text;
+    };
+    std::filesystem::create_directories(dir + "/object");
+    expect_saves_through_the_one_routine(
+        dir + "/object", ".nff",
+        [&](const std::string& file) { return ZIZobject_save(o, file.c_str(), nullptr, ZIZ_FILE_NFF) == 1; },
+        said);
+    std::filesystem::create_directories(dir + "/universe");
+    expect_saves_through_the_one_routine(
+        dir + "/universe", ".dxf",
+        [&](const std::string& file) { return ZIZuniverse_save(file.c_str(), ZIZ_FILE_DXF) == 1; }, said);
+    (void)report_captured_stdout();
 }
 
 TEST_F(ModelFile, ABinarySaveThatCannotBeReadBackKeepsTheOldFile) {
