@@ -1,6 +1,7 @@
 /* app/documents/project.cpp: the project file; see project.h. */
 #include "documents/project.h"
 
+#include "documents/project_kept.h"
 #include "documents/project_obj.h"
 #include "documents/project_sensor.h"
 #include "documents/project_view.h"
@@ -120,6 +121,13 @@ void clear_env_and_view_flags() {
 
 /* ---- Paths -------------------------------------------------------------- */
 
+std::vector<entity_rec*> entities_oldest_first(u32 kind) {
+    std::vector<entity_rec*> all;
+    for (entity_rec* e = entity_get_next(nullptr, kind); e != nullptr; e = entity_get_next(e, kind))
+        all.push_back(e);
+    return std::vector<entity_rec*>(all.rbegin(), all.rend());
+}
+
 const char* path_base_name(const char* path) {
     const char* base = path;
     for (const char* p = path; *p != '\0'; ++p)
@@ -229,6 +237,27 @@ const char* stmt_rest(const char* text, int n) {
 
 void stmt_refuse(const char* text) {
     app_message("statement skipped, a word or number is missing '%s'\n", text);
+}
+
+void stmt_refuse_range(const char* text) {
+    app_message("statement skipped, a number is out of range '%s'\n", text);
+}
+
+bool stmt_extents(const stmt_words* w, int first, float out[3], const char* text) {
+    if (!stmt_floats(w, first, 3, out, text)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!(out[i] > 0.0f && out[i] <= EXTENTS_MAX)) {
+            stmt_refuse_range(text);
+            return false;
+        }
+    return true;
+}
+
+void extents_written(const float in[3], double out[3]) {
+    for (int i = 0; i < 3; ++i) {
+        const double v = in[i];
+        out[i] = !(v >= EXTENTS_LEAST) ? EXTENTS_LEAST : v > EXTENTS_MAX ? EXTENTS_MAX : v;
+    }
 }
 
 /* ---- Commands ----------------------------------------------------------- */
@@ -542,6 +571,8 @@ bool env_file_read(const char* path) {
     universe_clear();
     environment_init();
     object_load_renames_forget();
+    view_load_begin();
+    kept_forget_all();
 
     char* text = (char*)wzmalloc(STMT_MAX + 1, "enviro", __LINE__);
     if (text == nullptr) {
@@ -577,5 +608,11 @@ bool env_file_read(const char* path) {
     }
     wzfree(text);
     std::fclose(f);
+    // One word on what the open could not make, however many statements
+    // named it: its statements are written back by the next save.
+    const std::string kept = kept_list();
+    if (!kept.empty())
+        xvt_dlg_warning("Could not be made here, kept unchanged for the next save:\n%s",
+                        kept.c_str());
     return ok;
 }
