@@ -101,6 +101,11 @@ const section_row SECTIONS[] = {
  * installs; all null until then (no window-position statements). */
 project_window_places places;
 
+/* The directory of the project file being written, while it is: Save As
+ * writes into another directory than the project's, and the file names
+ * the statements give relative to it must be found from there. */
+std::string writing_into;
+
 /* Clears the modified flag of every entity a project file records. */
 void written_entities_saved() {
     const u32 mask = KIND_ENVIRONMENT | KIND_SENSOR | KIND_VPOINT | KIND_WINDOW_ZIZ | KIND_OBJECT |
@@ -133,6 +138,11 @@ const char* path_base_name(const char* path) {
     for (const char* p = path; *p != '\0'; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;
     return base;
+}
+
+std::string project_written_directory() {
+    if (!writing_into.empty()) return writing_into;
+    return workspace_project() != nullptr ? workspace_project()->directory : "";
 }
 
 std::string project_dir_file(const char* path) {
@@ -379,10 +389,12 @@ bool env_file_write(const char* path) {
         return false;
     }
     std::fprintf(f, "Kelmora Version %0.2f; \n\n", (double)PROJECT_VERSION);
+    writing_into = target.substr(0, target.size() - std::strlen(path_base_name(target.c_str())));
     for (const section_row& s : SECTIONS) {
         s.write(f);
         std::fputs("\n", f);
     }
+    writing_into.clear();
     std::fputs("end; \n", f);
     // A failed write sets the stream's error flag, which stays set: one
     // test after the last write catches every one of them.

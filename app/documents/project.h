@@ -95,6 +95,10 @@ std::vector<entity_rec*> entities_oldest_first(u32 kind);
 
 /* The base name of a path: what follows its last '/' or '\'. */
 const char* path_base_name(const char* path);
+/* The directory a project file's relative file names start from: that of
+ * the file being written while env_file_write writes one (Save As may
+ * write elsewhere), else the project directory. */
+std::string project_written_directory();
 /* The file of path's base name in the project directory: where a project
  * or model file moved with its project is looked for when its path as
  * written does not open. */

@@ -50,29 +50,35 @@ std::string native(const char* name) {
     return n;
 }
 
-/* The project directory as a directory path without a trailing '/'. */
-fs::path project_dir() {
-    fs::path d = fs::path(native(workspace_project() != nullptr ? workspace_project()->directory : ""))
-                     .lexically_normal();
+/* A directory as a path without a trailing '/'. */
+fs::path directory_path(const std::string& dir) {
+    fs::path d = fs::path(native(dir.c_str())).lexically_normal();
     if (!d.has_filename() && d.has_parent_path() && d != d.root_path()) d = d.parent_path();
     return d;
 }
 
+/* The project directory, where a relative directory of a statement read
+ * starts. */
+fs::path project_dir() {
+    return directory_path(workspace_project() != nullptr ? workspace_project()->directory : "");
+}
+
 /* The words a load statement names a path file by: its base name and its
- * directory, the directory relative to the project directory ("." for the
- * project directory itself) when the file lies inside it, so a project
- * folder moved or copied elsewhere still finds its path files; absolute
+ * directory, the directory relative to the project file's ("." for that
+ * directory itself) when the file lies inside it, so a project folder
+ * moved or copied elsewhere still finds its path files; absolute
  * otherwise. A name stored without directory is the project directory's. */
 void file_words(const char* file, std::string* dir, std::string* base) {
     const fs::path f = fs::path(native(file)).lexically_normal();
     *base = path_base_name(file);
-    fs::path d = f.parent_path();
+    const fs::path d = f.parent_path().empty() ? project_dir() : f.parent_path();
     if (d.empty()) {
         *dir = ".";
         return;
     }
-    if (d.is_absolute() == project_dir().is_absolute() && !project_dir().empty()) {
-        const fs::path rel = d.lexically_relative(project_dir());
+    const fs::path from = directory_path(project_written_directory());
+    if (d.is_absolute() == from.is_absolute() && !from.empty()) {
+        const fs::path rel = d.lexically_relative(from);
         if (!rel.empty() && *rel.begin() != "..") {
             *dir = rel.string();
             return;
@@ -384,9 +390,10 @@ void path_load_env_v29(const char* text) {
     } else if (std::strcmp(key, "associate") == 0) {
         if (std::strcmp(word, "off") == 0) return;
         entity_rec* o = entity_find_by_name(word, KIND_OBJECT);
-        if (o == nullptr && kept_take(KIND_OBJECT, word, nullptr)) return kept_associate(p->head.name, word);
         if (o == nullptr) {
             app_message("uninitalised object'%s' referenced in enviroment file for associate\n", word);
+            // An object the open could not make keeps its paths too.
+            if (kept_take(KIND_OBJECT, word, nullptr)) kept_associate(p->head.name, word);
             return;
         }
         ZIZpath_setobject(p->path, o->node);
