@@ -1,6 +1,7 @@
 /* app/documents/project.cpp: the project file; see project.h. */
 #include "documents/project.h"
 
+#include "documents/project_kept.h"
 #include "documents/project_obj.h"
 #include "documents/project_sensor.h"
 #include "documents/project_view.h"
@@ -100,6 +101,11 @@ const section_row SECTIONS[] = {
  * installs; all null until then (no window-position statements). */
 project_window_places places;
 
+/* The directory of the project file being written, while it is: Save As
+ * writes into another directory than the project's, and the file names
+ * the statements give relative to it must be found from there. */
+std::string writing_into;
+
 /* Clears the modified flag of every entity a project file records. */
 void written_entities_saved() {
     const u32 mask = KIND_ENVIRONMENT | KIND_SENSOR | KIND_VPOINT | KIND_WINDOW_ZIZ | KIND_OBJECT |
@@ -131,11 +137,23 @@ void clear_env_and_view_flags() {
 
 /* ---- Paths -------------------------------------------------------------- */
 
+std::vector<entity_rec*> entities_oldest_first(u32 kind) {
+    std::vector<entity_rec*> all;
+    for (entity_rec* e = entity_get_next(nullptr, kind); e != nullptr; e = entity_get_next(e, kind))
+        all.push_back(e);
+    return std::vector<entity_rec*>(all.rbegin(), all.rend());
+}
+
 const char* path_base_name(const char* path) {
     const char* base = path;
     for (const char* p = path; *p != '\0'; ++p)
         if (*p == '/' || *p == '\\') base = p + 1;
     return base;
+}
+
+std::string project_written_directory() {
+    if (!writing_into.empty()) return writing_into;
+    return workspace_project() != nullptr ? workspace_project()->directory : "";
 }
 
 std::string project_dir_file(const char* path) {
@@ -240,6 +258,27 @@ const char* stmt_rest(const char* text, int n) {
 
 void stmt_refuse(const char* text) {
     app_message("statement skipped, a word or number is missing '%s'\n", text);
+}
+
+void stmt_refuse_range(const char* text) {
+    app_message("statement skipped, a number is out of range '%s'\n", text);
+}
+
+bool stmt_extents(const stmt_words* w, int first, float out[3], const char* text) {
+    if (!stmt_floats(w, first, 3, out, text)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!(out[i] > 0.0f && out[i] <= EXTENTS_MAX)) {
+            stmt_refuse_range(text);
+            return false;
+        }
+    return true;
+}
+
+void extents_written(const float in[3], double out[3]) {
+    for (int i = 0; i < 3; ++i) {
+        const double v = in[i];
+        out[i] = !(v >= EXTENTS_LEAST) ? EXTENTS_LEAST : v > EXTENTS_MAX ? EXTENTS_MAX : v;
+    }
 }
 
 /* ---- Commands ----------------------------------------------------------- */
@@ -365,10 +404,12 @@ bool env_file_write(const char* path) {
     }
     std::FILE* f = ZIZsave_stream(save);
     std::fprintf(f, "Kelmora Version %0.2f; \n\n", (double)PROJECT_VERSION);
+    writing_into = target.substr(0, target.size() - std::strlen(path_base_name(target.c_str())));
     for (const section_row& s : SECTIONS) {
         s.write(f);
         std::fputs("\n", f);
     }
+    writing_into.clear();
     std::fputs("end; \n", f);
     // A failed write sets the stream's error flag, which stays set: the
     // close tests it once after the last write.
@@ -553,6 +594,8 @@ bool env_file_read(const char* path) {
     universe_clear();
     environment_init();
     object_load_renames_forget();
+    view_load_begin();
+    kept_forget_all();
 
     char* text = (char*)wzmalloc(STMT_MAX + 1, "enviro", __LINE__);
     if (text == nullptr) {
@@ -588,5 +631,11 @@ bool env_file_read(const char* path) {
     }
     wzfree(text);
     std::fclose(f);
+    // One word on what the open could not make, however many statements
+    // named it: its statements are written back by the next save.
+    const std::string kept = kept_list();
+    if (!kept.empty())
+        xvt_dlg_warning("Could not be made here, kept unchanged for the next save:\n%s",
+                        kept.c_str());
     return ok;
 }

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 /* Longest statement before its ';'; longer ones are skipped. */
 #define STMT_MAX 1023
@@ -62,14 +63,42 @@ bool stmt_hex(const stmt_words* w, int i, unsigned* out);
  * missing or no number. */
 bool stmt_floats(const stmt_words* w, int first, int count, float* out, const char* text);
 bool stmt_ints(const stmt_words* w, int first, int count, int* out, const char* text);
+/* The largest extent an icon's extents statement may ask for: a million
+ * units, far beyond any icon a world sizes (a fiftieth of its radius),
+ * and far below where stretching an icon would run its vertices out of
+ * single precision. */
+constexpr float EXTENTS_MAX = 1.0e6f;
+/* The smallest extent written: the least "%f" shows above zero. */
+constexpr float EXTENTS_LEAST = 1.0e-5f;
+/* Words first to first+2 as the extents of an icon: finite, above zero and
+ * at most EXTENTS_MAX; false, with the statement's refusal (a missing word
+ * as stmt_floats, a number outside as stmt_refuse_range), otherwise. */
+bool stmt_extents(const stmt_words* w, int first, float out[3], const char* text);
+/* Extents as an extents statement writes them: within EXTENTS_LEAST and
+ * EXTENTS_MAX, so that what is written is always read back (an empty or
+ * broken box counts as the least). */
+void extents_written(const float in[3], double out[3]);
+
 /* The text after the first n words of a statement ("" when it has fewer). */
 const char* stmt_rest(const char* text, int n);
 /* The "Message: " line of a statement a reader refuses for a missing or
  * malformed number or word. */
 void stmt_refuse(const char* text);
+/* The "Message: " line of a statement a reader refuses for a number out of
+ * its range. */
+void stmt_refuse_range(const char* text);
+
+/* Every entity of kind, oldest first: the order every section is written
+ * in. The reader makes them in file order, so a project saved, opened and
+ * saved again is the same file. */
+std::vector<entity_rec*> entities_oldest_first(u32 kind);
 
 /* The base name of a path: what follows its last '/' or '\'. */
 const char* path_base_name(const char* path);
+/* The directory a project file's relative file names start from: that of
+ * the file being written while env_file_write writes one (Save As may
+ * write elsewhere), else the project directory. */
+std::string project_written_directory();
 /* The file of path's base name in the project directory: where a project
  * or model file moved with its project is looked for when its path as
  * written does not open. */

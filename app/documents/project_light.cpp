@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -65,7 +64,7 @@ void read_create(const create_form& form, const char* text, const stmt_words& w)
     if (!stmt_floats(&w, form.intensity, 1, &p.intensity, text)) return;
     if (form.exponent >= 0 && !stmt_floats(&w, form.exponent, 1, &p.exponent, text)) return;
     if (form.angle >= 0 && !stmt_floats(&w, form.angle, 1, &p.angle, text)) return;
-    if (form.extents >= 0 && !stmt_floats(&w, form.extents, 3, extents, text)) return;
+    if (form.extents >= 0 && !stmt_extents(&w, form.extents, extents, text)) return;
 
     ZIZlight* light = light_params_make(p);
     if (light == nullptr) {
@@ -128,14 +127,8 @@ void read_change(const change_form& form, const char* text, const stmt_words& w)
 
 void light_save_env(std::FILE* f) {
     std::fputs("// LIGHTS;\n", f);
-    // The registry walks newest first and the reader makes them in file
-    // order: written oldest first, a project saved, opened and saved again
-    // is the same file, and the lights keep their order in the engine.
-    std::vector<entity_rec*> lights;
-    for (entity_rec* e = entity_get_next(nullptr, KIND_LIGHT); e != nullptr;
-         e = entity_get_next(e, KIND_LIGHT))
-        lights.insert(lights.begin(), e);
-    for (entity_rec* e : lights) {
+    // Oldest first, so the lights also keep their order in the engine.
+    for (entity_rec* e : entities_oldest_first(KIND_LIGHT)) {
         ZIZlight* light = light_of(e);
         const s32 type = ((light_entity*)e)->type;
         const double intensity = ZIZlight_getintensity(light);
@@ -145,7 +138,8 @@ void light_save_env(std::FILE* f) {
         // millionths off in single precision: written to five decimals, the
         // extents stay what they were through any number of saves.
         double x[3];
-        for (int i = 0; i < 3; ++i) x[i] = std::round((double)extents[i] * 1e5) / 1e5;
+        extents_written(extents, x);
+        for (double& v : x) v = std::round(v * 1e5) / 1e5;
         float c = 1.0f, l = 0.0f, q = 0.0f;
         ZIZlight_getattenuation(light, &c, &l, &q);
         switch (type) {

@@ -5,6 +5,7 @@
 #include "model/icon.h"
 #include "model/workspace.h"
 #include "documents/project.h"
+#include "documents/project_kept.h"
 #include "model/object.h"
 #include "model/hierarchy.h"
 #include "model/uvmap.h"
@@ -47,13 +48,8 @@ void object_missing(const char* name) {
 }
 
 void write_uvmaps(std::FILE* f, entity_rec* object) {
-    // Oldest first, as the objects are: the reader makes them in file
-    // order, so a reopened project saves to the same file.
-    std::vector<entity_rec*> uvmaps;
-    for (entity_rec* u = entity_get_next(nullptr, KIND_UVMAP); u != nullptr;
-         u = entity_get_next(u, KIND_UVMAP))
-        if (uvmap_object(u) == object) uvmaps.insert(uvmaps.begin(), u);
-    for (entity_rec* u : uvmaps) {
+    for (entity_rec* u : entities_oldest_first(KIND_UVMAP)) {
+        if (uvmap_object(u) != object) continue;
         int mapping = uvmap_mapping(u);
         if (mapping >= 0 && mapping < 3)
             std::fprintf(f, "object uvmap_type %s %s %s; \n", object->name, MAPPINGS[mapping].word,
@@ -131,6 +127,11 @@ void read_load(float version, const char* text, const stmt_words& w) {
     ZIZobject* node = load_model(file, scale, docalc, fastmerge, old_form);
     if (node == nullptr) {
         xvt_dlg_warning("unable to load object '%s' while loading .kel file\n", file);
+        // The model file may be elsewhere or come back: the object's
+        // statements are kept for the next save rather than lost by it. An
+        // older file's load statement has another form than the one the
+        // next save's file is read with, so only the current form is kept.
+        if (!old_form) kept_begin(KIND_OBJECT, given, text);
         return;
     }
     // A name already taken by another entity gets the next free one, so
@@ -213,13 +214,9 @@ u8 object_rendering_style(const char* text) {
 
 void object_save_env(std::FILE* f) {
     std::fputs("// OBJECTS;\n", f);
-    // The registry walks newest first and the reader makes them in file
-    // order: written oldest first, a project saved, opened and saved again
-    // is the same file.
-    std::vector<entity_rec*> objects;
-    for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
-         e = entity_get_next(e, KIND_OBJECT))
-        objects.insert(objects.begin(), e);
+    const std::vector<entity_rec*> objects = entities_oldest_first(KIND_OBJECT);
+    kept_section_begin(KIND_OBJECT);
+    kept_write(f, KIND_OBJECT, nullptr);
     for (entity_rec* e : objects) {
         object_entity* o = (object_entity*)e;
         // An object never saved to a model file has nothing a load statement
@@ -227,6 +224,7 @@ void object_save_env(std::FILE* f) {
         if (e->file_name[0] == '\0') {
             app_message("object '%s' has no model file and is not written to the project\n",
                         e->name);
+            kept_write(f, KIND_OBJECT, e);
             continue;
         }
         float v[4];
@@ -254,6 +252,7 @@ void object_save_env(std::FILE* f) {
         if (o->vrml_anchor[0] != '\0')
             std::fprintf(f, "object vrml_anchor %s %s ; \n", e->name, o->vrml_anchor);
         std::fputs("\n", f);
+        kept_write(f, KIND_OBJECT, e);
     }
     std::fputs("\n", f);
     std::fputs("// HIERARCHYS;\n", f);
@@ -267,6 +266,7 @@ void object_save_env(std::FILE* f) {
             std::fprintf(f, "object attach %s %s; \n", e->name, child->name);
         }
     }
+    kept_write_links(f);
     std::fputs("\n", f);
 }
 
@@ -278,6 +278,18 @@ void object_load_env(float version, const char* text) {
     const char* key = stmt_word(&w, 1);
     const char* name = stmt_word(&w, 2);
     if (std::strcmp(key, "load") == 0) return read_load(version, text, w);
+    // The statements of an object that could not be made go with it, and
+    // so do the links naming it; they are reported as missing all the same.
+    if (std::strcmp(key, "attach") == 0) {
+        const char* child = stmt_word(&w, 3);
+        const bool parent_kept = kept_take(KIND_OBJECT, name, nullptr);
+        if (parent_kept || kept_take(KIND_OBJECT, child, nullptr)) {
+            kept_link(text);
+            return object_missing(parent_kept ? name : child);
+        }
+    } else if (kept_take(KIND_OBJECT, name, text)) {
+        return object_missing(name);
+    }
     if (std::strcmp(key, "uvmap_type") == 0) return read_uvmap_type(text, w);
     if (std::strcmp(key, "uvmap_extents") == 0) return read_uvmap_pose(text, w, 0);
     if (std::strcmp(key, "uvmap_position") == 0) return read_uvmap_pose(text, w, 1);

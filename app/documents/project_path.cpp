@@ -1,21 +1,26 @@
 /* app/documents/project_path.cpp: the path statements of the project file;
  * see project_path.h.
  *
- * Every word a statement carries is one word on reading: a path whose file
- * name is empty or holds white space is not written (its path file is
- * saved first by the project's Save), so no field of a statement can shift
- * into the next.
+ * Every word a statement carries is one word on reading: a path without
+ * path file, or whose file's name or directory as written holds white
+ * space, is not written (its path file is saved first by the project's
+ * Save), so no field of a statement can shift into the next.
  */
 #include "documents/project_path.h"
 
 #include "documents/project.h"
+#include "documents/project_kept.h"
 #include "model/icon.h"
 #include "model/path.h"
+#include "model/workspace.h"
 
 #include "xvt/xvt.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,6 +40,60 @@ bool one_word(const char* s) {
     for (const char* c = s; *c != '\0'; ++c)
         if (std::strchr(" \t\n\v\f\r;", *c) != nullptr) return false;
     return true;
+}
+
+/* A file name as this platform opens it: '\' (written on Windows) is '/'. */
+std::string native(const char* name) {
+    std::string n(name);
+    for (char& c : n)
+        if (c == '\\') c = '/';
+    return n;
+}
+
+/* A directory as a path without a trailing '/'. */
+fs::path directory_path(const std::string& dir) {
+    fs::path d = fs::path(native(dir.c_str())).lexically_normal();
+    if (!d.has_filename() && d.has_parent_path() && d != d.root_path()) d = d.parent_path();
+    return d;
+}
+
+/* The project directory, where a relative directory of a statement read
+ * starts. */
+fs::path project_dir() {
+    return directory_path(workspace_project() != nullptr ? workspace_project()->directory : "");
+}
+
+/* The words a load statement names a path file by: its base name and its
+ * directory, the directory relative to the project file's ("." for that
+ * directory itself) when the file lies inside it, so a project folder
+ * moved or copied elsewhere still finds its path files; absolute
+ * otherwise. A name stored without directory is the project directory's. */
+void file_words(const char* file, std::string* dir, std::string* base) {
+    const fs::path f = fs::path(native(file)).lexically_normal();
+    *base = path_base_name(file);
+    const fs::path d = f.parent_path().empty() ? project_dir() : f.parent_path();
+    if (d.empty()) {
+        *dir = ".";
+        return;
+    }
+    const fs::path from = directory_path(project_written_directory());
+    if (d.is_absolute() == from.is_absolute() && !from.empty()) {
+        const fs::path rel = d.lexically_relative(from);
+        if (!rel.empty() && *rel.begin() != "..") {
+            *dir = rel.string();
+            return;
+        }
+    }
+    *dir = d.string();
+}
+
+/* The file a load statement's directory and base name name: a relative
+ * directory is the project directory's. */
+std::string file_named(const char* dir, const char* base) {
+    const std::string d = native(dir);
+    if (d == ".") return project_dir_file(base);
+    if (!d.empty() && d[0] == '/') return d + "/" + base;
+    return (project_dir() / d / base).string();
 }
 
 /* Whether word is one of the words after the path's name (whole words, so
@@ -84,7 +143,7 @@ void markers_hang_hidden(path_entity* p, bool place_icon) {
 void read_load_v29(const char* text, const stmt_words& w) {
     const char* name = stmt_word(&w, 2);
     const char* file = stmt_word(&w, 3);
-    const char* icon_file = stmt_word(&w, 4);
+    const char* dir = stmt_word(&w, 4);
     int rgb[3];
     if (w.count < 9 || !stmt_ints(&w, 6, 3, rgb, text)) {
         if (w.count < 9) stmt_refuse(text);
@@ -93,29 +152,34 @@ void read_load_v29(const char* text, const stmt_words& w) {
     if (!stmt_name_ok(name)) return;
     // A file name cut to the longest word would name another file.
     if (w.cut[3] || w.cut[4]) return stmt_refuse(text);
+    // Extents are bounded as every icon's are; a statement without them
+    // leaves the icon its own size.
     float ext[3] = {0.0f, 0.0f, 0.0f};
-    const bool has_extents = w.count >= 13 && stmt_float(&w, 10, &ext[0]) &&
-                             stmt_float(&w, 11, &ext[1]) && stmt_float(&w, 12, &ext[2]);
+    const bool has_extents = w.count > 10;
+    if (has_extents && !stmt_extents(&w, 10, ext, text)) return;
     for (int& c : rgb) c = clamp_colour(c);
     const s16 colour12 = (s16)(((rgb[0] / 16) << 8) + ((rgb[1] / 16) << 4) + (rgb[2] / 16));
 
     ZIZobject* source = nullptr;
     ZIZobject* templ = marker_template(&source);
     if (source != nullptr) ZIZobject_setcolor12(source, colour12);
-    // A bare name is the project directory's, where a plain Save writes
-    // it; a full name that does not load is looked for there too, as the
-    // file of a project moved with its files.
+    // A base name is the file of the directory beside it, which a relative
+    // directory puts in the project directory. A full name (older files
+    // wrote one, with the node icon's file where the directory stands)
+    // is taken as written. Either is then looked for in the project
+    // directory by its base name, as the file of a project moved with its
+    // files.
     const bool bare = path_base_name(file) == file;
+    const std::string first = bare ? file_named(dir, file) : std::string(file);
     const std::string in_project = project_dir_file(file);
     // The path keeps the name it was found under, so a project saved into
     // another directory still names the file.
     char found[ENTITY_FILE_MAX];
     app_info("\n\nloading path '%s'\n\n", file);
-    ZIZpath* path = path_load_file(bare ? in_project.c_str() : file, templ, found, sizeof found);
-    if (path == nullptr) {
-        const char* second = bare ? file : in_project.c_str();
-        app_info("\n\nProj path filename '%s'\n\n", second);
-        path = path_load_file(second, templ, found, sizeof found);
+    ZIZpath* path = path_load_file(first.c_str(), templ, found, sizeof found);
+    if (path == nullptr && in_project != first) {
+        app_info("\n\nProj path filename '%s'\n\n", in_project.c_str());
+        path = path_load_file(in_project.c_str(), templ, found, sizeof found);
     }
     if (path == nullptr) {
         xvt_dlg_warning("unable to load path '%s' while loading .kel file\n", file);
@@ -125,7 +189,7 @@ void read_load_v29(const char* text, const stmt_words& w) {
     app_info("loading path '%s'\n", name);
     // The icon takes its extents while it stands at the origin, so a path
     // saved and read again keeps the same extents.
-    const bool sized = has_extents && ext[0] > 0.0f && ext[1] > 0.0f && ext[2] > 0.0f;
+    const bool sized = has_extents;
     float factors[3] = {1.0f, 1.0f, 1.0f};
     ZIZobject* icon = path_icon_create_sized(path, 1.0f, false, sized ? ext : nullptr, factors);
     if (icon != nullptr) ZIZobject_setcolor12(icon, colour12);
@@ -133,7 +197,7 @@ void read_load_v29(const char* text, const stmt_words& w) {
     s.red = rgb[0];
     s.green = rgb[1];
     s.blue = rgb[2];
-    path_entity* p = path_new(name, found, icon_file, path, icon, source, s);
+    path_entity* p = path_new(name, found, PATH_NODE_ICON_FILE, path, icon, source, s);
     if (p == nullptr) {
         ZIZobject_delete(icon);
         ZIZpath_delete(path);
@@ -225,17 +289,20 @@ void set_playing(path_entity* p) {
 
 void path_save_env(std::FILE* f) {
     std::fputs("// PATHS;\n", f);
-    for (entity_rec* e = entity_get_next(nullptr, KIND_PATH); e != nullptr; e = entity_get_next(e, KIND_PATH)) {
+    for (entity_rec* e : entities_oldest_first(KIND_PATH)) {
         path_entity* p = (path_entity*)e;
-        if (!one_word(e->file_name)) {
+        std::string dir, base;
+        if (e->file_name[0] != '\0') file_words(e->file_name, &dir, &base);
+        if (!one_word(base.c_str()) || !one_word(dir.c_str())) {
             app_message("path '%s' has no path file to name and is not written\n", e->name);
             continue;
         }
         float ext[3] = {0.0f, 0.0f, 0.0f};
         if (e->node != nullptr) ZIZobject_getextents(e->node, ext);
-        const char* icon_file = one_word(p->icon_file) ? p->icon_file : PATH_NODE_ICON_FILE;
-        std::fprintf(f, "path load %s %s %s colour %d %d %d extents %f %f %f; \n", e->name, e->file_name,
-                     icon_file, p->red, p->green, p->blue, (double)ext[0], (double)ext[1], (double)ext[2]);
+        double x[3];
+        extents_written(ext, x);
+        std::fprintf(f, "path load %s %s %s colour %d %d %d extents %f %f %f; \n", e->name,
+                     base.c_str(), dir.c_str(), p->red, p->green, p->blue, x[0], x[1], x[2]);
         std::fprintf(f, "path visibility %s %s;\n", e->name, p->visible ? "on" : "off");
         std::fprintf(f, "path direction %s %s;\n", e->name, (p->direction & 0x02) ? "backwards" : "forwards");
         std::string mode;
@@ -254,8 +321,11 @@ void path_save_env(std::FILE* f) {
         std::fprintf(f, "path constraints %s %s;\n", e->name, bits.c_str());
         std::fprintf(f, "path speed %s %d;\n", e->name, p->speed);
         std::fprintf(f, "path play %s %s;\n", e->name, p->playing ? "on" : "off");
+        // An association with an object the open could not make is kept
+        // for the next open, which may find the object.
+        const char* kept = p->associated == nullptr ? kept_association(e->name) : nullptr;
         std::fprintf(f, "path associate %s %s;\n", e->name,
-                     p->associated != nullptr ? p->associated->name : "off");
+                     p->associated != nullptr ? p->associated->name : kept != nullptr ? kept : "off");
         std::fputs("\n", f);
         e->modified = 0;
     }
@@ -322,6 +392,8 @@ void path_load_env_v29(const char* text) {
         entity_rec* o = entity_find_by_name(word, KIND_OBJECT);
         if (o == nullptr) {
             app_message("uninitalised object'%s' referenced in enviroment file for associate\n", word);
+            // An object the open could not make keeps its paths too.
+            if (kept_take(KIND_OBJECT, word, nullptr)) kept_associate(p->head.name, word);
             return;
         }
         ZIZpath_setobject(p->path, o->node);

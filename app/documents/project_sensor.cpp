@@ -3,6 +3,7 @@
 #include "documents/project_sensor.h"
 
 #include "documents/project.h"
+#include "documents/project_kept.h"
 #include "model/sensor.h"
 
 #include "xvt/xvt.h"
@@ -39,6 +40,9 @@ void read_sensor_new(const char* text, const stmt_words& w) {
     entity_rec* e = sensor_find(kind, port, unit);
     if (e == nullptr) {
         xvt_dlg_warning("sensor not initalised\n");
+        // The device may be attached where the project is opened next: the
+        // sensor's statements are kept for the next save.
+        kept_begin(KIND_SENSOR, name, text);
         return;
     }
     str_copy(e->name, sizeof e->name, name);
@@ -48,8 +52,9 @@ void read_sensor_new(const char* text, const stmt_words& w) {
 
 void sensor_save_env(std::FILE* f) {
     std::fputs("// SENSORS;\n", f);
-    for (entity_rec* e = entity_get_next(nullptr, KIND_SENSOR); e != nullptr;
-         e = entity_get_next(e, KIND_SENSOR)) {
+    kept_section_begin(KIND_SENSOR);
+    kept_write(f, KIND_SENSOR, nullptr);
+    for (entity_rec* e : entities_oldest_first(KIND_SENSOR)) {
         ZIZsensor* s = ((sensor_entity*)e)->sensor;
         char arg[SENSOR_ARG_MAX];
         sensor_arg_string(e, arg, sizeof arg);
@@ -69,6 +74,7 @@ void sensor_save_env(std::FILE* f) {
             std::fprintf(f, "sensor constrain %s %s; \n", e->name, words.c_str());
         }
         std::fputs("\n", f);
+        kept_write(f, KIND_SENSOR, e);
     }
 }
 
@@ -78,6 +84,7 @@ void sensor_load_env(float, const char* text) {
     const char* key = stmt_word(&w, 1);
     const char* name = stmt_word(&w, 2);
     if (std::strcmp(key, "new") == 0) return read_sensor_new(text, w);
+    if (kept_take(KIND_SENSOR, name, text)) return sensor_named_missing(name);
     if (std::strcmp(key, "sensitivity") == 0 || std::strcmp(key, "angularrate") == 0) {
         float v;
         if (!stmt_floats(&w, 3, 1, &v, text)) return;

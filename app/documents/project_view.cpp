@@ -12,11 +12,55 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 int component(int v) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+/* The word a "new" statement carries after its names when it makes the
+ * start-up viewpoint or window under another name than the reset gives. */
+const char* const STARTUP_WORD = "startup";
+
+/* Whether this read has given the start-up viewpoint and window the names
+ * the file has for them: a later statement of their reset names is then
+ * about another entity of that name. */
+struct {
+    bool view_claimed;
+    bool window_claimed;
+} R;
+
+/* The start-up entity of kind: the oldest, made by the scene reset before
+ * anything else, and written first. */
+entity_rec* startup_of(u32 kind) {
+    entity_rec* oldest = nullptr;
+    for (entity_rec* e = entity_get_next(nullptr, kind); e != nullptr; e = entity_get_next(e, kind))
+        oldest = e;
+    return oldest;
+}
+
+/* A "new" statement of the start-up entity of kind: reset_name as the file
+ * was read, or any name with the start-up word. The entity the reset made
+ * takes the statement's name (a renamed one stays the start-up entity)
+ * and nothing new is made; true when the statement was that. */
+bool startup_new(u32 kind, const char* reset_name, bool marked, const char* name, bool* claimed) {
+    entity_rec* e = startup_of(kind);
+    if (e == nullptr || std::strcmp(e->name, reset_name) != 0) return false;
+    if (!marked || std::strcmp(name, reset_name) == 0) {
+        if (std::strcmp(name, reset_name) != 0) return false;
+        *claimed = true;
+        return true;
+    }
+    if (*claimed) return false;
+    *claimed = true;
+    if (!entity_name_is_unique(name, kind, e)) {
+        app_message("start-up name '%s' already taken, kept as '%s'\n", name, reset_name);
+        return true;
+    }
+    str_copy(e->name, sizeof e->name, name);
+    return true;
 }
 
 }  // namespace
@@ -38,14 +82,24 @@ void colour12_to_rgb(s16 rgb12, int* red, int* green, int* blue) {
 
 /* ---- Viewpoints --------------------------------------------------------- */
 
+void view_load_begin() {
+    R.view_claimed = false;
+    R.window_claimed = false;
+}
+
 void view_save_env(std::FILE* f) {
     std::fputs("// VIEWPOINTS;\n", f);
-    for (entity_rec* e = entity_get_next(nullptr, KIND_VPOINT); e != nullptr;
-         e = entity_get_next(e, KIND_VPOINT)) {
+    const std::vector<entity_rec*> views = entities_oldest_first(KIND_VPOINT);
+    for (entity_rec* e : views) {
         ZIZviewpoint* vp = view_viewpoint(e);
         const char* n = e->name;
         float v[4];
-        std::fprintf(f, "viewpoint new %s;\n", n);
+        // The start-up viewpoint renamed says so, or the reader would make
+        // it a second time beside the one every reset makes.
+        if (e == views.front() && std::strcmp(n, "view_startup") != 0)
+            std::fprintf(f, "viewpoint new %s %s;\n", n, STARTUP_WORD);
+        else
+            std::fprintf(f, "viewpoint new %s;\n", n);
         std::fprintf(f, "viewpoint window %s %s; \n", n,
                      vp != nullptr && vp == ZIZuniverse_getviewpoint() ? "on" : "off");
         ZIZobject_getextents(e->node, v);
@@ -87,7 +141,8 @@ void view_load_env(float, const char* text) {
     const char* name = stmt_word(&w, 2);
     if (!stmt_name_ok(name)) return;
     if (std::strcmp(key, "new") == 0) {
-        if (std::strcmp(name, "view_startup") == 0) return;
+        const bool marked = std::strcmp(stmt_word(&w, 3), STARTUP_WORD) == 0;
+        if (startup_new(KIND_VPOINT, "view_startup", marked, name, &R.view_claimed)) return;
         if (!entity_name_is_unique(name, KIND_VPOINT, nullptr)) {
             app_error_pair("view", __LINE__,
                            "The name of the viewpoint is not unique !\n Viewpoint will not be "
@@ -158,12 +213,14 @@ void view_load_env(float, const char* text) {
 
 void window_save_env(std::FILE* f) {
     std::fputs("// WINZIZS;\n", f);
-    for (entity_rec* e = entity_get_next(nullptr, KIND_WINDOW_ZIZ); e != nullptr;
-         e = entity_get_next(e, KIND_WINDOW_ZIZ)) {
+    const std::vector<entity_rec*> windows = entities_oldest_first(KIND_WINDOW_ZIZ);
+    for (entity_rec* e : windows) {
         app_message("Writing data for %s\n\n\n", e->name);
         app_message("window ptr is %p \n\n\n", (void*)window_of(e));
         const entity_rec* v = ((window_entity*)e)->viewpoint;
-        std::fprintf(f, "winziz new %s %s;\n", e->name, v != nullptr ? v->name : "");
+        const bool renamed_startup = e == windows.front() && std::strcmp(e->name, "window_startup") != 0;
+        std::fprintf(f, "winziz new %s %s%s%s;\n", e->name, v != nullptr ? v->name : "",
+                     renamed_startup ? " " : "", renamed_startup ? STARTUP_WORD : "");
         int x = 0, y = 0, wd = 0, ht = 0;
         ZIZwindow_getposition(window_of(e), &x, &y, &wd, &ht);
         std::fprintf(f, "winziz position %s %d %d %d %d;\n", e->name, x, y, wd, ht);
@@ -184,7 +241,8 @@ void window_load_env(float, const char* text) {
     if (!stmt_name_ok(name)) return;
     if (std::strcmp(key, "new") == 0) {
         const char* view_name = stmt_word(&w, 3);
-        if (std::strcmp(name, "window_startup") == 0) return;
+        const bool marked = std::strcmp(stmt_word(&w, 4), STARTUP_WORD) == 0;
+        if (startup_new(KIND_WINDOW_ZIZ, "window_startup", marked, name, &R.window_claimed)) return;
         if (!entity_name_is_unique(name, KIND_WINDOW_ZIZ, nullptr)) {
             app_error_pair("window", __LINE__, "Window %s name is not unique\nWindow not created\n\n",
                            name);

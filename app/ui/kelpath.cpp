@@ -1,6 +1,7 @@
 /* app/ui/kelpath.cpp: the Path tool window; see kelpath.h. */
 #include "ui/kelpath.h"
 
+#include "documents/project_kept.h"
 #include "model/icon.h"
 #include "model/object.h"
 #include "model/select.h"
@@ -633,6 +634,8 @@ void path_dialog_add_node() {
 void path_dialog_associate(int add) {
     path_entity* p = primary();
     if (p == nullptr) return;
+    // The designer's association replaces one kept from the open.
+    kept_association_drop(p->head.name);
     if (add) {
         entity_rec* o = selection_get_next(nullptr, KIND_OBJECT);
         if (o == nullptr) return;

@@ -18,6 +18,7 @@
 #include "ui/maker.h"
 #include "model/object.h"
 #include "documents/project.h"
+#include "documents/project_kept.h"
 #include "model/select.h"
 #include "ui/tools.h"
 #include "ui/kelabout.h"
@@ -70,6 +71,8 @@ void file_new(xvt_win) {
     selection_clear();
     universe_clear();
     environment_init();
+    // What the last open could not make belongs to that project.
+    kept_forget_all();
     tool_windows_set_changed(1);
     if (tool_window_get(TW_MAIN) != nullptr) tool_window_get(TW_MAIN)->redraw = 1;
 }

@@ -68,6 +68,7 @@ struct Moments {
 
 static bool live(const ZIZobject* object);
 static void map_point(const PointMap* map, const float p[3], float out[3]);
+static bool stretch_stays_finite(const ZIZobject* object, const PointMap* map);
 static void scale_point(float p[3], const float c[3], float s);
 static inline void turn_about(const float m[9], const float c[3], float p[3]);
 static void vertices_apply(ZIZvertex* vertices, ZIZvertex* refverts, const PointMap* map,
@@ -107,8 +108,6 @@ void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[
     }
     if (near_one || tiny) return;
 
-    object->flags |= ZIZ_OBJ_MOVED;
-    _ZIZuniverse_touch();
     PointMap map;
     std::memcpy(map.c, c, sizeof map.c); // c may be a field this rewrites
     std::memcpy(map.f, factors, sizeof map.f);
@@ -125,6 +124,15 @@ void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[
     }
     _ZIZobject_notemoved(object);
     _ZIZobject_bake(object);
+    // A stretch that runs the box out of single precision would leave
+    // infinite vertices and an empty box (its extents the negated start
+    // values of the bounds search): it is refused before anything moves.
+    if (!stretch_stays_finite(object, &map)) {
+        ZIZreport_warning("Stretch refused: the object would not be finite numbers.\n");
+        return;
+    }
+    object->flags |= ZIZ_OBJ_MOVED;
+    _ZIZuniverse_touch();
 
     map_point(&map, object->pose.position, object->pose.position);
     object->geometrypose = object->pose;
@@ -783,6 +791,32 @@ void _ZIZobject_bake(ZIZobject* object) {
         c[a] = object->geometrypose.position[a] -
                (object->handleset ? object->storedhandleoffset[a] : 0.0f);
     _ZIZobject_transformgeometry(object, &motion, c, 0);
+}
+
+/* Whether the stretch keeps the object's position, pivot and box finite:
+ * its box corners bound every vertex, so they do too. */
+static bool stretch_stays_finite(const ZIZobject* object, const PointMap* map) {
+    ZIZpose pose = object->pose;
+    float p[3];
+    map_point(map, object->pivot, p);
+    map_point(map, object->pose.position, pose.position);
+    for (int a = 0; a < 3; a++)
+        if (!std::isfinite(p[a]) || !std::isfinite(pose.position[a])) return false;
+    float lo[3] = {OBJGEOM_BIG, OBJGEOM_BIG, OBJGEOM_BIG};
+    float hi[3] = {-OBJGEOM_BIG, -OBJGEOM_BIG, -OBJGEOM_BIG};
+    for (const float* k : object->corners) {
+        float w[3], l[3];
+        map_point(map, k, w);
+        _ZIZpoint_toframe(w, &pose, l);
+        for (int a = 0; a < 3; a++) {
+            if (!std::isfinite(w[a]) || !std::isfinite(l[a])) return false;
+            lo[a] = std::fmin(lo[a], l[a]);
+            hi[a] = std::fmax(hi[a], l[a]);
+        }
+    }
+    for (int a = 0; a < 3; a++)
+        if (!std::isfinite(hi[a] - lo[a])) return false;
+    return true;
 }
 
 static void map_point(const PointMap* map, const float p[3], float out[3]) {

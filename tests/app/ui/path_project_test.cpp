@@ -1,5 +1,6 @@
 // The path statements of the project file: the round trip of a path with
-// both mode bits, two constraints, its association and its node icon file;
+// both mode bits, two constraints, its association and its file named by
+// base name and directory (the node icon's file is not written);
 // no statement written with an empty word; the readers of version 2.9 and
 // of older files with their whole-word keywords; missing paths and objects.
 #include "pathtest.h"
@@ -63,9 +64,10 @@ TEST_F(PathStatements, APathComesBackWithItsModeBitsConstraintsAndObject) {
 
     const std::string text = written();
     char load[512];
-    std::snprintf(load, sizeof load, "path load walk %s myicon.nff colour 32 64 255 extents %f %f %f; \n",
-                  dir.file("walk.pth").c_str(), (double)ext[0], (double)ext[1], (double)ext[2]);
+    std::snprintf(load, sizeof load, "path load walk walk.pth . colour 32 64 255 extents %f %f %f; \n",
+                  (double)ext[0], (double)ext[1], (double)ext[2]);
     EXPECT_NE(text.find(load), std::string::npos) << text;
+    EXPECT_EQ(text.find("myicon.nff"), std::string::npos) << "the directory stands there" << text;
     for (const char* line : {"path visibility walk on;\n", "path direction walk backwards;\n",
                              "path mode walk continuous oscillate;\n", "path constraints walk xtrans ytrans;\n",
                              "path speed walk 2;\n", "path play walk off;\n", "path associate walk cart;\n"})
@@ -89,7 +91,8 @@ TEST_F(PathStatements, APathComesBackWithItsModeBitsConstraintsAndObject) {
     EXPECT_EQ(back->visible, 1);
     EXPECT_EQ(ZIZpath_getvisible(back->path), 1);
     EXPECT_EQ(back->head.modified, 0);
-    EXPECT_EQ(std::string(back->icon_file), "myicon.nff");
+    EXPECT_EQ(std::string(back->icon_file), PATH_NODE_ICON_FILE);
+    EXPECT_EQ(std::string(back->head.file_name), dir.file("walk.pth"));
     EXPECT_EQ((std::array<int, 3>{back->red, back->green, back->blue}), (std::array<int, 3>{32, 64, 255}));
     EXPECT_EQ(ZIZpath_numnodes(back->path), 3);
     float back_ext[3];
@@ -113,7 +116,7 @@ TEST_F(PathStatements, NoStatementIsWrittenWithAnEmptyWord) {
     }
     EXPECT_EQ(text.find("unsaved"), std::string::npos) << text;
     EXPECT_EQ(unsaved->head.modified, 1) << "a path not written stays unsaved";
-    EXPECT_NE(text.find(" nodeicon.nff colour "), std::string::npos) << text;
+    EXPECT_NE(text.find("path load kept walk.pth . colour "), std::string::npos) << text;
     std::size_t at = 0;
     for (std::size_t end; (end = text.find(';', at)) != std::string::npos; at = end + 1) {
         std::string stmt = text.substr(at, end - at);

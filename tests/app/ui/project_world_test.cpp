@@ -2,8 +2,10 @@
 // viewpoint, 3D-window, object and sensor statements, and a world saved and
 // opened again, on a real universe with its windows.
 #include "../apptest.h"
+#include "pathtest.h"
 
 #include "model/enviro.h"
+#include "model/light.h"
 #include "documents/project.h"
 #include "documents/project_obj.h"
 #include "documents/project_view.h"
@@ -16,6 +18,7 @@
 #include "ui/maker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -800,4 +803,259 @@ TEST_F(Unwritten, AnObjectLeftWithoutFileKeepsTheProjectUnsavedAndIsNamed) {
         EXPECT_EQ(title().back(), '*');
         e->ops->op_delete(e);
     }
+}
+
+/* ---- What an open cannot make, start-up names, extents, path names ------ */
+
+namespace {
+
+/* The serial ports pointed at paths that do not exist while it lives: no
+ * serial device is attached. */
+class NoSerialDevices {
+  public:
+    NoSerialDevices() {
+        setenv("ZIZCOM1", "/nonexistent/kel-com1", 1);
+        setenv("ZIZCOM2", "/nonexistent/kel-com2", 1);
+    }
+    ~NoSerialDevices() {
+        unsetenv("ZIZCOM1");
+        unsetenv("ZIZCOM2");
+    }
+};
+
+const std::string WALK = path_file_text({{0, 0, 0}, {2, 0, 0}, {2, 0, 2}});
+
+}  // namespace
+
+// A project holding every kind the file records, opened where one model
+// file and one serial device are missing: the object and the sensor that
+// could not be made keep their statements, links and association through
+// the next save, and a save, open and save gives the same file twice.
+TEST_F(Objects, EveryKindWithAMissingModelAndAnAbsentDeviceSavesTheSameFileTwice) {
+    NoSerialDevices no_devices;
+    {
+        StdoutCapture quiet;
+        sensor_arg_apply("-mvm", true);
+    }
+    std::string textured = CUBE_NFF;
+    const std::string face = "4 0 3 2 1 0xfff\n";
+    textured.replace(textured.find(face), face.size(), "4 0 3 2 1 0xfff _V_brick.tga\n");
+    write_all(dir_ / "textured.nff", textured);
+    fs::copy_file(fs::path(KEL_SOURCE_DIR) / "resources/world/brick.tga", dir_ / "brick.tga");
+    fs::create_directories(dir_ / "paths");
+    write_all(dir_ / "paths" / "walk.pth", WALK);
+    write_all(dir_ / "loop.pth", path_file_text({{0, 1, 0}, {0, 1, 4}}));
+    const std::string lamp_file = (dir_ / "lamp.nff").string();  // not there
+    const std::string lamp = "object load lamp1 " + lamp_file + " scale 1.0 fastmerge off; \n"
+                             "object position lamp1 7.000000 8.000000 9.000000; \n"
+                             "object orientation lamp1 0.000000 0.000000 0.000000 1.000000; \n"
+                             "object visibility lamp1 off; \n"
+                             "object uvmap_type lamp1 map_plane lamp_uv; \n"
+                             "object uvmap_extents lamp1 lamp_uv 2.000000 2.000000 0.100000; \n"
+                             "object vrml_anchor lamp1 http://example.org/lamp ; \n";
+    const std::string ball = "sensor new ball1 s1v; \n"
+                             "sensor sensitivity ball1 2.000000; \n"
+                             "sensor angularrate ball1 0.500000; \n"
+                             "sensor constrain ball1 xrot zrot; \n";
+    const std::string project =
+        std::string(HEADER) +
+        "// ENVIROMENT;\nenviro bgcolour 0x123; \nenviro ambient_light 0.300000; \n"
+        "enviro rendering texture gouraud shaded; \n\n"
+        "// SENSORS;\n" + ball + "\nsensor new mouse1 mvm; \nsensor sensitivity mouse1 1.500000; \n\n"
+        "// VIEWPOINTS;\nviewpoint new view_startup;\nviewpoint colour view_startup 136 136 204;\n"
+        "viewpoint new v2;\nviewpoint position v2 4.000000 5.000000 6.000000;\n"
+        "viewpoint colour v2 68 170 136;\n\n"
+        "// WINZIZS;\nwinziz new window_startup view_startup;\nwinziz new w2 v2;\n"
+        "winziz eye w2 right;\nwinziz bgcolour w2 48 80 112;\n\n"
+        "// OBJECTS;\nobject load box1 " + cube_ + " scale 1.0 fastmerge on; \n"
+        "object position box1 1.000000 2.000000 3.000000; \n"
+        "object uvmap_type box1 map_sphere uv1; \n"
+        "object uvmap_extents box1 uv1 2.000000 2.000000 2.000000; \n\n" + lamp + "\n"
+        "object load crate1 " + (dir_ / "textured.nff").string() + " scale 1.0 fastmerge off; \n"
+        "object rendering crate1 wireframe; \n\n"
+        "// HIERARCHYS;\nobject attach box1 crate1; \nobject attach box1 lamp1; \n\n"
+        "// LIGHTS;\nlight directed sun intensity 0.800000 extents 1.000000 1.000000 1.000000; \n"
+        "light direction sun 0.000000 -1.000000 0.000000; \n\n"
+        "light point bulb intensity 0.500000 extents 0.500000 0.500000 0.500000; \n"
+        "light attenuation bulb 1.000000 0.100000 0.000000;\n"
+        "light position bulb 1.000000 2.000000 3.000000; \n\n"
+        "light spot beam intensity 0.700000 exponant 10.000000 angle 0.500000 extents 2.000000 "
+        "2.000000 2.000000; \nlight colour beam 255 128 0; \n\n"
+        "// PATHS;\npath load walk walk.pth paths colour 255 0 0 extents 1.000000 1.000000 1.000000; \n"
+        "path associate walk lamp1;\n\n"
+        "path load loop loop.pth . colour 0 255 0 extents 0.500000 0.500000 0.500000; \n"
+        "path mode loop continuous;\npath associate loop box1;\n\n"
+        "end; \n";
+    ASSERT_TRUE(read_text(project));
+    pump();
+    EXPECT_EQ(object("lamp1"), nullptr);
+    EXPECT_EQ(entity_find_by_name("ball1", KIND_SENSOR), nullptr);
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING,
+                             "Could not be made here, kept unchanged for the next save:\n"
+                             "sensor 'ball1'\nobject 'lamp1'\n"));
+    ASSERT_NE(entity_find_by_name("walk", KIND_PATH), nullptr);
+    ASSERT_NE(entity_find_by_name("crate1_texture", KIND_TEXTURE), nullptr);
+    const std::string first = write_text();
+    EXPECT_NE(first.find("\n" + ball + "\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("\n" + lamp + "\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("object attach box1 lamp1; \n"), std::string::npos) << first;
+    EXPECT_NE(first.find("object attach box1 crate1; \n"), std::string::npos) << first;
+    EXPECT_NE(first.find("path associate walk lamp1;\n"), std::string::npos) << first;
+    ASSERT_TRUE(read_text(first));
+    pump();
+    const std::string second = write_text();
+    EXPECT_EQ(second, first);
+    for (u32 kind : {KIND_SENSOR, KIND_VPOINT, KIND_WINDOW_ZIZ, KIND_OBJECT, KIND_LIGHT, KIND_PATH})
+        EXPECT_GT(count_of(kind), 0) << kind;
+
+    // An object the designer makes under the kept one's name is saved in
+    // its place: the kept statements and the links naming it give way.
+    ZIZobject* node = object_load_scaled(cube_.c_str(), 1.0f, 0, 0);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(object_new(node, cube_.c_str(), "lamp1", nullptr, 0, 0, 0), nullptr);
+    const std::string replaced = write_text();
+    EXPECT_EQ(replaced.find(lamp_file), std::string::npos) << replaced;
+    EXPECT_EQ(replaced.find("object attach box1 lamp1; \n"), std::string::npos) << replaced;
+    EXPECT_NE(replaced.find("object load lamp1 " + cube_), std::string::npos) << replaced;
+}
+
+// The start-up viewpoint and window keep their part when renamed: the next
+// open gives them their names, and adds no second viewpoint nor window.
+TEST_F(World, RenamedStartUpViewpointAndWindowStayTheStartUpOnes) {
+    entity_rec* v = entity_find_by_name("view_startup", KIND_VPOINT);
+    entity_rec* w = entity_find_by_name("window_startup", KIND_WINDOW_ZIZ);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(w, nullptr);
+    str_copy(v->name, sizeof v->name, "cam_main");
+    str_copy(w->name, sizeof w->name, "main_win");
+    const float p[3] = {1.0f, 2.0f, -8.0f};
+    ZIZviewpoint_setposition(view_viewpoint(v), p);
+    view_icon_sync(v);
+    ZIZobject_setcolor12(v->node, 0x88c);
+    entity_rec* v2 = view_new(ZIZviewpoint_new(), view_icon_new(), "v2");
+    ASSERT_NE(v2, nullptr);
+    ZIZobject_setcolor12(v2->node, 0x4a8);
+    pump();
+    const std::string first = write_text();
+    ASSERT_TRUE(read_text(first));
+    pump();
+    EXPECT_EQ(count_of(KIND_VPOINT), 2) << first;
+    EXPECT_EQ(count_of(KIND_WINDOW_ZIZ), 1) << first;
+    EXPECT_EQ(ZIZwindow_next(ZIZuniverse_getwindows()), nullptr) << "one 3D window";
+    entity_rec* cam = entity_find_by_name("cam_main", KIND_VPOINT);
+    entity_rec* win = entity_find_by_name("main_win", KIND_WINDOW_ZIZ);
+    ASSERT_NE(cam, nullptr);
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(((window_entity*)win)->viewpoint, cam);
+    EXPECT_EQ(ZIZwindow_getviewpoint(window_of(win)), view_viewpoint(cam));
+    float at[3];
+    ZIZviewpoint_getposition(view_viewpoint(cam), at);
+    EXPECT_FLOAT_EQ(at[2], -8.0f);
+    EXPECT_EQ(entity_find_by_name("view_startup", KIND_VPOINT), nullptr);
+    EXPECT_EQ(write_text(), first);
+}
+
+// Extents of a light or path icon that are no size (not finite, not above
+// zero, beyond the limit) refuse the statement, as every statement refuses
+// a number it cannot use; the limits themselves are taken.
+TEST_F(World, ExtentsOutOfBoundsAreRefusedByLightAndPathStatements) {
+    write_all(dir_ / "walk.pth", WALK);
+    struct Case {
+        const char* extents;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"1e38 1 1", false},   {"nan 1 1", false},     {"1 inf 1", false},
+        {"1 1 -inf", false},   {"0 1 1", false},       {"1 -2 1", false},
+        {"1 1 1000001", false}, {"nan inf 0.8", false}, {"1 1", false},
+        {"0.00001 1000000 2", true},
+    };
+    for (const Case& c : cases) {
+        xvt_responder_clear();
+        std::string out;
+        ASSERT_TRUE(read_text(std::string(HEADER) + "light point bulb intensity 0.5 extents " + c.extents +
+                                  "; path load walk walk.pth . colour 255 0 0 extents " + c.extents + "; end;",
+                              &out));
+        EXPECT_EQ(entity_find_by_name("bulb", KIND_LIGHT) != nullptr, c.taken) << c.extents;
+        EXPECT_EQ(entity_find_by_name("walk", KIND_PATH) != nullptr, c.taken) << c.extents;
+        if (!c.taken) {
+            EXPECT_NE(out.find("Message: statement skipped, "), std::string::npos) << c.extents << out;
+        }
+    }
+}
+
+// A light icon stretched past every size a float holds (as the reader once
+// let a file do) is still written with extents the reader takes.
+TEST_F(World, AHugeLightIconIsNeverSavedOutOfBounds) {
+    ASSERT_TRUE(read_text(std::string(HEADER) + "light point bulb intensity 0.5 extents 1 1 1; end;"));
+    entity_rec* bulb = entity_find_by_name("bulb", KIND_LIGHT);
+    ASSERT_NE(bulb, nullptr);
+    const float huge[3] = {1e38f, 1e38f, 1e38f};
+    {
+        StdoutCapture quiet;
+        entity_set_extents(bulb, huge);
+    }
+    const std::string text = write_text();
+    const std::size_t at = text.find("light point bulb intensity ");
+    ASSERT_NE(at, std::string::npos) << text;
+    double intensity = 0, x[3] = {0, 0, 0};
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "light point bulb intensity %lf extents %lf %lf %lf", &intensity,
+                          &x[0], &x[1], &x[2]),
+              4)
+        << text;
+    for (double v : x) {
+        EXPECT_GT(v, 0.0) << text;
+        EXPECT_LE(v, 1.0e6) << text;
+    }
+    ASSERT_TRUE(read_text(text));
+    EXPECT_NE(entity_find_by_name("bulb", KIND_LIGHT), nullptr);
+}
+
+// Path files are named as a base name and a directory, the directory
+// relative to the project directory where the file lies inside it, so the
+// project folder moved elsewhere opens its paths; older files, whose full
+// names stand before the node icon's file, still open.
+TEST_F(World, PathFilesAreNamedRelativeToTheProjectSoAMovedFolderOpensThem) {
+    fs::create_directories(dir_ / "paths");
+    write_all(dir_ / "paths" / "walk.pth", WALK);
+    write_all(dir_ / "loop.pth", WALK);
+    const fs::path outside = fs::temp_directory_path() / ("kel_outside_" + std::to_string(getpid()));
+    const fs::path moved = fs::temp_directory_path() / ("kel_moved_" + std::to_string(getpid()));
+    fs::remove_all(outside);
+    fs::remove_all(moved);
+    fs::create_directories(outside);
+    write_all(outside / "far.pth", WALK);
+    const std::string tail = " nodeicon.nff colour 255 0 0 extents 1 1 1; ";
+    ASSERT_TRUE(read_text(std::string(HEADER) + "path load walk " + (dir_ / "paths" / "walk.pth").string() + tail +
+                          "path load loop " + (dir_ / "loop.pth").string() + tail + "path load far " +
+                          (outside / "far.pth").string() + tail + "end;"));
+    ASSERT_EQ(count_of(KIND_PATH), 3);
+    const std::string text = write_text();
+    EXPECT_NE(text.find("path load walk walk.pth paths colour 255 0 0 extents "), std::string::npos) << text;
+    EXPECT_NE(text.find("path load loop loop.pth . colour 255 0 0 extents "), std::string::npos) << text;
+    EXPECT_NE(text.find("path load far far.pth " + outside.string() + " colour 255 0 0 extents "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("nodeicon.nff"), std::string::npos) << text;
+
+    // The folder moved: the paths inside it open from where it now is.
+    fs::create_directories(moved);
+    fs::copy(dir_, moved, fs::copy_options::recursive);
+    write_all(moved / "p.kel", text);
+    fs::remove_all(dir_ / "paths");
+    fs::remove(dir_ / "loop.pth");
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(env_file_read((moved / "p.kel").c_str()));
+    }
+    entity_rec* walk = entity_find_by_name("walk", KIND_PATH);
+    entity_rec* loop = entity_find_by_name("loop", KIND_PATH);
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(std::string(walk->file_name), (moved / "paths" / "walk.pth").string());
+    EXPECT_EQ(std::string(loop->file_name), (moved / "loop.pth").string());
+    EXPECT_NE(entity_find_by_name("far", KIND_PATH), nullptr);
+    std::snprintf(workspace_project()->directory, sizeof workspace_project()->directory, "%s", dir_.c_str());
+    fs::remove_all(outside);
+    fs::remove_all(moved);
 }

@@ -158,6 +158,22 @@ TEST_F(ObjGeomTest, StretchRefusals) {
          true,
          0,
          "ZIZ Warning: ZIZobject_stretch not supported when object handle has been set."},
+        // Past what a float holds the box would empty and its extents turn
+        // negative (the start values of the bounds search).
+        {"factors past single precision",
+         {3e38f, 1, 1},
+         1,
+         false,
+         false,
+         1,
+         "ZIZ Warning: Stretch refused: the object would not be finite numbers.\n"},
+        {"factors past single precision along its own axes",
+         {1, 3e38f, 1},
+         0,
+         false,
+         false,
+         1,
+         "ZIZ Warning: Stretch refused: the object would not be finite numbers.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
