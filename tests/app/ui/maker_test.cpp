@@ -140,7 +140,7 @@ long refused_field(const window_kind& k, const std::function<void()>& generate) 
     EXPECT_EQ(xvt_win_get_focus_in(win), gen);
     generate();
     for (int j = 0; j < 5; ++j) xvt_app_process_pending_events();
-    if (!dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value")) return 0;
+    if (!dialog_head_shown(XVT_RESP_WARNING, "Edit field contains invalid value")) return 0;
     return xvt_ctl_get_id(xvt_win_get_focus_in(win));
 }
 
@@ -319,9 +319,11 @@ TEST_F(Makers, SizesReachTheAxesTheirLabelsName) {
 TEST_F(Makers, RefusedNumberMovesTheFocusToItsField) {
     xvt_win w = open(CYLINDER);
     xvt_win field = xvt_win_get_ctl(w, 9);
-    long got = refused_field(CYLINDER, [&] { edit_field_invalid(field); });
+    long got = refused_field(CYLINDER, [&] { edit_field_invalid(field, "Tess", "a whole number from 1 to 10000"); });
     EXPECT_EQ(got, 9);
-    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
+    // The words stay; the field's label and its range follow on their line.
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING,
+                             "Edit field contains invalid value\nTess: a whole number from 1 to 10000"));
 }
 
 }  // namespace
