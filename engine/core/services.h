@@ -70,8 +70,8 @@ void _ZIZservices_setfatalcleanup(void (*cleanup)());
 /* Puts every services state back to its start values: report levels
  * (flags 1, 1, 1, 0, no streams), the fatal-in-progress flag, the frame-time
  * stamp, the cursor memory, the random generator's seed, the fatal
- * cleanup and the warning capture. For tests. The report sink stays: whoever installed it puts
- * back what it replaced. */
+ * cleanup and the warning capture. For tests. The report sink stays:
+ * whoever installed it puts back what it replaced. */
 void _ZIZservices_reset();
 
 #endif
