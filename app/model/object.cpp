@@ -338,12 +338,17 @@ void object_open_file() {
     if (obj == nullptr) {
         // The user's file, and the line where its reader stopped when one
         // did: that is what can be mended, not a place in the program.
+        // The reader's reason follows, so the designer reads what is wrong
+        // there without the console.
         s32 line = 0;
         const char* where = ZIZmodel_errorplace(&line);
+        const char* reason = ZIZmodel_errorreason();
         if (where != nullptr)
-            xvt_dlg_error("unable to load object from '%s': line %d of '%s'\n", path, (int)line, where);
+            xvt_dlg_error("unable to load object from '%s': line %d of '%s'\n%s", path, (int)line,
+                          where, reason != nullptr ? reason : "");
         else
-            xvt_dlg_error("unable to load object from '%s'\n", path);
+            xvt_dlg_error("unable to load object from '%s'\n%s", path,
+                          reason != nullptr ? reason : "");
         return;
     }
 

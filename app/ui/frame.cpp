@@ -210,12 +210,23 @@ void pose_history_update() {
     }
 }
 
+void entity_translate_to(entity_rec* e, const float target[3]) {
+    if (e == nullptr || e->node == nullptr || e->ops->op_translate == nullptr) return;
+    // The first move rounds where target and the present position differ
+    // in size; the second, between two floats that now lie close, is exact.
+    for (int pass = 0; pass < 2; ++pass) {
+        float p[3], d[3];
+        ZIZobject_getposition(e->node, p);
+        if (p[0] == target[0] && p[1] == target[1] && p[2] == target[2]) return;
+        for (int i = 0; i < 3; ++i) d[i] = target[i] - p[i];
+        e->ops->op_translate(e, d, ZIZ_FRAME_WORLD);
+    }
+}
+
+/* The orientation first: turning about the pivot may move the position. */
 static void history_apply(entity_rec* e) {
-    float p[3], d[3];
     e->ops->op_set_orientation(e, e->history_quat[e->history_index]);
-    ZIZobject_getposition(e->node, p);
-    for (int i = 0; i < 3; ++i) d[i] = e->history_pos[e->history_index][i] - p[i];
-    e->ops->op_translate(e, d, 1);
+    entity_translate_to(e, e->history_pos[e->history_index]);
 }
 
 void history_undo() {

@@ -31,6 +31,10 @@ void fly_pick_report();
 bool pose_equal(const float p1[3], const float q1[4], const float p2[3], const float q2[4]);
 void pose_history_update();
 void history_undo();
+/* Moves e through its translate slot, in the world frame, until its node
+ * stands exactly at target: the rounding one move leaves is taken up by a
+ * second. Nothing for a null entity, node or slot. */
+void entity_translate_to(entity_rec* e, const float target[3]);
 void history_redo();
 
 #endif

@@ -134,6 +134,10 @@ void geom_dialog_update() {
 
 const char* geom_op_name(int op) { return op >= 0 && op < GEOM_OP_COUNT ? GEOM_OPS[op].name : ""; }
 
+int geom_decimate_most(int polys) {
+    return polys > GEOM_DECIMATE_FLOOR ? polys - GEOM_DECIMATE_FLOOR : 0;
+}
+
 int geom_decimate_count(const char* answer) {
     if (answer == nullptr) return 0;
     errno = 0;
@@ -340,6 +344,17 @@ void object_geometry_op(int op) {
                 break;
             }
             count = geom_decimate_count(answer);
+            // The decimator keeps at least 4 faces: a count past what the
+            // object can lose is refused with what it can, and the object
+            // is left alone.
+            const int most = geom_decimate_most((int)n);
+            if (count > most) {
+                char range[96];
+                edit_range_text(range, sizeof range, EDIT_RANGE_WHOLE, 0, most);
+                xvt_dlg_warning("Edit field contains invalid value\nNumber of polys to remove: %s",
+                                range);
+                continue;
+            }
         } else {
             const int a = xvt_dlg_ask("Continue", "Skip", "Cancel",
                                       "%s\n\nObject : '%s'\n\n The object has %d polygons.\n", name,

@@ -33,5 +33,10 @@ const char* geom_op_name(int op);
 /* The number of polygons a DECIMATE answer asks to remove: its leading
  * decimal integer, 0 when there is none or it is negative. */
 int geom_decimate_count(const char* answer);
+/* Faces the decimator never goes below. */
+#define GEOM_DECIMATE_FLOOR 4
+/* The most polygons DECIMATE may remove from an object of that many: all
+ * but GEOM_DECIMATE_FLOOR, 0 for an object of no more. */
+int geom_decimate_most(int polys);
 
 #endif

@@ -132,10 +132,10 @@ void intensity_apply(float v) {
 /* The number of a field of window 156, within lo..hi (above lo when open);
  * false, with the refusal shown on the field and the window showing the
  * selection again, for anything else. */
-bool set_field(long id, float lo, float hi, bool open_low, float* out) {
+bool set_field(long id, const char* label, float lo, float hi, bool open_low, float* out) {
     float v = 0.0f;
     if (!edit_field_number(set_ctl(id), &v) || v < lo || (open_low && v <= lo) || v > hi) {
-        edit_field_invalid(set_ctl(id));
+        edit_field_refuse(set_ctl(id), label, open_low ? EDIT_RANGE_ABOVE : EDIT_RANGE_FROM, lo, hi);
         light_change_dialog_update();
         return false;
     }
@@ -350,16 +350,16 @@ void light_change_dialog_slider(long edit_id, long bar_id, s32 maximum, s32 amou
 void light_change_dialog_set() {
     if (set_ctl(LSET_SET) == nullptr) return;
     float v = 0.0f;
-    if (!set_field(LSET_INTENSITY, 0.0f, 1.0f, false, &v)) return;
+    if (!set_field(LSET_INTENSITY, "Intensity", 0.0f, 1.0f, false, &v)) return;
     intensity_apply(v);
-    if (!set_field(LSET_EXPONENT, 0.0f, 128.0f, false, &v)) return;
+    if (!set_field(LSET_EXPONENT, "Exponent", 0.0f, 128.0f, false, &v)) return;
     each_selected_light([&](ZIZlight* l) { ZIZlight_setexponent(l, v); });
-    if (!set_field(LSET_ANGLE, 0.0f, 90.0f, false, &v)) return;
+    if (!set_field(LSET_ANGLE, "Angle", 0.0f, 90.0f, false, &v)) return;
     each_selected_light([&](ZIZlight* l) { ZIZlight_setangle(l, v / 360.0f * FULL_TURN); });
     float a[3];
-    if (!set_field(LSET_ATTEN0, 0.0f, FLT_MAX, true, &a[0]) ||
-        !set_field(LSET_ATTEN1, 0.0f, FLT_MAX, false, &a[1]) ||
-        !set_field(LSET_ATTEN2, 0.0f, FLT_MAX, false, &a[2]))
+    if (!set_field(LSET_ATTEN0, "atten0", 0.0f, FLT_MAX, true, &a[0]) ||
+        !set_field(LSET_ATTEN1, "atten1", 0.0f, FLT_MAX, false, &a[1]) ||
+        !set_field(LSET_ATTEN2, "atten2", 0.0f, FLT_MAX, false, &a[2]))
         return;
     each_selected_light([&](ZIZlight* l) { ZIZlight_setattenuation(l, a[0], a[1], a[2]); });
     light_change_dialog_update();

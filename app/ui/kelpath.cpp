@@ -78,7 +78,7 @@ void field_text(long id, char* out, int size) {
 bool rate_read(long lo, long hi, long* out) {
     xvt_win edit = ctl(PATH_RATE);
     if (edit_field_integer(edit, lo, hi, out)) return true;
-    edit_field_invalid(edit);
+    edit_field_refuse(edit, "Rate", EDIT_RANGE_WHOLE, (double)lo, (double)hi);
     return false;
 }
 

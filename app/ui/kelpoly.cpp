@@ -17,6 +17,7 @@
 
 #include "xvt/xvt.h"
 
+#include <cfloat>
 #include <cstdio>
 
 enum {
@@ -91,7 +92,7 @@ bool read_params(xvt_win win, propagate_params* out) {
     xvt_win threshold_field = xvt_win_get_ctl(win, POLY_THRESHOLD);
     float threshold = 0.0f;
     if (!edit_field_number(threshold_field, &threshold)) {
-        edit_field_invalid(threshold_field);
+        edit_field_refuse(threshold_field, "Threshold angle", EDIT_RANGE_FROM, -FLT_MAX, FLT_MAX);
         return false;
     }
     if (threshold < 0.0f) threshold = 0.0f;

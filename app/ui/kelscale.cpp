@@ -15,6 +15,7 @@
 #include "xvt/xvt.h"
 #include "xvt/xvtcust.h" // the range buttons are picture buttons of the kit
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -29,6 +30,7 @@ const float SCALE_PIECE = 100.0f;
 const long BARS[3] = {SCALE_BAR_X, SCALE_BAR_Y, SCALE_BAR_Z};
 const long FACTORS[3] = {SCALE_FACTOR_X, SCALE_FACTOR_Y, SCALE_FACTOR_Z};
 const long SIZES[3] = {SCALE_SIZE_X, SCALE_SIZE_Y, SCALE_SIZE_Z};
+const char* const SIZE_LABELS[3] = {"X", "Y", "Z"};
 
 xvt_win window() { return tool_window_open_window(TW_SCALE); }
 
@@ -53,7 +55,7 @@ bool range_typed(float* out) {
  * not one. */
 bool range_or_refuse(float* out) {
     if (range_typed(out)) return true;
-    edit_field_invalid(ctl(SCALE_RANGE));
+    edit_field_refuse(ctl(SCALE_RANGE), "Range", EDIT_RANGE_FROM, 1.0, FLT_MAX);
     return false;
 }
 
@@ -156,7 +158,7 @@ void sizes_of(entity_rec* e, float out[3]) {
 bool sizes_typed(float out[3]) {
     for (int i = 0; i < 3; ++i)
         if (!edit_field_number(ctl(SIZES[i]), &out[i]) || out[i] <= 0.0f) {
-            edit_field_invalid(ctl(SIZES[i]));
+            edit_field_refuse(ctl(SIZES[i]), SIZE_LABELS[i], EDIT_RANGE_ABOVE, 0.0, FLT_MAX);
             return false;
         }
     return true;

@@ -14,6 +14,8 @@
 #include "xvt/xvt.h"
 #include "xvt/xvtcust.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -26,6 +28,17 @@ xvt_win window() { return tool_window_open_window(TW_SENSOR_SCALE); }
 
 xvt_win ctl(long id) { return tool_window_ctl(TW_SENSOR_SCALE, id); }
 
+/* The label a refusal gives a field of the window. */
+const char* label_of(long id) {
+    switch (id) {
+    case SSCALE_SENS: return "Linear Sensitivity";
+    case SSCALE_SENS_MAX: return "Linear Sensitivity maximum";
+    case SSCALE_RATE: return "Rotational Sensitivity";
+    case SSCALE_RATE_MAX: return "Rotational Sensitivity maximum";
+    default: return nullptr;
+    }
+}
+
 /* The number typed in a field; false when the text is not one. */
 bool field_number(long id, float* out) {
     return edit_field_number(ctl(id), out);
@@ -35,7 +48,7 @@ bool field_number(long id, float* out) {
  * the window showing the Sensor again, when the text is not one. */
 bool field_number_or_refuse(long id, float* out) {
     if (field_number(id, out)) return true;
-    edit_field_invalid(ctl(id));
+    edit_field_refuse(ctl(id), label_of(id), EDIT_RANGE_FROM, -FLT_MAX, FLT_MAX);
     sensor_scale_dialog_update();
     return false;
 }
@@ -111,8 +124,8 @@ void max_field_left(long max_id, long bar_id, bool sensitivity) {
     float m = 0.0f;
     if (bar == nullptr) return;
     if (!field_number(max_id, &m)) {
-        edit_field_invalid(ctl(max_id));
-    } else if (!slider_check_limit(bar, ctl(max_id), true, m)) {
+        edit_field_refuse(ctl(max_id), label_of(max_id), EDIT_RANGE_FROM, -FLT_MAX, FLT_MAX);
+    } else if (!slider_check_limit(bar, ctl(max_id), label_of(max_id), true, m)) {
         store_max(sensitivity, m);
     }
     sensor_scale_dialog_update();
@@ -123,7 +136,7 @@ bool set_value_ok(long value_id, long bar_id, float* v) {
     value_slider* s = slider_of(ctl(bar_id));
     if (s == nullptr) return false;
     if (!field_number(value_id, v) || *v < s->min || *v > s->max) {
-        edit_field_invalid(ctl(value_id));
+        edit_field_refuse(ctl(value_id), label_of(value_id), EDIT_RANGE_FROM, s->min, s->max);
         sensor_scale_dialog_update();
         return false;
     }
@@ -137,7 +150,8 @@ bool set_max_ok(long max_id, long bar_id, float value) {
     float m = 0.0f;
     if (s == nullptr) return false;
     if (!field_number(max_id, &m) || m < s->min || m < value) {
-        edit_field_invalid(ctl(max_id));
+        edit_field_refuse(ctl(max_id), label_of(max_id), EDIT_RANGE_FROM, std::fmax(s->min, value),
+                          FLT_MAX);
         sensor_scale_dialog_update();
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "xvt/xvt.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -100,12 +101,29 @@ xvt_win mv_win() { return tool_window_open_window(TW_MODIFY_VIEW); }
 
 xvt_win ctl(long id) { return tool_window_ctl(TW_MODIFY_VIEW, id); }
 
+/* The label a refusal gives a field of the window. */
+const char* label_of(long id) {
+    switch (id) {
+    case MV_ANGLE: return "View Angle";
+    case MV_ASPECT: return "Aspect Ratio";
+    case MV_ASPECT_MAX: return "Aspect Ratio maximum";
+    case MV_PARALLAX: return "Parallax";
+    case MV_PARALLAX_MAX: return "Parallax maximum";
+    case MV_CONVERGENCE: return "Convergence";
+    case MV_CONVERGENCE_MAX: return "Convergence maximum";
+    case MV_CONVERGENCE_MIN: return "Convergence minimum";
+    case MV_HITHER: return "Hither Clip";
+    case MV_YON: return "Yon Clip";
+    default: return nullptr;
+    }
+}
+
 /* The number typed in a field; false, with the refusal shown on that
  * field and the window showing the viewpoint again, when the text is not
  * one. */
 bool field_number(long id, float* out) {
     if (edit_field_number(ctl(id), out)) return true;
-    edit_field_invalid(ctl(id));
+    edit_field_refuse(ctl(id), label_of(id), EDIT_RANGE_FROM, -FLT_MAX, FLT_MAX);
     view_modify_dialog_update();
     return false;
 }
@@ -115,7 +133,7 @@ bool field_number(long id, float* out) {
 bool field_convergence(long id, float* out) {
     long v = 0;
     if (!edit_field_integer(ctl(id), -32768, 32767, &v)) {
-        edit_field_invalid(ctl(id));
+        edit_field_refuse(ctl(id), label_of(id), EDIT_RANGE_WHOLE, -32768, 32767);
         view_modify_dialog_update();
         return false;
     }
@@ -155,7 +173,7 @@ bool in_range(long bar, long field, float value) {
     float lo = std::fmin(s->min, s->max), hi = std::fmax(s->min, s->max);
     // "nan" or "inf" typed into a field passes no range.
     if (!std::isfinite(value) || value < lo || value > hi) {
-        edit_field_invalid(ctl(field));
+        edit_field_refuse(ctl(field), label_of(field), EDIT_RANGE_FROM, lo, hi);
         view_modify_dialog_update();
         return false;
     }
@@ -183,7 +201,7 @@ void limit_typed(long field) {
                                           : MV_BAR_CONVERGENCE;
     bool is_max = field != MV_CONVERGENCE_MIN;
     // slider_check_limit answers true when it refused the number.
-    if (!slider_check_limit(ctl(bar), ctl(field), is_max, v)) {
+    if (!slider_check_limit(ctl(bar), ctl(field), label_of(field), is_max, v)) {
         if (field == MV_ASPECT_MAX) l->aspect_max = v;
         else if (field == MV_PARALLAX_MAX) l->parallax_max = v;
         else if (field == MV_CONVERGENCE_MAX) l->convergence_max = v;

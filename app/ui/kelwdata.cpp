@@ -4,13 +4,18 @@
 
 #include "model/workspace.h"
 #include "ui/maker.h"
+#include "ui/tools.h"
 
 #include "xvt/xvt.h"
 
 namespace {
 
 const long FIELDS[] = {TDATA_LENGTH_X, TDATA_LENGTH_Z, TDATA_SAMPLES_X, TDATA_SAMPLES_Z};
-const maker_rule RULES[] = {MAKER_POSITIVE, MAKER_POSITIVE, MAKER_SAMPLES, MAKER_SAMPLES};
+/* Samples are one more than the cells the engine counts. */
+const maker_rule RULES[] = {{MAKER_POSITIVE, 0, EDIT_WORLD_LIMIT, "Patch Length X"},
+                            {MAKER_POSITIVE, 0, EDIT_WORLD_LIMIT, "Patch Length Z"},
+                            {MAKER_WHOLE, 0, MAKER_CELLS_MAX + 1, "Number of Polygons X"},
+                            {MAKER_WHOLE, 0, MAKER_CELLS_MAX + 1, "Number of Polygons Z"}};
 
 void generate(xvt_win win) {
     if (win == nullptr) return;

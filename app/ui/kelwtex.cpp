@@ -295,8 +295,11 @@ void texture_dialog_load() {
 }
 
 void texture_dialog_load_tga(const char* path) {
-    // The reader has said why a file is refused; the window shows no image.
-    texture_dialog_show(tga_read(path), path);
+    xvt_image image = tga_read(path);
+    // A refused file shows no image, and the designer reads why: the
+    // reader's own line, which the console has only in verbose mode.
+    if (image == nullptr && tga_read_reason()[0] != '\0') xvt_dlg_warning("%s", tga_read_reason());
+    texture_dialog_show(image, path);
 }
 
 void texture_dialog_load_bmp(const char* path) {

@@ -16,6 +16,7 @@
 
 #include "model/workspace.h"
 #include "ui/maker.h"
+#include "ui/tools.h"
 
 #include "xvt/xvt.h"
 
@@ -33,8 +34,12 @@
 namespace {
 
 const long FIELDS[] = {TTGA_LENGTH_X, TTGA_ALTITUDE, TTGA_LENGTH_Z, TTGA_SAMPLES_X, TTGA_SAMPLES_Z};
-const maker_rule RULES[] = {MAKER_POSITIVE, MAKER_WHOLE, MAKER_POSITIVE, MAKER_SAMPLES,
-                            MAKER_SAMPLES};
+/* Samples are one more than the cells the engine counts. */
+const maker_rule RULES[] = {{MAKER_POSITIVE, 0, EDIT_WORLD_LIMIT, "Patch Length X"},
+                            {MAKER_WHOLE, 0, EDIT_WORLD_LIMIT, "Altitude Y"},
+                            {MAKER_POSITIVE, 0, EDIT_WORLD_LIMIT, "Patch Length Z"},
+                            {MAKER_WHOLE, 0, MAKER_CELLS_MAX + 1, "Number of Polygons across"},
+                            {MAKER_WHOLE, 0, MAKER_CELLS_MAX + 1, "Number of Polygons down"}};
 
 void generate(xvt_win win) {
     if (win == nullptr) return;

@@ -20,8 +20,10 @@
 
 #include "xvt/xvt.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -40,7 +42,14 @@ struct twin {
     long angles[3];           /* the angle read-outs; -1 for none */
     const char* refresh_step; /* the step's text after every refresh */
     bool turns;               /* the bars turn (rotate slot) rather than move */
+    const char* step_label;   /* the step field's label in a refusal */
+    float step_max;           /* a typed step lies within -step_max..step_max */
+    const char* const* readout_labels; /* the read-outs' labels in a refusal */
+    float readout_max;        /* a typed read-out lies within -readout_max..readout_max */
 };
+
+const char* const POSITION_LABELS[] = {"X", "Y", "Z"};
+const char* const QUATERNION_LABELS[] = {"X", "Y", "Z", "W"};
 
 const twin TRANSLATE = {TW_TRANSLATE,
                         {XLATE_BAR_X, XLATE_BAR_Y, XLATE_BAR_Z},
@@ -51,7 +60,11 @@ const twin TRANSLATE = {TW_TRANSLATE,
                         {XLATE_WORLD, XLATE_LOCAL, XLATE_VIEW},
                         {-1, -1, -1},
                         "1.0000",
-                        false};
+                        false,
+                        "Translate by",
+                        XLATE_STEP_MAX,
+                        POSITION_LABELS,
+                        (float)EDIT_WORLD_LIMIT};
 
 const twin ORIENTATE = {TW_ORIENTATE,
                         {ORIENT_BAR_X, ORIENT_BAR_Y, ORIENT_BAR_Z},
@@ -62,7 +75,11 @@ const twin ORIENTATE = {TW_ORIENTATE,
                         {ORIENT_WORLD, ORIENT_LOCAL, ORIENT_VIEW},
                         {ORIENT_ANGLE_X, ORIENT_ANGLE_Y, ORIENT_ANGLE_Z},
                         "5.000",
-                        true};
+                        true,
+                        "Rotate by",
+                        ORIENT_STEP_MAX,
+                        QUATERNION_LABELS,
+                        FLT_MAX};
 
 /* The twin's window while it is open, else null. */
 xvt_win window_of(const twin& t) {
@@ -100,12 +117,17 @@ void field_show(const twin& t, long id, const char* fmt, double v) {
     xvt_win_set_title(ctl(t, id), text);
 }
 
-/* The number in a field; false, with the refusal shown on that field, when
- * the text is not one. */
-bool field_number(const twin& t, long id, float* out) {
-    if (edit_field_number(ctl(t, id), out)) return true;
-    edit_field_invalid(ctl(t, id));
+/* The number in a field, within -most..most; false, with the refusal shown
+ * on that field under label, when the text is not one or lies beyond. */
+bool field_number(const twin& t, long id, const char* label, float most, float* out) {
+    if (edit_field_number(ctl(t, id), out) && std::fabs(*out) <= most) return true;
+    edit_field_refuse(ctl(t, id), label, EDIT_RANGE_FROM, -most, most);
     return false;
+}
+
+/* The step, which a bar's change multiplies. */
+bool step_number(const twin& t, float* out) {
+    return field_number(t, t.step, t.step_label, t.step_max, out);
 }
 
 /* The frame code the radio buttons choose: own axes 0, world 1, the
@@ -178,6 +200,65 @@ void act_on(const twin& t, entity_rec* e, int axis, s32 d, float step, int frame
     }
 }
 
+/* An entity a bar moved, with where it stood before. */
+struct moved_entity {
+    entity_rec* e;
+    float before[3];
+};
+
+/* Whether a moved entity now stands past the world's limit on an axis. */
+bool beyond_world(const std::vector<moved_entity>& moved) {
+    for (const moved_entity& m : moved) {
+        float p[3];
+        ZIZobject_getposition(m.e->node, p);
+        for (float c : p)
+            if (!(std::fabs(c) <= (float)EDIT_WORLD_LIMIT)) return true;
+    }
+    return false;
+}
+
+/* Puts every moved entity back where it stood. An entity moved with a
+ * parent that was put back after it is off again, so the walk repeats
+ * until every one stands in place (once more per level of hierarchy). */
+void put_back(const std::vector<moved_entity>& moved) {
+    for (std::size_t pass = 0; pass <= moved.size(); ++pass) {
+        bool all_in_place = true;
+        for (const moved_entity& m : moved) {
+            float p[3];
+            ZIZobject_getposition(m.e->node, p);
+            if (p[0] == m.before[0] && p[1] == m.before[1] && p[2] == m.before[2]) continue;
+            all_in_place = false;
+            entity_translate_to(m.e, m.before);
+        }
+        if (all_in_place) return;
+    }
+}
+
+/* Moves or turns the selection by a bar change d on axis. False, with
+ * every entity put back and the warning shown, when a move would take one
+ * past the world's limit. */
+bool act_on_selection(const twin& t, int axis, s32 d, float step, int frame) {
+    std::vector<moved_entity> moved;
+    for (entity_rec* e = selection_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
+         e = selection_get_next(e, MASK_SAVEABLE)) {
+        if (!t.turns && has_slot(t, e) && e->node != nullptr) {
+            moved.push_back({e, {0.0f, 0.0f, 0.0f}});
+            ZIZobject_getposition(e->node, moved.back().before);
+        }
+        act_on(t, e, axis, d, step, frame);
+    }
+    if (beyond_world(moved)) {
+        put_back(moved);
+        xvt_dlg_warning("Move refused: positions stay within -%d and %d on each axis\n",
+                        EDIT_WORLD_LIMIT, EDIT_WORLD_LIMIT);
+        return false;
+    }
+    for (entity_rec* e = selection_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
+         e = selection_get_next(e, MASK_SAVEABLE))
+        entity_set_modified(e, 1, REFRESH_MAIN | REFRESH_ROW);
+    return true;
+}
+
 void bar_event(const twin& t, s32 amount, bool relative, int axis) {
     rate_bars* r = bars_of(t);
     if (window_of(t) == nullptr || r == nullptr || axis < 0 || axis > 2) return;
@@ -187,28 +268,18 @@ void bar_event(const twin& t, s32 amount, bool relative, int axis) {
     }
     const int frame = chosen_frame(t);
     float step = 0.0f;
-    if (!field_number(t, t.step, &step)) return;
-    // A step so large that a bar's whole travel is no finite number would
-    // send the selection to infinity: it is refused as text that is no
-    // number is.
-    if (!std::isfinite(step * (float)(2 * XLATE_BAR_LIMIT))) {
-        edit_field_invalid(ctl(t, t.step));
-        return;
-    }
+    if (!step_number(t, &step)) return;
     long long wanted = relative ? (long long)r->current[axis] + amount : (long long)amount;
     if (wanted > XLATE_BAR_LIMIT) wanted = XLATE_BAR_LIMIT;
     if (wanted < -XLATE_BAR_LIMIT) wanted = -XLATE_BAR_LIMIT;
-    const s32 value = (s32)wanted;
-    r->current[axis] = value;
-    const s32 d = value - r->previous[axis];
-    r->previous[axis] = value;
+    // A refused move leaves the bar where it stood, so that it still
+    // counts the selection's moves since the last zeroing.
+    const s32 value = act_on_selection(t, axis, (s32)wanted - r->previous[axis], step, frame)
+                          ? (s32)wanted
+                          : r->previous[axis];
+    r->current[axis] = r->previous[axis] = value;
     angle_show(t, axis, value, step);
     xvt_sbar_set_pos(ctl(t, t.bars[axis]), XVT_SBAR_CONTROL, -value);
-    for (entity_rec* e = selection_get_next(nullptr, MASK_SAVEABLE); e != nullptr;
-         e = selection_get_next(e, MASK_SAVEABLE)) {
-        act_on(t, e, axis, d, step, frame);
-        entity_set_modified(e, 1, REFRESH_MAIN | REFRESH_ROW);
-    }
     if (xvt_ctl_is_checked(ctl(t, t.update_box))) show_manipulator(t);
     ZIZuniverse_go1();
 }
@@ -230,7 +301,7 @@ void bar_scrolled(const twin& t, int axis, const xvt_ctl_info& ci) {
 void step_adjust(const twin& t, int mode) {
     if (window_of(t) == nullptr) return;
     float step = 0.0f;
-    if (!field_number(t, t.step, &step)) return;
+    if (!step_number(t, &step)) return;
     if (t.turns) {
         step += mode == 0 ? 1.0f : -1.0f;
         step = std::fmin(std::fmax(step, ORIENT_STEP_MIN), ORIENT_STEP_MAX);
@@ -246,7 +317,8 @@ void step_adjust(const twin& t, int mode) {
  * holds no number, when one does not. */
 bool typed_readouts(const twin& t, float out[4]) {
     for (int i = 0; i < t.readout_count; ++i)
-        if (!field_number(t, t.readouts[i], &out[i])) return false;
+        if (!field_number(t, t.readouts[i], t.readout_labels[i], t.readout_max, &out[i]))
+            return false;
     return true;
 }
 

@@ -18,15 +18,28 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
 
-/* The grid of a terrain is counted in 16 bits by the engine. */
-constexpr long CELLS_MAX = 32767;
+/* The rules the windows share. */
+constexpr double WORLD = EDIT_WORLD_LIMIT;
 
+constexpr maker_rule size_rule(const char* label) {
+    return {MAKER_WHOLE, 0, WORLD, label};
+}
+constexpr maker_rule length_rule(const char* label) {
+    return {MAKER_POSITIVE, 0, WORLD, label};
+}
+constexpr maker_rule count_rule(const char* label, double most) {
+    return {MAKER_COUNT, 1, most, label};
+}
+constexpr maker_rule height_rule(const char* label) {
+    return {MAKER_NUMBER, -WORLD, WORLD, label};
+}
 
 enum maker_kind { BOX, CONE, CYLINDER, HEMISPHERE, SPHERE };
 
@@ -44,15 +57,21 @@ struct maker_window {
 
 const maker_window WINDOWS[] = {
     {BOX, TW_CREATE_BOX, "block", {"10.0", "10.0", "10.0"},
-     {MAKER_WHOLE, MAKER_WHOLE, MAKER_WHOLE}, {7, 9, 8}, -1, 12, 13},
+     {size_rule("Lx"), size_rule("Ly"), size_rule("Lz")}, {7, 9, 8}, -1, 12, 13},
     {CONE, TW_CREATE_CONE, "cone", {"10.0", "10.0", "10"},
-     {MAKER_WHOLE, MAKER_POSITIVE, MAKER_COUNT}, {7, 8, 9}, -1, 12, 13},
+     {size_rule("Height"), length_rule("Radius"), count_rule("Tess", MAKER_SIDES_MAX)}, {7, 8, 9},
+     -1, 12, 13},
     {CYLINDER, TW_CREATE_CYLINDER, "cylinder", {"10.0", "10.0", "10"},
-     {MAKER_WHOLE, MAKER_POSITIVE, MAKER_COUNT}, {7, 8, 9}, 12, 13, 14},
+     {size_rule("Height"), length_rule("Radius"), count_rule("Tess", MAKER_SIDES_MAX)}, {7, 8, 9},
+     12, 13, 14},
     {HEMISPHERE, TW_CREATE_HEMISPHERE, "hemisphere", {"10.0", "5", "10"},
-     {MAKER_POSITIVE, MAKER_COUNT, MAKER_COUNT}, {7, 8, 9}, 12, 13, 14},
+     {length_rule("Radius"), count_rule("Nlat", MAKER_BANDS_MAX),
+      count_rule("Nlong", MAKER_BANDS_MAX)},
+     {7, 8, 9}, 12, 13, 14},
     {SPHERE, TW_CREATE_SPHERE, "sphere", {"10.0", "10", "10"},
-     {MAKER_POSITIVE, MAKER_COUNT, MAKER_COUNT}, {7, 8, 9}, 12, 13, 14},
+     {length_rule("Radius"), count_rule("Nlat", MAKER_BANDS_MAX),
+      count_rule("Nlong", MAKER_BANDS_MAX)},
+     {7, 8, 9}, 12, 13, 14},
 };
 
 const maker_window& window_of(maker_kind k) {
@@ -60,40 +79,24 @@ const maker_window& window_of(maker_kind k) {
 }
 
 /* The field's number by its rule; false when the rule refuses it. The text
- * is read as every window reads a typed number; the rule then asks for a
- * number the maker's integer (or the engine's 16-bit count) holds,
- * truncated toward zero where the rule says so. */
-bool field_read(xvt_win field, maker_rule rule, double* out) {
-    long lo = 1, hi = INT_MAX;
-    switch (rule) {
-    case MAKER_COUNT: break;
-    case MAKER_CELLS: hi = CELLS_MAX; break;
-    case MAKER_STEPS: lo = 2; hi = CELLS_MAX; break;
-    default: lo = 0; break;
-    }
-    if (lo > 0) {
+ * is read as every window reads a typed number, then held to the rule's
+ * bounds, truncated toward zero where the rule says so. */
+bool field_read(xvt_win field, const maker_rule& rule, double* out) {
+    if (rule.kind == MAKER_COUNT) {
         long v = 0;
-        if (!edit_field_integer(field, lo, hi, &v)) return false;
+        if (!edit_field_integer(field, (long)rule.lo, (long)rule.hi, &v)) return false;
         *out = (double)v;
         return true;
     }
     float f = 0.0f;
     if (!edit_field_number(field, &f)) return false;
     double v = f;
-    if (rule == MAKER_NUMBER) {
-        *out = v;
-        return true;
-    }
-    if (!(f > 0.0f)) return false;
-    if (rule == MAKER_WHOLE) {
-        if (v >= (double)INT_MAX) return false;
-        v = std::trunc(v);
-    } else if (rule == MAKER_SAMPLES) {
-        // One sample more than the cells the engine can count.
-        if (v >= (double)(CELLS_MAX + 2)) return false;
-        v = std::trunc(v);
-    } else if (v > (double)INT_MAX) {
-        return false;
+    if (rule.kind == MAKER_NUMBER) {
+        if (v < rule.lo || v > rule.hi) return false;
+    } else {
+        if (!(v > 0.0)) return false;
+        if (rule.kind == MAKER_WHOLE) v = std::trunc(v);
+        if (v > rule.hi) return false;
     }
     *out = v;
     return true;
@@ -199,12 +202,19 @@ object_entity* finish(ZIZobject* obj, const char* what, bool warning_only, u8 fa
 /* The terrain fields Generate reads, in the order it checks them. */
 const long FLAT_FIELDS[] = {TFLAT_ALTITUDE, TFLAT_CELLS_X, TFLAT_CELLS_Z, TFLAT_LENGTH_X,
                             TFLAT_LENGTH_Z};
-const maker_rule FLAT_RULES[] = {MAKER_NUMBER, MAKER_CELLS, MAKER_CELLS, MAKER_POSITIVE,
-                                 MAKER_POSITIVE};
+const maker_rule FLAT_RULES[] = {height_rule("Altitude"),
+                                 count_rule("Number of Polygons X", MAKER_CELLS_MAX),
+                                 count_rule("Number of Polygons Z", MAKER_CELLS_MAX),
+                                 length_rule("Patch Length X"), length_rule("Patch Length Z")};
 const long RAND_FIELDS[] = {TRAND_ALTITUDE, TRAND_MAG,      TRAND_NSTEPS,  TRAND_CELLS_X,
                             TRAND_CELLS_Z,  TRAND_LENGTH_X, TRAND_LENGTH_Z};
-const maker_rule RAND_RULES[] = {MAKER_NUMBER, MAKER_POSITIVE, MAKER_STEPS,   MAKER_CELLS,
-                                 MAKER_CELLS,  MAKER_POSITIVE, MAKER_POSITIVE};
+const maker_rule RAND_RULES[] = {height_rule("Altitude"),
+                                 length_rule("Mag"),
+                                 {MAKER_COUNT, 2, MAKER_CELLS_MAX, "Nsteps"},
+                                 count_rule("Number of Polygons X", MAKER_CELLS_MAX),
+                                 count_rule("Number of Polygons Z", MAKER_CELLS_MAX),
+                                 length_rule("Patch Length X"),
+                                 length_rule("Patch Length Z")};
 
 void flat_generate(xvt_win win) {
     if (win == nullptr) return;
@@ -480,11 +490,20 @@ bool maker_fields_read(xvt_win win, const long* ids, const maker_rule* rules, in
     for (int i = 0; i < n; ++i) {
         xvt_win field = xvt_win_get_ctl(win, ids[i]);
         if (!field_read(field, rules[i], &out[i])) {
-            edit_field_invalid(field);
+            char range[96];
+            maker_rule_range(rules[i], range, sizeof range);
+            edit_field_invalid(field, rules[i].label, range);
             return false;
         }
     }
     return true;
+}
+
+void maker_rule_range(const maker_rule& rule, char* out, std::size_t size) {
+    const edit_range_form form = rule.kind == MAKER_COUNT    ? EDIT_RANGE_WHOLE
+                                 : rule.kind == MAKER_NUMBER ? EDIT_RANGE_FROM
+                                                             : EDIT_RANGE_ABOVE;
+    edit_range_text(out, size, form, rule.lo, rule.hi);
 }
 
 u8 maker_checked(xvt_win win, long id) {

@@ -16,6 +16,8 @@
 
 #include "xvt/xvttypes.h"
 
+#include <cstddef>
+
 /* Control ids shared by the five windows. */
 enum {
     MAKER_NAME = 6,
@@ -116,16 +118,36 @@ object_entity* make_terrain_data(int samples_x, int samples_z, float size_x, flo
 
 /* ---- What every maker window shares ------------------------------------- */
 
-/* How a number field's text becomes a number, and what it must be. */
-enum maker_rule {
-    MAKER_NUMBER,   /* any number */
-    MAKER_POSITIVE, /* a number above 0, used as it is */
-    MAKER_WHOLE,    /* a number above 0, truncated toward zero (so 0.5 gives 0) */
-    MAKER_COUNT,    /* a whole number above 0 */
-    MAKER_CELLS,    /* a whole number of grid cells, 1 to 32767 */
-    MAKER_STEPS,    /* a whole number of height steps, 2 to 32767 */
-    MAKER_SAMPLES,  /* a number above 0 truncated toward zero, at most 32768 samples */
+/* How a number field's text becomes a number. */
+enum maker_rule_kind {
+    MAKER_NUMBER,   /* a number from lo to hi */
+    MAKER_POSITIVE, /* a number above 0 and at most hi, used as it is */
+    MAKER_WHOLE,    /* a number above 0, truncated toward zero (so 0.5 gives 0), at most hi */
+    MAKER_COUNT,    /* a whole number from lo to hi */
 };
+
+/* What a number field must hold, and how a refusal names it: every field
+ * is bounded before anything is made, so that no number can ask the engine
+ * for more than the machine holds. */
+struct maker_rule {
+    maker_rule_kind kind;
+    double lo, hi;     /* the bounds as the kind reads them; whole numbers */
+    const char* label; /* the field's label in the refusal ("Tess") */
+};
+
+/* The largest number of sides of a cone or cylinder: a mesh of ten
+ * thousand faces is already finer than any screen shows. */
+#define MAKER_SIDES_MAX 10000
+/* The largest number of latitude bands and of longitude segments of a
+ * sphere or hemisphere: at most a million faces. */
+#define MAKER_BANDS_MAX 1000
+/* Cells of a terrain grid along one side: the engine counts them in 16
+ * bits. A grid whose cells do not fit in memory is refused by the engine. */
+#define MAKER_CELLS_MAX 32767
+
+/* The refusal's second line for a rule: "a whole number from 1 to 10000",
+ * "a number above 0, at most 100000", into out[size]. */
+void maker_rule_range(const maker_rule& rule, char* out, std::size_t size);
 
 /* One window's share of the common handling: its descriptor, its name
  * field with the prefix proposed after each Generate, its Generate button,
@@ -152,8 +174,8 @@ void maker_name_propose(xvt_win win, long id, const char* prefix);
  * passes the name checks; their warning otherwise. */
 bool maker_name_read(xvt_win win, long id, char* name);
 /* Reads the fields ids[0..n) of win by their rules into out[], in that
- * order; the first one refused gets edit_field_invalid and the answer is
- * false. */
+ * order; the first one refused gets edit_field_invalid with its label and
+ * range, and the answer is false. */
 bool maker_fields_read(xvt_win win, const long* ids, const maker_rule* rules, int n, double* out);
 /* Whether check box id of win is ticked, as 0 or 1. */
 u8 maker_checked(xvt_win win, long id);

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,6 +48,9 @@ struct tga_in {
     std::size_t pos, len; /* pos <= len <= sizeof buf */
 };
 
+/* Room for a refusal's line: its text and a path of the longest kind. */
+#define TGA_REASON_MAX 512
+
 /* What the header says, once checked. */
 struct tga_header {
     int type;          /* 1, 2, 3, 9 or 10 */
@@ -58,6 +62,13 @@ struct tga_header {
     bool top_first;
 };
 
+/* Why the last read answered null. Module state because the reader has
+ * one caller at a time on the one thread; each tga_read clears it. */
+static struct {
+    char reason[TGA_REASON_MAX]; /* the refusal's line; "" after a read that succeeded */
+} TGA_READ = {""};
+
+static void tga_refuse(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 static std::FILE* tga_open(const char* path);
 static bool tga_header_check(const unsigned char* h, const char* path, tga_header* out);
 static long long tga_least_bytes(const tga_header& hd);
@@ -98,6 +109,7 @@ void tga_unpack_colour(tga_colour* out, int size, const unsigned char* bytes) {
 }
 
 xvt_image tga_read(const char* path) {
+    TGA_READ.reason[0] = '\0';
     if (path == nullptr) return nullptr;
     std::FILE* f = tga_open(path);
     if (f == nullptr) return nullptr;
@@ -114,33 +126,37 @@ xvt_image tga_read(const char* path) {
     std::vector<xvt_color> map;
     struct stat st;
     if (!tga_get(in, h, sizeof h)) {
-        app_info("Error reading header of Targa image: %s\n", path);
+        tga_refuse("Error reading header of Targa image: %s\n", path);
     } else if (!tga_header_check(h, path, &hd)) {
         // tga_header_check said why.
     } else if (!tga_get(in, id, (std::size_t)hd.id_length)) {
-        app_info("Image file %s has an unsupported identification field\n", path);
+        tga_refuse("Image file %s has an unsupported identification field\n", path);
     } else if (!tga_read_map(in, hd, &map)) {
-        app_info("Premature EOF in image file: %s\n", path);
+        tga_refuse("Premature EOF in image file: %s\n", path);
     } else if (fstat(fileno(f), &st) != 0 ||
                (long long)st.st_size - TGA_HEADER_BYTES - hd.id_length -
                        (long long)hd.map_length * hd.entry_bytes < tga_least_bytes(hd)) {
         // Refused before the image is made: the file cannot hold its pixels.
-        app_info("Premature EOF in image file: %s\n", path);
+        tga_refuse("Premature EOF in image file: %s\n", path);
     } else if ((image = xvt_image_create(XVT_IMAGE_RGB, hd.width, hd.height)) == nullptr) {
-        app_info("Failed to allocate memory for image: %s\n", path);
+        tga_refuse("Failed to allocate memory for image: %s\n", path);
     } else {
         const int bad = tga_read_pixels(in, hd, map, image);
         if (bad != 0) {
             xvt_image_destroy(image);
             image = nullptr;
             if (bad < 0)
-                app_info("Premature EOF in image file: %s\n", path);
+                tga_refuse("Premature EOF in image file: %s\n", path);
             else
-                app_info("Image file %s has a color map index out of range: %d\n", path, bad - 1);
+                tga_refuse("Image file %s has a color map index out of range: %d\n", path, bad - 1);
         }
     }
     std::fclose(f);
     return image;
+}
+
+const char* tga_read_reason() {
+    return TGA_READ.reason;
 }
 
 bool tga_save(xvt_image image, const char* path) {
@@ -198,6 +214,16 @@ bool tga_write(xvt_image image, char* path, std::size_t path_size) {
 
 /* ---- Helpers ------------------------------------------------------------- */
 
+/* Keeps the refusal as the reason of this read and writes it as the
+ * verbose "info: " line, as every refusal of the reader is written. */
+static void tga_refuse(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(TGA_READ.reason, sizeof TGA_READ.reason, fmt, ap);
+    va_end(ap);
+    app_info("%s", TGA_READ.reason);
+}
+
 static bool ends_in_tga(const char* path) {
     const std::size_t n = std::strlen(path);
     return n >= 3 && (std::strcmp(path + n - 3, "tga") == 0 || std::strcmp(path + n - 3, "TGA") == 0);
@@ -208,9 +234,12 @@ static bool ends_in_tga(const char* path) {
  * case) when neither opens. */
 static std::FILE* tga_open(const char* path) {
     std::FILE* f = file_open_regular(path);
+    // The reason is kept in both cases; only the second writes its line.
+    if (f == nullptr) std::snprintf(TGA_READ.reason, sizeof TGA_READ.reason, "Cannot open Targa file %s\n", path);
     if (f != nullptr || ends_in_tga(path)) return f;
     f = file_open_regular((std::string(path) + ".TGA").c_str());
-    if (f == nullptr) app_message("Cannot open Targa file %s\n", path);
+    if (f == nullptr) app_message("%s", TGA_READ.reason);
+    else TGA_READ.reason[0] = '\0';
     return f;
 }
 
@@ -227,27 +256,27 @@ static bool tga_header_check(const unsigned char* h, const char* path, tga_heade
     hd.pixel_bytes = h[TGA_PIXEL_BITS] / 8;
     hd.top_first = (h[TGA_DESCRIPTOR] & TGA_TOP_FIRST) != 0;
     if (hd.type != 1 && hd.type != 2 && hd.type != 3 && hd.type != 9 && hd.type != 10) {
-        app_info("Image file %s is an unsupported Targa type: %d\n", path, hd.type);
+        tga_refuse("Image file %s is an unsupported Targa type: %d\n", path, hd.type);
         return false;
     }
     // The toolkit makes no larger image; refusing here keeps a lying header
     // from costing anything.
     if (hd.width < 1 || hd.height < 1 || (long long)hd.width * hd.height > XVT_IMAGE_PIXELS_MAX) {
-        app_info("Image file %s has an unsupported size: %d x %d\n", path, hd.width, hd.height);
+        tga_refuse("Image file %s has an unsupported size: %d x %d\n", path, hd.width, hd.height);
         return false;
     }
     if (hd.map_length != 0) {
         if (hd.pixel_bytes != 1) {
-            app_info("Can't support %d bits in a color map index\n", hd.pixel_bytes * 8);
+            tga_refuse("Can't support %d bits in a color map index\n", hd.pixel_bytes * 8);
             return false;
         }
         if (hd.entry_bytes < 1 || hd.entry_bytes > 4) {
-            app_info("Image file %s has an unsupported color map entry size: %d bits\n", path,
-                     h[TGA_MAP_ENTRY_BITS]);
+            tga_refuse("Image file %s has an unsupported color map entry size: %d bits\n", path,
+                       h[TGA_MAP_ENTRY_BITS]);
             return false;
         }
     } else if (hd.pixel_bytes < 1 || hd.pixel_bytes > 4) {
-        app_info("Image file %s has an unsupported pixel size: %d bits\n", path, h[TGA_PIXEL_BITS]);
+        tga_refuse("Image file %s has an unsupported pixel size: %d bits\n", path, h[TGA_PIXEL_BITS]);
         return false;
     }
     *out = hd;

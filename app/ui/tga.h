@@ -37,6 +37,11 @@ void tga_unpack_colour(tga_colour* out, int size, const unsigned char* bytes);
  * not open and does not end in "tga" or "TGA" is tried again with ".TGA"
  * appended. */
 xvt_image tga_read(const char* path);
+/* Why the last tga_read answered null, as its info line says it ("Premature
+ * EOF in image file: %s\n", "Image file %s has an unsupported size: ...",
+ * "Cannot open Targa file %s\n"), written even when verbose mode is off;
+ * "" after a read that succeeded. Valid until the next tga_read. */
+const char* tga_read_reason();
 
 /* Writes image to path as an uncompressed 24-bit Targa file, bottom row
  * first, through the engine's save routine (ZIZsave_open). False for a bad

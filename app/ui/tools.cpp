@@ -317,12 +317,14 @@ s32 slider_value_to_pos(xvt_win bar, float value) {
     return (s32)(s->inverted ? (s->max - value) / step : (value - s->min) / step);
 }
 
-bool slider_check_limit(xvt_win bar, xvt_win edit, bool is_max, float limit) {
+bool slider_check_limit(xvt_win bar, xvt_win edit, const char* label, bool is_max, float limit) {
     value_slider* s = slider_of(bar);
     if (s == nullptr) return true;
     bool rejected = is_max ? limit < s->value : limit > s->value;
     if (rejected) {
-        edit_field_invalid(edit);
+        // A maximum may not go below the slider's value, a minimum above it.
+        edit_field_refuse(edit, label, EDIT_RANGE_FROM, is_max ? s->value : -FLT_MAX,
+                          is_max ? FLT_MAX : s->value);
         return true;
     }
     if (is_max) slider_set_max(bar, limit);
@@ -330,9 +332,37 @@ bool slider_check_limit(xvt_win bar, xvt_win edit, bool is_max, float limit) {
     return false;
 }
 
-void edit_field_invalid(xvt_win edit) {
-    xvt_dlg_warning("Edit field contains invalid value");
+void edit_field_invalid(xvt_win edit, const char* label, const char* range) {
+    if (label != nullptr && range != nullptr)
+        xvt_dlg_warning("Edit field contains invalid value\n%s: %s", label, range);
+    else
+        xvt_dlg_warning("Edit field contains invalid value");
     xvt_win_set_focus(edit);
+}
+
+void edit_range_text(char* out, std::size_t size, edit_range_form form, double lo, double hi) {
+    if (out == nullptr || size == 0) return;
+    const bool has_lo = lo > -(double)FLT_MAX, has_hi = hi < (double)FLT_MAX;
+    if (form == EDIT_RANGE_WHOLE)
+        std::snprintf(out, size, "a whole number from %.0f to %.0f", lo, hi);
+    else if (form == EDIT_RANGE_ABOVE && has_hi)
+        std::snprintf(out, size, "a number above %g, at most %g", lo, hi);
+    else if (form == EDIT_RANGE_ABOVE)
+        std::snprintf(out, size, "a number above %g", lo);
+    else if (has_lo && has_hi)
+        std::snprintf(out, size, "a number from %g to %g", lo, hi);
+    else if (has_lo)
+        std::snprintf(out, size, "a number of at least %g", lo);
+    else if (has_hi)
+        std::snprintf(out, size, "a number of at most %g", hi);
+    else
+        std::snprintf(out, size, "any number");
+}
+
+void edit_field_refuse(xvt_win edit, const char* label, edit_range_form form, double lo, double hi) {
+    char range[96];
+    edit_range_text(range, sizeof range, form, lo, hi);
+    edit_field_invalid(edit, label, range);
 }
 
 /* ---- Typed numbers ------------------------------------------------------ */

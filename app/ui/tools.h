@@ -10,6 +10,8 @@
 
 #include "xvt/xvttypes.h"
 
+#include <cstddef>
+
 /* ---- Tool-window protocol ----------------------------------------------- */
 
 void dialog_place(tool_window* tw, xvt_win win);
@@ -61,9 +63,36 @@ void slider_set_pos(xvt_win bar, s32 position);
 /* false (nothing changed) for steps below 1. */
 bool slider_set_steps(xvt_win bar, s32 steps);
 s32 slider_value_to_pos(xvt_win bar, float value);
-bool slider_check_limit(xvt_win bar, xvt_win edit, bool is_max, float limit);
-/* The program-wide reaction to a refused number in an edit field. */
-void edit_field_invalid(xvt_win edit);
+/* Offers a typed limit to the slider: true, with the refusal on edit under
+ * label, when a maximum below the slider's value or a minimum above it;
+ * otherwise the limit is set and the answer is false. */
+bool slider_check_limit(xvt_win bar, xvt_win edit, const char* label, bool is_max, float limit);
+/* The program-wide reaction to a refused number in an edit field: the
+ * modal warning "Edit field contains invalid value", followed on its own
+ * line by the field's label and what it takes ("Tess: a whole number from
+ * 1 to 10000"), then the keyboard focus on the field. A null label or
+ * range leaves that part out. */
+void edit_field_invalid(xvt_win edit, const char* label, const char* range);
+
+/* How a field's bounds read in a refusal. */
+enum edit_range_form {
+    EDIT_RANGE_FROM,  /* a number from lo to hi */
+    EDIT_RANGE_ABOVE, /* a number above lo, at most hi */
+    EDIT_RANGE_WHOLE, /* a whole number from lo to hi */
+};
+/* What a field takes, in words, into out[size]: "a number from 0 to 1",
+ * "a number above 0, at most 100000", "a whole number from 1 to 10000". A
+ * hi of FLT_MAX or more is no upper bound ("a number of at least 0"), a lo
+ * of -FLT_MAX or less no lower one. */
+void edit_range_text(char* out, std::size_t size, edit_range_form form, double lo, double hi);
+/* edit_field_invalid with the label and the range in those words. */
+void edit_field_refuse(xvt_win edit, const char* label, edit_range_form form, double lo, double hi);
+
+/* The world's extent on each axis, either way: no position, size, length
+ * or height typed into a window is taken beyond it. Out there a float
+ * still steps by less than a hundredth of a unit; at 1e38 a move by the
+ * whole world would be lost in rounding. */
+#define EDIT_WORLD_LIMIT 100000
 
 /* ---- Typed numbers ------------------------------------------------------ */
 

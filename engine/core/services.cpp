@@ -66,6 +66,8 @@ static struct {
     unsigned random_state;     /* the generator's state */
     _ZIZreport_sink sink;      /* takes the console lines; null: the console */
     void* sink_context;        /* handed back to the sink */
+    int capture_armed;         /* 1: the next warning's text goes into captured */
+    char captured[ZIZ_REPORT_BUFSIZE]; /* that text, without the prefix; "" when none */
 } s_services = {{{1, nullptr}, {1, nullptr}, {1, nullptr}, {0, nullptr}},
                 0,
                 nullptr,
@@ -74,7 +76,9 @@ static struct {
                 0,
                 RANDOM_SEED,
                 nullptr,
-                nullptr};
+                nullptr,
+                0,
+                ""};
 
 static void report_out_of_memory();
 
@@ -100,6 +104,20 @@ void _ZIZreport_setsink(_ZIZreport_sink sink, void* context) {
 _ZIZreport_sink _ZIZreport_getsink(void** context) {
     if (context != nullptr) *context = s_services.sink_context;
     return s_services.sink;
+}
+
+void _ZIZreport_capturenext() {
+    s_services.capture_armed = 1;
+    s_services.captured[0] = '\0';
+}
+
+void _ZIZreport_capturestop() {
+    s_services.capture_armed = 0;
+    s_services.captured[0] = '\0';
+}
+
+const char* _ZIZreport_captured() {
+    return s_services.captured;
 }
 
 void _ZIZreport_error(const char* format, ...) {
@@ -129,6 +147,13 @@ void _ZIZreport(int level, const char* format, std::va_list args) {
         text[used] = '\0';
     else
         std::vsnprintf(text + used, sizeof text - used, format, args);
+
+    // Kept whatever the level's flags say: the reason is asked for by a
+    // caller that tells the user, not read from the console.
+    if (level == ZIZ_REPORT_WARNING && s_services.capture_armed) {
+        s_services.capture_armed = 0;
+        std::snprintf(s_services.captured, sizeof s_services.captured, "%s", text + used);
+    }
 
     const ReportLevel& entry = s_services.levels[level - 1];
     if (entry.flags & ZIZ_REPORT_SHOW) {
@@ -203,6 +228,7 @@ void _ZIZservices_reset() {
     s_services.wait_cursor = 0;
     s_services.remembered = 0;
     s_services.random_state = RANDOM_SEED;
+    _ZIZreport_capturestop();
 }
 
 /* ---- Allocation --------------------------------------------------------- */

@@ -46,6 +46,16 @@ _ZIZreport_sink _ZIZreport_getsink(void** context);
  * level: the readers' complaints and the caret padding go there. */
 void _ZIZreport_error(const char* format, ...);
 
+/* Arms a one-shot capture: the text of the next warning (without its
+ * "ZIZ Warning: " prefix, cut to the report buffer) is kept for
+ * _ZIZreport_captured, whatever the warning level's flags. Arming again
+ * forgets what was kept. The warning is still written as usual. */
+void _ZIZreport_capturenext();
+/* Disarms the capture and forgets what it kept. */
+void _ZIZreport_capturestop();
+/* What the capture kept: "" while armed, after a stop, or before any. */
+const char* _ZIZreport_captured();
+
 /* Draws one random value and drops it (advances the generator by one draw). */
 void _ZIZrandom_step();
 
@@ -59,9 +69,9 @@ void _ZIZservices_setfatalcleanup(void (*cleanup)());
 
 /* Puts every services state back to its start values: report levels
  * (flags 1, 1, 1, 0, no streams), the fatal-in-progress flag, the frame-time
- * stamp, the cursor memory, the random generator's seed and the fatal
- * cleanup. For tests. The report sink stays: whoever installed it puts
- * back what it replaced. */
+ * stamp, the cursor memory, the random generator's seed, the fatal
+ * cleanup and the warning capture. For tests. The report sink stays:
+ * whoever installed it puts back what it replaced. */
 void _ZIZservices_reset();
 
 #endif

@@ -226,6 +226,14 @@ static bool parse_float(const char* text, float* value) {
     return true;
 }
 
+/* Whether a decimal number (of any size, "nan" and "inf" included) starts
+ * the text, as the C reader finds one. */
+static bool starts_number(const char* text) {
+    char* end = nullptr;
+    (void)std::strtod(text, &end);
+    return end != text;
+}
+
 /* Reads a number after optional blanks; false when none starts there. */
 static bool take_int(const char*& p, int* value) {
     char* end = nullptr;
@@ -289,20 +297,23 @@ static void read_keys(ZIZsettings* s, const char* path) {
     // The view needs an angle that opens forward and distances in front of
     // the eye; values past those would reach the windows as an infinite
     // tangent or a view that shows nothing.
-    if (get_key("fov", value, path) && parse_float(value, &number)) {
-        if (!(number > 0.0f && number <= MAX_FOV))
+    // A number a float cannot hold (1e39, "nan") is as illegal as one out
+    // of range and is told the same way; text that starts with no number
+    // is passed over.
+    if (get_key("fov", value, path) && starts_number(value)) {
+        if (!parse_float(value, &number) || !(number > 0.0f && number <= MAX_FOV))
             ZIZreport_warning("Illegal fov resource\n");
         else
             s->viewangle = number * HALF_DEGREES_TO_RADIANS;
     }
-    if (get_key("hither", value, path) && parse_float(value, &number)) {
-        if (!(number > 0.0f))
+    if (get_key("hither", value, path) && starts_number(value)) {
+        if (!parse_float(value, &number) || !(number > 0.0f))
             ZIZreport_warning("Illegal hither resource\n");
         else
             s->hither = number;
     }
-    if (get_key("yon", value, path) && parse_float(value, &number)) {
-        if (!(number > 0.0f))
+    if (get_key("yon", value, path) && starts_number(value)) {
+        if (!parse_float(value, &number) || !(number > 0.0f))
             ZIZreport_warning("Illegal yon resource\n");
         else
             s->yon = number;

@@ -36,7 +36,22 @@ static struct {
     bool set = false;
     std::string file;
     int line = 0;
+    std::string reason;   /* the text the report gave, "" when none */
+    bool pending = false; /* no text given: the reason is the next warning */
 } FIRST_ERROR;
+
+/* Records the first error report since the last clear: its place and its
+ * reason. A report without a text is followed by the reader's own warning
+ * (a label and "invalid."), which the services keep when it comes. */
+static void note_first_error(const char* file, int line, const char* text) {
+    if (FIRST_ERROR.set) return;
+    FIRST_ERROR.set = true;
+    FIRST_ERROR.file = file;
+    FIRST_ERROR.line = line;
+    FIRST_ERROR.reason = text != nullptr ? text : "";
+    FIRST_ERROR.pending = text == nullptr;
+    if (FIRST_ERROR.pending) _ZIZreport_capturenext();
+}
 
 /* Largest piece of the raw line printed by one message report. */
 static constexpr std::size_t TOKEN_PRINT_PIECE = 400;
@@ -413,11 +428,7 @@ int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text) {
     if (!reader || reader->cursor == 0)
         return 0;
     ZIZreport_warning("Line %d in '%s'.\n", reader->line_count, reader->filename);
-    if (!FIRST_ERROR.set) {
-        FIRST_ERROR.set = true;
-        FIRST_ERROR.file = reader->filename;
-        FIRST_ERROR.line = reader->line_count;
-    }
+    note_first_error(reader->filename, reader->line_count, text);
     _ZIZtoken_printline(reader->raw);
 
     int col = 0;
@@ -445,11 +456,7 @@ int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text) {
 void _ZIZtoken_placeerror(const char* filename, int line, const char* text) {
     if (!filename) filename = "";
     ZIZreport_warning("Line %d in '%s'.\n", line, filename);
-    if (!FIRST_ERROR.set) {
-        FIRST_ERROR.set = true;
-        FIRST_ERROR.file = filename;
-        FIRST_ERROR.line = line;
-    }
+    note_first_error(filename, line, text);
     if (text)
         ZIZreport_message("%s", text);
 }
@@ -460,10 +467,18 @@ const char* _ZIZtoken_firsterror(int* line) {
     return FIRST_ERROR.file.c_str();
 }
 
+const char* _ZIZtoken_firstreason() {
+    if (!FIRST_ERROR.set) return nullptr;
+    return FIRST_ERROR.pending ? _ZIZreport_captured() : FIRST_ERROR.reason.c_str();
+}
+
 void _ZIZtoken_clearerror() {
+    if (FIRST_ERROR.pending) _ZIZreport_capturestop();
     FIRST_ERROR.set = false;
     FIRST_ERROR.file.clear();
     FIRST_ERROR.line = 0;
+    FIRST_ERROR.reason.clear();
+    FIRST_ERROR.pending = false;
 }
 
 /* ---- Typed values ---------------------------------------------------------- */

@@ -90,6 +90,10 @@ int _ZIZtoken_error(_ZIZtoken_reader* reader, int extra, const char* text);
  * so a caller can name the place in the user's file; null when none. The
  * name lives until the next clear. */
 const char* _ZIZtoken_firsterror(int* line);
+/* Why the first error report since the last clear was made: the text it
+ * gave, or, when it gave none, the warning the reader wrote next ("" until
+ * that comes); null when there was no report. Lives until the next clear. */
+const char* _ZIZtoken_firstreason();
 void _ZIZtoken_clearerror();
 /* Reports a place found wrong after its file was read (a polygon the engine
  * refuses once the whole file is parsed): "Line %d in '%s'." as

@@ -64,6 +64,7 @@
 #include "render/targa.h"   // _ZIZtga_setmodeldir
 #include "win32/system.h"   // w32_fopen_regular, w32_save_open
 #include "core/tokenizer.h"  // the first reader error of a load
+#include "core/services.h"   // _ZIZreport_capturenext: the first warning of a load
 
 /* Size of the found-path buffer, terminator included. */
 #define MODEL_PATH_MAX 1024
@@ -646,6 +647,13 @@ const char* ZIZmodel_errorplace(s32* line) {
     return file;
 }
 
+const char* ZIZmodel_errorreason() {
+    const char* reason = _ZIZtoken_firstreason();
+    if (reason != nullptr) return reason;
+    const char* first = _ZIZreport_captured();
+    return first[0] != '\0' ? first : nullptr;
+}
+
 /* While it lives, textures a model names are also looked for beside the
  * model file at path. */
 struct ModelDirScope {
@@ -662,6 +670,9 @@ struct ModelDirScope {
  * directory: a search that skips directories would pass it over in silence. */
 static const char* find_model(const char* file) {
     _ZIZtoken_clearerror();
+    // A failure no text reader places on a line (a wrong magic word, an
+    // unknown type) has its first warning as its reason.
+    _ZIZreport_capturenext();
     const char* found = ZIZmodel_find(file);
     struct stat st;
     if (!found && stat(file, &st) == 0 && S_ISDIR(st.st_mode))

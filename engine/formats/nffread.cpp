@@ -35,6 +35,9 @@
 static constexpr float NFF_DEFAULT_VERSION = 1.01f;
 /* Fewest bytes a vertex line can take ("0 0 0" and a line end). */
 static constexpr long NFF_MIN_VERTEX_BYTES = 6;
+/* Fewest bytes a polygon line can take (a count, one index, a colour and a
+ * line end: "1 0 0"). */
+static constexpr long NFF_MIN_POLYGON_BYTES = 6;
 
 /* What the reader keeps while one object is read. */
 struct NffObjectState {
@@ -342,9 +345,15 @@ static bool _ZIZnffread_object(_ZIZtoken_reader* r, _ZIZmeshrecord* rec, float s
         (void)_ZIZtoken_next_line(r);
         ok = _ZIZnffread_int(r, &npolys, "Number of polygons", 10);
     }
+    if (ok && npolys > _ZIZfile_remaining(r->stream) / NFF_MIN_POLYGON_BYTES + 1) {
+        // Refused at its line, as the vertex count is: the reason the
+        // designer reads, not the end of the file polygons later.
+        _ZIZtoken_error(r, 0, "Number of polygons is more than the file holds.\n");
+        ok = false;
+    }
     if (ok && npolys > 0) {
-        // A polygon line takes at least "3 0 1 2 0" and its end: the room
-        // made is what the file can hold, whatever the count says.
+        // A usual polygon line takes at least "3 0 1 2 0" and its end: the
+        // room made is what the file can hold of those.
         const long most = _ZIZfile_remaining(r->stream) / 10 + 1;
         const std::size_t room = (std::size_t)(npolys < most ? npolys : most);
         rec->reserve(0, room, room * 3);

@@ -373,7 +373,11 @@ static int check_format(const char* name, const TgaHeader* h, TgaUse use, s32 ma
         ZIZreport_warning("Texture pattern %s is too large\n", name);
         return 1;
     }
-    if (use == TGA_PICTURE && (h->width > maxside || h->height > maxside)) {
+    // A picture is held whole, 4 bytes a pixel, before it is stretched to
+    // the window: its pixels are bounded as well as its sides, so a short
+    // run-length file cannot ask for a gigabyte.
+    if (use == TGA_PICTURE && (h->width > maxside || h->height > maxside ||
+                               (std::uint64_t)h->width * h->height > ZIZ_TGA_PICTURE_PIXELS)) {
         _ZIZreport_error("%s - picture of %d x %d is too large to show\n", name, h->width,
                      h->height);
         return 1;

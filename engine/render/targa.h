@@ -33,6 +33,12 @@
  * the largest texture side every current OpenGL driver offers. */
 #define ZIZ_TGA_PICTURE_MAX 16384
 
+/* Most pixels a background picture may have, whatever its sides: 4096 x
+ * 4096, 64 MB of texels, the largest image the application's own windows
+ * take. A picture is stretched over the window, so more shows nothing more
+ * on any screen. */
+#define ZIZ_TGA_PICTURE_PIXELS (4096u * 4096u)
+
 /* A decoded picture: width x height texels of 4 bytes (red, green, blue,
  * alpha), the bottom row first. Made by the picture readers, freed with
  * ZIZfree. */
@@ -66,7 +72,8 @@ void _ZIZtga_setmodeldir(const char* dir);
 
 /* Reads a whole picture at its own size, found as textures are, refused
  * when a side passes the renderer's largest texture (ZIZ_TGA_PICTURE_MAX
- * without a renderer). 0 on success with the texels owned by the caller;
+ * without a renderer) or it has more than ZIZ_TGA_PICTURE_PIXELS pixels,
+ * before anything is allocated. 0 on success with the texels owned by the caller;
  * 1 on failure, with one complaint on standard error and picture zeroed. */
 int _ZIZtga_read_picture(const char* file, _ZIZpicture* picture);
 

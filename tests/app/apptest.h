@@ -121,6 +121,22 @@ class FifoWithWriter {
     pid_t pid_ = -1;
 };
 
+/* The first lines of the texts of every responder record of a kind: a
+ * refused number's warning "Edit field contains invalid value" goes on
+ * with the field's label and range, which the tests of that refusal check
+ * themselves. */
+inline std::vector<std::string> dialog_heads_of(int kind) {
+    std::vector<std::string> out;
+    for (const std::string& s : dialogs_of(kind)) out.push_back(s.substr(0, s.find('\n')));
+    return out;
+}
+
+inline bool dialog_head_shown(int kind, const std::string& text) {
+    for (const std::string& s : dialog_heads_of(kind))
+        if (s == text) return true;
+    return false;
+}
+
 /* The text of a window's control. */
 inline std::string text_of(xvt_win w, long id) {
     char buf[256] = "";

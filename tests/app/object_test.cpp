@@ -408,6 +408,39 @@ TEST_F(OpenObject, OtherFormatsComeThroughTheEngine) {
     EXPECT_STREQ(workspace_project()->model_ext, "obj");
 }
 
+// The reader's reason reaches the dialog with the file and the line, not
+// only the console: "Number of vertices invalid." once went to the console
+// alone while the designer read "unable to load object".
+TEST_F(OpenObject, TheReadersReasonReachesTheDialog) {
+    const struct {
+        const char* file;
+        const char* text;
+        int line;
+        const char* reason;
+    } cases[] = {
+        {"count.nff", "nff\nversion 2.1\nbad\nthree\n0 0 0\n", 4, "Number of vertices invalid.\n"},
+        {"index.nff", "nff\nversion 2.1\nbad\n3\n0 0 0\n1 0 0\n0 1 0\n1\n3 0 1 9 0xf00\n", 9,
+         "Vertex index out of range.\n"},
+        {"polys.nff", "nff\nversion 2.1\nbad\n3\n0 0 0\n1 0 0\n0 1 0\n2000000000\n", 8,
+         "Number of polygons is more than the file holds.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        write_all(dir / c.file, c.text);
+        const std::string path = (dir / c.file).string();
+        xvt_responder_clear();
+        xvt_responder_push_file(dir.c_str(), c.file);
+        {
+            StdoutCapture quiet;
+            object_open_file();
+        }
+        EXPECT_EQ(dialogs_of(XVT_RESP_ERROR),
+                  std::vector<std::string>{"unable to load object from '" + path + "': line " +
+                                           std::to_string(c.line) + " of '" + path + "'\n" + c.reason});
+        EXPECT_EQ(count_of(KIND_OBJECT), 0);
+    }
+}
+
 TEST_F(OpenObject, RefusalsLeaveNothingBehind) {
     write_all(dir / "crate.nff", CRATE_NFF);
     write_all(dir / "junk.nff", "this is no model\n");

@@ -42,6 +42,12 @@ const char* ZIZmodel_find(const char* name);
  * of the first error a text reader reported, or null when no reader named
  * a line. For the message that tells a user what to mend. */
 const char* ZIZmodel_errorplace(s32* line);
+/* Why the last model load failed: at the place ZIZmodel_errorplace names,
+ * the text the reader gave with that error ("Number of vertices
+ * invalid.\n", "Vertex index out of range.\n"); with no place, the first
+ * warning the load wrote ("File x. 'y' is not the magic string ...").
+ * Null when there is neither. Lives until the next load. */
+const char* ZIZmodel_errorreason();
 
 /* Loads a model file (with the wait cursor) into one object, scaled, already
  * in the scene; null when not found or not readable or for a scale below

@@ -532,6 +532,43 @@ TEST_F(Geometry, ADecimateAnswerWithoutLeadingDigitsRemovesNothing) {
     EXPECT_EQ(polys(s), n);
 }
 
+// A count past what an object can lose (all but 4 faces) is refused with
+// the range it may take, and the object is left as it was: 99 999 999 999
+// once cut a sphere to its floor of four faces without a word. The other
+// selected objects are still asked about.
+TEST_F(Geometry, ADecimateCountPastWhatTheObjectHoldsIsRefusedWithItsRange) {
+    entity_rec* s = sphere("s", -3);
+    selection_add(s);
+    const int n = polys(s);
+    const struct {
+        std::string answer;
+        bool refused;
+    } cases[] = {
+        {"99999999999", true},
+        {std::to_string(n - 3), true},
+        {std::to_string(n), true},
+        {std::to_string(n - 4), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ZIZobject* node = s->node;
+        xvt_responder_clear();
+        xvt_responder_push_text(c.answer.c_str());
+        object_geometry_op(GEOM_DECIMATE);
+        if (!c.refused) {
+            EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{});
+            EXPECT_LT(polys(s), n);
+            continue;
+        }
+        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING),
+                  std::vector<std::string>{"Edit field contains invalid value\nNumber of polys to "
+                                           "remove: a whole number from 0 to " +
+                                           std::to_string(n - 4)});
+        EXPECT_EQ(s->node, node) << "the object is left alone";
+        EXPECT_EQ(polys(s), n);
+    }
+}
+
 TEST_F(Geometry, CancelAtTheDecimatePromptStopsEveryObject) {
     entity_rec* s = sphere("s", -3);
     entity_rec* t = sphere("t", 3);

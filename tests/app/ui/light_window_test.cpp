@@ -242,7 +242,7 @@ TEST_F(LightWindows, SetStopsAtTheFirstBadField) {
         xvt_responder_clear();
         for (int i = 0; i < 6; ++i) type(win, ids[i], c.fields[i]);
         click_control(light_set_eh, win, LSET_SET);
-        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING),
+        EXPECT_EQ(dialog_heads_of(XVT_RESP_WARNING),
                   c.bad < 0 ? std::vector<std::string>{}
                             : std::vector<std::string>{"Edit field contains invalid value"});
         EXPECT_FLOAT_EQ(ZIZlight_getintensity(l->light), c.intensity);

@@ -117,7 +117,7 @@ TEST_F(PathWindow, InterpolateAppliesTheNameRulesAndNeedsTwoNodes) {
     type(PATH_NAME, "smooth");
     type(PATH_RATE, "0");
     click(PATH_GENERATE);
-    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
+    EXPECT_TRUE(dialog_head_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
     EXPECT_EQ(count_of(KIND_PATH), 2);
     type(PATH_RATE, "5");
     {
@@ -212,7 +212,7 @@ TEST_F(PathWindow, TheRateStaysWithinItsLimitsAndSetsTheSpeedOfEverySelectedPath
     type(PATH_RATE, "two");
     click(PATH_RATE_UP);
     EXPECT_EQ(text(PATH_RATE), "two");
-    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
+    EXPECT_TRUE(dialog_head_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
     EXPECT_EQ(a->speed, 3);
 }
 

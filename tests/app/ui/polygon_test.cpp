@@ -718,7 +718,7 @@ TEST_F(PolygonWindow, ARefusedThresholdPropagatesNothing) {
     entity_rec* box = cube("box");
     pick(box, "-z");
     propagate("2", "ninety", false);
-    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
+    EXPECT_TRUE(dialog_head_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
     EXPECT_EQ(selected_sides(), (std::set<std::string>{"-z"}));
 }
 

@@ -189,7 +189,7 @@ TEST_F(ScaleTool, SetAbsoluteScalesToTypedSizesAndStartsTheFactorsAnew) {
         xvt_responder_clear();
         type(SCALE_SIZE_Y, t);
         control(SCALE_SET);
-        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
+        EXPECT_EQ(dialog_heads_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
         expect_near(extents(a), {5, 5, 5}, 1e-4f, "refused");
     }
 }
@@ -252,7 +252,7 @@ TEST_F(ScaleTool, OnlyFactorsReallyAppliedAreKept) {
         xvt_responder_clear();
         type(SCALE_RANGE, t);
         thumb(SCALE_BAR_Y, 100);
-        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
+        EXPECT_EQ(dialog_heads_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
         EXPECT_EQ(position(SCALE_BAR_Y), 0);
         expect_near(extents(a), {2, 8, 6}, 1e-3f, "unchanged");
     }

@@ -131,7 +131,7 @@ TEST_F(SensorScale, SetChecksEachFieldInTurn) {
         type(SSCALE_RATE, c.rate);
         type(SSCALE_RATE_MAX, c.rate_max);
         control(SSCALE_SET);
-        EXPECT_EQ(dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value"), c.refused)
+        EXPECT_EQ(dialog_head_shown(XVT_RESP_WARNING, "Edit field contains invalid value"), c.refused)
             << c.sens << " " << c.sens_max << " " << c.rate << " " << c.rate_max;
         EXPECT_FLOAT_EQ(ZIZsensor_getsensitivity(a), c.sensitivity) << c.sens;
         EXPECT_FLOAT_EQ(ZIZsensor_getangularrate(a), c.rate_after) << c.rate;

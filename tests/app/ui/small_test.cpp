@@ -115,9 +115,9 @@ TEST_F(Sliders, LimitTable) {
                                            {false, -1.0f, false}}) {
         xvt_responder_clear();
         value_slider before = *slider_of(bar);
-        EXPECT_EQ(slider_check_limit(bar, edit, c.is_max, c.limit), c.rejected) << c.limit;
+        EXPECT_EQ(slider_check_limit(bar, edit, "Limit", c.is_max, c.limit), c.rejected) << c.limit;
         if (c.rejected) {
-            EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
+            EXPECT_TRUE(dialog_head_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
             EXPECT_EQ(slider_of(bar)->max, before.max);
             EXPECT_EQ(slider_of(bar)->min, before.min);
         } else {

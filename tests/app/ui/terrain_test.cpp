@@ -261,7 +261,7 @@ long refused_field(xvt_win win, const std::function<void()>& generate) {
     xvt_responder_clear();
     generate();
     for (int j = 0; j < 5; ++j) xvt_app_process_pending_events();
-    if (!dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value")) return 0;
+    if (!dialog_head_shown(XVT_RESP_WARNING, "Edit field contains invalid value")) return 0;
     return xvt_ctl_get_id(xvt_win_get_focus_in(win));
 }
 

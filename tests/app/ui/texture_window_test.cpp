@@ -404,6 +404,54 @@ TEST_F(TextureWindow, LoadingChoosesTheReaderByTheExtension) {
     EXPECT_EQ(texture_dialog_image(), nullptr);
 }
 
+// A Targa file the reader refuses shows no image, and the designer reads
+// the reader's reason in a dialog even with Verbose off (it once went only
+// to the console, and only in verbose mode). A run-length file of 4 MB
+// claiming 16384 x 16384 pixels is refused at its header.
+TEST_F(TextureWindow, ARefusedTargaShowsTheReadersReason) {
+    ASSERT_NE(open(), nullptr);
+    auto header = [](int type, int w, int h, int depth) {
+        std::string t(18, '\0');
+        t[2] = (char)type;
+        t[12] = (char)(w & 255);
+        t[13] = (char)(w >> 8);
+        t[14] = (char)(h & 255);
+        t[15] = (char)(h >> 8);
+        t[16] = (char)depth;
+        return t;
+    };
+    std::string runs;
+    for (int i = 0; i < 16384 * 16384 / 128; ++i) runs += std::string("\xff\x00", 2);
+    dir_.write("huge.tga", header(11, 16384, 16384, 8) + runs);
+    dir_.write("short.tga", header(2, 4, 4, 24) + std::string(10, '\x40'));
+    dir_.write("type5.tga", header(5, 4, 4, 24) + std::string(48, '\x40'));
+    const struct {
+        const char* name;
+        std::string reason; /* @ stands for the path */
+    } cases[] = {
+        {"huge.tga", "Image file @ is an unsupported Targa type: 11\n"},
+        {"short.tga", "Premature EOF in image file: @\n"},
+        {"type5.tga", "Image file @ is an unsupported Targa type: 5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string want = c.reason;
+        want.replace(want.find('@'), 1, dir_.file(c.name));
+        xvt_responder_clear();
+        load(c.name);
+        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{want});
+        EXPECT_EQ(texture_dialog_image(), nullptr);
+        EXPECT_EQ(field(TEX_SIZE), "X x Y Pixels");
+    }
+    // A size past the toolkit's largest image, in a type the reader takes.
+    dir_.write("wide.tga", header(10, 16384, 16384, 8) + runs);
+    xvt_responder_clear();
+    load("wide.tga");
+    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING),
+              std::vector<std::string>{"Image file " + dir_.file("wide.tga") +
+                                       " has an unsupported size: 16384 x 16384\n"});
+}
+
 // The sample world's pictures load, each through its own reader, at the
 // size and with the colours their script gives them.
 TEST_F(TextureWindow, BundledPicturesLoad) {

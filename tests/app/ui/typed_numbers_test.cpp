@@ -13,8 +13,10 @@
 #include "ui/kelxlate.h"
 #include "ui/maker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -156,6 +158,29 @@ TEST_F(TypedNumbers, EveryWindowRefusesWhatIsNotAFiniteNumberItsFieldCanHold) {
          },
          "3", 3.0},
     };
+    // The refusal names the field by its label, before what it takes.
+    const std::map<std::string, std::string> labels = {
+        {"Sensor Scale: sensitivity, Set", "Linear Sensitivity"},
+        {"Sensor Scale: angular rate maximum, Set", "Rotational Sensitivity maximum"},
+        {"Sensor Scale: sensitivity maximum, typed", "Linear Sensitivity maximum"},
+        {"Sensor Scale: sensitivity maximum, arrow", "Linear Sensitivity maximum"},
+        {"Modify View: angle, Set", "View Angle"},
+        {"Modify View: convergence (whole), Set", "Convergence"},
+        {"Modify View: hither, Set", "Hither Clip"},
+        {"Modify View: yon, Set", "Yon Clip"},
+        {"Modify View: aspect maximum, typed", "Aspect Ratio maximum"},
+        {"Modify View: convergence minimum (whole), typed", "Convergence minimum"},
+        {"Modify View: parallax maximum, arrow", "Parallax maximum"},
+        {"Modify View: convergence maximum (whole), arrow", "Convergence maximum"},
+        {"Box: size (whole units)", "Lx"},
+        {"Cone: radius (decimal)", "Radius"},
+        {"Sphere: latitude bands (whole)", "Nlat"},
+        {"Translate: position, Set Absolute", "X"},
+        {"Orientation: quaternion, Set Absolute", "W"},
+        {"Orientation: step, a bar", "Rotate by"},
+        {"Scale Tool: range, widen", "Range"},
+        {"Scale Tool: size, Set Absolute", "X"},
+    };
     const char* const refused[] = {"nan", "inf", "-inf", "1e39", "0x1p1", "1,5", "", "abc",
                                    "12abc", " ", "1e", "."};
     for (const field_kind& k : kinds) {
@@ -190,8 +215,13 @@ TEST_F(TypedNumbers, EveryWindowRefusesWhatIsNotAFiniteNumberItsFieldCanHold) {
             xvt_win_set_title(field, text);
             k.act(win);
             pump();
-            EXPECT_EQ(dialogs_of(XVT_RESP_WARNING),
+            EXPECT_EQ(dialog_heads_of(XVT_RESP_WARNING),
                       std::vector<std::string>{"Edit field contains invalid value"});
+            const std::vector<std::string> shown = dialogs_of(XVT_RESP_WARNING);
+            if (shown.size() == 1) {
+                const std::string second = shown[0].substr(std::min(shown[0].size(), shown[0].find('\n') + 1));
+                EXPECT_EQ(second.rfind(labels.at(k.what) + ": a", 0), 0u) << shown[0];
+            }
             EXPECT_EQ(xvt_win_get_focus_in(win), field) << "the focus is back on the field";
             EXPECT_EQ(k.stored(), before) << "nothing stored";
         }

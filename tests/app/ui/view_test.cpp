@@ -422,7 +422,7 @@ TEST_F(Scene, ModifyViewFieldRules) {
         field(win, c.field, c.typed);
         int which = c.field == MV_ANGLE ? 0 : c.field == MV_ASPECT ? 1 : c.field == MV_PARALLAX ? 2 : 3;
         setter[which]();
-        EXPECT_EQ(dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value"), c.refused);
+        EXPECT_EQ(dialog_head_shown(XVT_RESP_WARNING, "Edit field contains invalid value"), c.refused);
         EXPECT_NEAR(c.read(vp), c.expect, 1e-4f);
         view_modify_dialog_update();
     }
@@ -478,7 +478,7 @@ TEST_F(Scene, ModifyViewSetAlsoTakesTheClippingDistances) {
     EXPECT_FLOAT_EQ(ZIZviewpoint_gethither(vp), 2.5f);
     EXPECT_FLOAT_EQ(ZIZviewpoint_getyon(vp), 500.0f);
     EXPECT_TRUE(view_current()->modified);
-    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
+    EXPECT_EQ(dialog_heads_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
 }
 
 TEST_F(Scene, ModifyViewLimitsTypedAndStepped) {
@@ -506,7 +506,7 @@ TEST_F(Scene, ModifyViewLimitsTypedAndStepped) {
     field(win, MV_CONVERGENCE_MAX, "-1");
     ev.v.ctl.id = MV_CONVERGENCE_MAX;
     modify_view_eh(win, &ev);
-    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
+    EXPECT_TRUE(dialog_head_shown(XVT_RESP_WARNING, "Edit field contains invalid value"));
     EXPECT_FLOAT_EQ(lim[0], 2.0f);
 
     // The buttons: aspect maximum up by 0.5, down not below the aspect.

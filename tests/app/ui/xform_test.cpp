@@ -146,7 +146,7 @@ TEST_F(Xform, ABarPastEitherEndStopsAtItsLimitAndMovesOnlyThePartThatFits) {
     EXPECT_NEAR(position(a)[1] - start[1], 2.0f, 1e-4);
     type(XLATE_STEP, "half");
     scroll(XLATE_BAR_Y, XVT_SC_PAGE_UP);
-    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
+    EXPECT_EQ(dialog_heads_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
     EXPECT_NEAR(position(a)[1] - start[1], 2.0f, 1e-4);
     EXPECT_EQ(bars(TW_TRANSLATE)->current[1], 4) << "a refused step leaves the bar";
     // A step whose full travel is no finite number is refused too: nothing
@@ -154,7 +154,7 @@ TEST_F(Xform, ABarPastEitherEndStopsAtItsLimitAndMovesOnlyThePartThatFits) {
     xvt_responder_clear();
     type(XLATE_STEP, "3e38");
     scroll(XLATE_BAR_Y, XVT_SC_THUMB, 100);
-    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
+    EXPECT_EQ(dialog_heads_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
     EXPECT_NEAR(position(a)[1] - start[1], 2.0f, 1e-4);
 }
 
@@ -289,7 +289,7 @@ TEST_F(Xform, SetAbsoluteMovesTheFirstEntityThroughTheManipulatorAndRefusesWhatI
     type(XLATE_Y, "4");
     type(XLATE_Z, "5");
     control(XLATE_SET);
-    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
+    EXPECT_EQ(dialog_heads_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
     manipulator_drive_selection();
     expect_near(position(first), before, "refused");
     EXPECT_EQ(bars(TW_TRANSLATE)->current[0], 4);
@@ -313,6 +313,74 @@ TEST_F(Xform, SetAbsoluteMovesTheFirstEntityThroughTheManipulatorAndRefusesWhatI
     EXPECT_NE(text(XLATE_X), "kept") << "the re-read button shows it again";
 }
 
+// Positions stay within the world's limit: a typed place past it, a step
+// past the largest and a bar move that would carry an entity past it are
+// refused with what they may be, and nothing moves. (X = 1e38 was once taken
+// without a word.)
+TEST_F(Xform, PositionsAndOffsetsStayWithinTheWorld) {
+    open(TW_TRANSLATE, translate_eh);
+    const std::vector<float> a0 = position(a), b0 = position(b);
+    const struct {
+        const char* id;
+        long field;
+        const char* typed;
+        long action; /* a button, or a bar whose thumb goes to 20 steps up */
+        const char* warning;
+    } cases[] = {
+        {"a typed place past the limit", XLATE_X, "1e38", XLATE_SET,
+         "Edit field contains invalid value\nX: a number from -100000 to 100000"},
+        {"below it", XLATE_Z, "-100001", XLATE_SET,
+         "Edit field contains invalid value\nZ: a number from -100000 to 100000"},
+        {"a step past the largest", XLATE_STEP, "1e38", XLATE_BAR_X,
+         "Edit field contains invalid value\nTranslate by: a number from -10000 to 10000"},
+        {"a move that would leave the world", XLATE_STEP, "10000", XLATE_BAR_Y,
+         "Move refused: positions stay within -100000 and 100000 on each axis\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        type(XLATE_X, "1");
+        type(XLATE_Y, "2");
+        type(XLATE_Z, "3");
+        type(c.field, c.typed);
+        xvt_responder_clear();
+        if (c.action == XLATE_SET) control(XLATE_SET);
+        else scroll(c.action, XVT_SC_THUMB, -20);
+        EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>(1, c.warning));
+        manipulator_drive_selection();
+        EXPECT_EQ(position(a), a0);
+        EXPECT_EQ(position(b), b0);
+        EXPECT_EQ(bars(TW_TRANSLATE)->current[0], 0) << "a refused move leaves the bar";
+        EXPECT_EQ(bars(TW_TRANSLATE)->current[1], 0) << "a refused move leaves the bar";
+    }
+    // The largest step at the edge of the world is still taken.
+    type(XLATE_STEP, "10000");
+    xvt_responder_clear();
+    scroll(XLATE_BAR_Y, XVT_SC_THUMB, -10);
+    EXPECT_EQ(xvt_responder_record_count(), 0);
+    expect_near(position(a), {a0[0], a0[1] + 100000.0f, a0[2]}, "at the edge");
+}
+
+// Undo puts an entity back exactly where it stood: one move across the
+// world by the difference rounds (0.1 came back as 0.1015625), so the
+// rounding is taken up before the pose counts as restored.
+TEST_F(Xform, UndoRestoresTheExactPoseBeforeAMove) {
+    const float start[3] = {0.1f, 0.2f, 0.3f}, far[3] = {99999.99f, -77777.77f, 12345.67f};
+    ZIZobject_setposition(a->node, start);
+    const std::vector<float> before = position(a), b_before = position(b);
+    const std::vector<float> q = quaternion(a);
+    pose_history_update();
+    pose_history_update();
+    ZIZobject_setposition(a->node, far);
+    ZIZobject_setposition(b->node, far);
+    pose_history_update();
+    pose_history_update();
+    ASSERT_GE(a->history_count, 2);
+    history_undo();
+    EXPECT_EQ(position(a), before);
+    EXPECT_EQ(position(b), b_before);
+    EXPECT_EQ(quaternion(a), q);
+}
+
 TEST_F(Xform, OrientationSetAbsoluteResetAndPrimaryAlignTurnEverySelectedEntity) {
     open(TW_ORIENTATE, orientate_eh);
     const float s = std::sqrt(0.5f);
@@ -322,7 +390,7 @@ TEST_F(Xform, OrientationSetAbsoluteResetAndPrimaryAlignTurnEverySelectedEntity)
     type(ORIENT_Z, "0");
     type(ORIENT_W, "one");
     control(ORIENT_SET);
-    EXPECT_EQ(dialogs_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
+    EXPECT_EQ(dialog_heads_of(XVT_RESP_WARNING), std::vector<std::string>{"Edit field contains invalid value"});
     expect_near(quaternion(a), before, "refused");
 
     type(ORIENT_W, "0.70711");

@@ -188,6 +188,16 @@ TEST_F(Settings, EveryKeyLandsInItsFieldOrIsRefused) {
         {"fov no number", "[ziz]\nfov=wide\n", nullptr, ""},
         {"hither", "[ziz]\nhither=0.5\n", [](ZIZsettings& s) { s.hither = 0.5f; }, ""},
         {"yon", "[ziz]\nyon=1000\n", [](ZIZsettings& s) { s.yon = 1000.0f; }, ""},
+        // Numbers beyond a float's range are illegal values, told as the
+        // other illegal values are.
+        {"fov past the float range", "[ziz]\nfov=1e39\n", nullptr,
+         "ZIZ Warning: Illegal fov resource\n"},
+        {"hither past the float range", "[ziz]\nhither=1e39\n", nullptr,
+         "ZIZ Warning: Illegal hither resource\n"},
+        {"yon past the float range", "[ziz]\nyon=-1e39\n", nullptr,
+         "ZIZ Warning: Illegal yon resource\n"},
+        {"distances not a number", "[ziz]\nhither=nan\nyon=inf\n", nullptr,
+         "ZIZ Warning: Illegal hither resource\nZIZ Warning: Illegal yon resource\n"},
         {"coplanar cannot set", "[ziz]\ncoplanar=True\n", nullptr, ""},
         {"coplanar False", "[ziz]\ncoplanar=False\n", nullptr, ""},
         {"writeuv", "[ziz]\nwriteuv=TRUE\n", [](ZIZsettings& s) { s.writeuv = 1; }, ""},

@@ -439,6 +439,44 @@ TEST_F(ModelFile, AFailedLoadTellsTheLineOfTheUsersFile) {
     EXPECT_EQ(line, 0);
 }
 
+// The reason a load failed goes with its place, for the dialog a designer
+// reads: the text the reader gave at that line, or the warning that follows
+// a report without one; with no line, the load's first warning.
+TEST_F(ModelFile, AFailedLoadTellsWhyAtThatLine) {
+    const struct {
+        const char* id;
+        std::string text;
+        int line; /* 0: no place */
+        std::string reason;
+    } cases[] = {
+        {"vertex count no number", "nff\nversion 2.1\nbad\nthree\n0 0 0\n", 4,
+         "Number of vertices invalid.\n"},
+        {"vertex index", "nff\nversion 2.1\nbad\n3\n0 0 0\n1 0 0\n0 1 0\n1\n3 0 1 9 0xf00\n", 9,
+         "Vertex index out of range.\n"},
+        {"polygon count past the file", "nff\nversion 2.1\nbad\n3\n0 0 0\n1 0 0\n0 1 0\n2000000000\n",
+         8, "Number of polygons is more than the file holds.\n"},
+        {"a type no reader takes", "2424\n", 0, "ZIZ 1.01 binary format is no longer supported.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string path = put("why.nff", c.text);
+        report_capture_stdout();
+        EXPECT_EQ(ZIZobject_new(path.c_str(), nullptr, 1.0f, 0, 0), nullptr);
+        const std::string said = report_captured_stdout();
+        s32 line = 0;
+        const char* where = ZIZmodel_errorplace(&line);
+        EXPECT_EQ(where != nullptr, c.line != 0) << said;
+        EXPECT_EQ(line, c.line);
+        const char* reason = ZIZmodel_errorreason();
+        ASSERT_NE(reason, nullptr) << said;
+        EXPECT_EQ(std::string(reason), c.reason);
+    }
+    report_capture_stdout();
+    EXPECT_NE(ZIZobject_new(put("tri.nff", kTri).c_str(), nullptr, 1.0f, 0, 0), nullptr);
+    report_captured_stdout();
+    EXPECT_EQ(ZIZmodel_errorreason(), nullptr) << "the next load starts afresh";
+}
+
 // A polygon the engine refuses only once the file is read (corners that are
 // not coplanar, with that check on) still names its line of the user's file.
 TEST_F(ModelFile, APolygonRefusedAfterTheReadTellsItsLine) {

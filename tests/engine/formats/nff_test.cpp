@@ -242,6 +242,10 @@ TEST_F(Nff, GrammarErrorsAndTheirReports) {
         {"nff\nx\n3\n0 0 0\n1,0 0 0\n0 1 0\n1\n3 0 1 2 0xfff\n", 0, "Remember not to use punctuation."},
         {"nff\nx\n" + tri + "1\n3 0 1 2 0xfff\ny\n" + tri + "1\n2 0 1 0xfff\n", 1, "No valid polygons"},
         {"nff\nx\n2000000000\n0 0 0\n", 0, "Number of vertices is more than the file holds.\n"},
+        // The polygon count is held against the file as the vertex count
+        // is, at its line (once: "has no readable objects" and nothing more).
+        {"nff\nx\n" + tri + "2000000000\n3 0 1 2 0xfff\n", 0,
+         "Number of polygons is more than the file holds.\n"},
         {"nff\nx\n-3\n1\n3 0 1 2 0xfff\n", 0, "more than the file holds"},
         {"nff\nx\n" + tri + "1\n300 0 1 2\n", 0, "No valid polygons"},
         {"nff\nx\n3\n0 0 0 rgb zz\n1 0 0\n0 1 0\n1\n3 0 1 2 0xfff\n", 0, "Vertex color invalid.\n"},

@@ -16,6 +16,7 @@
 
 #include "core/viewpoint.h"
 #include "../../scratch_dir.h"
+#include "../report_capture.h"
 #include "draw_fixture.h"
 #include "render/background.h"
 #include "render/cull.h"
@@ -644,6 +645,52 @@ TEST(BackgroundPicture, BadFilesAreRefused) {
         EXPECT_EQ(_ZIZtga_draw_background(path.c_str()), 1);
     }
     EXPECT_EQ(_ZIZtga_draw_background(ScratchDir::shared().file("no_such_picture").c_str()), 1);
+}
+
+// Run-length grey data for width x height pixels in packets of 128 black
+// pixels: two bytes a packet, the fewest a header can claim them with.
+std::vector<unsigned char> grey_runs(int width, int height) {
+    const std::size_t packets = ((std::size_t)width * height + 127) / 128;
+    std::vector<unsigned char> data(packets * 2, 0);
+    for (std::size_t i = 0; i < packets; i++) data[i * 2] = 0xFF;
+    return data;
+}
+
+// A picture is held whole before it is drawn: a run-length file of a few
+// megabytes claiming 16384 x 16384 pixels once became a 1 GB picture. Sizes
+// past 4096 x 4096 pixels are refused at the header, before anything is
+// allocated (the refusal is the header's complaint, not a read error).
+TEST(BackgroundPicture, PicturesAreBoundedBeforeAnythingIsAllocated) {
+    const struct {
+        const char* id;
+        int width, height;
+        bool taken;
+    } cases[] = {
+        {"16384 x 16384 in 4 MB of runs", 16384, 16384, false},
+        {"8192 x 8192, sides below the renderer's largest", 8192, 8192, false},
+        {"4097 x 4096, one column past the bound", 4097, 4096, false},
+        {"4096 x 4096, at the bound", 4096, 4096, true},
+        {"16384 x 1, a long thin strip", 16384, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string path =
+            write_file("bg_bound.tga", targa(11, c.width, c.height, 8, 0, grey_runs(c.width, c.height)));
+        _ZIZpicture p;
+        report_capture_stderr();
+        const int result = _ZIZtga_read_picture(path.c_str(), &p);
+        const std::string complaint = report_captured_stderr();
+        if (c.taken) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(p.width, c.width);
+            EXPECT_EQ(p.height, c.height);
+            ZIZfree(p.texels);
+            continue;
+        }
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(p.texels, nullptr);
+        EXPECT_NE(complaint.find("is too large to show"), std::string::npos) << complaint;
+    }
 }
 
 TEST(BackgroundPicture, EveryTruncatedPrefixFailsAndOnlyTheWholeFileReads) {
