@@ -41,7 +41,7 @@ void read_sensor_new(const char* text, const stmt_words& w) {
         xvt_dlg_warning("sensor not initalised\n");
         return;
     }
-    str_copy(e->name, sizeof e->name, name);
+    entity_set_name(e, name);
 }
 
 }  // namespace
