@@ -231,7 +231,7 @@ TEST_F(EntityNames, LookupsByNameFollowRenamePasteCutDeleteAndOpen) {
              select_only("taken");
              xvt_responder_push_control(1);  // "Cut"
              edit_cut_confirm();
-             xvt_responder_push_text("taken");
+             xvt_responder_push_text("moved");
              edit_paste_confirm();
          }},
         {"Delete", [&] {
@@ -241,7 +241,7 @@ TEST_F(EntityNames, LookupsByNameFollowRenamePasteCutDeleteAndOpen) {
          }},
         {"Save as and Open", [&] { save_and_open(); }},
     };
-    const std::vector<std::string> names = {"taken", "renameme", "renamed", "pasteme", "pasted"};
+    const std::vector<std::string> names = {"taken", "moved", "renameme", "renamed", "pasteme", "pasted"};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         xvt_responder_clear();
@@ -252,7 +252,8 @@ TEST_F(EntityNames, LookupsByNameFollowRenamePasteCutDeleteAndOpen) {
     }
     EXPECT_EQ(entity_find_by_name("renameme", KIND_OBJECT), nullptr);
     EXPECT_EQ(entity_find_by_name("renamed", KIND_OBJECT), nullptr) << "deleted";
-    for (const char* name : {"taken", "pasteme", "pasted"})
+    EXPECT_EQ(entity_find_by_name("taken", KIND_OBJECT), nullptr) << "cut";
+    for (const char* name : {"moved", "pasteme", "pasted"})
         EXPECT_NE(entity_find_by_name(name, KIND_OBJECT), nullptr) << name;
 }
 
