@@ -7,6 +7,8 @@
 #include "model/hierarchy.h"
 #include "model/object.h"
 
+#include "../lattice_cases.h"
+
 #include <array>
 #include <map>
 #include <string>
@@ -140,7 +142,7 @@ TEST_F(Hierarchy, DescendantsAndTheDiamond) {
 // seconds, each four more ten times longer); the search looks into each
 // Object at most once a side, which the visit count shows.
 TEST_F(Hierarchy, CycleTestOnALatticeOfManyParentsLooksAtEachObjectOnce) {
-    const int levels = 60;
+    const int levels = LATTICE_LEVELS;
     std::vector<std::array<entity_rec*, 2>> at(levels);
     for (int l = 0; l < levels; ++l)
         for (int s = 0; s < 2; ++s)
@@ -160,21 +162,7 @@ TEST_F(Hierarchy, CycleTestOnALatticeOfManyParentsLooksAtEachObjectOnce) {
     EXPECT_GE(visits, 2 * 29);
     EXPECT_LE(visits, 2 * (2 * levels));
 
-    struct Case {
-        const char* what;
-        int parent_level, parent_side, child_level, child_side;
-        bool made;
-    };
-    // Refusals first: they change nothing, so each row sees the lattice.
-    const Case cases[] = {
-        {"the bottom above the top", levels - 1, 0, 0, 1, false},
-        {"deep on one side above shallow on the other", 40, 1, 10, 0, false},
-        {"one level up", 31, 0, 30, 1, false},
-        {"a second way down", 10, 0, 40, 1, true},
-        {"between siblings", 30, 0, 30, 1, true},
-        {"the siblings' way back", 30, 1, 30, 0, false},
-    };
-    for (const Case& c : cases) {
+    for (const lattice_link& c : LATTICE_LINKS) {
         SCOPED_TRACE(c.what);
         xvt_responder_clear();
         entity_rec* parent = at[c.parent_level][c.parent_side];

@@ -22,6 +22,7 @@
 #include "cube_fixture.h"
 #include "ziz.h"
 #include "../report_capture.h"
+#include "../../lattice_cases.h"
 
 namespace {
 
@@ -410,7 +411,7 @@ TEST_F(ObjMotionTest, AttachRefusesSelfAndCyclesAnywhereBelow) {
 // chains. A test that followed every chain never ended here (a 28-level
 // lattice took seconds); one that looks at each object once is done at once.
 TEST_F(ObjMotionTest, CycleTestOnALatticeOfManyParents) {
-    const int levels = 60;
+    const int levels = LATTICE_LEVELS;
     std::vector<std::array<ZIZobject*, 2>> at(levels);
     for (auto& level : at)
         level = {Cube(1, {0, 0, 0}), Cube(1, {0, 0, 0})};
@@ -424,28 +425,14 @@ TEST_F(ObjMotionTest, CycleTestOnALatticeOfManyParents) {
                   4)
             << "level " << l;
 
-    struct Case {
-        const char* id;
-        int parent_level, parent_side, child_level, child_side;
-        bool linked;
-    };
-    // Refusals first: they change nothing, so each row sees the lattice.
-    const Case cases[] = {
-        {"the bottom above the top", levels - 1, 0, 0, 1, false},
-        {"deep on one side above shallow on the other", 40, 1, 10, 0, false},
-        {"one level up", 31, 0, 30, 1, false},
-        {"a second way down", 10, 0, 40, 1, true},
-        {"between siblings", 30, 0, 30, 1, true},
-        {"the siblings' way back", 30, 1, 30, 0, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
+    for (const lattice_link& c : LATTICE_LINKS) {
+        SCOPED_TRACE(c.what);
         ZIZobject* parent = at[c.parent_level][c.parent_side];
         ZIZobject* child = at[c.child_level][c.child_side];
-        EXPECT_EQ(ZIZobject_isdescendant(child->children, parent), c.linked ? 0 : 1);
+        EXPECT_EQ(ZIZobject_isdescendant(child->children, parent), c.made ? 0 : 1);
         ZIZobject_attach(parent, child);
-        EXPECT_EQ(Count(parent->children, child), c.linked ? 1 : 0);
-        EXPECT_EQ(Count(child->parents, parent), c.linked ? 1 : 0);
+        EXPECT_EQ(Count(parent->children, child), c.made ? 1 : 0);
+        EXPECT_EQ(Count(child->parents, parent), c.made ? 1 : 0);
     }
     EXPECT_EQ(ZIZobject_isdescendant(at[0][0]->children, at[levels - 1][1]), 1);
     EXPECT_EQ(ZIZobject_isdescendant(at[levels - 1][0]->children, at[0][0]), 0);
