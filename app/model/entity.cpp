@@ -60,7 +60,7 @@ static struct {
     /* The name index: name -> the records of that name, by ascending
      * serial (oldest first). No entry holds an empty vector. */
     std::unordered_map<std::string, std::vector<name_entry>> names;
-    std::uint64_t serial;                                    /* the last serial given */
+    std::uint64_t serial;                          /* the last serial given */
 } M;
 
 static void names_add(entity_rec* e, std::uint64_t serial);
