@@ -45,7 +45,7 @@ void read_sensor_new(const char* text, const stmt_words& w) {
         kept_begin(KIND_SENSOR, name, text);
         return;
     }
-    str_copy(e->name, sizeof e->name, name);
+    entity_set_name(e, name);
 }
 
 }  // namespace

@@ -2,10 +2,19 @@
  * registry operations over the entity list.
  *
  * Walks go from the newest end of the list backwards, so the newest entity
- * of a mask comes first; each step searches from that end again, so a loop
- * over n entities costs about n^2 node visits (no index is kept). Graphics
- * Window entries share only the first four head fields: every walk reads
- * `kind` before anything else.
+ * of a mask comes first; each step goes on from the record's own node, so a
+ * loop over n entities visits each node once. Graphics Window entries share
+ * only the first four head fields: every walk reads `kind` before anything
+ * else.
+ *
+ * The name index finds the entities of a name without a walk: a project of
+ * many thousand Objects checks every new name for uniqueness and looks each
+ * Object up by name for every statement about it. It holds every record
+ * of the list but the tool-window descriptors, filed under its
+ * current name, oldest first. Invariants: a record is in the index exactly
+ * while it is on the entity list, under the name its field holds; so every
+ * name is written through entity_set_name, entity_free takes the record
+ * out, and entity_list_set files the records of the new list afresh.
  */
 #include "model/entity.h"
 
@@ -22,26 +31,48 @@
 
 #include "xvt/xvt.h"
 
+#include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 /* ---- The entity list and the change notification ----------------------- */
 
-/* One world per process: one entity list and the hooks the floors above
- * install. project_new_state makes the list; the tests make their own. */
+/* One index entry: a record and when it joined the list, so that the
+ * newest of a name is found without the list. */
+struct name_entry {
+    std::uint64_t serial;    /* larger for a record that joined later */
+    entity_rec* e;
+};
+
+/* One world per process: one entity list, its name index and the hooks the
+ * floors above install. project_new_state makes the list; the tests make
+ * their own. */
 static struct {
     list* entities;                                /* "data", or null */
     void (*notify)(u32 what);                      /* installed by the tool-window frame */
     void (*project_saver)(entity_rec*, u8 plain);  /* installed by the project file */
     u32 generation;                                /* counts the list's changes */
+    /* The name index: name -> the records of that name, by ascending
+     * serial (oldest first). No entry holds an empty vector. */
+    std::unordered_map<std::string, std::vector<name_entry>> names;
+    std::uint64_t serial;                          /* the last serial given */
 } M;
+
+static void names_add(entity_rec* e, std::uint64_t serial);
+static bool names_remove(entity_rec* e, std::uint64_t* serial);
+static void names_refile(list* l);
+static entity_rec* names_newest(const char* name, u32 mask, const entity_rec* except);
 
 list* entity_list_get() { return M.entities; }
 void entity_list_set(list* l) {
     M.entities = l;
     ++M.generation;
+    names_refile(l);
 }
 u32 entity_list_generation() { return M.generation; }
 
@@ -138,6 +169,7 @@ entity_rec* entity_alloc(std::size_t size, u32 kind, const char* name, const cha
     e->kind = kind;
     e->base_kind = 0;
     str_copy(e->name, sizeof e->name, name != nullptr ? name : "");
+    names_add(e, ++M.serial);
     entity_init_common(e);
     e->scale[0] = e->scale[1] = e->scale[2] = 1.0f;
     return e;
@@ -147,6 +179,7 @@ void entity_free(entity_rec* e) {
     if (e == nullptr) return;
     // Its row goes first, so no row of the tree ever names a freed entity.
     objman_entity_gone(e);
+    names_remove(e, nullptr);
     if (e->own_node != nullptr) list_remove(entity_list_get(), e->own_node, false);
     ++M.generation;
     wzfree(e->vrml_text);
@@ -241,16 +274,21 @@ void entity_delete_dependants(entity_rec* e) {
 
 /* ---- Walks and lookups -------------------------------------------------- */
 
+/* Whether e's own node is a node of the entity list holding e: a record
+ * taken off the list (its node null, or given to another record since) is
+ * not. Reads only the head fields every list record has. */
+static bool on_own_node(const entity_rec* e) {
+    return e->own_node != nullptr && e->own_node->data == e;
+}
+
 entity_rec* entity_get_next(entity_rec* prev, u32 mask) {
     if (entity_list_get() == nullptr) return nullptr;
     list_node* n = entity_list_get()->last;
     if (prev != nullptr) {
-        for (; n != nullptr; n = n->prev) {
-            entity_rec* e = (entity_rec*)n->data;
-            if ((e->kind & mask) != 0 && e == prev) break;
-        }
-        if (n == nullptr) return nullptr;
-        n = n->prev;
+        // The walk goes on from prev's own node. A prev outside the mask
+        // or off the list ends it, as it always has.
+        if ((prev->kind & mask) == 0 || !on_own_node(prev)) return nullptr;
+        n = prev->own_node->prev;
     }
     for (; n != nullptr; n = n->prev) {
         entity_rec* e = (entity_rec*)n->data;
@@ -271,6 +309,9 @@ int entity_count(u32 mask) {
 
 entity_rec* entity_find_by_name(const char* name, u32 mask) {
     if (name == nullptr) return nullptr;
+    // Tool-window descriptors are not in the name index: a mask that takes
+    // them in walks the list.
+    if ((mask & KIND_GRAPHICS_WINDOW) == 0) return names_newest(name, mask, nullptr);
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
         if (std::strcmp(e->name, name) == 0) return e;
     return nullptr;
@@ -387,10 +428,76 @@ bool entity_name_is_valid(const char* name) {
 
 
 bool entity_name_is_unique(const char* name, u32, const entity_rec* except) {
-    for (entity_rec* e = entity_get_next(nullptr, MASK_NAMED); e != nullptr;
-         e = entity_get_next(e, MASK_NAMED))
-        if (e != except && std::strcmp(e->name, name) == 0) return false;
-    return true;
+    return names_newest(name, MASK_NAMED, except) == nullptr;
+}
+
+void entity_set_name(entity_rec* e, const char* name) {
+    if (e == nullptr) return;
+    std::uint64_t serial = 0;
+    // A record that is not filed (a tool-window descriptor, a record off
+    // the list) only gets its new name.
+    const bool filed = names_remove(e, &serial);
+    str_copy(e->name, sizeof e->name, name != nullptr ? name : "");
+    if (filed) names_add(e, serial);
+}
+
+/* ---- The name index ----------------------------------------------------- */
+
+/* Files e under its current name, keeping each name's records in order;
+ * a tool-window descriptor is never filed. */
+static void names_add(entity_rec* e, std::uint64_t serial) {
+    if (e->kind == KIND_GRAPHICS_WINDOW) return;
+    std::vector<name_entry>& v = M.names[e->name];
+    auto at = v.end();
+    while (at != v.begin() && (at - 1)->serial > serial) --at;
+    v.insert(at, name_entry{serial, e});
+}
+
+/* Takes e out of the index; its serial in *serial (when given). False when
+ * e was not filed. */
+static bool names_remove(entity_rec* e, std::uint64_t* serial) {
+    auto take = [&](std::unordered_map<std::string, std::vector<name_entry>>::iterator it) {
+        std::vector<name_entry>& v = it->second;
+        for (auto k = v.begin(); k != v.end(); ++k)
+            if (k->e == e) {
+                if (serial != nullptr) *serial = k->serial;
+                v.erase(k);
+                if (v.empty()) M.names.erase(it);
+                return true;
+            }
+        return false;
+    };
+    auto it = M.names.find(e->name);
+    if (it != M.names.end() && take(it)) return true;
+    // WARNING: a name written past entity_set_name leaves the record filed
+    // under its old name. Debug builds stop here; otherwise the record is
+    // sought under every name, so that no entry outlives its record.
+    for (auto k = M.names.begin(); k != M.names.end(); ++k)
+        for (const name_entry& n : k->second)
+            if (n.e == e) {
+                assert(!"an entity's name was written past entity_set_name");
+                return take(k);
+            }
+    return false;
+}
+
+/* Files every record of l (null: none) afresh, oldest first. */
+static void names_refile(list* l) {
+    M.names.clear();
+    if (l == nullptr) return;
+    for (list_node* n = l->first; n != nullptr; n = n->next) names_add((entity_rec*)n->data, ++M.serial);
+}
+
+/* The newest record called name of the kinds in mask, other than except,
+ * that is still on the list; null when none. */
+static entity_rec* names_newest(const char* name, u32 mask, const entity_rec* except) {
+    if (name == nullptr) return nullptr;
+    auto it = M.names.find(name);
+    if (it == M.names.end()) return nullptr;
+    const std::vector<name_entry>& v = it->second;
+    for (auto k = v.rbegin(); k != v.rend(); ++k)
+        if (k->e != except && (k->e->kind & mask) != 0 && on_own_node(k->e)) return k->e;
+    return nullptr;
 }
 
 void entity_name_make_unique(char* name, u32 kind) {

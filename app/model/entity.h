@@ -95,7 +95,9 @@ extern const entity_ops ENTITY_NO_OPS;
 struct entity_rec {
     u32 kind;                     /* exactly one kind bit */
     u32 base_kind;                /* a Clipboard_copy: the kind it holds; else 0 */
-    char name[ENTITY_NAME_MAX];   /* at most 39 characters, no white space */
+    char name[ENTITY_NAME_MAX];   /* at most 39 characters, no white space;
+                                     written only by entity_alloc and
+                                     entity_set_name (the name index) */
     list_node* own_node;          /* this record's node on the entity list */
     ZIZobject* node;              /* the engine object that shows the entity */
     float scale[3];               /* per-axis factors kept for the scale tool */
@@ -211,6 +213,10 @@ bool all_saved(u32 mask);
 /* The one name rule: 1 to 39 characters, none of them white space. */
 bool entity_name_is_valid(const char* name);
 bool entity_name_is_unique(const char* name, u32 kind, const entity_rec* except);
+/* Gives e the name (cut to ENTITY_NAME_MAX - 1 characters; null: empty),
+ * keeping the registry's name index: every change of an entity's name goes
+ * through here. No check is made: the caller applies the name rules. */
+void entity_set_name(entity_rec* e, const char* name);
 void entity_name_make_unique(char* name, u32 kind);
 bool entity_prompt_name(char* name_out, const char* default_name, u32 kind, bool make_unique);
 bool filename_is_valid(const char* name, bool quiet);

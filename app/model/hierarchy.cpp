@@ -7,6 +7,8 @@
 #include "xvt/xvt.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -131,15 +133,49 @@ bool detach_logged(object_entity* p, object_entity* k) {
 
 /* ---- On entities -------------------------------------------------------- */
 
-bool object_is_descendant(entity_rec* e, entity_rec* candidate) {
-    object_entity* o = as_object(e);
-    if (o == nullptr || o->children == nullptr) return false;
-    for (list_node* n = list_first(o->children); n != nullptr; n = list_next(o->children, n)) {
+/* One side of the search: the Objects found and those still to look into,
+ * going down through children or up through parents. */
+struct search_side {
+    std::vector<entity_rec*> ahead;
+    std::unordered_set<entity_rec*> seen;
+    bool down;
+};
+
+/* Looks into the next Object of the side; true when it leads to goal. */
+static bool search_step(search_side& side, entity_rec* goal) {
+    object_entity* o = as_object(side.ahead.back());
+    side.ahead.pop_back();
+    list* next = o == nullptr ? nullptr : side.down ? o->children : o->parents;
+    if (next == nullptr) return false;
+    for (list_node* n = list_first(next); n != nullptr; n = list_next(next, n)) {
         entity_rec* k = (entity_rec*)n->data;
-        if (k == candidate) return true;
-        if (object_is_descendant(k, candidate)) return true;
+        if (k == goal) return true;
+        if (side.seen.insert(k).second) side.ahead.push_back(k);
     }
     return false;
+}
+
+/* The search goes down from e and up from candidate by turns, each side
+ * looking into each Object once: an Object with several parents is reached
+ * by as many chains, and a lattice of such Objects has a number of chains
+ * that doubles with each level. The side that runs out first answers, so a
+ * new link costs little whether the lattice grows downwards (the new child
+ * has nothing below it) or upwards (the new parent has nothing above). */
+bool object_is_descendant(entity_rec* e, entity_rec* candidate, int* visits) {
+    if (visits != nullptr) *visits = 0;
+    if (as_object(e) == nullptr) return false;
+    search_side down{{e}, {e}, true};
+    search_side up{{candidate}, {candidate}, false};
+    if (as_object(candidate) == nullptr) up.ahead.clear();
+    for (;;) {
+        for (search_side* side : {&down, &up}) {
+            // A side with nothing left has seen all there is: the answer
+            // is no, or the other side would have met its goal already.
+            if (side->ahead.empty()) return false;
+            if (visits != nullptr) ++*visits;
+            if (search_step(*side, side->down ? candidate : e)) return true;
+        }
+    }
 }
 
 bool object_attach_checked(entity_rec* parent, entity_rec* child) {

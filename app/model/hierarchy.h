@@ -31,8 +31,12 @@ void hierarchy_detach_children(entity_rec* e);
 void hierarchy_remove_links(entity_rec* e);
 /* One link with the cycle test; true when it was made. */
 bool object_attach_checked(entity_rec* parent, entity_rec* child);
-/* True when candidate hangs below e through any chain of children. */
-bool object_is_descendant(entity_rec* e, entity_rec* candidate);
+/* True when candidate hangs below e through any chain of children (e
+ * itself only through a cycle). The search goes down from e and up from
+ * candidate by turns and looks into each Object at most once a side,
+ * however many chains reach it; *visits (when given) receives how many
+ * looks it took. False, with no visit, when e is no Object. */
+bool object_is_descendant(entity_rec* e, entity_rec* candidate, int* visits = nullptr);
 
 /* ---- On engine objects (their Object entities are looked up) ----------- */
 

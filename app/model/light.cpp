@@ -320,7 +320,7 @@ void light_paste(entity_rec* e) {
         light_clipboard_drop(fresh);
         return;
     }
-    str_copy(e->name, sizeof e->name, answer);
+    entity_set_name(e, answer);
     e->engine = light;
     l->light = light;
     e->ops = &LIGHT_OPS;

@@ -197,7 +197,7 @@ void object_paste(entity_rec* e) {
         if (paste_name_acceptable(answer)) break;
         str_copy(proposal, sizeof proposal, answer);
     }
-    str_copy(e->name, sizeof e->name, answer);
+    entity_set_name(e, answer);
     ZIZobject_add(e->node);
     e->kind = KIND_OBJECT;
     e->base_kind = 0;

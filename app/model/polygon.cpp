@@ -158,7 +158,9 @@ void polygon_rebind(ZIZobject* new_node, ZIZpoly* new_polygon, entity_rec* e) {
         if (marker != nullptr && new_node != nullptr) ZIZobject_attach(new_node, marker);
         s->handle = new_node;
     }
-    polygon_name_make(e->name, sizeof e->name, new_polygon);
+    char name[ENTITY_NAME_MAX];
+    polygon_name_make(name, sizeof name, new_polygon);
+    entity_set_name(e, name);
     e->engine = new_polygon;
     e->node = new_node;
 }

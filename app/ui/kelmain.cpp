@@ -75,6 +75,28 @@ const char* const toolbar_lines[] = {
     "SEPARATOR",
 };
 
+/* The toolbar buttons that stand for a menu item: their tip is that item's
+ * title, as the menu shows it, so a button says what it does in the words
+ * the menu uses. The others keep the description of the template. */
+struct button_item {
+    long button;
+    long item;
+};
+const button_item TOOLBAR_ITEMS[] = {
+    {TB_OPEN, M_FILE_OPEN}, {TB_SAVE, M_FILE_SAVE},   {TB_CUT, M_EDIT_CUT},
+    {TB_COPY, M_EDIT_COPY}, {TB_PASTE, M_EDIT_PASTE}, {TB_DELETE, M_EDIT_DELETE},
+};
+
+void toolbar_tips_set(xvt_win win) {
+    xvt_win bar = xvt_win_get_ctl(win, MAIN_TOOLBAR);
+    if (bar == nullptr) return;
+    for (const button_item& b : TOOLBAR_ITEMS) {
+        char title[64];
+        if (xvt_menu_get_item_title(win, b.item, title, sizeof title))
+            xvt_toolbar_set_tip(bar, b.button, title);
+    }
+}
+
 float gauge_peak = 60.0f;
 
 main_state* state() {
@@ -223,6 +245,7 @@ long main_win_eh(xvt_win win, xvt_event* ev) {
         xvt_rect tr{0, -19, 28, 409};
         xvt_cust_create(win, XVT_W_TOOLBAR, MAIN_TOOLBAR, &tr, toolbar_lines,
                         (int)(sizeof toolbar_lines / sizeof *toolbar_lines));
+        toolbar_tips_set(win);
         dialog_place(tool_window_get(TW_MAIN), win);
         objman_create(win);
         objman_scroll_init();

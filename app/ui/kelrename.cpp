@@ -82,7 +82,7 @@ bool rename_dialog_apply() {
         xvt_dlg_warning("The name '%s', already exists. Please try again", name);
         return false;
     }
-    std::strcpy(e->name, name);
+    entity_set_name(e, name);
     entity_set_modified(e, 1, REFRESH_MAIN);
     return true;
 }

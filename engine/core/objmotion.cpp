@@ -21,6 +21,8 @@
 #include "core/objmotion.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "core/lists.h"
 #include "core/universe.h"
@@ -45,6 +47,7 @@ static void carry_children(ZIZobject* object, const float c[3], const float t[3]
 static void sensor_motion_own(ZIZobject* object, const ZIZsensor* sensor);
 static bool remove_first(ZIZlistnode** list, const void* data);
 static void unlink_pair(ZIZobject* parent, ZIZobject* child);
+static bool reaches_down(ZIZobject* from, ZIZobject* to);
 
 /* ---- The core ------------------------------------------------------------ */
 
@@ -411,7 +414,7 @@ void _ZIZobject_viewquat(float q[4]) {
 
 void ZIZobject_attach(ZIZobject* parent, ZIZobject* child) {
     if (!is_live(parent) || !is_live(child) || parent == child) return;
-    if (ZIZobject_isdescendant(child->children, parent)) return;
+    if (reaches_down(child, parent)) return;
     // A second link to the same parent would carry the child along each
     // of the parent's motions twice.
     for (const ZIZlistnode* node = parent->children; node != nullptr; node = node->next)
@@ -457,11 +460,56 @@ void _ZIZobject_unlinkall(ZIZobject* object) {
     }
 }
 
+/* One side of reaches_down: the objects found and those still to look
+ * into, going down through children or up through parents. */
+struct reach_side {
+    std::vector<ZIZobject*> ahead;
+    std::unordered_set<const ZIZobject*> seen;
+    bool down;
+};
+
+/* Looks into the next object of the side; true when it leads to goal. */
+static bool reach_step(reach_side& side, const ZIZobject* goal) {
+    ZIZobject* o = side.ahead.back();
+    side.ahead.pop_back();
+    for (ZIZlistnode* node = side.down ? o->children : o->parents; node; node = node->next) {
+        ZIZobject* next = static_cast<ZIZobject*>(node->data);
+        if (next == goal) return true;
+        if (next && side.seen.insert(next).second) side.ahead.push_back(next);
+    }
+    return false;
+}
+
+/* Whether to hangs below from through any chain of children: the cycle
+ * test of a new link. The search goes down from `from` and up from `to` by
+ * turns, each side looking into each object once; the side that runs out
+ * first answers, so a link costs little whether a lattice grows downwards
+ * (the new child has nothing below) or upwards (the new parent has nothing
+ * above). */
+static bool reaches_down(ZIZobject* from, ZIZobject* to) {
+    reach_side down{{from}, {from}, true};
+    reach_side up{{to}, {to}, false};
+    for (;;)
+        for (reach_side* side : {&down, &up}) {
+            if (side->ahead.empty()) return false;
+            if (reach_step(*side, side->down ? to : from)) return true;
+        }
+}
+
+/* Each object below the list is looked into once: an object with several
+ * parents is reached by as many chains, and in a lattice of such objects
+ * the chains double with every level. */
 u8 ZIZobject_isdescendant(ZIZlistnode* list, ZIZobject* x) {
-    for (ZIZlistnode* node = list; node; node = node->next) {
-        ZIZobject* o = static_cast<ZIZobject*>(node->data);
-        if (o == x) return 1;
-        if (o && ZIZobject_isdescendant(o->children, x)) return 1;
+    std::vector<ZIZlistnode*> ahead{list};
+    std::unordered_set<const ZIZobject*> seen;
+    while (!ahead.empty()) {
+        ZIZlistnode* node = ahead.back();
+        ahead.pop_back();
+        for (; node; node = node->next) {
+            ZIZobject* o = static_cast<ZIZobject*>(node->data);
+            if (o == x) return 1;
+            if (o && o->children && seen.insert(o).second) ahead.push_back(o->children);
+        }
     }
     return 0;
 }

@@ -4,7 +4,7 @@
  * Provides: xvt_cust_set_design_metrics, xvt_cust_create,
  * xvt_cust_process_event, xvt_toggle_set_state, xvt_toggle_get_state,
  * xvt_toggle_set_picture, xvt_toolbar_set_state, xvt_toolbar_get_state,
- * xvt_toolbar_set_picture, xvt_statbar_set_text; xvtcust_last_error,
+ * xvt_toolbar_set_picture, xvt_toolbar_set_tip, xvt_statbar_set_text; xvtcust_last_error,
  * xvtcust_statbar_text, xvtcust_toolbar_button, xvtcust_show_toolbar,
  * xvtcust_forget, xvtcust_reset.
  *
@@ -566,6 +566,14 @@ bool xvt_toolbar_set_picture(xvt_win ctl, long button, const char* picture) {
     QImage pic = xvtpict_picture(id);
     b->set_picture(pic);
     b->set_scaled(pic.width() > s_cust.picture || pic.height() > s_cust.picture);
+    return true;
+}
+
+bool xvt_toolbar_set_tip(xvt_win ctl, long button, const char* tip) {
+    XvtToolbar* tb = toolbar_of(ctl);
+    XvtPicButton* b = tb != nullptr ? tb->button(button) : nullptr;
+    if (b == nullptr || tip == nullptr) return false;
+    b->setToolTip(QString::fromUtf8(tip));
     return true;
 }
 

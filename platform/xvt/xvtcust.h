@@ -6,7 +6,8 @@
  *   xvt_cust_set_design_metrics
  *   xvt_cust_create, xvt_cust_process_event
  *   xvt_toggle_set_state, xvt_toggle_get_state, xvt_toggle_set_picture
- *   xvt_toolbar_set_state, xvt_toolbar_get_state, xvt_toolbar_set_picture
+ *   xvt_toolbar_set_state, xvt_toolbar_get_state, xvt_toolbar_set_picture,
+ *   xvt_toolbar_set_tip
  *   xvt_statbar_set_text
  *   xvtcust_last_error, xvtcust_statbar_text, xvtcust_toolbar_button,
  *   xvtcust_show_toolbar, xvtcust_forget, xvtcust_reset        (internal)
@@ -132,6 +133,10 @@ bool xvt_toggle_set_picture(xvt_win ctl, const char* picture);
 bool xvt_toolbar_set_state(xvt_win ctl, long button, int state);
 int xvt_toolbar_get_state(xvt_win ctl, long button);
 bool xvt_toolbar_set_picture(xvt_win ctl, long button, const char* picture);
+/* Makes tip the text shown while the pointer rests on button id of a
+ * toolbar (in place of the description it was made with); false for
+ * another control, an unknown button or a null tip. */
+bool xvt_toolbar_set_tip(xvt_win ctl, long button, const char* tip);
 
 /* Sets a status bar's text (null counts as ""); false for another control. */
 bool xvt_statbar_set_text(xvt_win ctl, const char* text);

@@ -1,7 +1,7 @@
 /* xvt/xvtmenu.cpp: menu bars over QMenuBar. See xvtmenu.h.
  *
  * Provides: xvt_menu_set_item_checked, xvt_menu_set_item_enabled,
- * xvt_menu_is_item_checked, xvt_menu_is_item_enabled;
+ * xvt_menu_is_item_checked, xvt_menu_is_item_enabled, xvt_menu_get_item_title;
  * xvtmenu_build, xvtmenu_find_action.
  *
  * Items that can carry a check mark are checkable QActions; Qt flips such an
@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 /* Name of the action property that holds an item's id, and of the menu
@@ -162,6 +163,23 @@ bool xvt_menu_set_item_enabled(xvt_win win, long item_id, bool enabled) {
 bool xvt_menu_is_item_checked(xvt_win win, long item_id) {
     QAction* a = xvtmenu_find_action(win, item_id);
     return a != nullptr && a->isCheckable() && a->isChecked();
+}
+
+bool xvt_menu_get_item_title(xvt_win win, long item_id, char* buf, int size) {
+    QAction* a = xvtmenu_find_action(win, item_id);
+    if (a == nullptr || buf == nullptr || size < 1) return false;
+    // The access letter's marker is no part of the title as read; "&&"
+    // stands for one ampersand.
+    QString title = a->text();
+    QString shown;
+    for (int i = 0; i < title.size(); ++i) {
+        if (title[i] == QLatin1Char('&') && i + 1 < title.size()) ++i;
+        shown += title[i];
+    }
+    const QByteArray bytes = shown.toUtf8();
+    if (bytes.size() >= size) return false;
+    std::memcpy(buf, bytes.constData(), (std::size_t)bytes.size() + 1);
+    return true;
 }
 
 bool xvt_menu_is_item_enabled(xvt_win win, long item_id) {

@@ -3,7 +3,7 @@
  *
  * Provides:
  *   xvt_menu_set_item_checked, xvt_menu_set_item_enabled   for the application
- *   xvt_menu_is_item_checked, xvt_menu_is_item_enabled
+ *   xvt_menu_is_item_checked, xvt_menu_is_item_enabled, xvt_menu_get_item_title
  *   xvtmenu_build, xvtmenu_find_action                      (internal)
  *
  * Meanings kept for the callers: choosing an item sends the window a command
@@ -31,6 +31,12 @@ bool xvt_menu_set_item_enabled(xvt_win win, long item_id, bool enabled);
  * chosen; false when win has no menu bar or no such item. */
 bool xvt_menu_is_item_checked(xvt_win win, long item_id);
 bool xvt_menu_is_item_enabled(xvt_win win, long item_id);
+
+/* The title of item item_id of win's menu bar as the menu shows it, the
+ * access letter's "&" taken out, into buf of size bytes. False (buf left
+ * as it was) when win has no menu bar or no such item, or the title does
+ * not fit. */
+bool xvt_menu_get_item_title(xvt_win win, long item_id, char* buf, int size);
 
 /* ---- internal to platform/xvt ---- */
 

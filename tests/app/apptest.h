@@ -5,7 +5,9 @@
 #ifndef TESTS_APP_APPTEST_H
 #define TESTS_APP_APPTEST_H
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "model/entity.h"
@@ -176,6 +178,35 @@ inline int count_of(u32 mask) {
     for (entity_rec* e = entity_get_next(nullptr, mask); e != nullptr; e = entity_get_next(e, mask))
         ++n;
     return n;
+}
+
+/* The registry's lookups by name against a plain walk of the list nodes,
+ * newest first: for every name given and every name on the list, under
+ * several masks, entity_find_by_name finds what the walk finds and
+ * entity_name_is_unique agrees with it. The names that disagree, with the
+ * mask, each once. */
+inline std::vector<std::string> name_lookups_that_disagree(std::vector<std::string> names) {
+    auto walk = [](const std::string& name, u32 mask) -> entity_rec* {
+        for (list_node* n = entity_list_get()->last; n != nullptr; n = n->prev) {
+            auto* e = (entity_rec*)n->data;
+            if ((e->kind & mask) != 0 && name == e->name) return e;
+        }
+        return nullptr;
+    };
+    for (list_node* n = entity_list_get()->first; n != nullptr; n = n->next)
+        names.push_back(((entity_rec*)n->data)->name);
+    std::vector<std::string> wrong;
+    for (const std::string& name : names) {
+        for (u32 mask : {(u32)KIND_OBJECT, (u32)KIND_LIGHT, (u32)KIND_SENSOR, (u32)KIND_CLIPBOARD_COPY,
+                         (u32)(KIND_OBJECT | KIND_CLIPBOARD_COPY), MASK_NAMED, MASK_ALL})
+            if (entity_find_by_name(name.c_str(), mask) != walk(name, mask))
+                wrong.push_back(name + " in mask " + std::to_string(mask));
+        if (entity_name_is_unique(name.c_str(), KIND_OBJECT, nullptr) != (walk(name, MASK_NAMED) == nullptr))
+            wrong.push_back(name + " unique");
+    }
+    std::sort(wrong.begin(), wrong.end());
+    wrong.erase(std::unique(wrong.begin(), wrong.end()), wrong.end());
+    return wrong;
 }
 
 /* A clock that moves one second each time it is read, so busy waits on the

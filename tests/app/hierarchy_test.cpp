@@ -7,7 +7,12 @@
 #include "model/hierarchy.h"
 #include "model/object.h"
 
+#include "../lattice_cases.h"
+
+#include <array>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,10 @@ class Hierarchy : public UniverseTest {
     int made = 0;
     std::map<char, object_entity*> objs;
 };
+
+object_entity* object_of(entity_rec* e) {
+    return (object_entity*)e;
+}
 
 /* How often the list holds e (0 for a null list). */
 int entries(list* l, const entity_rec* e) {
@@ -124,6 +133,49 @@ TEST_F(Hierarchy, DescendantsAndTheDiamond) {
     EXPECT_NEAR(follows(o('C'), o('D')), 10.0f, 1e-3f);
     EXPECT_GT(follows(o('A'), o('D')), 0.0f) << "through its chains";
     EXPECT_EQ(follows(o('D'), o('A')), 0.0f);
+}
+
+// A lattice of 60 levels, two Objects a level, each the child of both
+// Objects of the level above, linked from the bottom up: the cycle test of
+// every link meets the whole lattice below the child, reached by 2^depth
+// chains. A test that followed every chain never ended here (28 levels took
+// seconds, each four more ten times longer); the search looks into each
+// Object at most once a side, which the visit count shows.
+TEST_F(Hierarchy, CycleTestOnALatticeOfManyParentsLooksAtEachObjectOnce) {
+    const int levels = LATTICE_LEVELS;
+    std::vector<std::array<entity_rec*, 2>> at(levels);
+    for (int l = 0; l < levels; ++l)
+        for (int s = 0; s < 2; ++s)
+            at[l][s] = &block(("l" + std::to_string(l) + (s == 0 ? "a" : "b")).c_str())->head;
+    for (int l = levels - 2; l >= 0; --l)
+        for (entity_rec* parent : at[l])
+            for (entity_rec* child : at[l + 1]) ASSERT_TRUE(object_attach_checked(parent, child));
+    EXPECT_EQ(warnings_of(CYCLE), 0);
+
+    // The top has nothing above it: the search up from it ends at once.
+    int visits = -1;
+    EXPECT_FALSE(object_is_descendant(at[0][0], at[0][1], &visits));
+    EXPECT_LE(visits, 4);
+    // Between the middle levels both ways are long; no Object is looked
+    // into twice on a side.
+    EXPECT_FALSE(object_is_descendant(at[30][0], at[29][1], &visits));
+    EXPECT_GE(visits, 2 * 29);
+    EXPECT_LE(visits, 2 * (2 * levels));
+
+    for (const lattice_link& c : LATTICE_LINKS) {
+        SCOPED_TRACE(c.what);
+        xvt_responder_clear();
+        entity_rec* parent = at[c.parent_level][c.parent_side];
+        entity_rec* child = at[c.child_level][c.child_side];
+        visits = -1;
+        EXPECT_EQ(object_is_descendant(child, parent, &visits), !c.made);
+        EXPECT_GE(visits, 1);
+        EXPECT_LE(visits, 2 * (2 * levels)) << "each Object at most once a side";
+        EXPECT_EQ(object_attach_checked(parent, child), c.made);
+        EXPECT_EQ(warnings_of(CYCLE), c.made ? 0 : 1);
+        EXPECT_EQ(entries(object_of(parent)->children, child), c.made ? 1 : 0);
+        EXPECT_EQ(entries(object_of(child)->parents, parent), c.made ? 1 : 0);
+    }
 }
 
 TEST_F(Hierarchy, AttachRecordsBothSidesNamesTheListsAndMarksModified) {

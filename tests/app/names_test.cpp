@@ -2,6 +2,9 @@
 // file-name rule and the model kind of an extension.
 #include "apptest.h"
 
+#include <functional>
+#include <map>
+
 namespace {
 
 using Names = RegistryTest;
@@ -42,6 +45,75 @@ TEST_F(Names, UniquenessIgnoresUnnamedKindsAndTheException) {
     EXPECT_TRUE(entity_name_is_unique("thing", KIND_OBJECT, obj));
     EXPECT_TRUE(entity_name_is_unique("axis1", KIND_OBJECT, nullptr));
     EXPECT_TRUE(entity_name_is_unique("main", KIND_OBJECT, nullptr));
+}
+
+// The registry finds names through an index of its own. After every step
+// that makes, renames, frees, re-kinds or takes off the list an entity, or
+// replaces the list, each lookup agrees with a walk of the list itself.
+TEST_F(Names, LookupsByNameAgreeWithAWalkAfterEveryChange) {
+    std::map<std::string, entity_rec*> at;
+    list* first_list = entity_list_get();
+    list* other_list = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"made", [&] {
+             at["obj a"] = make(KIND_OBJECT, "a");
+             at["obj b"] = make(KIND_OBJECT, "b");
+             at["light a"] = make(KIND_LIGHT, "a");  // the same name, another kind
+             at["vertex"] = make(KIND_VERTEX, "v");
+         }},
+        {"renamed", [&] { entity_set_name(at["obj b"], "c"); }},
+        {"renamed to a name in use", [&] { entity_set_name(at["light a"], "c"); }},
+        {"renamed to its own name", [&] { entity_set_name(at["obj a"], "a"); }},
+        {"an older one renamed to a newer one's name",
+         [&] { entity_set_name(at["obj a"], "c"); }},
+        {"freed", [&] { entity_free(at["obj b"]); }},
+        {"the name made again", [&] { at["obj b2"] = make(KIND_OBJECT, "b"); }},
+        {"a copy pasted under a new name", [&] {
+             entity_rec* copy = make(KIND_CLIPBOARD_COPY, "c");
+             copy->base_kind = KIND_OBJECT;
+             entity_set_name(copy, "pasted");
+             copy->kind = KIND_OBJECT;
+             copy->base_kind = 0;
+         }},
+        {"cut to the clipboard and deleted", [&] {
+             entity_rec* copy = make(KIND_CLIPBOARD_COPY, "b");
+             copy->base_kind = KIND_OBJECT;
+             entity_free(at["obj b2"]);
+         }},
+        {"the longest name, and a longer one cut", [&] {
+             entity_set_name(at["vertex"], std::string(39, 'n').c_str());
+             entity_set_name(make(KIND_SENSOR, "s"), std::string(45, 'n').c_str());
+         }},
+        {"taken off the list some other way", [&] {
+             entity_rec* gone = make(KIND_OBJECT, "gone");
+             list_remove(entity_list_get(), gone->own_node, false);
+             gone->own_node = nullptr;
+             at["gone"] = gone;
+         }},
+        {"another list", [&] {
+             other_list = list_create("other");
+             entity_list_set(other_list);
+             make(KIND_LIGHT, "c");
+         }},
+        {"the first list again", [&] {
+             entity_list_set(first_list);
+             list_destroy(other_list, true);
+         }},
+    };
+    const std::vector<std::string> names = {"a", "b", "c", "v", "pasted", "gone", "s", ""};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(name_lookups_that_disagree(names), std::vector<std::string>{});
+    }
+    EXPECT_EQ(entity_find_by_name("c", KIND_OBJECT), at["obj a"]);
+    EXPECT_EQ(entity_find_by_name("c", KIND_LIGHT), at["light a"]);
+    EXPECT_EQ(entity_find_by_name("gone", KIND_OBJECT), nullptr);
+    wzfree(at["gone"]);
 }
 
 TEST_F(Names, PromptAsksByKindAndChecksTheAnswer) {

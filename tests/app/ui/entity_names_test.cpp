@@ -198,4 +198,63 @@ TEST_F(EntityNames, EveryPathFollowsTheNameRuleAndATakenNameSurvivesSaveAndOpen)
     }
 }
 
+// The registry finds names through an index of its own: after each command
+// that names, renames or removes an entity, every lookup by name agrees
+// with a walk of the list itself.
+TEST_F(EntityNames, LookupsByNameFollowRenamePasteCutDeleteAndOpen) {
+    auto select_only = [](const char* name) {
+        entity_rec* e = entity_find_by_name(name, KIND_OBJECT);
+        ASSERT_NE(e, nullptr) << name;
+        selection_clear();
+        selection_add(e);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"Rename", [&] {
+             select_only("renameme");
+             xvt_win w = open(TW_RENAME, rename_eh);
+             rename_dialog_update();
+             xvt_win_set_title(xvt_win_get_ctl(w, RENAME_FIELD), "renamed");
+             click_control(rename_eh, w, RENAME_OK);
+         }},
+        {"Copy and Paste", [&] {
+             select_only("pasteme");
+             xvt_responder_push_control(1);  // "Copy"
+             edit_copy_confirm();
+             xvt_responder_push_text("pasted");
+             edit_paste_confirm();
+         }},
+        {"Cut and Paste", [&] {
+             select_only("taken");
+             xvt_responder_push_control(1);  // "Cut"
+             edit_cut_confirm();
+             xvt_responder_push_text("moved");
+             edit_paste_confirm();
+         }},
+        {"Delete", [&] {
+             select_only("renamed");
+             xvt_responder_push_control(1);  // "Delete"
+             edit_delete_confirm();
+         }},
+        {"Save as and Open", [&] { save_and_open(); }},
+    };
+    const std::vector<std::string> names = {"taken", "moved", "renameme", "renamed", "pasteme", "pasted"};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        xvt_responder_clear();
+        s.act();
+        pump();
+        selection_clear();
+        EXPECT_EQ(name_lookups_that_disagree(names), std::vector<std::string>{});
+    }
+    EXPECT_EQ(entity_find_by_name("renameme", KIND_OBJECT), nullptr);
+    EXPECT_EQ(entity_find_by_name("renamed", KIND_OBJECT), nullptr) << "deleted";
+    EXPECT_EQ(entity_find_by_name("taken", KIND_OBJECT), nullptr) << "cut";
+    for (const char* name : {"moved", "pasteme", "pasted"})
+        EXPECT_NE(entity_find_by_name(name, KIND_OBJECT), nullptr) << name;
+}
+
 }  // namespace

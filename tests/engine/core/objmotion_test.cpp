@@ -22,6 +22,7 @@
 #include "cube_fixture.h"
 #include "ziz.h"
 #include "../report_capture.h"
+#include "../../lattice_cases.h"
 
 namespace {
 
@@ -402,6 +403,39 @@ TEST_F(ObjMotionTest, AttachRefusesSelfAndCyclesAnywhereBelow) {
     EXPECT_EQ(d->parents, nullptr);
     EXPECT_EQ(Count(b->children, d) + Count(c->children, d), 0);
     EXPECT_EQ(ZIZobject_detachall(d), 0);
+}
+
+// A lattice of 60 levels, two objects a level, each the child of both
+// objects of the level above, linked from the bottom up: the cycle test of
+// every link meets the whole lattice below the child, reached by 2^depth
+// chains. A test that followed every chain never ended here (a 28-level
+// lattice took seconds); one that looks at each object once is done at once.
+TEST_F(ObjMotionTest, CycleTestOnALatticeOfManyParents) {
+    const int levels = LATTICE_LEVELS;
+    std::vector<std::array<ZIZobject*, 2>> at(levels);
+    for (auto& level : at)
+        level = {Cube(1, {0, 0, 0}), Cube(1, {0, 0, 0})};
+    for (int l = levels - 2; l >= 0; l--)
+        for (ZIZobject* parent : at[l])
+            for (ZIZobject* child : at[l + 1])
+                ZIZobject_attach(parent, child);
+    for (int l = 0; l + 1 < levels; l++)
+        ASSERT_EQ(Count(at[l + 1][0]->parents, at[l][0]) + Count(at[l + 1][0]->parents, at[l][1]) +
+                      Count(at[l + 1][1]->parents, at[l][0]) + Count(at[l + 1][1]->parents, at[l][1]),
+                  4)
+            << "level " << l;
+
+    for (const lattice_link& c : LATTICE_LINKS) {
+        SCOPED_TRACE(c.what);
+        ZIZobject* parent = at[c.parent_level][c.parent_side];
+        ZIZobject* child = at[c.child_level][c.child_side];
+        EXPECT_EQ(ZIZobject_isdescendant(child->children, parent), c.made ? 0 : 1);
+        ZIZobject_attach(parent, child);
+        EXPECT_EQ(Count(parent->children, child), c.made ? 1 : 0);
+        EXPECT_EQ(Count(child->parents, parent), c.made ? 1 : 0);
+    }
+    EXPECT_EQ(ZIZobject_isdescendant(at[0][0]->children, at[levels - 1][1]), 1);
+    EXPECT_EQ(ZIZobject_isdescendant(at[levels - 1][0]->children, at[0][0]), 0);
 }
 
 // ---- Handle ----------------------------------------------------------------
