@@ -264,13 +264,15 @@ void stmt_refuse_range(const char* text) {
     app_message("statement skipped, a number is out of range '%s'\n", text);
 }
 
-bool stmt_extents(const stmt_words* w, int first, float out[3], const char* text) {
+bool stmt_extents(const stmt_words* w, int first, float out[3], bool* taken, const char* text) {
+    *taken = false;
     if (!stmt_floats(w, first, 3, out, text)) return false;
     for (int i = 0; i < 3; ++i)
         if (!(out[i] > 0.0f && out[i] <= EXTENTS_MAX)) {
-            stmt_refuse_range(text);
-            return false;
+            app_message("extents out of range, the icon keeps its own size '%s'\n", text);
+            return true;
         }
+    *taken = true;
     return true;
 }
 

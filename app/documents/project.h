@@ -70,10 +70,13 @@ bool stmt_ints(const stmt_words* w, int first, int count, int* out, const char* 
 constexpr float EXTENTS_MAX = 1.0e6f;
 /* The smallest extent written: the least "%f" shows above zero. */
 constexpr float EXTENTS_LEAST = 1.0e-5f;
-/* Words first to first+2 as the extents of an icon: finite, above zero and
- * at most EXTENTS_MAX; false, with the statement's refusal (a missing word
- * as stmt_floats, a number outside as stmt_refuse_range), otherwise. */
-bool stmt_extents(const stmt_words* w, int first, float out[3], const char* text);
+/* Words first to first+2 as the extents of an icon. False, with the
+ * statement's refusal, when a word is missing or is no finite number (as
+ * stmt_floats). Numbers outside (0, EXTENTS_MAX] are not taken, but they do
+ * not cost the designer the light or path either (an earlier build wrote
+ * such extents for a huge icon): *taken is then false, a message says so,
+ * and the icon keeps its own size. */
+bool stmt_extents(const stmt_words* w, int first, float out[3], bool* taken, const char* text);
 /* Extents as an extents statement writes them: within EXTENTS_LEAST and
  * EXTENTS_MAX, so that what is written is always read back (an empty or
  * broken box counts as the least). */

@@ -64,7 +64,8 @@ void read_create(const create_form& form, const char* text, const stmt_words& w)
     if (!stmt_floats(&w, form.intensity, 1, &p.intensity, text)) return;
     if (form.exponent >= 0 && !stmt_floats(&w, form.exponent, 1, &p.exponent, text)) return;
     if (form.angle >= 0 && !stmt_floats(&w, form.angle, 1, &p.angle, text)) return;
-    if (form.extents >= 0 && !stmt_extents(&w, form.extents, extents, text)) return;
+    bool sized = false;
+    if (form.extents >= 0 && !stmt_extents(&w, form.extents, extents, &sized, text)) return;
 
     ZIZlight* light = light_params_make(p);
     if (light == nullptr) {
@@ -89,7 +90,7 @@ void read_create(const create_form& form, const char* text, const stmt_words& w)
         light_abandon(light, icon);
         return;
     }
-    if (!form.older) entity_set_extents(&l->head, extents);
+    if (!form.older && sized) entity_set_extents(&l->head, extents);
 }
 
 void read_change(const change_form& form, const char* text, const stmt_words& w) {

@@ -155,8 +155,8 @@ void read_load_v29(const char* text, const stmt_words& w) {
     // Extents are bounded as every icon's are; a statement without them
     // leaves the icon its own size.
     float ext[3] = {0.0f, 0.0f, 0.0f};
-    const bool has_extents = w.count > 10;
-    if (has_extents && !stmt_extents(&w, 10, ext, text)) return;
+    bool has_extents = false;
+    if (w.count > 10 && !stmt_extents(&w, 10, ext, &has_extents, text)) return;
     for (int& c : rgb) c = clamp_colour(c);
     const s16 colour12 = (s16)(((rgb[0] / 16) << 8) + ((rgb[1] / 16) << 4) + (rgb[2] / 16));
 

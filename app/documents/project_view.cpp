@@ -59,7 +59,7 @@ bool startup_new(u32 kind, const char* reset_name, bool marked, const char* name
         app_message("start-up name '%s' already taken, kept as '%s'\n", name, reset_name);
         return true;
     }
-    str_copy(e->name, sizeof e->name, name);
+    entity_set_name(e, name);
     return true;
 }
 

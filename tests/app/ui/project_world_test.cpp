@@ -955,20 +955,22 @@ TEST_F(World, RenamedStartUpViewpointAndWindowStayTheStartUpOnes) {
     EXPECT_EQ(write_text(), first);
 }
 
-// Extents of a light or path icon that are no size (not finite, not above
-// zero, beyond the limit) refuse the statement, as every statement refuses
-// a number it cannot use; the limits themselves are taken.
+// Extents that are no finite numbers refuse the statement, as every other
+// statement refuses them; finite extents outside (0, 1e6] are not taken,
+// but the light or path is still made at its icon's own size, so a file an
+// earlier build wrote with a broken box (minus 2e38) loses nothing.
 TEST_F(World, ExtentsOutOfBoundsAreRefusedByLightAndPathStatements) {
     write_all(dir_ / "walk.pth", WALK);
+    enum Outcome { REFUSED, OWN_SIZE, TAKEN };
     struct Case {
         const char* extents;
-        bool taken;
+        Outcome outcome;
     };
     const Case cases[] = {
-        {"1e38 1 1", false},   {"nan 1 1", false},     {"1 inf 1", false},
-        {"1 1 -inf", false},   {"0 1 1", false},       {"1 -2 1", false},
-        {"1 1 1000001", false}, {"nan inf 0.8", false}, {"1 1", false},
-        {"0.00001 1000000 2", true},
+        {"nan 1 1", REFUSED},       {"1 inf 1", REFUSED},       {"1 1 -inf", REFUSED},
+        {"nan inf 0.8", REFUSED},   {"1 1", REFUSED},           {"1e38 1 1", OWN_SIZE},
+        {"0 1 1", OWN_SIZE},        {"1 -2 1", OWN_SIZE},       {"1 1 1000001", OWN_SIZE},
+        {"-2e38 -2e38 -2e38", OWN_SIZE}, {"0.00001 1000000 2", TAKEN},
     };
     for (const Case& c : cases) {
         xvt_responder_clear();
@@ -976,11 +978,22 @@ TEST_F(World, ExtentsOutOfBoundsAreRefusedByLightAndPathStatements) {
         ASSERT_TRUE(read_text(std::string(HEADER) + "light point bulb intensity 0.5 extents " + c.extents +
                                   "; path load walk walk.pth . colour 255 0 0 extents " + c.extents + "; end;",
                               &out));
-        EXPECT_EQ(entity_find_by_name("bulb", KIND_LIGHT) != nullptr, c.taken) << c.extents;
-        EXPECT_EQ(entity_find_by_name("walk", KIND_PATH) != nullptr, c.taken) << c.extents;
-        if (!c.taken) {
-            EXPECT_NE(out.find("Message: statement skipped, "), std::string::npos) << c.extents << out;
+        for (u32 kind : {(u32)KIND_LIGHT, (u32)KIND_PATH}) {
+            entity_rec* e = entity_find_by_name(kind == KIND_LIGHT ? "bulb" : "walk", kind);
+            EXPECT_EQ(e != nullptr, c.outcome != REFUSED) << c.extents;
+            if (e == nullptr || e->node == nullptr) continue;
+            float got[3] = {0, 0, 0};
+            ZIZobject_getextents(e->node, got);
+            for (float v : got) {
+                EXPECT_TRUE(v > 0.0f && v <= 1.0e6f) << c.extents << " " << v;
+            }
         }
+        if (c.outcome == REFUSED)
+            EXPECT_NE(out.find("Message: statement skipped, "), std::string::npos) << c.extents << out;
+        if (c.outcome == OWN_SIZE)
+            EXPECT_NE(out.find("extents out of range, the icon keeps its own size"), std::string::npos)
+                << c.extents << out;
+        if (c.outcome == TAKEN) EXPECT_EQ(out.find("extents out of range"), std::string::npos) << out;
     }
 }
 
