@@ -72,12 +72,14 @@ static u8 _ZIZnffread_int(_ZIZtoken_reader* r, s32* value, const char* label, in
         return 0;
     }
     // The usual form, an optional '-' and up to nine digits, is read here;
-    // any other goes through the C conversion, whose rule it follows.
+    // any other goes through the C conversion, whose rule it follows. Nine
+    // digits always fit in 32 bits: the scan stops before a tenth, which
+    // leaves the token to the conversion and its range check.
     if (base == 10) {
         const char* p = token[0] == '-' ? token + 1 : token;
         s32 n = 0;
         int digits = 0;
-        for (; *p >= '0' && *p <= '9' && digits < 10; p++, digits++)
+        for (; *p >= '0' && *p <= '9' && digits < 9; p++, digits++)
             n = n * 10 + (*p - '0');
         if (digits >= 1 && digits <= 9 && *p == '\0') {
             *value = token[0] == '-' ? -n : n;

@@ -2,7 +2,8 @@
  * An image that reads is at most 4096 x 4096 pixels, every pixel readable,
  * and the writer stores it as a file of 18 + 3 bytes a pixel; a file that
  * does not read leaves no image behind. Dialogs are answered by the
- * toolkit's test responder. Seeds: tests/fuzz/seeds/targa. */
+ * toolkit's test responder. Seeds: tests/fuzz/seeds/apptga, written by
+ * make_apptga_seeds.py. */
 #include "model/utils.h"
 #include "ui/tga.h"
 

@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/universe.h"
 #include "formats/dxfread.h"
+#include "ziz/lists.h"
 #include "ziz/services.h"
 #include "ziz/universe.h"
 

@@ -4,10 +4,11 @@
  * toolkit's test responder. Whatever a file says, the scene it leaves has
  * exactly one Environment entity and every entity name fits its field.
  * Runs on Qt's offscreen platform. */
-#include "entity.h"
-#include "icon.h"
+#include "documents/project.h"
 #include "kelmora.h"
-#include "project.h"
+#include "model/entity.h"
+#include "model/icon.h"
+#include "model/workspace.h"
 
 #include "xvt/xvt.h"
 #include "ziz.h"
@@ -41,7 +42,8 @@ static void once() {
         // Standard output carries the info and message lines: not wanted.
         if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
         project_new_state();
-        std::snprintf(proj->directory, sizeof proj->directory, "%s", fuzz_dir().c_str());
+        project* p = workspace_project();
+        std::snprintf(p->directory, sizeof p->directory, "%s", fuzz_dir().c_str());
         ZIZuniverse_new(0, 0);
         icons_load(true);
         return true;

@@ -258,6 +258,36 @@ TEST_F(Nff, GrammarErrorsAndTheirReports) {
     }
 }
 
+// Counts and indices of ten digits or more are read by the checked
+// conversion: one that fits gives its value, one past 32 bits is refused.
+TEST_F(Nff, IntegersOfTenDigitsOrMoreAreReadInRangeOrRefused) {
+    const std::string tri = "3\n0 0 0\n1 0 0\n0 1 0\n";
+    struct Case {
+        std::string text;
+        int objects;         // objects read
+        int polygons;        // polygons of the first object
+        const char* report;  // part of what is said
+    } cases[] = {
+        {"nff\nx\n0000000003\n0 0 0\n1 0 0\n0 1 0\n0000000001\n3 0 1 0000000002 0xfff\n", 1, 1, ""},
+        {"nff\nx\n" + tri + "1\n3 0 1 2147483647 0xfff\n", 0, 0, "Vertex index out of range.\n"},
+        {"nff\nx\n" + tri + "1\n3 0 1 4294967298 0xfff\n", 0, 0, "Vertex index invalid.\n"},
+        {"nff\nx\n" + tri + "4294967297\n3 0 1 2 0xfff\n", 0, 0, "Number of polygons invalid.\n"},
+        // 2026-12-18, fuzz_nff: the fast path multiplied a tenth digit in
+        // before it checked for the nine-digit form, a signed overflow
+        // (halts the sanitizer build); it now stops at nine digits.
+        {"s8\ntrs\n\\\n88888888888888888888\n", 0, 0, "Number of vertices invalid.\n"},
+    };
+    for (const Case& c : cases) {
+        ZIZlistnode* list = load(c.text);
+        EXPECT_EQ(length(list), c.objects) << c.text << said;
+        if (list != nullptr) {
+            EXPECT_EQ(static_cast<ZIZobject*>(list->data)->polycount, c.polygons) << c.text;
+        }
+        EXPECT_NE(said.find(c.report), std::string::npos) << c.text << "\nsaid:\n" << said;
+        drop(list);
+    }
+}
+
 TEST_F(Nff, OptionValuesAreTakenUnchecked) {
     const std::string tri = "nff\nx\n3\n0 0 0\n1 0 0\n0 1 0\n1\n";
     ZIZlistnode* list = load(tri + "3 0 1 2 0xfff _T_w.tga rot both scale 2 trans 3 0 mirror\n");
