@@ -6,6 +6,7 @@
 #include "documents/project_sensor.h"
 #include "documents/project_view.h"
 #include "model/enviro.h"
+#include "model/object.h"
 #include "documents/project_light.h"
 #include "documents/project_path.h"
 #include "model/select.h"
@@ -605,6 +606,9 @@ bool env_file_read(const char* path) {
         return false;
     }
     bool ok = false;
+    // The universe is readied once, after the last statement, not once per
+    // loaded Object.
+    object_ready_hold();
     for (;;) {
         bool too_long = false;
         if (!statement_next(f, text, STMT_MAX, &too_long)) {
@@ -631,6 +635,7 @@ bool env_file_read(const char* path) {
                 break;
             }
     }
+    object_ready_release();
     wzfree(text);
     std::fclose(f);
     // One word on what the open could not make, however many statements

@@ -8,6 +8,7 @@
 #include "documents/project_kept.h"
 #include "model/object.h"
 #include "model/hierarchy.h"
+#include "model/texture.h"
 #include "model/uvmap.h"
 
 #include "xvt/xvt.h"
@@ -146,9 +147,12 @@ void read_load(float version, const char* text, const stmt_words& w) {
     // The Texture entity the new Object makes for its textured model stands
     // for the picture as the model file holds it: reading changed nothing,
     // so a project opened is not a project modified.
-    for (entity_rec* t = entity_get_next(nullptr, KIND_TEXTURE); t != nullptr;
-         t = entity_get_next(t, KIND_TEXTURE))
-        if (t->owner == &o->head) t->modified = 0;
+    // Only a textured model gets one: the walk over every Texture is spared
+    // for the others.
+    if (texture_node_image(node) != nullptr)
+        for (entity_rec* t = entity_get_next(nullptr, KIND_TEXTURE); t != nullptr;
+             t = entity_get_next(t, KIND_TEXTURE))
+            if (t->owner == &o->head) t->modified = 0;
     if (std::strcmp(given, name) != 0) {
         str_copy(last_load.given, sizeof last_load.given, given);
         str_copy(last_load.loaded, sizeof last_load.loaded, name);

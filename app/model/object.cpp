@@ -48,6 +48,30 @@ static void object_slots_set(entity_rec* e) {
     e->ops = &OBJECT_OPS;
 }
 
+/* The hold on the universe's ready step (object_ready_hold). */
+static struct {
+    bool held;    /* object_new leaves the ready step to the release */
+    bool pending; /* an Object was made while held */
+} READY = {false, false};
+
+void object_ready_hold() {
+    READY.held = true;
+    READY.pending = false;
+}
+
+void object_ready_release() {
+    const bool pending = READY.held && READY.pending;
+    READY.held = false;
+    READY.pending = false;
+    if (pending) ZIZuniverse_ready();
+}
+
+/* The universe's ready step for a new Object, or its note for the release. */
+static void object_ready() {
+    if (READY.held) READY.pending = true;
+    else ZIZuniverse_ready();
+}
+
 /* ---- Creation and the clipboard ----------------------------------------- */
 
 object_entity* object_new(ZIZobject* node, const char* model_file, const char* name,
@@ -77,9 +101,11 @@ object_entity* object_new(ZIZobject* node, const char* model_file, const char* n
     e->history_index = 0;
     e->history_count = 1;
 
-    ZIZuniverse_ready();
+    object_ready();
     app_info("object now in universe\n");
-    texture_entity_sync(e);
+    // A new Object owns no Texture entity yet: only a textured model needs
+    // the sync, which looks for one over every Texture.
+    if (texture_node_image(node) != nullptr) texture_entity_sync(e);
     return o;
 }
 

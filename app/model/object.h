@@ -36,6 +36,14 @@ struct object_entity {
  * Null, with its warning, for a null node. */
 object_entity* object_new(ZIZobject* node, const char* model_file, const char* name,
                           const float scale[3], u8 docalc, u8 fastmerge, u8 modified);
+
+/* While held, object_new leaves the universe's ready step (which walks every
+ * engine object) to the release, which runs it once when an Object was made
+ * meanwhile. A project read holds it over its statements: readying the
+ * universe for each loaded Object made a big project quadratic to open.
+ * Holds do not nest: the release ends the hold. */
+void object_ready_hold();
+void object_ready_release();
 void object_del(entity_rec* e);
 void object_copy(entity_rec* e);
 void object_cut(entity_rec* e);

@@ -104,16 +104,17 @@ void texture_objman_add(void*, entity_rec* e) {
 
 /* ---- Sync with the polygons ------------------------------------------- */
 
+const char* texture_node_image(ZIZobject* node) {
+    if (node == nullptr) return nullptr;
+    ZIZtextureinfo info{};
+    for (ZIZpoly* p = ZIZobject_getpolys(node); p != nullptr; p = ZIZpoly_next(p))
+        if (ZIZpoly_gettextureinfo(p, &info)) return info.image;
+    return nullptr;
+}
+
 void texture_entity_sync(entity_rec* object) {
     if (object == nullptr) return;
-    ZIZtextureinfo info{};
-    const char* image = nullptr;
-    if (object->node != nullptr)
-        for (ZIZpoly* p = ZIZobject_getpolys(object->node); p != nullptr; p = ZIZpoly_next(p))
-            if (ZIZpoly_gettextureinfo(p, &info)) {
-                image = info.image;
-                break;
-            }
+    const char* image = texture_node_image(object->node);
     entity_rec* mine = nullptr;
     for (entity_rec* t = entity_get_next(nullptr, KIND_TEXTURE); t != nullptr;
          t = entity_get_next(t, KIND_TEXTURE))

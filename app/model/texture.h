@@ -38,6 +38,9 @@ void texture_name_make(char out[ENTITY_NAME_MAX], const char* object_name);
  * image and it has none; frees it when no polygon carries one. Nothing for
  * null. */
 void texture_entity_sync(entity_rec* object);
+/* The image file the first of the node's polygons that carries one names,
+ * or null when none does (and for a null node). */
+const char* texture_node_image(ZIZobject* node);
 
 /* ---- Slots ----------------------------------------------------------- */
 

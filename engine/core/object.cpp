@@ -126,28 +126,31 @@ ZIZconvexpieces* ZIZlist_new3(void) {
 
 /* ---- The universe's object list ----------------------------------------- */
 
+/* The list changes only through link and unlink (freeing unlinks, and the
+ * universe empties its list by freeing every object), so the mark they keep
+ * answers without a walk: adding, copying and reading objects ask this once
+ * per object, and a walk each time made a big scene cubic to open. */
 u8 _ZIZobject_islisted(const ZIZobject* object) {
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (!object || !universe) return 0;
-    for (const ZIZobject* o = universe->objects; o; o = o->next)
-        if (o == object) return 1;
-    return 0;
+    if (!object || !_ZIZuniverse_get()) return 0;
+    return object->listed;
 }
 
 void _ZIZobject_link(ZIZobject* object) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (!object || !universe || _ZIZobject_islisted(object)) return;
+    if (!object || !universe || object->listed) return;
     object->next = universe->objects;
     universe->objects = object;
+    object->listed = 1;
 }
 
 void _ZIZobject_unlink(ZIZobject* object) {
     ZIZuniverse* universe = _ZIZuniverse_get();
-    if (!object || !universe) return;
+    if (!object || !universe || !object->listed) return;
     for (ZIZobject** link = &universe->objects; *link; link = &(*link)->next) {
         if (*link == object) {
             *link = object->next;
             object->next = nullptr;
+            object->listed = 0;
             return;
         }
     }

@@ -586,3 +586,25 @@ TEST_F(Project, SaveThroughTheMenuAndAtQuitGiveTheSameFile) {
     quit_set_requested(0);
     EXPECT_EQ(read_all(dir_ / "menu.kel"), read_all(dir_ / "quit.kel"));
 }
+
+/* ---- Objects ------------------------------------------------------------ */
+
+// The universe is readied after the last statement, so every Object's pose
+// as read counts as its last one, including the poses set after the last
+// load statement.
+TEST_F(Project, ReadingReadiesTheSceneAfterTheLastStatement) {
+    fs::copy_file(fs::path(KEL_SOURCE_DIR) / "resources/world/pyramid.nff", dir_ / "pyramid.nff");
+    std::string text = HEADER;
+    for (const char* name : {"first", "second", "third"})
+        text += std::string("object load ") + name + " pyramid.nff scale 1.0 fastmerge off; \n" +
+                "object position " + name + " 5.000000 6.000000 7.000000; \n";
+    text += "object position first 1.000000 2.000000 3.000000; \nend; \n";
+    ASSERT_TRUE(read_text(text));
+    ASSERT_EQ(entity_count(KIND_OBJECT), 3);
+    for (entity_rec* e = entity_get_next(nullptr, KIND_OBJECT); e != nullptr;
+         e = entity_get_next(e, KIND_OBJECT)) {
+        EXPECT_TRUE(ZIZobject_isinuniverse(e->node)) << e->name;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(e->node->notedpose.position[i], e->node->pose.position[i]) << e->name << " " << i;
+    }
+}

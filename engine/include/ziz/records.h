@@ -272,6 +272,7 @@ struct ZIZobject {
     u8 editopen;                  /* a geometry edit session is open */
     u8 boxstale;                  /* box no longer matches the vertices; culling passes it */
     u8 handleset;                 /* a handle has been set */
+    u8 listed;                    /* 1 while on the universe's list; kept by link and unlink */
     char* name;                   /* owned name, or null */
 };
 static_assert(std::is_trivial_v<ZIZobject>);

@@ -608,3 +608,75 @@ TEST_F(ObjectTest, FreeingAnObjectDeletesItsPortals) {
 }
 
 } // namespace
+
+// The universe's list and each object's answer to "am I listed?" agree
+// through every change of the list: adding (with a child), copying, linking
+// twice, unlinking, removing, deleting objects added or never added (freed
+// at the end of the pass), clearing the scene and resetting the universe.
+TEST_F(ObjectTest, ListedAgreesWithTheListThroughEveryChange) {
+    std::vector<ZIZobject*> alive;
+    auto agree = [&](const char* step) {
+        const std::vector<ZIZobject*> listed = Listed();
+        for (ZIZobject* o : listed)
+            EXPECT_EQ(_ZIZobject_islisted(o), 1) << step;
+        for (ZIZobject* o : alive) {
+            const long times = std::count(listed.begin(), listed.end(), o);
+            EXPECT_LE(times, 1) << step;
+            EXPECT_EQ(_ZIZobject_islisted(o), times == 1 ? 1 : 0) << step;
+        }
+    };
+    auto forget = [&](ZIZobject* o) { alive.erase(std::remove(alive.begin(), alive.end(), o), alive.end()); };
+    ZIZobject* a = Cube(0);
+    ZIZobject* child = Cube(1);
+    ZIZobject* b = Cube(2);
+    ZIZobject* c = Cube(3);
+    ZIZobject_attach(a, child);
+    alive = {a, child, b, c};
+    agree("made");
+    ZIZobject_add(a);
+    agree("added with its child");
+    ZIZobject* copy = ZIZobject_copy(a);
+    ASSERT_NE(copy, nullptr);
+    alive.push_back(copy);
+    agree("copied");
+    _ZIZobject_unlink(b);
+    agree("never listed, unlinked");
+    _ZIZobject_link(b);
+    _ZIZobject_link(b);
+    agree("linked twice");
+    _ZIZobject_unlink(b);
+    agree("unlinked");
+    ZIZobject_add(b);
+    ZIZobject_remove(a);
+    ZIZuniverse_go1();
+    agree("removed at the end of the pass");
+    ZIZobject_add(a);
+    agree("back in");
+    ZIZobject_delete(c);
+    agree("never added, deleted");
+    ZIZobject_delete(a);
+    agree("deleted with its child");
+    ZIZuniverse_go1();
+    forget(a);
+    forget(child);
+    forget(c);
+    agree("freed at the end of the pass");
+    _ZIZobject_unlink(copy);
+    ZIZobject_add(copy);
+    agree("unlinked and added again");
+    ZIZuniverse_clear();
+    alive.clear();
+    agree("cleared");
+    ZIZobject* d = Cube(4);
+    alive = {d};
+    agree("made after the clear");
+    ZIZobject_add(d);
+    agree("added after the clear");
+    ZIZuniverse_reset();
+    alive.clear();
+    agree("reset");
+    ZIZobject* e = Cube(5);
+    alive = {e};
+    ZIZobject_add(e);
+    agree("added after the reset");
+}
