@@ -17,6 +17,15 @@
 #include "cube_fixture.h"
 #include "ziz.h"
 
+/* Whether a pointer, possibly of a freed object, is on the universe's list:
+ * compared by address along the list, never read through, unlike
+ * _ZIZobject_islisted, which reads the object's own mark. */
+inline bool on_universe_list(const ZIZobject* object) {
+    for (const ZIZobject* o = _ZIZuniverse_get()->objects; o != nullptr; o = o->next)
+        if (o == object) return true;
+    return false;
+}
+
 class PathUniverseTest : public ::testing::Test {
   protected:
     void SetUp() override {

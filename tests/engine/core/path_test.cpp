@@ -260,7 +260,7 @@ TEST_F(PathTest, MarkersShowHideAndOutliveTheirDeletedNode) {
     ZIZpathnode_delete(path->first);
     EXPECT_EQ(ZIZobject_getpathnode(marker), nullptr);
     ZIZuniverse_prepareobjects(); // frees the deleted marker
-    EXPECT_EQ(_ZIZobject_islisted(marker), 0);
+    EXPECT_FALSE(on_universe_list(marker));
 
     // A node appended to a path whose markers are shown gets its marker.
     ZIZpath_appendnode(path, nullptr);

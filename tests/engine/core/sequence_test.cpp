@@ -167,7 +167,7 @@ TEST_F(SequenceTest, StartStopHideAndDispose) {
     Pass(s);
     EXPECT_EQ(_ZIZuniverse_get()->sequences, nullptr) << "and gone at the one after";
     ZIZuniverse_prepareobjects();
-    EXPECT_EQ(_ZIZobject_islisted(frame), 0) << "its frames are freed";
+    EXPECT_FALSE(on_universe_list(frame)) << "its frames are freed";
 }
 
 // Walking the live sequences skips hidden and disposed ones instead of
