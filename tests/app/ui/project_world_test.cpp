@@ -988,12 +988,14 @@ TEST_F(World, ExtentsOutOfBoundsAreRefusedByLightAndPathStatements) {
                 EXPECT_TRUE(v > 0.0f && v <= 1.0e6f) << c.extents << " " << v;
             }
         }
-        if (c.outcome == REFUSED)
+        if (c.outcome == REFUSED) {
             EXPECT_NE(out.find("Message: statement skipped, "), std::string::npos) << c.extents << out;
-        if (c.outcome == OWN_SIZE)
+        } else if (c.outcome == OWN_SIZE) {
             EXPECT_NE(out.find("extents out of range, the icon keeps its own size"), std::string::npos)
                 << c.extents << out;
-        if (c.outcome == TAKEN) EXPECT_EQ(out.find("extents out of range"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("extents out of range"), std::string::npos) << out;
+        }
     }
 }
 
