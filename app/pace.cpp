@@ -3,6 +3,8 @@
 
 #include "ziz.h"
 
+#include "xvt/xvt.h"
+
 /* ---- Module state ------------------------------------------------------- */
 
 static struct {
@@ -25,9 +27,15 @@ void pace_frame() {
         PACE.due = now + period;
         return;
     }
-    // Whole milliseconds, cut short: waking a little early is made up by
-    // the schedule, which moves on by whole periods.
-    if (now < PACE.due) ZIZtime_sleep((unsigned)((PACE.due - now) * 1000.0));
+    // The rest of the frame's time is spent waiting for events, which are
+    // served as they come rather than at the next frame. Whole
+    // milliseconds, cut short: waking a little early is made up by the
+    // schedule, which moves on by whole periods.
+    for (double t = now; t < PACE.due; t = ZIZtime_now()) {
+        const long ms = (long)((PACE.due - t) * 1000.0);
+        if (ms <= 0) break;
+        xvt_app_wait_events(ms);
+    }
     PACE.due += period;
 }
 
