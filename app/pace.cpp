@@ -28,13 +28,14 @@ void pace_frame() {
         return;
     }
     // The rest of the frame's time is spent waiting for events, which are
-    // served as they come rather than at the next frame. Whole
+    // served as they come rather than at the next frame; an event that ends
+    // the wait early leaves what remains to a plain sleep. Whole
     // milliseconds, cut short: waking a little early is made up by the
     // schedule, which moves on by whole periods.
-    for (double t = now; t < PACE.due; t = ZIZtime_now()) {
-        const long ms = (long)((PACE.due - t) * 1000.0);
-        if (ms <= 0) break;
-        xvt_app_wait_events(ms);
+    if (now < PACE.due) {
+        xvt_app_wait_events((long)((PACE.due - now) * 1000.0));
+        const double woke = ZIZtime_now();
+        if (woke < PACE.due) ZIZtime_sleep((unsigned)((PACE.due - woke) * 1000.0));
     }
     PACE.due += period;
 }
