@@ -93,6 +93,16 @@ const Change changes[] = {
          e->ops->op_set_colour(e, 255, 0, 0);
      },
      nullptr, 1, false},
+    {"vertex_moved",
+     [] {
+         // A vertex edit tells only the object's change hook.
+         ZIZvertex* v = ZIZobject_getvertices(pyramid());
+         float p[3];
+         ZIZobject_getvertexposition(pyramid(), v, p);
+         p[1] -= 3.0f;
+         ZIZobject_setvertexposition(pyramid(), v, p);
+     },
+     nullptr, 1, false},
     {"view_moved",
      [] {
          const float p[3] = {0.0f, -4.0f, -14.0f};
