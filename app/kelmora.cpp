@@ -310,10 +310,20 @@ bool main_loop() {
     int pass = 0;
     // The loop steps the engine and serves the toolkit between frames, at
     // most at the frame cap (pace.h): a loop that never rests takes a whole
-    // core when nothing happens.
+    // core when nothing happens. The frame draws only passes that changed
+    // something it can see (ZIZuniverse_setrest); what a handler of ours
+    // did (a colour, a window, a selection) it may not see, so any event
+    // that reached one makes the next pass draw. The frame-rate timer's
+    // ticks do not count: they only refresh the status bar.
+    ZIZuniverse_setrest(1);
+    unsigned long handled = xvt_app_get_handled_events();
     pace_reset();
     while (!quit_requested() && xvt_app_get_task_win() != nullptr) {
         trace("loop");
+        if (xvt_app_get_handled_events() != handled) {
+            handled = xvt_app_get_handled_events();
+            ZIZuniverse_redraw();
+        }
         if (workspace_run_state() == 4) {
             ZIZuniverse_go1();
             frame_update();
@@ -323,6 +333,8 @@ bool main_loop() {
         xvt_app_process_pending_events();
         pace_frame();
     }
+    // The rest is this loop's: frames run by anyone else draw every pass.
+    ZIZuniverse_setrest(0);
     app_message("exiting kelmora\n");
     run_end();
     return true;

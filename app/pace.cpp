@@ -3,6 +3,8 @@
 
 #include "ziz.h"
 
+#include "xvt/xvt.h"
+
 /* ---- Module state ------------------------------------------------------- */
 
 static struct {
@@ -25,9 +27,16 @@ void pace_frame() {
         PACE.due = now + period;
         return;
     }
-    // Whole milliseconds, cut short: waking a little early is made up by
-    // the schedule, which moves on by whole periods.
-    if (now < PACE.due) ZIZtime_sleep((unsigned)((PACE.due - now) * 1000.0));
+    // The rest of the frame's time is spent waiting for events, which are
+    // served as they come rather than at the next frame; an event that ends
+    // the wait early leaves what remains to a plain sleep. Whole
+    // milliseconds, cut short: waking a little early is made up by the
+    // schedule, which moves on by whole periods.
+    if (now < PACE.due) {
+        xvt_app_wait_events((long)((PACE.due - now) * 1000.0));
+        const double woke = ZIZtime_now();
+        if (woke < PACE.due) ZIZtime_sleep((unsigned)((PACE.due - woke) * 1000.0));
+    }
     PACE.due += period;
 }
 

@@ -364,7 +364,7 @@ static bool live(const ZIZobject* object) {
 }
 
 static void call_hook(ZIZobject* object) {
-    if (object->changehook != nullptr) object->changehook(object);
+    _ZIZobject_changing(object);
 }
 
 /* The guard of the object-wide edits: a live object without a draw

@@ -218,6 +218,11 @@ void ZIZobject_removetask(ZIZobject* object) {
 
 /* The frame passes live objects only; the null test costs nothing and keeps
  * a stray call from crashing. */
+void _ZIZobject_changing(ZIZobject* object) {
+    _ZIZuniverse_markchanged();
+    if (object->changehook) object->changehook(object);
+}
+
 void ZIZobject_runtask(ZIZobject* object) {
     if (!object || (object->flags & ZIZ_OBJ_REMOVED)) return;
     if (object->task) object->task(object);
@@ -268,7 +273,7 @@ void ZIZobject_finishremoval(ZIZobject* object) {
     if (object->flags & ZIZ_OBJ_REMOVED) {
         object->flags |= ZIZ_OBJ_REMOVEDONE;
         object->complete = 0;
-        if (object->changehook) object->changehook(object);
+        _ZIZobject_changing(object);
     }
     if (object->flags & ZIZ_OBJ_DELETED) _ZIZobject_free(object);
 }
@@ -365,7 +370,7 @@ static void add_one(ZIZobject* object) {
     if (listed && (object->flags & ZIZ_OBJ_REMOVED) == 0) return;
     if (!listed) _ZIZobject_link(object);
     object->flags = 0;
-    if (object->changehook) object->changehook(object);
+    _ZIZobject_changing(object);
     _ZIZobject_notemoved(object);
     _ZIZuniverse_touch();
 }

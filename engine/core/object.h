@@ -52,6 +52,11 @@ void _ZIZobject_freestatic(ZIZobject* object);
 /* The task every object has until one is installed: does nothing. */
 void _ZIZobject_nulltask(ZIZobject* object);
 
+/* The object is about to change what is drawn of it: its change hook runs
+ * (when it has one) and the frame learns of the change
+ * (_ZIZuniverse_markchanged). */
+void _ZIZobject_changing(ZIZobject* object);
+
 /* ---- The universe's object list ----------------------------------------- */
 
 /* 1 when the object is on the universe's object list; 0 otherwise, for null

@@ -98,7 +98,7 @@ void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[
         ZIZreport_warning("ZIZobject_stretch not supported when object handle has been set.");
         return;
     }
-    if (object->changehook != nullptr) object->changehook(object);
+    _ZIZobject_changing(object);
     if (frame != ZIZ_FRAME_OWN && frame != ZIZ_FRAME_WORLD) return;
     bool near_one = true, tiny = false, shrinking = false;
     for (int k = 0; k < 3; k++) {
@@ -170,7 +170,7 @@ void ZIZobject_stretch(ZIZobject* object, const float factors[3], const float c[
 /* Uniform scale about the world point c. */
 void ZIZobject_scale(ZIZobject* object, float s, const float c[3]) {
     if (!live(object) || object->draw != nullptr || c == nullptr) return;
-    if (object->changehook != nullptr) object->changehook(object);
+    _ZIZobject_changing(object);
     if (std::fabs(s) < ZIZ_TOLERANCE || std::fabs(s - 1.0f) < ZIZ_TOLERANCE) return;
     const bool shrinking = s < 1.0f;
     // Sizes scale by |s|: a negative factor mirrors the geometry through c,
@@ -681,7 +681,7 @@ ZIZvertex* ZIZobject_getvertices(ZIZobject* object) {
  * refitted. */
 u8 ZIZobject_setvertexposition(ZIZobject* object, ZIZvertex* vertex, const float p[3]) {
     if (!live(object) || object->draw != nullptr) return 0;
-    if (object->changehook != nullptr) object->changehook(object);
+    _ZIZobject_changing(object);
     if (vertex == nullptr || p == nullptr) return 0;
     vertex->flags |= ZIZ_VTX_EDITED;
     float base[3], origin[3], turn[4];
@@ -755,8 +755,7 @@ u8 ZIZobject_setvertexrgb(ZIZobject* object, ZIZvertex* vertex, u8 red, u8 green
     if (vertex == nullptr) return 0;
     // What the renderer keeps of the object's colours goes (a compiled
     // object keeps its list, as before).
-    if (object != nullptr && object->draw == nullptr && object->changehook != nullptr)
-        object->changehook(object);
+    if (object != nullptr && object->draw == nullptr) _ZIZobject_changing(object);
     vertex->red = red;
     vertex->green = green;
     vertex->blue = blue;

@@ -28,6 +28,7 @@
 #include "core/pool.h"
 #include "core/portal.h"
 #include "core/renderer.h"
+#include "core/object.h"
 #include "core/universe.h"
 #include "core/vertex.h"
 #include "ziz/object.h"
@@ -479,7 +480,7 @@ static bool begin_edit(ZIZpoly* poly) {
     ZIZobject* owner = poly->owner;
     if (owner == nullptr) return true;
     if (owner->draw != nullptr) return false;
-    if (owner->changehook != nullptr) owner->changehook(owner);
+    _ZIZobject_changing(owner);
     return true;
 }
 
@@ -600,7 +601,7 @@ bool ZIZpoly_delete(ZIZpoly* poly) {
     ZIZobject* owner = poly->owner;
     if (owner != nullptr) {
         if (owner->draw != nullptr) return false;
-        if (owner->changehook != nullptr) owner->changehook(owner);
+        _ZIZobject_changing(owner);
         bool refused = false;
         unlink_from_owner(poly, &refused);
         if (refused) return false;

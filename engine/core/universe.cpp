@@ -99,7 +99,8 @@ static struct {
     ZIZactionfn filterfn;    /* stored only while filterflag is set */
     u8 deleting;             /* 1 while ZIZuniverse_delete runs: a fatal report
                                 raised meanwhile must not delete again */
-} UNI = {nullptr, nullptr, nullptr, ZIZnop, ZIZnop, 0, nullptr, 0};
+    u8 changed;              /* an object changed since the frame last looked */
+} UNI = {nullptr, nullptr, nullptr, ZIZnop, ZIZnop, 0, nullptr, 0, 0};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
@@ -802,6 +803,16 @@ void _ZIZuniverse_touch() {
     if (UNI.universe != nullptr) UNI.universe->viewunchanged = 0;
 }
 
+void _ZIZuniverse_markchanged() {
+    UNI.changed = 1;
+}
+
+bool _ZIZuniverse_takechanged() {
+    const bool changed = UNI.changed != 0;
+    UNI.changed = 0;
+    return changed;
+}
+
 void _ZIZuniverse_resetstate() {
     UNI.universe = nullptr;
     UNI.enterhooks = nullptr;
@@ -811,6 +822,7 @@ void _ZIZuniverse_resetstate() {
     UNI.filterflag = 0;
     UNI.filterfn = nullptr;
     UNI.deleting = 0;
+    UNI.changed = 0;
     _ZIZservices_setfatalcleanup(nullptr);
     _ZIZframe_setviewquery(nullptr);
 }

@@ -44,6 +44,15 @@ void _ZIZuniverse_discard(ZIZuniverse* universe);
  * hook learns that something visible changed. Nothing without a universe. */
 void _ZIZuniverse_touch();
 
+/* An object's geometry, colours, textures or place in the scene are about
+ * to change (its change hook is called): a resting frame must draw its next
+ * pass. Kept apart from the view-unchanged flag, whose meaning for the
+ * renderer's static hook stays as it is. */
+void _ZIZuniverse_markchanged();
+/* Whether _ZIZuniverse_markchanged was called since the last call; clears
+ * the mark. */
+bool _ZIZuniverse_takechanged();
+
 /* Runs the enter hooks of a universe name: the global enter hook first (when
  * set), then the function registered for the name's base name (when found
  * and set). The name is compared ignoring case and never written. Called by

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/object.h"
 #include "core/universe.h"
 #include "render/texcache.h"
 #include "ziz/lists.h"
@@ -454,7 +455,7 @@ static bool editable(const ZIZpoly* polygon) {
 
 static void tell_owner(ZIZpoly* polygon) {
     ZIZobject* owner = polygon->owner;
-    if (owner != nullptr && owner->changehook != nullptr) owner->changehook(owner);
+    if (owner != nullptr) _ZIZobject_changing(owner);
 }
 
 /* A finished owner redraws its display lists when marked moved; one that

@@ -12,7 +12,9 @@
  *    7. end-of-pass work on objects (removals finished, deleted objects
  *       freed);
  *    8. the renderer's static hook, told whether anything changed;
- *    9. every 3D window drawn, changed or not;
+ *    9. every 3D window drawn, changed or not; or, while the program has
+ *       asked the frame to rest (ZIZuniverse_setrest), only when the pass
+ *       changed something (below);
  *   10. the view-unchanged flag set, the lights-changed byte cleared;
  *   11. the objects' moved flags rolled over.
  *
@@ -28,6 +30,20 @@
  *   Inside a pass (guard set, or running) both ZIZuniverse_go and
  *   ZIZuniverse_go1 refuse with a warning and run nothing; re-entry can only
  *   come from handlers the message pump dispatches, or from the action.
+ *
+ * A resting frame draws a pass that changed something and skips the draw
+ * of one that did not, doing every other step alike. Changed means any of:
+ * the view-unchanged flag cleared (viewpoints, object poses, colours and
+ * the other scene changes that clear it) or the lights-changed byte set; an
+ * object's geometry, colours, textures or presence changed (the changes
+ * that call its change hook, _ZIZuniverse_markchanged); a
+ * sensor that reported motion (a relative record that moves or turns, a
+ * button word not 0, an absolute reading that differs from the last); a
+ * path recording or playing; an object in the scene with a task or moved;
+ * a 3D window exposed, resized or given input since the last pass
+ * (w32_window_activity); the first pass after the rest was asked for; and
+ * ZIZuniverse_redraw, by which the program says that something else may
+ * have changed. A skipped draw leaves the picture on screen as it was.
  *
  * A pass re-reads the universe after every step that runs outside code (the
  * action, tasks, sensor drivers, message handlers): when one of them deleted
@@ -48,6 +64,7 @@
 #include "core/viewpoint.h"
 #include "core/viewstate.h"
 #include "win32/system.h"
+#include "win32/winuser.h" // w32_window_activity
 #include "win32/wingdi.h" // GetDeviceCaps
 #include "ziz/devices.h"  // _ZIZnet_flush
 #include "ziz/model.h"    // ZIZuniverse_canload, ZIZuniverse_load
@@ -81,10 +98,13 @@ static struct {
     u8 guard;                      /* 1 while ZIZuniverse_go1 runs its pass */
     u8 firstrun;                   /* 1 until the first ZIZuniverse_go */
     u8 staticstate;                /* 1 while the renderer was told nothing changes */
+    u8 rest;                       /* 1: only passes that changed something draw */
+    u8 mustdraw;                   /* 1: the next resting pass draws whatever happened */
+    unsigned long activity;        /* w32_window_activity at the last pass */
     s32 stamps[FRAME_RATE_PASSES]; /* clock milliseconds of the last passes */
     s32 next;                      /* index the next stamp goes to */
     s32 count;                     /* stamps taken, at most FRAME_RATE_PASSES */
-} FRAME = {0, 1, 0, {}, 0, 0};
+} FRAME = {0, 1, 0, 0, 0, 0, {}, 0, 0};
 
 /* ---- Helpers (prototypes) ----------------------------------------------- */
 
@@ -93,6 +113,8 @@ static void frame_portals(ZIZuniverse* universe);
 static void frame_stages(ZIZuniverse* universe);
 static void frame_pathstage(ZIZuniverse* universe);
 static void frame_statichook(ZIZuniverse* universe);
+static bool frame_readsensors(ZIZuniverse* universe);
+static bool frame_changed(ZIZuniverse* universe, bool sensed);
 
 /* ---- Running the frame -------------------------------------------------- */
 
@@ -181,12 +203,16 @@ int ZIZuniverse_getframecap(void) {
 }
 
 void ZIZuniverse_updatesensors(void) {
-    ZIZuniverse* universe = _ZIZuniverse_get();
-    if (universe == nullptr) return;
-    for (ZIZsensor *sensor = universe->sensors, *next; sensor != nullptr; sensor = next) {
-        next = sensor->next;
-        ZIZsensor_update(sensor);
-    }
+    (void)frame_readsensors(_ZIZuniverse_get());
+}
+
+void ZIZuniverse_setrest(u8 on) {
+    FRAME.rest = on != 0;
+    FRAME.mustdraw = 1;
+}
+
+u8 ZIZuniverse_getrest(void) {
+    return FRAME.rest;
 }
 
 /* One clock reading per pass. The rate is the passes since the oldest
@@ -272,7 +298,7 @@ static void frame_pass() {
     frame_portals(universe);
     if ((universe = _ZIZuniverse_get()) == nullptr) return;
     if (universe->settings != nullptr && universe->settings->msgpump) _ZIZrenderer_get()->pumpmessages();
-    ZIZuniverse_updatesensors();
+    const bool sensed = frame_readsensors(universe);
     ZIZuniverse_framerate_tick();
     if ((universe = _ZIZuniverse_get()) == nullptr) return;
     frame_stages(universe);
@@ -280,7 +306,7 @@ static void frame_pass() {
     _ZIZnet_flush();
     ZIZuniverse_endframe();
     frame_statichook(universe);
-    _ZIZrenderer_get()->drawwindows();
+    if (frame_changed(universe, sensed) || !FRAME.rest) _ZIZrenderer_get()->drawwindows();
     if ((universe = _ZIZuniverse_get()) == nullptr) return;
     universe->viewunchanged = 1;
     universe->lightschanged = 0;
@@ -364,3 +390,42 @@ static void frame_statichook(ZIZuniverse* universe) {
     }
 }
 
+/* Reads every sensor of the universe in list order, the next one taken
+ * first; true when any reported motion (see the file comment). */
+static bool frame_readsensors(ZIZuniverse* universe) {
+    if (universe == nullptr) return false;
+    bool sensed = false;
+    for (ZIZsensor *sensor = universe->sensors, *next; sensor != nullptr; sensor = next) {
+        next = sensor->next;
+        float position[3], orientation[4];
+        std::memcpy(position, sensor->lastposition, sizeof position);
+        std::memcpy(orientation, sensor->lastorientation, sizeof orientation);
+        ZIZsensor_update(sensor);
+        sensed = sensed || sensor->buttons != 0 || sensor->translation[0] != 0.0f ||
+                 sensor->translation[1] != 0.0f || sensor->translation[2] != 0.0f ||
+                 sensor->rotation[0] != 0.0f || sensor->rotation[1] != 0.0f ||
+                 sensor->rotation[2] != 0.0f ||
+                 std::memcmp(position, sensor->lastposition, sizeof position) != 0 ||
+                 std::memcmp(orientation, sensor->lastorientation, sizeof orientation) != 0;
+    }
+    return sensed;
+}
+
+/* Whether the pass changed something to draw (see the file comment). The
+ * window activity and the first-pass mark are taken up on every pass, so a
+ * pass that draws for any reason leaves none of them pending. */
+static bool frame_changed(ZIZuniverse* universe, bool sensed) {
+    const unsigned long activity = w32_window_activity();
+    bool changed = _ZIZuniverse_takechanged();
+    changed = FRAME.mustdraw || activity != FRAME.activity || sensed || changed ||
+              !universe->viewunchanged || universe->lightschanged;
+    FRAME.activity = activity;
+    FRAME.mustdraw = 0;
+    for (ZIZpath* path = universe->paths; path != nullptr && !changed; path = path->next)
+        changed = path->state == ZIZ_PATH_RECORDING || path->state == ZIZ_PATH_PLAYING ||
+                  path->state == ZIZ_PATH_STEPPING;
+    for (ZIZobject* object = universe->objects; object != nullptr && !changed; object = object->next)
+        changed = (object->flags & ZIZ_OBJ_REMOVED) == 0 &&
+                  (object->task != _ZIZobject_nulltask || (object->flags & ZIZ_OBJ_MOVED) != 0);
+    return changed;
+}

@@ -78,6 +78,7 @@ static struct {
     HCURSOR cursor;                    /* shown by SetCursor; null: the arrow */
     bool cursorpushed;                 /* our override cursor is on Qt's stack */
     int dispatching;                   /* procedures running now (nesting depth) */
+    unsigned long activity;            /* exposures, resizes and input seen; never reset */
 } s_user;
 
 static void post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -108,12 +109,17 @@ bool W32window::event(QEvent* e) {
     }
     if (dead) return QWindow::event(e);
     switch (e->type()) {
+    case QEvent::Expose:
+        // What was covered or never shown holds no picture until drawn.
+        if (isExposed()) ++s_user.activity;
+        break;
     case QEvent::Move: {
         const QPoint p = static_cast<QMoveEvent*>(e)->pos();
         post(this, WM_MOVE, 0, pack_point(p.x(), p.y()));
         break;
     }
     case QEvent::Resize: {
+        ++s_user.activity;
         const QSize s = static_cast<QResizeEvent*>(e)->size();
         WPARAM kind = SIZE_RESTORED;
         if (windowState() & Qt::WindowMinimized)
@@ -133,6 +139,7 @@ bool W32window::event(QEvent* e) {
         break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
+        ++s_user.activity;
         const auto* m = static_cast<QMouseEvent*>(e);
         const bool down = e->type() == QEvent::MouseButtonPress;
         UINT message = 0;
@@ -150,6 +157,7 @@ bool W32window::event(QEvent* e) {
         break;
     }
     case QEvent::MouseMove: {
+        ++s_user.activity;
         const auto* m = static_cast<QMouseEvent*>(e);
         const QPointF p = m->position();
         post(this, WM_MOUSEMOVE, mouse_keys(m),
@@ -158,6 +166,7 @@ bool W32window::event(QEvent* e) {
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+        ++s_user.activity;
         const auto* k = static_cast<QKeyEvent*>(e);
         const int vk = virtual_key(k->key());
         const bool down = e->type() == QEvent::KeyPress;
@@ -179,6 +188,10 @@ bool W32window::event(QEvent* e) {
         break;
     }
     return QWindow::event(e);
+}
+
+unsigned long w32_window_activity() {
+    return s_user.activity;
 }
 
 W32window* w32_window(HWND hwnd) {

@@ -320,6 +320,15 @@ HDC GetDC(HWND hwnd);
  * to the window, else 0. */
 int ReleaseDC(HWND hwnd, HDC hdc);
 
+/* ---- Activity --------------------------------------------------------- */
+
+/* How many events have shown the layer's windows something to draw afresh
+ * since the process began: a window exposed (shown, uncovered), resized,
+ * or given mouse or key input. Counted as the events come, before their
+ * messages are dispatched; never goes back. Not a Win32 call: the engine
+ * compares it between frames to learn whether its windows need drawing. */
+unsigned long w32_window_activity();
+
 /* ---- Tests -------------------------------------------------------------- */
 
 /* Destroys every window (without messages), forgets every class, empties the

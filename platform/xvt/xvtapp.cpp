@@ -1,7 +1,8 @@
 /* xvt/xvtapp.cpp: the toolkit application over QApplication. See xvtapp.h.
  *
  * Provides: xvt_app_create, xvt_app_destroy, xvt_app_allow_quit,
- * xvt_app_process_pending_events, xvt_app_set_attr, xvt_app_get_attr,
+ * xvt_app_process_pending_events, xvt_app_wait_events,
+ * xvt_app_get_handled_events, xvt_app_set_attr, xvt_app_get_attr,
  * xvt_app_get_task_win, xvt_app_get_screen_win; xvtapp_event_hook,
  * xvtapp_help_file, xvtapp_name.
  *
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMenuBar>
+#include <QTimer>
 #include <QtGui/qtguiglobal.h>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -226,14 +228,34 @@ void xvt_app_allow_quit() {
     if (s_app.in_quit) s_app.quit_allowed = true;
 }
 
+/* Widgets of destroyed windows go with deleteLater; they must not pile up
+ * while the application's loop never returns to an event loop. Not from
+ * inside a handler, though: it may run in a signal of a widget that would
+ * be deleted under it. */
+static void delete_later_widgets() {
+    if (!xvtrec_in_handler()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void xvt_app_process_pending_events() {
     if (QCoreApplication::instance() == nullptr) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // Widgets of destroyed windows go with deleteLater; they must not pile
-    // up while the application's loop never returns to an event loop. Not
-    // from inside a handler, though: it may run in a signal of a widget
-    // that would be deleted under it.
-    if (!xvtrec_in_handler()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete_later_widgets();
+}
+
+void xvt_app_wait_events(long milliseconds) {
+    if (QCoreApplication::instance() == nullptr || milliseconds <= 0) return;
+    // The timer's own event ends the wait when nothing else comes first; a
+    // precise one, since the caller keeps a frame schedule.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
+    bound.start((int)milliseconds);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    delete_later_widgets();
+}
+
+unsigned long xvt_app_get_handled_events() {
+    return xvtrec_handled();
 }
 
 void xvt_app_set_attr(long attr, std::intptr_t value) {

@@ -7,11 +7,15 @@
  *   xvt_app_destroy                 destroys every window, the task window last
  *   xvt_app_allow_quit              answers a quit event's query
  *   xvt_app_process_pending_events  dispatches everything that is pending
+ *   xvt_app_wait_events             waits a bounded time for events, then
+ *                                   dispatches them
+ *   xvt_app_get_handled_events      how many events reached the handlers
  *   xvt_app_set_attr, xvt_app_get_attr   application attributes
  *   xvt_app_get_task_win, xvt_app_get_screen_win
  *
  * Meanings kept for the callers: nothing here runs an event loop of its own;
- * the application's main loop calls xvt_app_process_pending_events. A quit
+ * the application's main loop calls xvt_app_process_pending_events (and,
+ * to rest between frames, xvt_app_wait_events). A quit
  * event first asks (query flag set); when the task window's handler answers
  * with xvt_app_allow_quit, a second quit event with the flag clear follows,
  * and a handler that destroys the application then ends the process, since
@@ -66,6 +70,18 @@ void xvt_app_allow_quit();
 /* Dispatches every pending event (input, timers, update events) and carries
  * out deferred deletions, then returns; it never waits. */
 void xvt_app_process_pending_events();
+
+/* Waits until an event comes or `milliseconds` have passed, whichever is
+ * first, then does what xvt_app_process_pending_events does. The process
+ * sleeps while it waits. Returns at once for 0 or less. */
+void xvt_app_wait_events(long milliseconds);
+
+/* How many events have reached the handlers of the application's windows
+ * since the process began: input, commands, controls, size, close and the
+ * rest, but no timer events and no update events (those only repaint a
+ * window of the toolkit). A main loop that compares the count between
+ * passes learns whether a handler may have changed something. */
+unsigned long xvt_app_get_handled_events();
 
 /* Sets an application attribute, also before xvt_app_create (the program
  * sets its own first); xvt_app_destroy forgets them all. XVT_ATTR_EVENT_HOOK

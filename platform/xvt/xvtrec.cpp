@@ -3,8 +3,8 @@
  *
  * Provides: xvtrec_new, xvtrec_free, xvtrec_get, xvtrec_children,
  * xvtrec_bind_widget, xvtrec_of_widget, xvtrec_widget, xvtrec_send,
- * xvtrec_in_handler, xvtrec_send_control, xvtrec_reset, xvtrec_count,
- * xvtrec_copy_text.
+ * xvtrec_in_handler, xvtrec_handled, xvtrec_send_control, xvtrec_reset,
+ * xvtrec_count, xvtrec_copy_text.
  *
  * Handles are small integers cast to pointers. Keeping records in a map
  * keyed by handle, rather than handing out record addresses, lets a call on a
@@ -33,7 +33,8 @@ static struct {
     std::map<std::uintptr_t, xvtrec*> recs; /* by handle value: creation order */
     std::uintptr_t next;                    /* next handle value; 0 is never used */
     int depth;                              /* handlers running (nested calls count) */
-} s_reg = {{}, 1, 0};
+    unsigned long handled;                  /* events that reached a handler, timers and updates aside */
+} s_reg = {{}, 1, 0, 0};
 
 static std::uintptr_t key_of(xvt_win win) {
     return reinterpret_cast<std::uintptr_t>(win);
@@ -115,12 +116,19 @@ void xvtrec_send(xvt_win win, xvt_event* ev) {
     // would keep the application's own loop from ever deleting widgets.
     bool counts = !(rec->type == XVT_W_TASK && ev->type == XVT_E_CREATE);
     s_reg.depth += counts ? 1 : 0;
+    // Timer ticks and repaints of the toolkit's own windows change nothing
+    // the application keeps; every other event may have.
+    if (ev->type != XVT_E_TIMER && ev->type != XVT_E_UPDATE) ++s_reg.handled;
     rec->handler(win, ev);
     s_reg.depth -= counts ? 1 : 0;
 }
 
 bool xvtrec_in_handler() {
     return s_reg.depth > 0;
+}
+
+unsigned long xvtrec_handled() {
+    return s_reg.handled;
 }
 
 void xvtrec_send_control(xvt_win ctl, xvt_ctl_info ci) {

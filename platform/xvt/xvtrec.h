@@ -9,6 +9,7 @@
  *   xvtrec_widget                              the widget shown for a handle
  *   xvtrec_send, xvtrec_send_control           event delivery
  *   xvtrec_in_handler                          whether a handler is running
+ *   xvtrec_handled                             events handed to handlers so far
  *   xvtrec_reset, xvtrec_count                 for the application's end and tests
  *   xvtrec_copy_text                           texts handed out to callers' buffers
  *
@@ -104,6 +105,10 @@ void xvtrec_send(xvt_win win, xvt_event* ev);
  * inside which the whole program runs, does not count). Widgets must not be
  * deleted then: the handler may have been called from one of them. */
 bool xvtrec_in_handler();
+
+/* How many events have been handed to handlers so far, timer and update
+ * events left out. Never goes back, not even with xvtrec_reset. */
+unsigned long xvtrec_handled();
 
 /* Delivers a control event for control ctl to its window's handler, with
  * ci's type and win filled from the control. */

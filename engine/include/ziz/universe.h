@@ -122,7 +122,8 @@ void ZIZuniverse_getbgrgb(u8* red, u8* green, u8* blue);
 void ZIZuniverse_setrendering(u8 flags);
 /* The render flags; 0x0F by default. */
 u8 ZIZuniverse_getrendering(void);
-/* Clears the view-unchanged flag. */
+/* Clears the view-unchanged flag (so a resting frame draws its next
+ * pass). */
 void ZIZuniverse_redraw(void);
 
 /* ------------------------------------------------------------------ */
@@ -207,6 +208,15 @@ float ZIZuniverse_getframerate(void);
 int ZIZuniverse_getframecap(void);
 /* Reads every sensor of the universe, in list order. */
 void ZIZuniverse_updatesensors(void);
+/* 1: the frame rests, drawing a pass only when it changed something (a
+ * view, light, object pose, sensor motion, a path at work, an object task,
+ * a 3D window exposed, resized or given input, or ZIZuniverse_redraw); 0
+ * (the start): every pass draws. Every other step of a pass runs either
+ * way. Setting it makes the next pass draw. For a program that draws on
+ * change; it holds for the process, across universes. */
+void ZIZuniverse_setrest(u8 on);
+/* The rest setting. */
+u8 ZIZuniverse_getrest(void);
 /* One step of the frame-rate meter. */
 void ZIZuniverse_framerate_tick(void);
 /* The motion stage: lights, viewpoints and objects follow their sensors. */
