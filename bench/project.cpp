@@ -24,8 +24,12 @@
 // sphere child's figure minus the empty world's, over the triangle count:
 // "resident_bytes_per_tri" from the resident set then (VmRSS), and
 // "peak_bytes_per_tri" from the most the resident set had reached by then
-// (VmHWM). Aims: at most 2 s of CPU to the first frame and at most 300
-// bytes a triangle.
+// (VmHWM). "record_bytes_per_tri" is the part of it in the engine's
+// record pool (the object's polygons, corner lists, vertices, normals and
+// reference vertices), the same difference over the triangles; the rest
+// is chiefly the renderer's tables and the OpenGL driver's copies of them
+// made for the first frame. Aims: at most 2 s of CPU to the first frame
+// and at most 300 bytes a triangle.
 //
 // Attach/order: 10 000 "object attach" statements read by the project
 // reader on a lattice of 2 500 levels, two Objects a level, each Object the
@@ -38,6 +42,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" bench_project
 #include <benchmark/benchmark.h>
 
+#include "core/pool.h"
 #include "documents/project_obj.h"
 #include "kelmora.h"
 #include "model/hierarchy.h"
@@ -76,6 +81,7 @@ struct ChildReport {
     double start_cpu; // seconds from the process start to that pass
     long rss_kb;      // resident set at that pass (VmRSS), KiB
     long peak_kb;     // the most the resident set reached until then (VmHWM), KiB
+    double records;   // bytes of the engine's record pool then (objects' polygons, vertices, corners)
 };
 
 /* A "Name:  <n> kB" line of /proc/self/status; 0 when missing. */
@@ -118,6 +124,7 @@ void child_step(const char* step) {
     child.report.start_cpu = now;
     child.report.rss_kb = status_kb("VmRSS");
     child.report.peak_kb = status_kb("VmHWM");
+    child.report.records = (double)_ZIZpool_bytes();
     quit_set_requested(1);
 }
 
@@ -312,7 +319,7 @@ void BM_open_obj(benchmark::State& state) {
     }
     const fs::path empty = project_dir(0), sphere = sphere_dir();
     const double triangles = 12.0 * SPHERE_CELLS * SPHERE_CELLS;
-    std::vector<double> cpu, open, rss, peak, empty_cpu;
+    std::vector<double> cpu, open, rss, peak, empty_cpu, records;
     for (auto _ : state) {
         ChildReport e{}, r{};
         double process = 0;
@@ -327,6 +334,7 @@ void BM_open_obj(benchmark::State& state) {
         empty_cpu.push_back(e.start_cpu);
         rss.push_back((double)(r.rss_kb - e.rss_kb) * 1024.0 / triangles);
         peak.push_back((double)(r.peak_kb - e.peak_kb) * 1024.0 / triangles);
+        records.push_back((r.records - e.records) / triangles);
     }
     auto median = [](std::vector<double> v) {
         if (v.empty()) return 0.0;
@@ -339,6 +347,7 @@ void BM_open_obj(benchmark::State& state) {
     state.counters["empty_first_frame_cpu"] = median(empty_cpu);
     state.counters["resident_bytes_per_tri"] = median(rss);
     state.counters["peak_bytes_per_tri"] = median(peak);
+    state.counters["record_bytes_per_tri"] = median(records);
 }
 BENCHMARK(BM_open_obj)
     ->Name("OpenObj")
