@@ -201,3 +201,20 @@ void fresh_summary() {
 }
 
 } // namespace
+
+namespace {
+
+// The main of a program with fresh-process rows: the child's load when it
+// is run with --fresh-load, else the benchmarks and then the summary.
+int fresh_main(int argc, char** argv, const std::vector<FreshReader>& readers) {
+    const int child = fresh_child(argc, argv, readers);
+    if (child >= 0) return child;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fresh_summary();
+    return 0;
+}
+
+} // namespace

@@ -189,14 +189,6 @@ bool fresh_bnff(const char* path) {
     return list != nullptr;
 }
 
-#ifdef KEL_HAVE_ASSIMP
-bool fresh_assimp(const char* path) {
-    auto* importer = new Assimp::Importer; // left to the process's end, with its scene
-    const aiScene* scene = importer->ReadFile(path, 0);
-    benchmark::DoNotOptimize(scene);
-    return scene != nullptr;
-}
-#endif
 
 const std::vector<FreshReader> FRESH_READERS = {
     {"nff", fresh_nff},
@@ -248,12 +240,5 @@ BENCHMARK(BM_SaveBnff) SIZES;
 } // namespace
 
 int main(int argc, char** argv) {
-    const int child = fresh_child(argc, argv, FRESH_READERS);
-    if (child >= 0) return child;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fresh_summary();
-    return 0;
+    return fresh_main(argc, argv, FRESH_READERS);
 }

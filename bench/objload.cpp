@@ -125,13 +125,11 @@ const File& sphere3ds(int n) {
     if (it != files->end()) return it->second;
     File f;
     f.path = scratch_dir() + "/sphere" + std::to_string(n) + ".3ds";
-    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
     int band = 65535 / (2 * n);
     while ((band + 1) * (n + 1) > 65535) band--;
     std::string objects;
     int mesh = 0;
     for (int side = 0; side < 6; side++) {
-        float sign = side % 2 ? -1.0f : 1.0f;
         for (int j0 = 0; j0 < n; j0 += band) {
             const int j1 = std::min(n, j0 + band);
             std::string points, faces;
@@ -139,10 +137,7 @@ const File& sphere3ds(int n) {
             for (int j = j0; j <= j1; j++)
                 for (int i = 0; i <= n; i++) {
                     float c[3];
-                    c[axes[side][0]] = -1.0f + 2.0f * (float)i / (float)n;
-                    c[axes[side][1]] = -1.0f + 2.0f * (float)j / (float)n;
-                    c[axes[side][2]] = sign;
-                    float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                    const float len = cube_point(side, i, j, n, c);
                     for (float x : c) putfloat(&points, 100.0f * x / len);
                 }
             put16(&faces, static_cast<unsigned>(2 * n * (j1 - j0)));
@@ -269,14 +264,6 @@ bool fresh_engine(const char* path) {
     return o != nullptr;
 }
 
-#ifdef KEL_HAVE_ASSIMP
-bool fresh_assimp(const char* path) {
-    auto* importer = new Assimp::Importer; // left to the process's end, with its scene
-    const aiScene* scene = importer->ReadFile(path, 0);
-    benchmark::DoNotOptimize(scene);
-    return scene != nullptr;
-}
-#endif
 
 #ifdef KEL_HAVE_TINYOBJ
 bool fresh_tinyobj(const char* path) {
@@ -329,12 +316,5 @@ BENCHMARK(BM_3dsAssimp) SIZES;
 } // namespace
 
 int main(int argc, char** argv) {
-    const int child = fresh_child(argc, argv, FRESH_READERS);
-    if (child >= 0) return child;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fresh_summary();
-    return 0;
+    return fresh_main(argc, argv, FRESH_READERS);
 }

@@ -11,22 +11,28 @@
 
 namespace {
 
+// The corner (i, j) of the n x n cells of cube side `side` (0..5): c on the
+// cube of side 2; returns its length, by which it is pushed onto the
+// sphere.
+inline float cube_point(int side, int i, int j, int n, float c[3]) {
+    static const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+    c[axes[side][0]] = -1.0f + 2.0f * (float)i / (float)n;
+    c[axes[side][1]] = -1.0f + 2.0f * (float)j / (float)n;
+    c[axes[side][2]] = side % 2 ? -1.0f : 1.0f;
+    return std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+}
+
 // Writes the sphere of n x n cells a cube side to path as an OBJ file.
 void write_sphere_obj(const std::string& path, int n) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) std::abort();
     std::fprintf(out, "# sphere of radius 100\ng sphere\n");
-    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
     long base = 1;
     for (int side = 0; side < 6; side++) {
-        float sign = side % 2 ? -1.0f : 1.0f;
         for (int j = 0; j <= n; j++)
             for (int i = 0; i <= n; i++) {
                 float c[3];
-                c[axes[side][0]] = -1.0f + 2.0f * (float)i / (float)n;
-                c[axes[side][1]] = -1.0f + 2.0f * (float)j / (float)n;
-                c[axes[side][2]] = sign;
-                float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                const float len = cube_point(side, i, j, n, c);
                 std::fprintf(out, "v %.5f %.5f %.5f\n", 100.0 * c[0] / len, 100.0 * c[1] / len, 100.0 * c[2] / len);
             }
         for (int j = 0; j < n; j++)
