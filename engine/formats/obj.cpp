@@ -31,7 +31,6 @@
 #include "formats/obj.h"
 
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -874,30 +873,11 @@ static bool parse_window(ObjWindow* w, const char* file, ObjRead* st) {
     }
 }
 
-/* Bytes of the shortest face line: "f 1 2 3" and its line feed. */
-static constexpr long OBJ_FACE_MIN_BYTES = 8;
-/* Most faces reserved ahead: past that the tables grow as read. */
-static constexpr long OBJ_RESERVE_MAX = 1L << 22;
-
-/* Room in the record's tables for as many faces as a file of size bytes
- * can hold (triangles, with half as many vertices, as a closed mesh of
- * triangles has), so that the tables are not copied again and again as
- * they grow: a big table is a mapping of its own whose pages are taken
- * only as they are filled (see formats/meshrecord.h), so room left unused
- * costs address space and nothing else. At most OBJ_RESERVE_MAX faces; a
- * stream of unknown length gets none. */
-static void reserve_for(_ZIZmeshrecord* rec, long size) {
-    if (size <= 0 || size == LONG_MAX) return;
-    const long faces = size / OBJ_FACE_MIN_BYTES < OBJ_RESERVE_MAX ? size / OBJ_FACE_MIN_BYTES : OBJ_RESERVE_MAX;
-    rec->reserve((std::size_t)faces / 2, (std::size_t)faces, (std::size_t)faces * 3);
-}
-
 ZIZobject* ZIZobj_readobjects(std::FILE* stream, const char* file, float scale, u8 principal, u8 reserved) {
     if (!stream) return nullptr;
     if (!file) file = "";
     ObjWindow window;
     window.stream = stream;
-    const long size = _ZIZfile_remaining(stream);
     if (!window_first(&window)) return nullptr;
     OBJ.materials.clear();
     OBJ.maps.clear();
@@ -907,7 +887,6 @@ ZIZobject* ZIZobj_readobjects(std::FILE* stream, const char* file, float scale, 
     _ZIZmeshrecord rec;
     rec.uvbyplace = 1;
     rec.blocks.emplace_back();
-    reserve_for(&rec, size);
     ObjRead st;
     st.rec = &rec;
     st.scale = scale;
