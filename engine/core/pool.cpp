@@ -2,16 +2,18 @@
  * polygons (see core/pool.h for why).
  *
  * Each record size has its own blocks. A block is a header, then slots of
- * that size handed out back to back; blocks are cut one after another from
- * arenas of 2 MB, each mapped by itself and advised to be a huge page. A freed slot goes
- * on its block's chain of free slots, and a block with free slots is on its
- * size's list of such blocks, which the next allocation of that size serves
- * first; only when none has a free slot does the current block hand out a
- * fresh one, and a new block is made when that one is full. So memory freed
- * by edits is used again before the pool grows. A block whose last record
- * goes leaves the table; it is kept for the next new block while the kept
- * ones stay within their limit, else given back to its arena, which goes
- * back to the system with its last block.
+ * that size handed out back to back. The first blocks are heap blocks;
+ * once the pool holds 8 MB, blocks are cut one after another from arenas
+ * of 2 MB, each mapped by itself and advised to be a huge page. A
+ * freed slot goes on its block's chain of free slots, and a block with free
+ * slots is on its size's list of such blocks, which the next allocation of
+ * that size serves first; only when none has a free slot does the current
+ * block hand out a fresh one, and a new block is made when that one is
+ * full. So memory freed by edits is used again before the pool grows. A
+ * block whose last record goes leaves the table; it is kept for the next
+ * new block while the kept ones stay within their limit, else given back
+ * to the heap or to its arena, which goes back to the system with its
+ * last block.
  *
  * To tell a pooled record from a heap block when it is freed, the blocks are
  * kept in a table sorted by address; a record is looked up by binary search,
@@ -27,6 +29,7 @@
 
 #include <sys/mman.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,8 +60,14 @@
  * A large model's records fill hundreds of MB that no earlier load of the
  * process has touched; page by page, the system's fault and zeroing of each
  * fresh page cost more than building the records in it, and a huge page
- * takes one fault for 512 small ones. Sixteen blocks fill an arena. */
+ * takes one fault for 512 small ones. Seventeen blocks fill an arena. */
 #define POOL_ARENA_BYTES (2 * 1024 * 1024)
+
+/* Blocks come from arenas only once the pool holds this many bytes. Below
+ * it the program holds small objects; their blocks are heap blocks, whose
+ * memory the C library keeps in place from one load to the next (arenas
+ * given back and mapped again would take fresh pages each time). */
+#define POOL_ARENA_FROM (8 * 1024 * 1024)
 
 /* An arena's own record, at its start; its blocks follow. */
 struct PoolArena {
@@ -96,6 +105,7 @@ struct PoolBlock {
     std::uint32_t live;     /* slots holding a record */
     std::uint8_t sizeclass; /* index into POOL_SIZES */
     bool partial;           /* on the list of blocks with freed slots */
+    bool cut;               /* cut from an arena; else a heap block */
 };
 static_assert(std::is_trivial_v<PoolBlock>);
 
@@ -124,7 +134,18 @@ static struct {
     PoolBlock* spare;       /* emptied blocks kept, chained through nextpartial */
     std::size_t sparebytes; /* their bytes */
     PoolArena* arena;       /* the arena new blocks are cut from; null when none has room */
-} pool = {{}, nullptr, 0, 0, UINTPTR_MAX, 0, 0, 0, nullptr, 0, nullptr};
+    void (*watch)(std::ptrdiff_t); /* told of every mapping made (+) or given back (-); null when none */
+} pool = {{}, nullptr, 0, 0, UINTPTR_MAX, 0, 0, 0, nullptr, 0, nullptr, nullptr};
+
+void _ZIZpool_setwatch(void (*watch)(std::ptrdiff_t bytes)) {
+    pool.watch = watch;
+}
+
+/* Gives back a mapping made by map_huge. */
+static void unmap(void* start, std::size_t bytes) {
+    munmap(start, bytes);
+    if (pool.watch != nullptr) pool.watch(-static_cast<std::ptrdiff_t>(bytes));
+}
 
 /* A mapping of bytes (a multiple of POOL_ARENA_BYTES) on a boundary of
  * POOL_ARENA_BYTES, advised to be made of huge pages: a mapping larger by
@@ -144,6 +165,7 @@ static void* map_huge(std::size_t bytes) {
     if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
     // Only advice: without huge pages the mapping is filled page by page.
     (void)madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    if (pool.watch != nullptr) pool.watch(static_cast<std::ptrdiff_t>(bytes));
     return reinterpret_cast<void*>(aligned);
 }
 
@@ -170,7 +192,7 @@ void* _ZIZmem_tablealloc(std::size_t bytes) {
 void _ZIZmem_tablefree(void* table, std::size_t bytes) {
     if (table == nullptr) return;
     if (POOL_OFF || bytes < POOL_TABLE_MAPPED) std::free(table);
-    else munmap(table, mapped_bytes(bytes));
+    else unmap(table, mapped_bytes(bytes));
 }
 
 /* Memory for one block: cut from the current arena, a new one when it is
@@ -185,14 +207,19 @@ static char* arena_block() {
     return memory;
 }
 
-/* Gives a block's memory back; its arena goes back to the system with its
- * last block. */
-static void arena_release(PoolBlock* block) {
+/* Gives a block's memory back: a heap block to the heap; a block cut from
+ * an arena to its arena, which goes back to the system with its last
+ * block. */
+static void block_release(PoolBlock* block) {
+    if (!block->cut) {
+        std::free(block);
+        return;
+    }
     auto* arena = reinterpret_cast<PoolArena*>(reinterpret_cast<std::uintptr_t>(block) &
                                                ~static_cast<std::uintptr_t>(POOL_ARENA_BYTES - 1));
     if (--arena->held > 0) return;
     if (arena == pool.arena) pool.arena = nullptr;
-    munmap(arena, POOL_ARENA_BYTES);
+    unmap(arena, POOL_ARENA_BYTES);
 }
 
 static int class_of(std::size_t size) {
@@ -227,16 +254,20 @@ static void update_bounds() {
 static PoolBlock* new_block(int sizeclass) {
     const std::size_t size = POOL_SIZES[sizeclass];
     char* memory;
+    bool cut;
     if (pool.spare != nullptr) {
         memory = reinterpret_cast<char*>(pool.spare); // a kept block, its pages in place
+        cut = pool.spare->cut;
         pool.spare = pool.spare->nextpartial;
         pool.sparebytes -= POOL_BLOCK_BYTES;
     } else {
-        memory = arena_block();
+        cut = pool.bytes >= POOL_ARENA_FROM;
+        memory = cut ? arena_block() : static_cast<char*>(_ZIZmem_alloc(POOL_BLOCK_BYTES));
         pool.bytes += POOL_BLOCK_BYTES;
     }
     PoolBlock* block = reinterpret_cast<PoolBlock*>(memory);
     *block = PoolBlock{};
+    block->cut = cut;
     block->size = static_cast<std::uint32_t>(size);
     block->capacity = static_cast<std::uint32_t>((POOL_BLOCK_BYTES - POOL_HEADER_BYTES) / size);
     block->slots = memory + POOL_HEADER_BYTES;
@@ -290,7 +321,7 @@ static void drop_block(PoolBlock* block) {
         return;
     }
     pool.bytes -= POOL_BLOCK_BYTES;
-    arena_release(block);
+    block_release(block);
 }
 
 void _ZIZpool_trim() {
@@ -299,7 +330,7 @@ void _ZIZpool_trim() {
         pool.spare = block->nextpartial;
         pool.sparebytes -= POOL_BLOCK_BYTES;
         pool.bytes -= POOL_BLOCK_BYTES;
-        arena_release(block);
+        block_release(block);
     }
 }
 

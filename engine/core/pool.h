@@ -50,6 +50,11 @@ void _ZIZpool_trim();
 void* _ZIZmem_tablealloc(std::size_t bytes);
 void _ZIZmem_tablefree(void* table, std::size_t bytes);
 
+/* Installs the function told the size of every mapping the pool's arenas
+ * and the large tables take (positive) or give back (negative), beside the
+ * heap; null removes it. For benchmarks that count the memory a load holds. */
+void _ZIZpool_setwatch(void (*watch)(std::ptrdiff_t bytes));
+
 /* Pooled records currently held, and bytes of the pool's blocks (kept
  * empty ones included). For tests and benchmarks. */
 std::size_t _ZIZpool_records();

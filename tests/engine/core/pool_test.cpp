@@ -168,10 +168,12 @@ TEST(PoolTables, TablesOfEverySizeHoldTheirBytes) {
         ASSERT_NE(table, nullptr);
         for (std::size_t i = 0; i < bytes; i++)
             table[i] = (unsigned char)(i * 13 + 5);
-        for (std::size_t i = 0; i < bytes; i++)
+        for (std::size_t i = 0; i < bytes; i++) {
             if (table[i] != (unsigned char)(i * 13 + 5)) FAIL() << "byte " << i << " changed";
-        if (bytes >= (std::size_t{1} << 20) && pool_on())
+        }
+        if (bytes >= (std::size_t{1} << 20) && pool_on()) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table) % (std::uintptr_t{2} << 20), 0u);
+        }
         EXPECT_FALSE(_ZIZpool_release(table)) << "a table is no pooled record";
         _ZIZmem_tablefree(table, bytes);
     }
