@@ -35,14 +35,26 @@ HeapCount g_heap = {false, 0, 0};
 // empty from earlier runs would take records without the heap seeing it:
 // they are given back first, so that the pool's blocks are counted as the
 // heap hands them out.
+void count_mapped(std::ptrdiff_t bytes);
+
 void count_start() {
     _ZIZpool_trim();
+    _ZIZpool_setwatch(count_mapped);
     g_heap = {true, 0, 0};
 }
 
 void count_in(void* block) {
     if (!g_heap.on || block == nullptr) return;
     g_heap.current += static_cast<std::int64_t>(malloc_usable_size(block));
+    if (g_heap.current > g_heap.peak) g_heap.peak = g_heap.current;
+}
+
+// The record pool's arenas and the readers' large tables are mappings of
+// their own, not heap blocks: the pool tells of each as it is made or
+// given back, and it counts as a block would.
+void count_mapped(std::ptrdiff_t bytes) {
+    if (!g_heap.on) return;
+    g_heap.current += static_cast<std::int64_t>(bytes);
     if (g_heap.current > g_heap.peak) g_heap.peak = g_heap.current;
 }
 

@@ -52,6 +52,15 @@ void assimp_load(benchmark::State& state, const std::string& path, double triang
     }
     report(state, triangles, peak);
 }
+
+// One import in a child of its own (see bench/freshload.h): the importer
+// and its scene are left to the process's end.
+bool fresh_assimp(const char* path) {
+    auto* importer = new Assimp::Importer;
+    const aiScene* scene = importer->ReadFile(path, 0);
+    benchmark::DoNotOptimize(scene);
+    return scene != nullptr;
+}
 #endif
 
 } // namespace

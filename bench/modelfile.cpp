@@ -1,12 +1,29 @@
 // Benchmarks of model file loading and saving by format and size: NFF text
 // and binary NFF files of a height-field grid of about 10 000, 100 000 and
 // 1 000 000 triangles, generated once per size into a temporary directory.
-// Each run reports the time per triangle (flat as the size grows: the cost
-// is linear) and the peak heap per triangle while one file is read or
+//
+// Warm rows (LoadNff, LoadBnff, LoadNffAssimp, SaveNff, SaveBnff): loads
+// and saves timed after an untimed first one in the same process. Each run
+// reports the time per triangle (flat as the size grows: the cost is
+// linear) and the peak heap per triangle while one file is read or
 // written. The binary load is expected to be at least three times faster
 // than the text load of the same mesh. When Debian's assimp is installed
 // (libassimp-dev, a build dependency of the benchmarks only) its NFF
 // importer reads the same text files with no post-processing.
+//
+// Fresh-process rows (LoadNffFresh/N, LoadBnffFresh/N): what opening a
+// world costs. Every measured load runs in a newly started child (this
+// program run again with --fresh-load, see bench/freshload.h) that times
+// its own load with getrusage, user plus system CPU from just before the
+// load to just after it: the child's start-up is not counted, the kernel's
+// work for the fresh pages the load touches is. Each round runs the
+// engine's load (text or binary) and assimp's import of the text file of
+// the same grid, one child each, in turn; the counters are the medians
+// over the rounds of CPU per triangle and the ratio of the engine's median
+// to assimp's. The iteration time is the engine's CPU in its child.
+//
+// Aim, fresh process, against assimp in the same run: the NFF text load at
+// most 0.9 of assimp's at 10k and 100k triangles.
 //
 // The peak is measured as in the builder benchmark: malloc, calloc, realloc
 // and free are wrapped for this program and add up the blocks' usable
@@ -25,6 +42,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 
 #include "core/lists.h"
@@ -33,6 +51,7 @@
 #include "formats/nff.h"
 #include "ziz.h"
 
+#include "freshload.h"
 #include "loadbench.h"
 #include "scratch.h"
 
@@ -154,6 +173,46 @@ void BM_LoadNffAssimp(benchmark::State& state) {
 }
 #endif
 
+// ---- Fresh processes --------------------------------------------------------
+
+bool fresh_nff(const char* path) {
+    ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
+    ZIZlistnode* list = load(path, false);
+    benchmark::DoNotOptimize(list);
+    return list != nullptr;
+}
+
+bool fresh_bnff(const char* path) {
+    ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
+    ZIZlistnode* list = load(path, true);
+    benchmark::DoNotOptimize(list);
+    return list != nullptr;
+}
+
+
+const std::vector<FreshReader> FRESH_READERS = {
+    {"nff", fresh_nff},
+    {"bnff", fresh_bnff},
+#ifdef KEL_HAVE_ASSIMP
+    {"assimp", fresh_assimp},
+#endif
+};
+
+// The engine's text or binary load of the grid beside assimp's import of
+// the text file, each in fresh processes, round by round.
+void BM_LoadFresh(benchmark::State& state, bool binary) {
+    const int n = static_cast<int>(state.range(0));
+    const Files& f = files(n);
+    std::vector<FreshRun> runs = {{binary ? "bnff" : "nff", binary ? f.bnff : f.nff}};
+#ifdef KEL_HAVE_ASSIMP
+    runs.push_back({"assimp", f.nff});
+#endif
+    fresh_row(state, (binary ? "BnffFresh/" : "NffFresh/") + std::to_string(n), f.triangles, runs);
+}
+
+void BM_LoadNffFresh(benchmark::State& state) { BM_LoadFresh(state, false); }
+void BM_LoadBnffFresh(benchmark::State& state) { BM_LoadFresh(state, true); }
+
 void BM_LoadNff(benchmark::State& state) { BM_Load(state, false); }
 void BM_LoadBnff(benchmark::State& state) { BM_Load(state, true); }
 void BM_SaveNff(benchmark::State& state) { BM_Save(state, false); }
@@ -166,9 +225,20 @@ BENCHMARK(BM_LoadNff) SIZES;
 BENCHMARK(BM_LoadNffAssimp) SIZES;
 #endif
 BENCHMARK(BM_LoadBnff) SIZES;
+// Rounds of fresh processes: more of the short loads, whose medians need
+// them on a busy machine.
+#define FRESH(n, rounds) ->Arg(n)->Iterations(rounds)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_LoadNffFresh) FRESH(71, 21);
+BENCHMARK(BM_LoadNffFresh) FRESH(224, 15);
+BENCHMARK(BM_LoadNffFresh) FRESH(707, 9);
+BENCHMARK(BM_LoadBnffFresh) FRESH(71, 21);
+BENCHMARK(BM_LoadBnffFresh) FRESH(224, 15);
+BENCHMARK(BM_LoadBnffFresh) FRESH(707, 9);
 BENCHMARK(BM_SaveNff) SIZES;
 BENCHMARK(BM_SaveBnff) SIZES;
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return fresh_main(argc, argv, FRESH_READERS);
+}

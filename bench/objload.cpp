@@ -1,24 +1,43 @@
 // Benchmark of the Wavefront OBJ reader against Debian's assimp library
 // (libassimp-dev) and tinyobjloader (libtinyobjloader-dev), build
-// dependencies of the benchmarks only, on generated
-// spheres of about 10 000, 100 000 and 1 000 000 triangles: a cube of n x n
-// cells a side, two triangles a cell, pushed out onto a sphere of radius
-// 100, so no two corners lie within the engine's 0.004 tolerance and no
-// face is dropped as degenerate. The engine's figure is its full load: the
-// parse, the object builder's finish (planes, convex split, smooth
-// normals). assimp imports the same file with no post-processing;
-// tinyobjloader reads it into its attribute and shape arrays.
+// dependencies of the benchmarks only, on generated spheres of about
+// 10 000, 100 000 and 1 000 000 triangles (bench/sphere.h). The engine's
+// figure is its full load: the parse, the object builder's finish (planes,
+// convex split, smooth normals). assimp imports the same file with no
+// post-processing; tinyobjloader reads it into its attribute and shape
+// arrays.
 //
-// Each run reports the time per triangle and the peak heap per triangle
-// while one file is read (malloc and friends wrapped as in the builder
-// benchmark; the peers' operator new goes through them too). Without a
-// peer installed the engine's figures stand without it.
+// Two kinds of rows:
+//
+// Warm (ObjEngine, ObjAssimp, ObjTinyobj): loads timed after an untimed
+// first load in the same process, the freeing of each object left out.
+// Each reports the time per triangle and the peak heap per triangle while
+// one file is read (malloc and friends wrapped as in the builder benchmark;
+// the peers' operator new goes through them too).
+//
+// Fresh process (ObjFresh/N): what opening a world costs. Every measured
+// load runs in a newly started child (this program run again with
+// --fresh-load, see bench/freshload.h), which times its own load with
+// getrusage: user plus system CPU from just before the load to just after
+// it, so the start-up of the child, which differs with the libraries, is
+// not counted, but the kernel's work for the fresh pages the load touches
+// is. Each round runs the engine, assimp and tinyobjloader one child each,
+// in turn; the counters are the medians over the rounds of CPU per
+// triangle, the ratios of the engine's median to each peer's, the engine's
+// share of system time and its page faults per triangle. The iteration
+// time is the engine's CPU in its child.
+//
+// Aims, fresh process, against assimp in the same run: the engine's OBJ
+// load at most 0.7 of assimp's at 1M triangles, and the engine's CPU per
+// triangle at 1M at most 1.3 times that at 10k.
+//
+// Without a peer installed the engine's figures stand without it.
 //
 // The same sphere is also written as a 3D Studio file (meshes of at most
 // 65 535 points and faces, as the format counts them in 16 bits: each cube
 // side in bands of rows, a band repeating the row of points it shares with
-// the one before) and read by the engine's 3DS reader and assimp's, so the
-// 3DS figures stand beside the OBJ ones of the same mesh.
+// the one before) and read by the engine's 3DS reader and assimp's (warm),
+// so the 3DS figures stand beside the OBJ ones of the same mesh.
 //
 // No universe is made: the readers need none.
 #include <benchmark/benchmark.h>
@@ -47,8 +66,10 @@
 #include "formats/obj.h"
 #include "ziz.h"
 
+#include "freshload.h"
 #include "loadbench.h"
 #include "scratch.h"
+#include "sphere.h"
 
 namespace {
 
@@ -68,30 +89,7 @@ const File& sphere(int n) {
     if (it != all_files().end()) return it->second;
     File f;
     f.path = scratch_dir() + "/sphere" + std::to_string(n) + ".obj";
-    std::FILE* out = std::fopen(f.path.c_str(), "wb");
-    if (!out) std::abort();
-    std::fprintf(out, "# sphere of radius 100\ng sphere\n");
-    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
-    long base = 1;
-    for (int side = 0; side < 6; side++) {
-        float sign = side % 2 ? -1.0f : 1.0f;
-        for (int j = 0; j <= n; j++)
-            for (int i = 0; i <= n; i++) {
-                float c[3];
-                c[axes[side][0]] = -1.0f + 2.0f * (float)i / (float)n;
-                c[axes[side][1]] = -1.0f + 2.0f * (float)j / (float)n;
-                c[axes[side][2]] = sign;
-                float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-                std::fprintf(out, "v %.5f %.5f %.5f\n", 100.0 * c[0] / len, 100.0 * c[1] / len, 100.0 * c[2] / len);
-            }
-        for (int j = 0; j < n; j++)
-            for (int i = 0; i < n; i++) {
-                long a = base + j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-                std::fprintf(out, "f %ld %ld %ld\nf %ld %ld %ld\n", a, b, d, a, d, c);
-            }
-        base += (long)(n + 1) * (n + 1);
-    }
-    std::fclose(out);
+    write_sphere_obj(f.path, n);
     f.triangles = 12.0 * n * n;
     return all_files().emplace(n, f).first->second;
 }
@@ -127,13 +125,11 @@ const File& sphere3ds(int n) {
     if (it != files->end()) return it->second;
     File f;
     f.path = scratch_dir() + "/sphere" + std::to_string(n) + ".3ds";
-    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
     int band = 65535 / (2 * n);
     while ((band + 1) * (n + 1) > 65535) band--;
     std::string objects;
     int mesh = 0;
     for (int side = 0; side < 6; side++) {
-        float sign = side % 2 ? -1.0f : 1.0f;
         for (int j0 = 0; j0 < n; j0 += band) {
             const int j1 = std::min(n, j0 + band);
             std::string points, faces;
@@ -141,10 +137,7 @@ const File& sphere3ds(int n) {
             for (int j = j0; j <= j1; j++)
                 for (int i = 0; i <= n; i++) {
                     float c[3];
-                    c[axes[side][0]] = -1.0f + 2.0f * (float)i / (float)n;
-                    c[axes[side][1]] = -1.0f + 2.0f * (float)j / (float)n;
-                    c[axes[side][2]] = sign;
-                    float len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+                    const float len = cube_point(side, i, j, n, c);
                     for (float x : c) putfloat(&points, 100.0f * x / len);
                 }
             put16(&faces, static_cast<unsigned>(2 * n * (j1 - j0)));
@@ -262,6 +255,44 @@ void BM_ObjTinyobj(benchmark::State& state) {
 }
 #endif
 
+// ---- Fresh processes --------------------------------------------------------
+
+bool fresh_engine(const char* path) {
+    ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
+    ZIZobject* o = load_engine(path);
+    benchmark::DoNotOptimize(o);
+    return o != nullptr;
+}
+
+
+#ifdef KEL_HAVE_TINYOBJ
+bool fresh_tinyobj(const char* path) {
+    unsigned faces = 0;
+    return load_tinyobj(path, &faces);
+}
+#endif
+
+const std::vector<FreshReader> FRESH_READERS = {
+    {"engine", fresh_engine},
+#ifdef KEL_HAVE_ASSIMP
+    {"assimp", fresh_assimp},
+#endif
+#ifdef KEL_HAVE_TINYOBJ
+    {"tinyobj", fresh_tinyobj},
+#endif
+};
+
+// The OBJ file loaded by the engine and its peers, each in fresh processes,
+// round by round.
+void BM_ObjFresh(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const File& f = sphere(n);
+    std::vector<FreshRun> runs;
+    for (const FreshReader& r : FRESH_READERS)
+        runs.push_back({r.name, f.path});
+    fresh_row(state, "ObjFresh/" + std::to_string(n), f.triangles, runs);
+}
+
 // 29 cells a side: 10 092 triangles; 91: 99 372; 289: 1 002 252.
 #define SIZES ->Arg(29)->Arg(91)->Arg(289)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ObjEngine) SIZES;
@@ -271,6 +302,12 @@ BENCHMARK(BM_ObjAssimp) SIZES;
 #ifdef KEL_HAVE_TINYOBJ
 BENCHMARK(BM_ObjTinyobj) SIZES;
 #endif
+// Rounds of fresh processes: more of the short loads, whose medians need
+// them on a busy machine.
+#define FRESH(n, rounds) ->Arg(n)->Iterations(rounds)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ObjFresh) FRESH(29, 21);
+BENCHMARK(BM_ObjFresh) FRESH(91, 15);
+BENCHMARK(BM_ObjFresh) FRESH(289, 9);
 BENCHMARK(BM_3dsEngine) SIZES;
 #ifdef KEL_HAVE_ASSIMP
 BENCHMARK(BM_3dsAssimp) SIZES;
@@ -278,4 +315,6 @@ BENCHMARK(BM_3dsAssimp) SIZES;
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return fresh_main(argc, argv, FRESH_READERS);
+}

@@ -13,6 +13,24 @@
 // including its exit ("process_cpu") and the time per Object, which must
 // stay flat as N grows.
 //
+// OpenObj: a project of one Object, an OBJ sphere of 1 002 252 triangles
+// (bench/sphere.h, radius 100) wholly in view of the start-up viewpoint,
+// opened by kelgui's main in a fresh child as Open/N is. Each round opens
+// the empty world (the same project without the Object) in one child and
+// then the sphere's in another. The time reported is the sphere child's
+// CPU from its start to the first pass of the main loop, after its first
+// frames ("first_frame_cpu", the median; the empty world's beside it).
+// The memory held per triangle at that pass is given twice, each as the
+// sphere child's figure minus the empty world's, over the triangle count:
+// "resident_bytes_per_tri" from the resident set then (VmRSS), and
+// "peak_bytes_per_tri" from the most the resident set had reached by then
+// (VmHWM). "record_bytes_per_tri" is the part of it in the engine's
+// record pool (the object's polygons, corner lists, vertices, normals and
+// reference vertices), the same difference over the triangles; the rest
+// is chiefly the renderer's tables and the OpenGL driver's copies of them
+// made for the first frame. Aims: at most 2 s of CPU to the first frame
+// and at most 300 bytes a triangle.
+//
 // Attach/order: 10 000 "object attach" statements read by the project
 // reader on a lattice of 2 500 levels, two Objects a level, each Object the
 // child of both Objects of the level above (the 113-link lattice of 28
@@ -24,6 +42,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" bench_project
 #include <benchmark/benchmark.h>
 
+#include "core/pool.h"
 #include "documents/project_obj.h"
 #include "kelmora.h"
 #include "model/hierarchy.h"
@@ -33,6 +52,9 @@
 
 #include "xvt/xvt.h"
 
+#include "sphere.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +79,23 @@ struct ChildReport {
     int dialogs;      // dialogs the responder answered (none expected)
     double open_cpu;  // seconds from the universe's creation to that pass
     double start_cpu; // seconds from the process start to that pass
+    long rss_kb;      // resident set at that pass (VmRSS), KiB
+    long peak_kb;     // the most the resident set reached until then (VmHWM), KiB
+    double records;   // bytes of the engine's record pool then (objects' polygons, vertices, corners)
 };
+
+/* A "Name:  <n> kB" line of /proc/self/status; 0 when missing. */
+long status_kb(const char* name) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return 0;
+    char line[256];
+    long kb = 0;
+    const std::size_t len = std::strlen(name);
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, name, len) == 0 && line[len] == ':') kb = std::atol(line + len + 1);
+    std::fclose(f);
+    return kb;
+}
 
 double cpu_now() {
     timespec t{};
@@ -84,6 +122,9 @@ void child_step(const char* step) {
         std::fprintf(stderr, "dialog: %s\n", xvt_responder_record(i)->text);
     child.report.open_cpu = now - child.universe_at;
     child.report.start_cpu = now;
+    child.report.rss_kb = status_kb("VmRSS");
+    child.report.peak_kb = status_kb("VmHWM");
+    child.report.records = (double)_ZIZpool_bytes();
     quit_set_requested(1);
 }
 
@@ -114,40 +155,85 @@ fs::path source(const char* rel) {
 }
 
 /* A start directory as kelgui's own (icons, object-manager bitmaps, help
- * file) with world/ holding the model and a project of n Objects. */
-fs::path project_dir(int n) {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("kel_bench_project_" + std::to_string(getpid()) + "_" + std::to_string(n));
-    if (fs::exists(dir / "world/big.kel")) return dir;
+ * file) with an empty world/, named by tag. */
+fs::path dir_of(const std::string& tag) {
+    return fs::temp_directory_path() / ("kel_bench_project_" + std::to_string(getpid()) + "_" + tag);
+}
+
+fs::path start_dir(const std::string& tag) {
+    const fs::path dir = dir_of(tag);
     fs::create_directories(dir / "world");
     fs::create_directory_symlink(source("resources/icons"), dir / "icons");
     fs::create_directory_symlink(source("resources/bitmaps"), dir / "bitmaps");
     fs::copy_file(source("resources/help/kelgui.hlp"), dir / "kelgui.hlp");
-    fs::copy_file(source("resources/world/pyramid.nff"), dir / "world/pyramid.nff");
-    std::ofstream f(dir / "world/big.kel");
-    // The head of the sample world: one sensor and the start-up viewpoint,
-    // then the Objects as object_save_env writes them, a sun and the end.
+    return dir;
+}
+
+/* The head of the sample world: one sensor and the start-up viewpoint. */
+void write_head(std::ofstream& f) {
     f << "Kelmora Version 3.90; \n\n// ENVIROMENT;\nenviro bgcolour 0x9cf; \n\n"
          "// SENSORS;\nsensor new mouse1 mvm; \n\n"
          "// VIEWPOINTS;\nviewpoint new view_startup;\nviewpoint window view_startup on; \n"
          "viewpoint position view_startup 0.000000 -4.000000 -12.000000;\n\n"
          "// WINZIZS;\n\n// OBJECTS;\n";
+}
+
+/* One Object loaded from file and placed at pos, as object_save_env writes
+ * it. */
+void write_object(std::ofstream& f, const char* name, const char* file, const char* pos) {
+    f << "object load " << name << " " << file << " scale 1.0 fastmerge off; \n"
+      << "object position " << name << " " << pos << "; \n"
+      << "object orientation " << name << " 0.000000 0.000000 0.000000 1.000000; \n"
+      << "object pivot " << name << " " << pos << "; \n"
+      << "object shading " << name << " on; \n"
+      << "object visibility " << name << " on; \n"
+      << "object insimulation " << name << " on; \n"
+      << "object rendering " << name << " shaded default; \n\n";
+}
+
+/* A sun and the end. */
+void write_tail(std::ofstream& f) {
+    f << "\n// HIERARCHYS;\n\n\n// LIGHTS;\nlight directed sun1 intensity 0.800000 extents 2.400000 "
+         "3.000000 2.400000; \n\n\n// PATHS;\n\n\nend; \n";
+}
+
+/* A start directory whose world/ holds the model and a project of n
+ * Objects. */
+fs::path project_dir(int n) {
+    const std::string tag = std::to_string(n);
+    const fs::path existing = dir_of(tag);
+    if (fs::exists(existing / "world/big.kel")) return existing;
+    const fs::path dir = start_dir(tag);
+    fs::copy_file(source("resources/world/pyramid.nff"), dir / "world/pyramid.nff");
+    std::ofstream f(dir / "world/big.kel");
+    write_head(f);
     const int side = 1000;
     for (int i = 0; i < n; ++i) {
         char name[32], pos[96];
         std::snprintf(name, sizeof name, "pyramid%d", i + 1);
         std::snprintf(pos, sizeof pos, "%f 0.000000 %f", 15.0 * (i % side), 15.0 * (i / side));
-        f << "object load " << name << " pyramid.nff scale 1.0 fastmerge off; \n"
-          << "object position " << name << " " << pos << "; \n"
-          << "object orientation " << name << " 0.000000 0.000000 0.000000 1.000000; \n"
-          << "object pivot " << name << " " << pos << "; \n"
-          << "object shading " << name << " on; \n"
-          << "object visibility " << name << " on; \n"
-          << "object insimulation " << name << " on; \n"
-          << "object rendering " << name << " shaded default; \n\n";
+        write_object(f, name, "pyramid.nff", pos);
     }
-    f << "\n// HIERARCHYS;\n\n\n// LIGHTS;\nlight directed sun1 intensity 0.800000 extents 2.400000 "
-         "3.000000 2.400000; \n\n\n// PATHS;\n\n\nend; \n";
+    write_tail(f);
+    return dir;
+}
+
+/* Cells a cube side of the OBJ sphere opened whole: 1 002 252 triangles. */
+const int SPHERE_CELLS = 289;
+
+/* A start directory whose world/ holds a project of one Object, the OBJ
+ * sphere of SPHERE_CELLS cells a side (radius 100), whole in view: 400
+ * ahead of the start-up viewpoint. */
+fs::path sphere_dir() {
+    const std::string tag = "sphere";
+    const fs::path existing = dir_of(tag);
+    if (fs::exists(existing / "world/big.kel")) return existing;
+    const fs::path dir = start_dir(tag);
+    write_sphere_obj((dir / "world/sphere.obj").string(), SPHERE_CELLS);
+    std::ofstream f(dir / "world/big.kel");
+    write_head(f);
+    write_object(f, "sphere1", "sphere.obj", "0.000000 -4.000000 400.000000");
+    write_tail(f);
     return dir;
 }
 
@@ -221,6 +307,52 @@ BENCHMARK(BM_open)
     ->Arg(100000)
     ->UseManualTime()
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+/* OpenObj: the project of one 1M-triangle OBJ Object in view, each round
+ * opened in a fresh child right after the empty world (the same project
+ * head and sun, no Object) in another. */
+void BM_open_obj(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no display");
+        return;
+    }
+    const fs::path empty = project_dir(0), sphere = sphere_dir();
+    const double triangles = 12.0 * SPHERE_CELLS * SPHERE_CELLS;
+    std::vector<double> cpu, open, rss, peak, empty_cpu, records;
+    for (auto _ : state) {
+        ChildReport e{}, r{};
+        double process = 0;
+        std::string why;
+        if (!open_once(empty, 0, &e, &process, &why) || !open_once(sphere, 1, &r, &process, &why)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        state.SetIterationTime(r.start_cpu);
+        cpu.push_back(r.start_cpu);
+        open.push_back(r.open_cpu);
+        empty_cpu.push_back(e.start_cpu);
+        rss.push_back((double)(r.rss_kb - e.rss_kb) * 1024.0 / triangles);
+        peak.push_back((double)(r.peak_kb - e.peak_kb) * 1024.0 / triangles);
+        records.push_back((r.records - e.records) / triangles);
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    state.counters["triangles"] = triangles;
+    state.counters["first_frame_cpu"] = median(cpu);
+    state.counters["open_cpu"] = median(open);
+    state.counters["empty_first_frame_cpu"] = median(empty_cpu);
+    state.counters["resident_bytes_per_tri"] = median(rss);
+    state.counters["peak_bytes_per_tri"] = median(peak);
+    state.counters["record_bytes_per_tri"] = median(records);
+}
+BENCHMARK(BM_open_obj)
+    ->Name("OpenObj")
+    ->Iterations(3)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 /* ---- The lattice -------------------------------------------------------- */

@@ -1,15 +1,19 @@
 /* core/pool.cpp: block storage for vertices, normals, list nodes and
  * polygons (see core/pool.h for why).
  *
- * Each record size has its own blocks. A block is one heap allocation: a
- * header, then slots of that size handed out back to back. A freed slot goes
- * on its block's chain of free slots, and a block with free slots is on its
- * size's list of such blocks, which the next allocation of that size serves
- * first; only when none has a free slot does the current block hand out a
- * fresh one, and a new block is made when that one is full. So memory freed
- * by edits is used again before the pool grows. A block whose last record
- * goes leaves the table; it is kept for the next new block while the kept
- * ones stay within their limit, else given back to the heap.
+ * Each record size has its own blocks. A block is a header, then slots of
+ * that size handed out back to back. The first blocks are heap blocks;
+ * once the pool holds 8 MB, blocks are cut one after another from arenas
+ * of 2 MB, each mapped by itself and advised to be a huge page. A
+ * freed slot goes on its block's chain of free slots, and a block with free
+ * slots is on its size's list of such blocks, which the next allocation of
+ * that size serves first; only when none has a free slot does the current
+ * block hand out a fresh one, and a new block is made when that one is
+ * full. So memory freed by edits is used again before the pool grows. A
+ * block whose last record goes leaves the table; it is kept for the next
+ * new block while the kept ones stay within their limit, else given back
+ * to the heap or to its arena, which goes back to the system with its
+ * last block.
  *
  * To tell a pooled record from a heap block when it is freed, the blocks are
  * kept in a table sorted by address; a record is looked up by binary search,
@@ -23,6 +27,9 @@
  */
 #include "core/pool.h"
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -43,13 +50,32 @@
 #define POOL_OFF 0
 #endif
 
-/* Heap bytes of one block, header included: large enough that the header
- * and the allocator's own are a trifle per record, small enough that a
- * program of a few small objects wastes little, and below the C library's
- * threshold for giving an allocation a mapping of its own: the blocks come
- * from the heap proper, whose freed memory the library hands out again
- * without asking the system for fresh pages. */
+/* Bytes of one block, header included: large enough that the header is a
+ * trifle per record, small enough that a program of a few small objects
+ * wastes little. */
 #define POOL_BLOCK_BYTES (120 * 1024)
+
+/* Blocks are cut from arenas: mappings of this size on a boundary of the
+ * same size, each asked of the system as one huge page where it has them.
+ * A large model's records fill hundreds of MB that no earlier load of the
+ * process has touched; page by page, the system's fault and zeroing of each
+ * fresh page cost more than building the records in it, and a huge page
+ * takes one fault for 512 small ones. Seventeen blocks fill an arena. */
+#define POOL_ARENA_BYTES (2 * 1024 * 1024)
+
+/* Blocks come from arenas only once the pool holds this many bytes. Below
+ * it the program holds small objects; their blocks are heap blocks, whose
+ * memory the C library keeps in place from one load to the next (arenas
+ * given back and mapped again would take fresh pages each time). */
+#define POOL_ARENA_FROM (8 * 1024 * 1024)
+
+/* An arena's own record, at its start; its blocks follow. */
+struct PoolArena {
+    std::uint32_t cut;  /* blocks cut from it so far */
+    std::uint32_t held; /* of those, the ones not given back */
+};
+#define POOL_ARENA_HEADER 64
+#define POOL_ARENA_BLOCKS ((POOL_ARENA_BYTES - POOL_ARENA_HEADER) / POOL_BLOCK_BYTES)
 
 /* Emptied blocks kept for reuse, at most this many bytes of them: a model
  * freed and loaded again, or replaced by one of like size, finds its memory
@@ -66,7 +92,7 @@ static const std::size_t POOL_SIZES[] = {POOL_NORMAL_BYTES, sizeof(ZIZlistnode),
                                          sizeof(ZIZpoly)};
 #define POOL_CLASSES (sizeof POOL_SIZES / sizeof POOL_SIZES[0])
 
-/* A block's header, at the start of its heap allocation. */
+/* A block's header, at the start of its memory. */
 struct PoolBlock {
     char* slots;            /* first slot */
     char* end;              /* one past the last slot */
@@ -79,6 +105,7 @@ struct PoolBlock {
     std::uint32_t live;     /* slots holding a record */
     std::uint8_t sizeclass; /* index into POOL_SIZES */
     bool partial;           /* on the list of blocks with freed slots */
+    bool cut;               /* cut from an arena; else a heap block */
 };
 static_assert(std::is_trivial_v<PoolBlock>);
 
@@ -103,10 +130,97 @@ static struct {
     std::uintptr_t lowest;
     std::uintptr_t highest;
     std::size_t records;
-    std::size_t bytes;      /* heap bytes of every block, kept ones included */
+    std::size_t bytes;      /* bytes of every block, kept ones included */
     PoolBlock* spare;       /* emptied blocks kept, chained through nextpartial */
-    std::size_t sparebytes; /* their heap bytes */
-} pool = {{}, nullptr, 0, 0, UINTPTR_MAX, 0, 0, 0, nullptr, 0};
+    std::size_t sparebytes; /* their bytes */
+    PoolArena* arena;       /* the arena new blocks are cut from; null when none has room */
+    void (*watch)(std::ptrdiff_t); /* told of every mapping made (+) or given back (-); null when none */
+} pool = {{}, nullptr, 0, 0, UINTPTR_MAX, 0, 0, 0, nullptr, 0, nullptr, nullptr};
+
+void _ZIZpool_setwatch(void (*watch)(std::ptrdiff_t bytes)) {
+    pool.watch = watch;
+}
+
+/* Gives back a mapping made by map_huge. */
+static void unmap(void* start, std::size_t bytes) {
+    munmap(start, bytes);
+    if (pool.watch != nullptr) pool.watch(-static_cast<std::ptrdiff_t>(bytes));
+}
+
+/* A mapping of bytes (a multiple of POOL_ARENA_BYTES) on a boundary of
+ * POOL_ARENA_BYTES, advised to be made of huge pages: a mapping larger by
+ * that much, the parts outside the aligned middle given back. Exhaustion is
+ * fatal, as for any engine allocation. */
+static void* map_huge(std::size_t bytes) {
+    const std::size_t mapped = bytes + POOL_ARENA_BYTES;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) {
+        ZIZreport_fatal("OUT OF MEMORY!");
+        std::exit(-1);
+    }
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(map);
+    const std::uintptr_t aligned = (start + POOL_ARENA_BYTES - 1) & ~static_cast<std::uintptr_t>(POOL_ARENA_BYTES - 1);
+    if (aligned > start) munmap(map, aligned - start);
+    const std::uintptr_t end = start + mapped;
+    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+    // Only advice: without huge pages the mapping is filled page by page.
+    (void)madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    if (pool.watch != nullptr) pool.watch(static_cast<std::ptrdiff_t>(bytes));
+    return reinterpret_cast<void*>(aligned);
+}
+
+static PoolArena* new_arena() {
+    auto* arena = static_cast<PoolArena*>(map_huge(POOL_ARENA_BYTES));
+    arena->cut = 0;
+    arena->held = 0;
+    return arena;
+}
+
+/* Bytes from which a table is mapped by itself: the C library would map it
+ * by itself too, page by page. */
+#define POOL_TABLE_MAPPED (1024 * 1024)
+
+static std::size_t mapped_bytes(std::size_t bytes) {
+    return (bytes + POOL_ARENA_BYTES - 1) / POOL_ARENA_BYTES * POOL_ARENA_BYTES;
+}
+
+void* _ZIZmem_tablealloc(std::size_t bytes) {
+    if (POOL_OFF || bytes < POOL_TABLE_MAPPED) return _ZIZmem_alloc(bytes);
+    return map_huge(mapped_bytes(bytes));
+}
+
+void _ZIZmem_tablefree(void* table, std::size_t bytes) {
+    if (table == nullptr) return;
+    if (POOL_OFF || bytes < POOL_TABLE_MAPPED) std::free(table);
+    else unmap(table, mapped_bytes(bytes));
+}
+
+/* Memory for one block: cut from the current arena, a new one when it is
+ * full. */
+static char* arena_block() {
+    if (pool.arena == nullptr || pool.arena->cut == POOL_ARENA_BLOCKS) pool.arena = new_arena();
+    PoolArena* arena = pool.arena;
+    char* memory = reinterpret_cast<char*>(arena) + POOL_ARENA_HEADER +
+                   static_cast<std::size_t>(arena->cut) * POOL_BLOCK_BYTES;
+    arena->cut++;
+    arena->held++;
+    return memory;
+}
+
+/* Gives a block's memory back: a heap block to the heap; a block cut from
+ * an arena to its arena, which goes back to the system with its last
+ * block. */
+static void block_release(PoolBlock* block) {
+    if (!block->cut) {
+        std::free(block);
+        return;
+    }
+    auto* arena = reinterpret_cast<PoolArena*>(reinterpret_cast<std::uintptr_t>(block) &
+                                               ~static_cast<std::uintptr_t>(POOL_ARENA_BYTES - 1));
+    if (--arena->held > 0) return;
+    if (arena == pool.arena) pool.arena = nullptr;
+    unmap(arena, POOL_ARENA_BYTES);
+}
 
 static int class_of(std::size_t size) {
     for (std::size_t c = 0; c < POOL_CLASSES; c++)
@@ -140,16 +254,20 @@ static void update_bounds() {
 static PoolBlock* new_block(int sizeclass) {
     const std::size_t size = POOL_SIZES[sizeclass];
     char* memory;
+    bool cut;
     if (pool.spare != nullptr) {
         memory = reinterpret_cast<char*>(pool.spare); // a kept block, its pages in place
+        cut = pool.spare->cut;
         pool.spare = pool.spare->nextpartial;
         pool.sparebytes -= POOL_BLOCK_BYTES;
     } else {
-        memory = static_cast<char*>(_ZIZmem_alloc(POOL_BLOCK_BYTES));
+        cut = pool.bytes >= POOL_ARENA_FROM;
+        memory = cut ? arena_block() : static_cast<char*>(_ZIZmem_alloc(POOL_BLOCK_BYTES));
         pool.bytes += POOL_BLOCK_BYTES;
     }
     PoolBlock* block = reinterpret_cast<PoolBlock*>(memory);
     *block = PoolBlock{};
+    block->cut = cut;
     block->size = static_cast<std::uint32_t>(size);
     block->capacity = static_cast<std::uint32_t>((POOL_BLOCK_BYTES - POOL_HEADER_BYTES) / size);
     block->slots = memory + POOL_HEADER_BYTES;
@@ -188,8 +306,8 @@ static void link_partial(PoolClass& k, PoolBlock* block) {
 }
 
 /* Takes an empty block out of the table; keeps it for the next new block
- * while the kept blocks stay within their limit, else gives it back to the
- * heap. */
+ * while the kept blocks stay within their limit, else gives it back to its
+ * arena. */
 static void drop_block(PoolBlock* block) {
     const std::size_t at = upper_index(reinterpret_cast<std::uintptr_t>(block)) - 1;
     std::memmove(pool.blocks + at, pool.blocks + at + 1,
@@ -203,7 +321,7 @@ static void drop_block(PoolBlock* block) {
         return;
     }
     pool.bytes -= POOL_BLOCK_BYTES;
-    std::free(block);
+    block_release(block);
 }
 
 void _ZIZpool_trim() {
@@ -212,7 +330,7 @@ void _ZIZpool_trim() {
         pool.spare = block->nextpartial;
         pool.sparebytes -= POOL_BLOCK_BYTES;
         pool.bytes -= POOL_BLOCK_BYTES;
-        std::free(block);
+        block_release(block);
     }
 }
 

@@ -15,7 +15,7 @@
  * pooled record and gives its slot back to its block, where the next record
  * of that size reuses it. A block is emptied when its last record is freed -
  * so the blocks of an object empty when the object is freed - and goes back
- * to the heap, unless it is kept for the next records made: emptied blocks
+ * to the system, unless it is kept for the next records made: emptied blocks
  * up to a limit of 512 MB are kept, for the memory of a model freed and
  * loaded again to be in place.
  *
@@ -40,10 +40,22 @@ bool _ZIZpool_release(void* block);
 /* The slot size of a pooled record; 0 for null and for any other block. */
 std::size_t _ZIZpool_slotsize(const void* block);
 
-/* Gives every kept empty block back to the heap. */
+/* Gives every kept empty block back to the system. */
 void _ZIZpool_trim();
 
-/* Pooled records currently held, and heap bytes of the pool's blocks (kept
+/* A table of bytes, contents undefined, and its freeing with the same
+ * size: a large one (a reader's tables of a big model) is a mapping of its
+ * own advised to be made of huge pages, as the pool's arenas are; a small
+ * one a heap block. Never null. */
+void* _ZIZmem_tablealloc(std::size_t bytes);
+void _ZIZmem_tablefree(void* table, std::size_t bytes);
+
+/* Installs the function told the size of every mapping the pool's arenas
+ * and the large tables take (positive) or give back (negative), beside the
+ * heap; null removes it. For benchmarks that count the memory a load holds. */
+void _ZIZpool_setwatch(void (*watch)(std::ptrdiff_t bytes));
+
+/* Pooled records currently held, and bytes of the pool's blocks (kept
  * empty ones included). For tests and benchmarks. */
 std::size_t _ZIZpool_records();
 std::size_t _ZIZpool_bytes();

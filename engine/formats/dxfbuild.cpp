@@ -61,9 +61,9 @@ static void free_block_content(_ZIZdxfblock* block) {
         i = next;
     }
     block->inserts = nullptr;
-    std::vector<float>().swap(block->positions);
-    std::vector<u32>().swap(block->refs);
-    std::vector<_ZIZmeshpoly>().swap(block->polys);
+    _ZIZtable<float>().swap(block->positions);
+    _ZIZtable<u32>().swap(block->refs);
+    _ZIZtable<_ZIZmeshpoly>().swap(block->polys);
 }
 
 static void weld_free(_ZIZdxfblock* block) {

@@ -157,13 +157,13 @@ struct _ZIZdxfblock {
     float elevation = 0.0f; /* group 38 */
     s32 flat = 1;         /* 1 until a group 30 is read */
     /* Welded corners in engine axes (x, y, z each), in the order made. */
-    std::vector<float> positions;
+    _ZIZtable<float> positions;
     /* Polygon corners: corner numbers of this block. */
-    std::vector<u32> refs;
+    _ZIZtable<u32> refs;
     /* Polygons in the order made: runs of refs; red holds the palette
      * index (0: the colour of the insert), green and blue are unused until
      * the colour is resolved. */
-    std::vector<_ZIZmeshpoly> polys;
+    _ZIZtable<_ZIZmeshpoly> polys;
     _ZIZdxfinsert* inserts = nullptr; /* newest first */
     /* Exact-position weld table (a power of two of slots, at most half
      * full); empty once the block is closed. */

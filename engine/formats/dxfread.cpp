@@ -170,9 +170,9 @@ static void copy_block(_ZIZmeshrecord* rec, _ZIZdxfblock* b, s32 colour, bool ar
         for (std::size_t i = poly0; i < rec->polys.size(); i++)
             rec->polys[i].first += (u32)ref0;
         if (take) {
-            std::vector<float>().swap(b->positions);
-            std::vector<u32>().swap(b->refs);
-            std::vector<_ZIZmeshpoly>().swap(b->polys);
+            _ZIZtable<float>().swap(b->positions);
+            _ZIZtable<u32>().swap(b->refs);
+            _ZIZtable<_ZIZmeshpoly>().swap(b->polys);
         }
     }
     rec->cornerflags.resize(rec->positions.size() / 3, 0);

@@ -16,10 +16,27 @@
 #ifndef FORMATS_MESHRECORD_H
 #define FORMATS_MESHRECORD_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "core/pool.h"
 #include "ziz/types.h"
+
+/* The allocator of the record's per-corner and per-polygon tables: a big
+ * model's tables are mappings advised to be huge pages (see core/pool.h),
+ * whose fresh memory costs the system far less to hand out than page by
+ * page. */
+template <class T> struct _ZIZtableallocator {
+    using value_type = T;
+    _ZIZtableallocator() = default;
+    template <class U> _ZIZtableallocator(const _ZIZtableallocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(_ZIZmem_tablealloc(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { _ZIZmem_tablefree(p, n * sizeof(T)); }
+    template <class U> bool operator==(const _ZIZtableallocator<U>&) const { return true; }
+    template <class U> bool operator!=(const _ZIZtableallocator<U>&) const { return false; }
+};
+template <class T> using _ZIZtable = std::vector<T, _ZIZtableallocator<T>>;
 
 /* Most corners a polygon of a record may have (the engine's polygon ring). */
 #define ZIZ_MESH_MAXCORNERS 256
@@ -85,14 +102,14 @@ struct _ZIZmeshblock {
 
 struct _ZIZmeshrecord {
     /* Per corner. */
-    std::vector<float> positions; /* x, y, z */
-    std::vector<float> normals;   /* x, y, z; read only with ZIZ_MESHC_NORMAL (grows as given) */
-    std::vector<u8> colours;      /* r, g, b; read only with ZIZ_MESHC_COLOUR (grows as given) */
-    std::vector<u8> cornerflags;  /* ZIZ_MESHC_* */
+    _ZIZtable<float> positions; /* x, y, z */
+    _ZIZtable<float> normals;   /* x, y, z; read only with ZIZ_MESHC_NORMAL (grows as given) */
+    _ZIZtable<u8> colours;      /* r, g, b; read only with ZIZ_MESHC_COLOUR (grows as given) */
+    _ZIZtable<u8> cornerflags;  /* ZIZ_MESHC_* */
     /* Per polygon corner. */
-    std::vector<u32> refs;        /* corner numbers from the block's first corner */
-    std::vector<float> uvs;       /* u, v per entry of refs[] */
-    std::vector<_ZIZmeshpoly> polys;
+    _ZIZtable<u32> refs;        /* corner numbers from the block's first corner */
+    _ZIZtable<float> uvs;       /* u, v per entry of refs[] */
+    _ZIZtable<_ZIZmeshpoly> polys;
     std::vector<_ZIZmeshtexture> textures;
     std::vector<std::string> portals;
     std::vector<_ZIZmeshblock> blocks;

@@ -339,7 +339,7 @@ ZIZlistnode* _ZIZmodel_adopt(const _ZIZmeshrecord* rec, bool newestfirst) {
     std::vector<std::string> images = texture_names(rec);
     ZIZlistnode* list = nullptr;
     ZIZlistnode* tail = nullptr;
-    std::vector<ZIZvertex*> verts;
+    _ZIZtable<ZIZvertex*> verts;
     for (const _ZIZmeshblock& block : rec->blocks) {
         ZIZobject* object = _ZIZobject_alloc();
         if (!block.name.empty()) ZIZobject_setname(object, block.name.c_str());
@@ -379,7 +379,7 @@ ZIZlistnode* _ZIZmodel_adoptlinked(const _ZIZmeshrecord* rec, u8 principal) {
     std::vector<ZIZpoly*> doorways(rec->portals.size(), nullptr);
     ZIZlistnode* list = nullptr;
     ZIZlistnode** tail = &list;
-    std::vector<ZIZvertex*> verts;
+    _ZIZtable<ZIZvertex*> verts;
     for (const _ZIZmeshblock& block : rec->blocks) {
         if (block.polycount == 0) continue;
         ZIZobject* object = _ZIZobject_alloc();
@@ -455,7 +455,7 @@ ZIZobject* _ZIZmodel_adoptbuilt(const _ZIZmeshrecord* rec, std::size_t index, u8
     if (!object) return nullptr;
     if (!block.name.empty()) ZIZobject_setname(object, block.name.c_str());
     if (block.shading >= 0) ZIZobject_setshading(object, (u8)block.shading);
-    std::vector<ZIZvertex*> verts(block.cornercount);
+    _ZIZtable<ZIZvertex*> verts(block.cornercount);
     for (u32 c = 0; c < block.cornercount; c++) {
         verts[c] = adopt_vertex(rec, block.firstcorner + c);
         (void)ZIZobject_addvertex(object, verts[c]);

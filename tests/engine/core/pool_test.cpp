@@ -157,4 +157,27 @@ TEST_F(PoolTest, AnObjectsRecordsAllReturnWhenItIsFreed) {
     EXPECT_EQ(_ZIZpool_records(), records_);
 }
 
+// A reader's tables, small and large: each holds every byte written into
+// it until it is freed; a large one is a mapping of its own on a 2 MB
+// boundary (where huge pages can back it), a small one a heap block.
+TEST(PoolTables, TablesOfEverySizeHoldTheirBytes) {
+    for (const std::size_t bytes : {std::size_t{1}, std::size_t{4096}, std::size_t{1} << 20,
+                                    (std::size_t{3} << 20) + 12345}) {
+        SCOPED_TRACE(bytes);
+        auto* table = static_cast<unsigned char*>(_ZIZmem_tablealloc(bytes));
+        ASSERT_NE(table, nullptr);
+        for (std::size_t i = 0; i < bytes; i++)
+            table[i] = (unsigned char)(i * 13 + 5);
+        for (std::size_t i = 0; i < bytes; i++) {
+            if (table[i] != (unsigned char)(i * 13 + 5)) FAIL() << "byte " << i << " changed";
+        }
+        if (bytes >= (std::size_t{1} << 20) && pool_on()) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table) % (std::uintptr_t{2} << 20), 0u);
+        }
+        EXPECT_FALSE(_ZIZpool_release(table)) << "a table is no pooled record";
+        _ZIZmem_tablefree(table, bytes);
+    }
+    _ZIZmem_tablefree(nullptr, 0);
+}
+
 } // namespace
