@@ -284,23 +284,23 @@ static bool point_project(const face_edge* w, const mesh_edge* prev_edge, float 
     return true;
 }
 
-static int face_project_points(const mesh_face* face, const mesh_plane& plane, std::vector<float>& out) {
-    const int n = entries_of(face);
-    out.assign((std::size_t)n * 3, 0.0f);
+/* Projects the face's corners onto the plane into out (room for every
+ * corner); ZIZpoints_plane's verdict on the projected points. */
+static int face_project_points(const mesh_face* face, const mesh_plane& plane, mesh_points& out) {
     const mesh_edge* prev = face_last_edge(face);
-    int i = 0;
-    for (const face_edge* w = face->loop; w != nullptr; w = w->next, ++i) {
-        point_project(w, prev, face->area, plane, &out[(std::size_t)i * 3]);
+    int n = 0;
+    for (const face_edge* w = face->loop; w != nullptr; w = w->next, ++n) {
+        point_project(w, prev, face->area, plane, out.at((std::size_t)n));
         prev = w->edge;
     }
     float normal[3];
-    return ZIZpoints_plane(reinterpret_cast<const float(*)[3]>(out.data()), n, normal);
+    return ZIZpoints_plane(out.points(), n, normal);
 }
 
-static void face_store_points(const mesh_face* face, const std::vector<float>& positions) {
+static void face_store_points(const mesh_face* face, const mesh_points& positions) {
     std::size_t i = 0;
-    for (const face_edge* w = face->loop; w != nullptr && i * 3 < positions.size(); w = w->next, ++i)
-        std::memcpy(face_edge_from(w)->vertex->position, &positions[i * 3], sizeof(float) * 3);
+    for (const face_edge* w = face->loop; w != nullptr; w = w->next, ++i)
+        std::memcpy(face_edge_from(w)->vertex->position, positions.at(i), sizeof(float) * 3);
 }
 
 /* ---- Repairs ------------------------------------------------------------------- */
@@ -485,13 +485,17 @@ static bool face_flatten(decimation_context* c, mesh_face* f, const mesh_plane& 
 static void face_nuke(decimation_context* c, mesh_face* f, mesh_edge* e);
 
 static bool face_flatten(decimation_context* c, mesh_face* f, const mesh_plane& plane) {
-    std::vector<float> out;
-    int cls = face_project_points(f, plane, out);
-    face_store_points(f, out);
+    int cls;
+    {
+        mesh_points out((std::size_t)entries_of(f));
+        cls = face_project_points(f, plane, out);
+        face_store_points(f, out);
+    }
     face_normal(f);
     face_area(f);
     if (cls == 0) {
         if (!face_tidy(c, f)) return false;
+        mesh_points out((std::size_t)entries_of(f));
         cls = face_project_points(f, plane, out);
         if (cls == 0) {
             face_queue_faces(c, f);
@@ -630,7 +634,7 @@ static Merge faces_merge(decimation_context* c, mesh_edge* E, mesh_face* A, mesh
         mesh_plane plane;
         for (int i = 0; i < 3; ++i) plane.normal[i] = (float)(l > 0 ? n[i] / l : n[i]);
         plane.d = plane.normal[0] * p[0] + plane.normal[1] * p[1] + plane.normal[2] * p[2];
-        std::vector<float> pa, pb;
+        mesh_points pa((std::size_t)entries_of(A)), pb((std::size_t)entries_of(B));
         face_project_points(A, plane, pa);
         face_project_points(B, plane, pb);
         face_store_points(A, pa);

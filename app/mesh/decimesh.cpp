@@ -106,26 +106,42 @@ float edge_length_sq(const mesh_edge* edge) {
     return (float)dot(d, d);
 }
 
-/* The loop's start points in order. */
-static void loop_points(const mesh_face* face, std::vector<const float*>& out) {
-    out.clear();
-    for (const face_edge* e = face->loop; e != nullptr; e = e->next)
-        out.push_back(face_edge_from(e)->vertex->position);
+/* The loop's start points, walked without gathering them: each helper below
+ * visits them in loop order, as many times as its sums need. */
+static const float* loop_point(const face_edge* e) {
+    return face_edge_from(e)->vertex->position;
+}
+
+static std::size_t loop_size(const mesh_face* face) {
+    std::size_t n = 0;
+    for (const face_edge* e = face->loop; e != nullptr; e = e->next) ++n;
+    return n;
+}
+
+/* Calls f(previous, point, next) for every point of the loop, cyclically,
+ * from the first point on. */
+template <typename F> static void loop_corners(const mesh_face* face, F f) {
+    const face_edge* first = face->loop;
+    const face_edge* last = loop_last(face);
+    const float* prev = loop_point(last);
+    for (const face_edge* e = first; e != nullptr; e = e->next) {
+        const float* cur = loop_point(e);
+        const float* next = loop_point(e->next != nullptr ? e->next : first);
+        f(prev, cur, next);
+        prev = cur;
+    }
 }
 
 void face_normal(mesh_face* face) {
-    std::vector<const float*> p;
-    loop_points(face, p);
-    const std::size_t n = p.size();
-    if (n < 3) return;
+    if (loop_size(face) < 3) return;
     double sum[3] = {0, 0, 0};
-    for (std::size_t k = 0; k < n; ++k) {
+    loop_corners(face, [&sum](const float* prev, const float* cur, const float* next) {
         double a[3], b[3], c[3];
-        sub(p[k], p[(k + n - 1) % n], a);
-        sub(p[(k + 1) % n], p[k], b);
+        sub(cur, prev, a);
+        sub(next, cur, b);
         cross(a, b, c);
         for (int i = 0; i < 3; ++i) sum[i] += c[i];
-    }
+    });
     const double len = length(sum);
     // A face without area has no direction: it keeps the normal it had.
     if (!(len > 0.0)) return;
@@ -135,20 +151,23 @@ void face_normal(mesh_face* face) {
 /* The fan sum n . ((p[k-1] - p0) x (p[k] - p0)) and, when centroid is
  * given, the sum of the fan triangles' centroids weighted by their terms. */
 static double fan_sum(const mesh_face* face, double centroid[3]) {
-    std::vector<const float*> p;
-    loop_points(face, p);
     double n[3] = {face->polygon->normal[0], face->polygon->normal[1], face->polygon->normal[2]};
     double sum = 0;
     if (centroid != nullptr) centroid[0] = centroid[1] = centroid[2] = 0;
-    for (std::size_t k = 2; k < p.size(); ++k) {
+    if (face->loop == nullptr || face->loop->next == nullptr) return sum;
+    const float* p0 = loop_point(face->loop);
+    const float* prev = loop_point(face->loop->next);
+    for (const face_edge* e = face->loop->next->next; e != nullptr; e = e->next) {
+        const float* cur = loop_point(e);
         double a[3], b[3], c[3];
-        sub(p[k - 1], p[0], a);
-        sub(p[k], p[0], b);
+        sub(prev, p0, a);
+        sub(cur, p0, b);
         cross(a, b, c);
         const double t = dot(n, c);
         sum += t;
         if (centroid != nullptr)
-            for (int i = 0; i < 3; ++i) centroid[i] += t * ((double)p[0][i] + p[k - 1][i] + p[k][i]) / 3.0;
+            for (int i = 0; i < 3; ++i) centroid[i] += t * ((double)p0[i] + prev[i] + cur[i]) / 3.0;
+        prev = cur;
     }
     return sum;
 }
@@ -161,12 +180,13 @@ void face_area(mesh_face* face) {
 }
 
 void face_vertex_average(float out[3], const mesh_face* face) {
-    std::vector<const float*> p;
-    loop_points(face, p);
     double s[3] = {0, 0, 0};
-    for (const float* q : p)
+    std::size_t n = 0;
+    for (const face_edge* e = face->loop; e != nullptr; e = e->next, ++n) {
+        const float* q = loop_point(e);
         for (int i = 0; i < 3; ++i) s[i] += q[i];
-    for (int i = 0; i < 3; ++i) out[i] = p.empty() ? 0.0f : (float)(s[i] / (double)p.size());
+    }
+    for (int i = 0; i < 3; ++i) out[i] = n == 0 ? 0.0f : (float)(s[i] / (double)n);
 }
 
 void face_area_centroid(float out[3], mesh_face* face) {
@@ -182,41 +202,34 @@ void face_area_centroid(float out[3], mesh_face* face) {
     for (int i = 0; i < 3; ++i) out[i] = (float)(c[i] / sum);
 }
 
-static int plane_class(const std::vector<const float*>& p) {
-    std::vector<float> flat(p.size() * 3);
-    for (std::size_t i = 0; i < p.size(); ++i) std::memcpy(&flat[i * 3], p[i], sizeof(float) * 3);
-    float normal[3];
-    return ZIZpoints_plane(reinterpret_cast<const float(*)[3]>(flat.data()), (int)p.size(), normal);
-}
-
 u32 face_is_warped(const mesh_face* face) {
-    std::vector<const float*> p;
-    loop_points(face, p);
-    if (p.size() < 4) return 0;
-    return plane_class(p) == 0 ? 1u : 0u;
+    const std::size_t n = loop_size(face);
+    if (n < 4) return 0;
+    mesh_points flat(n);
+    std::size_t i = 0;
+    for (const face_edge* e = face->loop; e != nullptr; e = e->next, ++i) std::memcpy(flat.at(i), loop_point(e), sizeof(float) * 3);
+    float normal[3];
+    return ZIZpoints_plane(flat.points(), (int)n, normal) == 0 ? 1u : 0u;
 }
 
 u32 face_corner_flags(const mesh_face* face) {
-    std::vector<const float*> p;
-    loop_points(face, p);
-    const std::size_t n = p.size();
-    if (n < 4) return 0;
+    if (loop_size(face) < 4) return 0;
     const double nf[3] = {face->polygon->normal[0], face->polygon->normal[1], face->polygon->normal[2]};
     u32 flags = 0;
-    for (std::size_t k = 0; k < n; ++k) {
+    loop_corners(face, [&flags, &nf](const float* prev, const float* cur, const float* next) {
         double a[3], b[3], c[3];
-        sub(p[k], p[(k + n - 1) % n], a);
-        sub(p[(k + 1) % n], p[k], b);
+        sub(cur, prev, a);
+        sub(next, cur, b);
         cross(a, b, c);
         const double len = length(c);
-        if (!(len > 0)) continue;
+        if (!(len > 0)) return;
         double d = dot(c, nf) / len;
         if (d < 0) {
             flags |= 2;
             d = -d;
         }
         if (d < 0.99996) flags |= 1;
-    }
+    });
     return flags;
 }
 
@@ -491,7 +504,11 @@ void point_sweep_faces(decimation_context* c, mesh_point* point, bool (*op)(deci
     // The faces around the point, taken in face-list order: the same order
     // as a walk of the whole list that stops at the marked ones, without
     // walking the whole list.
+    // The context's scratch list, taken for the sweep (and handed back), so a
+    // sweep allocates only while the list grows.
     std::vector<mesh_face*> around;
+    around.swap(c->sweep);
+    around.clear();
     for (point_edge* r = point->edges; r != nullptr; r = r->next)
         for (edge_face* f = r->edge->faces; f != nullptr; f = f->next)
             if (!(f->face->flags & FACE_SWEEP)) {
@@ -503,6 +520,7 @@ void point_sweep_faces(decimation_context* c, mesh_point* point, bool (*op)(deci
         if (f->node == nullptr) continue;  // freed by an earlier call of this sweep
         if (op(c, f)) f->flags &= ~FACE_SWEEP;
     }
+    around.swap(c->sweep);
 }
 
 static mesh_point* other_point(const mesh_edge* e, const mesh_point* p) {
@@ -590,9 +608,8 @@ void edge_queue_faces(decimation_context* c, mesh_edge* edge) {
 }
 
 void face_queue_faces(decimation_context* c, mesh_face* face) {
-    std::vector<mesh_point*> starts;
-    for (face_edge* e = face->loop; e != nullptr; e = e->next) starts.push_back(face_edge_from(e));
-    for (mesh_point* p : starts) point_queue_faces(c, p);
+    // Queueing changes no loop, so the loop is walked as it stands.
+    for (face_edge* e = face->loop; e != nullptr; e = e->next) point_queue_faces(c, face_edge_from(e));
 }
 
 void fix_list_drain(decimation_context* c) {

@@ -97,6 +97,27 @@ struct decimation_context {
     std::vector<mesh_face*> heap;
     std::vector<mesh_edge*> dead_edges;
     std::vector<mesh_face*> dead_faces;
+    std::vector<mesh_face*> sweep; /* scratch of point_sweep_faces */
+};
+
+/* Room for the corners of one face: on the stack for the usual few, on the
+ * heap beyond. Positions as the engine's point-set functions take them. */
+class mesh_points {
+  public:
+    explicit mesh_points(std::size_t n)
+        : heap_(n > INLINE ? n * 3 : 0),
+          data_(n > INLINE ? reinterpret_cast<float(*)[3]>(heap_.data()) : inline_) {}
+    mesh_points(const mesh_points&) = delete;
+    mesh_points& operator=(const mesh_points&) = delete;
+    float* at(std::size_t i) { return data_[i]; }
+    const float* at(std::size_t i) const { return data_[i]; }
+    const float (*points() const)[3] { return data_; }
+
+  private:
+    static constexpr std::size_t INLINE = 32;
+    float inline_[INLINE][3];
+    std::vector<float> heap_;
+    float (*data_)[3];
 };
 
 /* Faces whose cost is not below this are never chosen. */
