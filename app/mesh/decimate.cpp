@@ -94,6 +94,8 @@ float face_height_over_edge(const mesh_edge* edge, const mesh_face* face) {
     const double len = vlen(d);
     if (len > 0)
         for (double& x : d) x /= len;
+    // The largest square, and its root once: the root keeps the order of
+    // the squares, so the answer is the largest root.
     double best = 0;
     for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
         const mesh_point* p = face_edge_from(e);
@@ -101,10 +103,10 @@ float face_height_over_edge(const mesh_edge* edge, const mesh_face* face) {
         double r[3], c[3];
         vsub(p->vertex->position, a, r);
         vcross(d, r, c);
-        const double h = vlen(c);
+        const double h = vdot(c, c);
         if (h > best) best = h;
     }
-    return (float)best;
+    return (float)std::sqrt(best);
 }
 
 float edge_fold_cost(const mesh_edge* edge, const mesh_face* face) {
@@ -765,7 +767,8 @@ bool tolvan6_decimate(polylist* pl, int count) {
     if (pl == nullptr) return false;
     decimation_context* c = decimation_begin(pl);
     if (c == nullptr) return false;
-    faces_check(c);
+    // The check only reports, and only where reports are shown.
+    if (app_verbose()) faces_check(c);
     app_info(" Decimate!\n");
     int target = c->face_count - count;
     if (count <= 0) target = c->face_count;  // also keeps a huge negative count from overflowing

@@ -163,8 +163,9 @@ namespace {
 
 /* The polygons a pass has kept, filed by their normals so that a newcomer
  * meets only those whose normal is near its own: the only ones that can
- * take it in. Cells are twice the tolerance wide, so a near normal is in the
- * newcomer's cell or a neighbouring one; normals too large for the cells
+ * take it in. Cells are four times the tolerance wide, so a near normal is
+ * in the newcomer's cell or the neighbour across the nearer wall on each
+ * axis (eight cells to look in); normals too large for the cells
  * are tried with every newcomer. Each kept polygon has its place in the
  * kept list, and the candidates are tried in that order, the order of a
  * walk of the whole list. */
@@ -172,8 +173,8 @@ class KeptByNormal {
   public:
     void add(poly_geom* g) {
         const Entry entry{next_++, g};
-        std::int64_t key[3];
-        if (!cell_of(g->normal, key)) {
+        std::int64_t key[3], side[3];
+        if (!cell_of(g->normal, key, side)) {
             if (finite(g->normal)) wide_.push_back(entry);  // a normal that is not finite is near nothing
             return;
         }
@@ -183,11 +184,11 @@ class KeptByNormal {
     /* The kept polygons that may take g in, in their kept order. */
     const std::vector<poly_geom*>& candidates(const poly_geom* g) {
         found_.clear();
-        std::int64_t key[3];
-        if (cell_of(g->normal, key)) {
-            for (std::int64_t x = key[0] - 1; x <= key[0] + 1; ++x)
-                for (std::int64_t y = key[1] - 1; y <= key[1] + 1; ++y)
-                    for (std::int64_t z = key[2] - 1; z <= key[2] + 1; ++z) {
+        std::int64_t key[3], side[3];
+        if (cell_of(g->normal, key, side)) {
+            for (std::int64_t x : {key[0], side[0]})
+                for (std::int64_t y : {key[1], side[1]})
+                    for (std::int64_t z : {key[2], side[2]}) {
                         auto it = cells_.find(Key{x, y, z});
                         if (it != cells_.end()) found_.insert(found_.end(), it->second.begin(), it->second.end());
                     }
@@ -210,20 +211,29 @@ class KeptByNormal {
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return (std::size_t)(k.x * 73856093) ^ (std::size_t)(k.y * 19349663) ^ (std::size_t)(k.z * 83492791);
+            // Neighbouring cells must land in far-apart buckets.
+            std::uint64_t h = (std::uint64_t)k.x * 0x9E3779B97F4A7C15ull;
+            h ^= (std::uint64_t)k.y * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+            h ^= (std::uint64_t)k.z * 0x165667B19E3779F9ull + (h >> 32);
+            return (std::size_t)(h ^ (h >> 31));
         }
     };
 
-    static constexpr double CELL = 2.0 * MESH_TOLERANCE;
+    static constexpr double CELL = 4.0 * MESH_TOLERANCE;
     static constexpr double LIMIT = 1e6;  // beyond this the cells' numbers would not fit
 
     static bool finite(const float n[3]) {
         return std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]);
     }
-    static bool cell_of(const float n[3], std::int64_t key[3]) {
+    /* The cell of the normal and, on each axis, the neighbouring cell on
+     * the side of the nearer cell wall: a normal near this one lies less
+     * than a quarter of a cell away, so in one of those. */
+    static bool cell_of(const float n[3], std::int64_t key[3], std::int64_t side[3]) {
         for (int a = 0; a < 3; ++a) {
             if (!(std::fabs(n[a]) <= LIMIT)) return false;
-            key[a] = (std::int64_t)std::floor((double)n[a] / CELL);
+            const double at = (double)n[a] / CELL;
+            key[a] = (std::int64_t)std::floor(at);
+            side[a] = at - (double)key[a] < 0.5 ? key[a] - 1 : key[a] + 1;
         }
         return true;
     }
