@@ -214,6 +214,13 @@ std::vector<Case> cases() {
         spoil(spoiled, d, 0.15);
         finish(spoiled, d, 1);
         out.push_back({"spoiled_grid" + std::to_string(seed), spoiled});
+        // Stored normals a little off, within the tolerance: polygons of
+        // one plane still merge, though their normals differ on every axis.
+        Shape jittered = grid(d, 8 + d.below(6), 6 + d.below(6), 0.0, 0.0, true);
+        finish(jittered, d, 1);
+        for (V3& n : jittered.normals)
+            for (float& x : n) x += (float)((d.unit() - 0.5) * 0.007);
+        out.push_back({"jittered_terraces" + std::to_string(seed), jittered});
         Shape b = ball(d, 4 + d.below(6), 5 + d.below(8), seed % 2 ? 0.3 : 0.0);
         finish(b, d, 1);
         out.push_back({"ball" + std::to_string(seed), b});
