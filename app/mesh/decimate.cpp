@@ -109,24 +109,69 @@ float face_height_over_edge(const mesh_edge* edge, const mesh_face* face) {
     return (float)std::sqrt(best);
 }
 
-float edge_fold_cost(const mesh_edge* edge, const mesh_face* face) {
+namespace {
+
+/* A fold cost with the height over the edge it measured on the other face
+ * (when there is one), so that the merge cost of the edge chosen by its
+ * fold cost need not measure it again. */
+struct Fold {
+    float cost = 1e30f;  // nothing to fold onto
+    bool measured = false;
+    float height = 0;
+};
+
+Fold fold_of(const mesh_edge* edge, const mesh_face* face) {
+    Fold f;
     const mesh_face* other = edge_other_face(edge, face);
-    if (other == nullptr) return 1e30f;  // nothing to fold onto
+    if (other == nullptr) return f;
     const double L = std::sqrt((double)edge_length_sq(edge));
-    const double reach = std::fmin((double)face->area / L, (double)face_height_over_edge(edge, other));
-    return (float)(cross_len(other->polygon->normal, face->polygon->normal) * reach);
+    f.measured = true;
+    f.height = face_height_over_edge(edge, other);
+    const double reach = std::fmin((double)face->area / L, (double)f.height);
+    f.cost = (float)(cross_len(other->polygon->normal, face->polygon->normal) * reach);
+    return f;
 }
 
-float edge_merge_cost(const mesh_edge* edge, const mesh_face* face) {
+/* The merge cost; height, when given, is the other face's height over the
+ * edge, measured already. */
+float merge_cost(const mesh_edge* edge, const mesh_face* face, const float* height) {
     const mesh_face* other = edge_other_face(edge, face);
     if (other == nullptr) return 1e30f;
     const double A = face->area;
     const double d1 = A / std::sqrt((double)edge_length_sq(edge));
     const double d2 = (other->polygon->count + face->polygon->count - 5) * 0.2 + 1.0;
     if (vec3_near(other->polygon->normal, face->polygon->normal)) return (float)(d2 * d1 + std::sqrt(A));
-    const double bend = cross_len(other->polygon->normal, face->polygon->normal) *
-                        std::fmin((double)face_height_over_edge(edge, other), d1);
+    const float h = height != nullptr ? *height : face_height_over_edge(edge, other);
+    const double bend = cross_len(other->polygon->normal, face->polygon->normal) * std::fmin((double)h, d1);
     return (float)((bend * 10.0 + d1) * d2 + std::sqrt(A));
+}
+
+/* The edge of least fold cost below start (the first such on ties; the
+ * loop's first edge when none is), skipping skip; *fold is the chosen
+ * edge's fold when one was taken by its cost. */
+mesh_edge* cheapest_fold(const mesh_face* face, const mesh_edge* skip, float start, Fold* fold) {
+    mesh_edge* chosen = face->loop->edge;
+    float best = start;
+    for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
+        if (e->edge == skip) continue;
+        const Fold f = fold_of(e->edge, face);
+        if (f.cost < best) {
+            best = f.cost;
+            chosen = e->edge;
+            *fold = f;
+        }
+    }
+    return chosen;
+}
+
+} // namespace
+
+float edge_fold_cost(const mesh_edge* edge, const mesh_face* face) {
+    return fold_of(edge, face).cost;
+}
+
+float edge_merge_cost(const mesh_edge* edge, const mesh_face* face) {
+    return merge_cost(edge, face, nullptr);
 }
 
 mesh_edge* face_cheapest_edge(const mesh_face* face) {
@@ -134,31 +179,14 @@ mesh_edge* face_cheapest_edge(const mesh_face* face) {
         app_info("No long edge in face!\n");
         return nullptr;
     }
-    mesh_edge* chosen = face->loop->edge;
-    float best = 1e25f;
-    for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
-        const float cost = edge_fold_cost(e->edge, face);
-        if (cost < best) {
-            best = cost;
-            chosen = e->edge;
-        }
-    }
-    return chosen;
+    Fold fold;
+    return cheapest_fold(face, nullptr, 1e25f, &fold);
 }
 
 mesh_edge* face_cheapest_edge_except(const mesh_face* face, const mesh_edge* skip) {
     if (face->loop == nullptr) return nullptr;
-    mesh_edge* chosen = face->loop->edge;
-    float best = 1e26f;
-    for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
-        if (e->edge == skip) continue;
-        const float cost = edge_fold_cost(e->edge, face);
-        if (cost < best) {
-            best = cost;
-            chosen = e->edge;
-        }
-    }
-    return chosen;
+    Fold fold;
+    return cheapest_fold(face, skip, 1e26f, &fold);
 }
 
 mesh_edge* face_longest_edge(const mesh_face* face) {
@@ -207,13 +235,14 @@ Choice classify(const mesh_face* face) {
         c.cost = face_height_over_edge(c.edge, face) * 40.0f + std::sqrt(face->area);
         return c;
     }
+    Fold fold;
     if (sharp == 1)
-        c.edge = face_cheapest_edge_except(face, last_sharp);
+        c.edge = cheapest_fold(face, last_sharp, 1e26f, &fold);
     else if (sharp == 0)
-        c.edge = face_cheapest_edge(face);
+        c.edge = cheapest_fold(face, nullptr, 1e25f, &fold);
     else
         c.edge = last_smooth;
-    c.cost = edge_merge_cost(c.edge, face);
+    c.cost = merge_cost(c.edge, face, fold.measured ? &fold.height : nullptr);
     return c;
 }
 
