@@ -15,6 +15,17 @@
 // and the result, sampled on both surfaces, over the input's bounding-box
 // diagonal (mean and largest).
 //
+// The mesh round trip on a real model: the 3 732-triangle model of Debian's
+// assimp-testmodels (read by the engine's OBJ reader; the rows skip with a
+// message when the package is not installed) taken apart, decimated to half
+// its polygons, optimised, triangulated, given smooth normals and rebuilt,
+// as a designer thins a model out with the object geometry commands. Beside
+// it, in the same run, meshoptimizer's simplifier on the same triangles to
+// the triangle count the round trip ended with. Both report the triangles
+// they removed (halving the polygons removes only a tenth of the triangles,
+// since the merged polygons are triangulated again); the simplifier's row
+// reports the ratio of the two CPU times, which must be at most 20.
+//
 // No universe is made: nothing here draws, and the runs need no display.
 #include <benchmark/benchmark.h>
 
