@@ -57,14 +57,6 @@ static double length(const double a[3]) {
 
 /* ---- Queries ---------------------------------------------------------------- */
 
-mesh_point* face_edge_from(const face_edge* e) {
-    return e->forward ? e->edge->first : e->edge->second;
-}
-
-mesh_point* face_edge_to(const face_edge* e) {
-    return e->forward ? e->edge->second : e->edge->first;
-}
-
 mesh_edge* face_last_edge(const mesh_face* face) {
     const face_edge* e = face->loop;
     if (e == nullptr) {

@@ -147,8 +147,13 @@ void point_set_free(decimation_context* c);
 
 /* ---- Queries and geometry ------------------------------------------------- */
 
-mesh_point* face_edge_from(const face_edge* e);
-mesh_point* face_edge_to(const face_edge* e);
+/* Inline: every walk of a loop asks them at each corner. */
+inline mesh_point* face_edge_from(const face_edge* e) {
+    return e->forward ? e->edge->first : e->edge->second;
+}
+inline mesh_point* face_edge_to(const face_edge* e) {
+    return e->forward ? e->edge->second : e->edge->first;
+}
 mesh_edge* face_last_edge(const mesh_face* face);
 mesh_face* edge_twin_face(const mesh_face* face, const mesh_edge* edge);
 mesh_face* edge_other_face(const mesh_edge* edge, const mesh_face* face);
