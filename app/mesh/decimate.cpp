@@ -679,9 +679,9 @@ static Merge faces_merge(decimation_context* c, mesh_edge* E, mesh_face* A, mesh
         A->loop = a_entry->next;
     else
         before_a->next = a_entry->next;
-    wzfree(a_entry);
     --A->polygon->count;
-    std::vector<face_edge*> moving;
+    std::vector<face_edge*>& moving = c->moving;
+    moving.clear();
     for (face_edge* w = loop_next(B, b_entry); w != b_entry; w = loop_next(B, w)) moving.push_back(w);
     face_edge* at = before_a;
     for (face_edge* w : moving) {
@@ -708,7 +708,6 @@ static Merge faces_merge(decimation_context* c, mesh_edge* E, mesh_face* A, mesh
         --B->polygon->count;
     }
     loop_unlink(B, b_entry);
-    wzfree(b_entry);
     --B->polygon->count;
 
     edge_remove_face(E, A);
@@ -768,7 +767,7 @@ decimation_context* decimation_begin(polylist* pl) {
     c->polygons = pl->polygons;
     c->fix_fn = face_fix;
     c->cost_fn = face_cost;
-    c->points = point_set_make(pl->vertices);
+    c->points = point_set_make(c, pl->vertices);
     app_info("Point list made\n");
     if (c->points == nullptr || !make_edge_face(c)) {
         point_set_free(c);

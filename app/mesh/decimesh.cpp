@@ -38,6 +38,36 @@ template <typename T> static T* zalloc(int line) {
     return p;
 }
 
+/* ---- The arena ------------------------------------------------------------------ */
+
+/* Large enough that a mesh of thousands of faces takes a handful, small
+ * enough to stay below the C library's threshold for a mapping of its own. */
+#define ARENA_BLOCK (64u * 1024u)
+
+mesh_arena::~mesh_arena() {
+    for (void* b : blocks_) wzfree(b);
+}
+
+void* mesh_arena::take(std::size_t size, std::size_t align) {
+    auto fit = [&]() -> char* {
+        if (at_ == nullptr) return nullptr;
+        const std::size_t pad = (align - (std::uintptr_t)at_ % align) % align;
+        return (std::size_t)(end_ - at_) >= pad + size ? at_ + pad : nullptr;
+    };
+    char* p = fit();
+    if (p == nullptr) {
+        const std::size_t bytes = size + align > ARENA_BLOCK ? size + align : ARENA_BLOCK;
+        auto* block = (char*)wzmalloc(bytes, MODULE, __LINE__);
+        if (block == nullptr) return nullptr;
+        blocks_.push_back(block);
+        at_ = block;
+        end_ = block + bytes;
+        p = fit();
+    }
+    at_ = p + size;
+    return p;
+}
+
 /* ---- Small vector helpers ------------------------------------------------------ */
 
 static void sub(const float a[3], const float b[3], double out[3]) {
@@ -262,9 +292,7 @@ bool edge_remove_face(mesh_edge* edge, mesh_face* face) {
     if (*link == nullptr) {
         app_info("Edge ref to face missing!\n");
     } else {
-        edge_face* r = *link;
-        *link = r->next;
-        wzfree(r);
+        *link = (*link)->next;
         --edge->face_count;
     }
     return edge->faces != nullptr;
@@ -274,15 +302,13 @@ static bool point_unlink_edge(mesh_point* p, const mesh_edge* edge) {
     point_edge** link = &p->edges;
     while (*link != nullptr && (*link)->edge != edge) link = &(*link)->next;
     if (*link == nullptr) return false;
-    point_edge* r = *link;
-    *link = r->next;
-    wzfree(r);
+    *link = (*link)->next;
     --p->edge_count;
     return true;
 }
 
-static void point_append_ref(mesh_point* p, mesh_edge* edge, u8 first) {
-    auto* r = zalloc<point_edge>(__LINE__);
+static void point_append_ref(decimation_context* c, mesh_point* p, mesh_edge* edge, u8 first) {
+    auto* r = c->arena.make<point_edge>();
     if (r == nullptr) return;
     r->edge = edge;
     r->first = first;
@@ -292,8 +318,8 @@ static void point_append_ref(mesh_point* p, mesh_edge* edge, u8 first) {
     ++p->edge_count;
 }
 
-static void edge_append_face(mesh_edge* edge, mesh_face* face) {
-    auto* r = zalloc<edge_face>(__LINE__);
+static void edge_append_face(decimation_context* c, mesh_edge* edge, mesh_face* face) {
+    auto* r = c->arena.make<edge_face>();
     if (r == nullptr) return;
     r->face = face;
     edge_face** link = &edge->faces;
@@ -317,13 +343,8 @@ void edge_free(decimation_context* c, mesh_edge* edge) {
     if (!list_remove(c->edges, node, false)) app_warning_pair(MODULE, __LINE__, "Failed to free an Edge!\n\n");
     // The face references go with it; the record itself stays until
     // teardown so that a stale pointer finds a dead edge.
-    while (edge->faces != nullptr) {
-        edge_face* r = edge->faces;
-        edge->faces = r->next;
-        wzfree(r);
-    }
+    edge->faces = nullptr;
     edge->face_count = 0;
-    c->dead_edges.push_back(edge);
 }
 
 void edge_detach_faces(mesh_edge* edge) {
@@ -331,7 +352,6 @@ void edge_detach_faces(mesh_edge* edge) {
         mesh_face* face = edge->faces->face;
         if (face_edge* e = face_entry_on(face, edge)) {
             loop_unlink(face, e);
-            wzfree(e);
             --face->polygon->count;
         }
         edge_remove_face(edge, face);
@@ -421,7 +441,6 @@ void face_free(decimation_context* c, mesh_face* face) {
             edge_unlink_points(e->edge);
             edge_free(c, e->edge);
         }
-        wzfree(e);
         --face->polygon->count;
     }
     if (face->fix_node != nullptr && !list_remove(c->fix, face->fix_node, false))
@@ -441,7 +460,6 @@ void face_free(decimation_context* c, mesh_face* face) {
     face->polygon = nullptr;
     --c->face_count;
     if (!list_remove(c->faces, node, false)) app_warning_pair(MODULE, __LINE__, "Failed to free a Face!\n\n");
-    c->dead_faces.push_back(face);
 }
 
 void face_flip(mesh_face* face) {
@@ -469,8 +487,6 @@ static void face_drop_spike(decimation_context* c, mesh_face* face, face_edge* a
     face->polygon->count -= 2;
     loop_unlink(face, a);
     loop_unlink(face, b);
-    wzfree(a);
-    wzfree(b);
 }
 
 bool face_remove_spikes(decimation_context* c, mesh_face* face) {
@@ -634,13 +650,13 @@ static bool vertex_less(const vertex_geom* a, const vertex_geom* b) {
     return (std::uintptr_t)a < (std::uintptr_t)b;
 }
 
-point_set* point_set_make(list* vertices) {
+point_set* point_set_make(decimation_context* c, list* vertices) {
     auto* s = zalloc<point_set>(__LINE__);
     if (s == nullptr) return nullptr;
     s->points = list_create_counted("TWpoint_list", point_list_counter());
     for (list_node* n = vertices->first; n != nullptr; n = n->next) {
         auto* v = (vertex_geom*)n->data;
-        auto* p = zalloc<mesh_point>(__LINE__);
+        auto* p = c->arena.make<mesh_point>();
         if (p == nullptr) continue;
         p->vertex = v;
         p->node = list_append(s->points, p);
@@ -672,16 +688,16 @@ face_edge* edge_make(decimation_context* c, mesh_point* a, mesh_point* b, mesh_f
     }
     mesh_edge* edge = edge_between(a, b);
     if (edge == nullptr) {
-        edge = zalloc<mesh_edge>(__LINE__);
+        edge = c->arena.make<mesh_edge>();
         if (edge == nullptr) return nullptr;
         edge->first = a;
         edge->second = b;
         edge->node = list_append(c->edges, edge);
-        point_append_ref(a, edge, 1);
-        point_append_ref(b, edge, 0);
+        point_append_ref(c, a, edge, 1);
+        point_append_ref(c, b, edge, 0);
     }
-    edge_append_face(edge, face);
-    auto* entry = zalloc<face_edge>(__LINE__);
+    edge_append_face(c, edge, face);
+    auto* entry = c->arena.make<face_edge>();
     if (entry == nullptr) return nullptr;
     entry->edge = edge;
     entry->forward = edge->first == a ? 1 : 0;
@@ -715,7 +731,7 @@ bool make_edge_face(decimation_context* c) {
     for (list_node* n = c->polygons->first, *next; n != nullptr; n = next) {
         next = n->next;  // a face that does not survive takes its polygon record along
         auto* g = (poly_geom*)n->data;
-        auto* face = zalloc<mesh_face>(__LINE__);
+        auto* face = c->arena.make<mesh_face>();
         if (face == nullptr) continue;
         face->polygon = g;
         face->order = order++;
@@ -753,30 +769,13 @@ bool make_edge_face(decimation_context* c) {
 
 /* ---- Write-back and teardown ------------------------------------------------- */
 
-static void release_dead(decimation_context* c) {
-    for (mesh_edge* e : c->dead_edges) wzfree(e);
-    for (mesh_face* f : c->dead_faces) wzfree(f);
-    c->dead_edges.clear();
-    c->dead_faces.clear();
-}
-
+/* The lists go; the records they name stay in the arena till the mesh goes. */
 static void release_edge_lists(decimation_context* c) {
-    if (c->edges != nullptr) {
-        for (list_node* n = c->edges->first; n != nullptr; n = n->next) {
-            auto* e = (mesh_edge*)n->data;
-            while (e->faces != nullptr) {
-                edge_face* r = e->faces;
-                e->faces = r->next;
-                wzfree(r);
-            }
-        }
-        list_destroy(c->edges, true);
-        c->edges = nullptr;
-    }
+    if (c->edges != nullptr) list_destroy(c->edges, false);
+    c->edges = nullptr;
     if (c->fix != nullptr) list_destroy(c->fix, false);
     if (c->eval != nullptr) list_destroy(c->eval, false);
     c->fix = c->eval = nullptr;
-    release_dead(c);
     c->heap.clear();
 }
 
@@ -790,7 +789,7 @@ void decimation_write_back(decimation_context* c) {
                 app_warning_pair(MODULE, __LINE__, "Failed to free a Vertex!\n\n");
             else
                 vertex_record_free(r);
-            if (!list_remove(c->points->points, n, true))
+            if (!list_remove(c->points->points, n, false))
                 app_warning_pair(MODULE, __LINE__, "Failed to free a Point!\n\n");
             --c->points->count;
             continue;
@@ -812,22 +811,16 @@ void decimation_write_back(decimation_context* c) {
         int entries = 0;
         for (face_edge* e = face->loop; e != nullptr; e = e->next) ++entries;
         g->vertices = (vertex_geom**)wzmalloc(sizeof(vertex_geom*) * (std::size_t)entries, MODULE, __LINE__);
+        // Only the corners are read; the loop, its edges and their
+        // references go with the arena, so nothing is unlinked one by one.
         s32 taken = 0;
-        while (face->loop != nullptr) {
-            face_edge* e = face->loop;
-            face->loop = e->next;
-            if (g->vertices != nullptr) g->vertices[taken++] = face_edge_from(e)->vertex;
-            if (!edge_remove_face(e->edge, face)) {
-                edge_unlink_points(e->edge);
-                edge_free(c, e->edge);
-            }
-            wzfree(e);
-        }
+        if (g->vertices != nullptr)
+            for (const face_edge* e = face->loop; e != nullptr; e = e->next) g->vertices[taken++] = face_edge_from(e)->vertex;
+        face->loop = nullptr;
         g->count = taken;
-        if (face->loop != nullptr) app_warning_pair(MODULE, __LINE__, "Pointer to face edges not NULL!\n\n");
     }
     release_edge_lists(c);
-    list_destroy(c->faces, true);
+    list_destroy(c->faces, false);
     c->faces = nullptr;
 }
 
@@ -835,32 +828,21 @@ void decimation_discard(decimation_context* c) {
     if (c->faces != nullptr) {
         for (list_node* n = c->faces->first; n != nullptr; n = n->next) {
             auto* face = (mesh_face*)n->data;
-            while (face->loop != nullptr) {
-                face_edge* e = face->loop;
-                face->loop = e->next;
-                wzfree(e);
-            }
+            face->loop = nullptr;
             face->polygon->count = 0;
             poly_corners_free(face->polygon);
         }
     }
     release_edge_lists(c);
-    if (c->faces != nullptr) list_destroy(c->faces, true);
+    if (c->faces != nullptr) list_destroy(c->faces, false);
     c->faces = nullptr;
 }
 
 void point_set_free(decimation_context* c) {
     point_set* s = c->points;
     if (s == nullptr) return;
-    for (list_node* n = s->points->first; n != nullptr; n = n->next) {
-        auto* p = (mesh_point*)n->data;
-        while (p->edges != nullptr) {
-            point_edge* r = p->edges;
-            p->edges = r->next;
-            wzfree(r);
-        }
-    }
-    if (!list_destroy(s->points, true)) app_warning_pair(MODULE, __LINE__, "Failed to free Point List!\n\n");
+    // The points and their edge references are the arena's.
+    if (!list_destroy(s->points, false)) app_warning_pair(MODULE, __LINE__, "Failed to free Point List!\n\n");
     wzfree(s->sorted);
     wzfree(s);
     c->points = nullptr;

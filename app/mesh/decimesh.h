@@ -9,15 +9,21 @@
  * position (a seam of normals or texture co-ordinates) are two points and
  * the mesh is open along the seam.
  *
- * Freed edges and faces keep their memory until the mesh is torn down (their
- * list node is null from the moment they are freed), so a reference that
- * outlives them finds a dead record instead of freed memory.
+ * Every record of the mesh (points, edges, faces, loop entries and the
+ * references between them) comes from blocks the mesh owns, and they all go
+ * together when the mesh goes: after the build a decimation only ever lets
+ * records go, so handing each one back to the heap would be work for
+ * nothing. A freed edge or face keeps its memory till then (its list node
+ * is null from the moment it is freed), so a reference that outlives it
+ * finds a dead record instead of freed memory.
  */
 #ifndef APP_MESH_DECIMESH_H
 #define APP_MESH_DECIMESH_H
 
 #include "mesh/zizext.h"
 
+#include <cstddef>
+#include <new>
 #include <vector>
 
 struct mesh_edge;
@@ -77,6 +83,27 @@ struct point_set {
     mesh_point** sorted; /* by vertex record address, only while building */
 };
 
+/* Blocks that the records of one mesh are cut from, zeroed, one after the
+ * other; all released together when the arena goes. */
+class mesh_arena {
+  public:
+    mesh_arena() = default;
+    ~mesh_arena();
+    mesh_arena(const mesh_arena&) = delete;
+    mesh_arena& operator=(const mesh_arena&) = delete;
+    /* A zeroed record; null when no memory could be had. */
+    template <typename T> T* make() {
+        void* p = take(sizeof(T), alignof(T));
+        return p != nullptr ? new (p) T{} : nullptr;
+    }
+
+  private:
+    void* take(std::size_t size, std::size_t align);
+    std::vector<void*> blocks_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
 typedef bool (*face_fix_fn)(decimation_context* c, mesh_face* face);
 typedef void (*face_cost_fn)(decimation_context* c, mesh_face* face);
 
@@ -95,8 +122,8 @@ struct decimation_context {
     /* Faces of least cost first, ties by list order: the same choice as a
      * walk of the face list that keeps the first strictly cheaper face. */
     std::vector<mesh_face*> heap;
-    std::vector<mesh_edge*> dead_edges;
-    std::vector<mesh_face*> dead_faces;
+    std::vector<face_edge*> moving; /* scratch of a merge's spliced entries */
+    mesh_arena arena;              /* every record of the mesh */
     std::vector<mesh_face*> sweep; /* scratch of point_sweep_faces */
 };
 
@@ -130,7 +157,7 @@ class mesh_points {
 void decimesh_names_reset();
 /* One point per vertex record; clears has_normal of records whose normal is
  * below the tolerance on every axis. */
-point_set* point_set_make(list* vertices);
+point_set* point_set_make(decimation_context* c, list* vertices);
 /* Edges, faces and loops of every polygon, each face costed. False, with
  * nothing changed, when a corner names a record outside the vertex list. */
 bool make_edge_face(decimation_context* c);
