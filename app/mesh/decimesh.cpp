@@ -155,15 +155,27 @@ template <typename F> static void loop_corners(const mesh_face* face, F f) {
 }
 
 void face_normal(mesh_face* face) {
-    if (loop_size(face) < 3) return;
-    double sum[3] = {0, 0, 0};
-    loop_corners(face, [&sum](const float* prev, const float* cur, const float* next) {
-        double a[3], b[3], c[3];
-        sub(cur, prev, a);
-        sub(next, cur, b);
-        cross(a, b, c);
+    const face_edge* first = face->loop;
+    const face_edge* last = first;
+    std::size_t n = first != nullptr ? 1 : 0;
+    for (; last != nullptr && last->next != nullptr; last = last->next) ++n;
+    if (n < 3) return;
+    // A corner's incoming side is the one its predecessor went out along,
+    // so each side is measured once; the last corner goes out along the
+    // side the first came in by.
+    double in_first[3], in[3], sum[3] = {0, 0, 0};
+    sub(loop_point(first), loop_point(last), in_first);
+    std::memcpy(in, in_first, sizeof in);
+    for (const face_edge* e = first; e != nullptr; e = e->next) {
+        double out[3], c[3];
+        if (e->next != nullptr)
+            sub(loop_point(e->next), loop_point(e), out);
+        else
+            std::memcpy(out, in_first, sizeof out);
+        cross(in, out, c);
         for (int i = 0; i < 3; ++i) sum[i] += c[i];
-    });
+        std::memcpy(in, out, sizeof in);
+    }
     const double len = length(sum);
     // A face without area has no direction: it keeps the normal it had.
     if (!(len > 0.0)) return;
@@ -179,10 +191,12 @@ static double fan_sum(const mesh_face* face, double centroid[3]) {
     if (face->loop == nullptr || face->loop->next == nullptr) return sum;
     const float* p0 = loop_point(face->loop);
     const float* prev = loop_point(face->loop->next);
+    // Each fan triangle's first spoke is the last one's second.
+    double a[3];
+    sub(prev, p0, a);
     for (const face_edge* e = face->loop->next->next; e != nullptr; e = e->next) {
         const float* cur = loop_point(e);
-        double a[3], b[3], c[3];
-        sub(prev, p0, a);
+        double b[3], c[3];
         sub(cur, p0, b);
         cross(a, b, c);
         const double t = dot(n, c);
@@ -190,6 +204,7 @@ static double fan_sum(const mesh_face* face, double centroid[3]) {
         if (centroid != nullptr)
             for (int i = 0; i < 3; ++i) centroid[i] += t * ((double)p0[i] + prev[i] + cur[i]) / 3.0;
         prev = cur;
+        std::memcpy(a, b, sizeof a);
     }
     return sum;
 }
