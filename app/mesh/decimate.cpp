@@ -74,17 +74,44 @@ void collapse_entry(decimation_context* c, const face_edge* w, bool remove_start
 
 /* ---- Edges and costs --------------------------------------------------------- */
 
-bool edge_is_sharp(const face_edge* w, const mesh_face* face) {
+namespace {
+
+/* Whether the face and the face across the entry's edge meet at a sharp
+ * angle; fn is the face's normal as doubles (a costing asks at every edge). */
+bool sharp_at(const face_edge* w, const mesh_face* face, const double fn[3]) {
     const mesh_face* twin = edge_twin_face(face, w->edge);
     if (twin == nullptr) return true;
-    double a[3], b[3];
+    double a[3];
     as_double(twin->polygon->normal, a);
-    as_double(face->polygon->normal, b);
-    double d = vdot(a, b);
+    double d = vdot(a, fn);
     const face_edge* t = face_entry_on(twin, w->edge);
     if (t == nullptr) return false;
     if (t->forward == w->forward) d = -d;  // one of the two is wound the other way
     return d <= 0.25;
+}
+
+/* |a x b| of a normal and a normal given as doubles. */
+double cross_len_d(const float a[3], const double y[3]) {
+    double x[3], c[3];
+    as_double(a, x);
+    vcross(x, y, c);
+    return vlen(c);
+}
+
+/* std::fmin without the library call: the smaller, or the one that is a
+ * number when the other is not. */
+double least(double a, double b) {
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return b < a ? b : a;
+}
+
+} // namespace
+
+bool edge_is_sharp(const face_edge* w, const mesh_face* face) {
+    double fn[3];
+    as_double(face->polygon->normal, fn);
+    return sharp_at(w, face, fn);
 }
 
 float face_height_over_edge(const mesh_edge* edge, const mesh_face* face) {
@@ -120,15 +147,16 @@ struct Fold {
     float height = 0;
 };
 
-Fold fold_of(const mesh_edge* edge, const mesh_face* face) {
+/* fn is the face's normal as doubles. */
+Fold fold_of(const mesh_edge* edge, const mesh_face* face, const double fn[3]) {
     Fold f;
     const mesh_face* other = edge_other_face(edge, face);
     if (other == nullptr) return f;
     const double L = std::sqrt((double)edge_length_sq(edge));
     f.measured = true;
     f.height = face_height_over_edge(edge, other);
-    const double reach = std::fmin((double)face->area / L, (double)f.height);
-    f.cost = (float)(cross_len(other->polygon->normal, face->polygon->normal) * reach);
+    const double reach = least((double)face->area / L, (double)f.height);
+    f.cost = (float)(cross_len_d(other->polygon->normal, fn) * reach);
     return f;
 }
 
@@ -142,7 +170,7 @@ float merge_cost(const mesh_edge* edge, const mesh_face* face, const float* heig
     const double d2 = (other->polygon->count + face->polygon->count - 5) * 0.2 + 1.0;
     if (vec3_near(other->polygon->normal, face->polygon->normal)) return (float)(d2 * d1 + std::sqrt(A));
     const float h = height != nullptr ? *height : face_height_over_edge(edge, other);
-    const double bend = cross_len(other->polygon->normal, face->polygon->normal) * std::fmin((double)h, d1);
+    const double bend = cross_len(other->polygon->normal, face->polygon->normal) * least((double)h, d1);
     return (float)((bend * 10.0 + d1) * d2 + std::sqrt(A));
 }
 
@@ -152,9 +180,11 @@ float merge_cost(const mesh_edge* edge, const mesh_face* face, const float* heig
 mesh_edge* cheapest_fold(const mesh_face* face, const mesh_edge* skip, float start, Fold* fold) {
     mesh_edge* chosen = face->loop->edge;
     float best = start;
+    double fn[3];
+    as_double(face->polygon->normal, fn);
     for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
         if (e->edge == skip) continue;
-        const Fold f = fold_of(e->edge, face);
+        const Fold f = fold_of(e->edge, face, fn);
         if (f.cost < best) {
             best = f.cost;
             chosen = e->edge;
@@ -167,7 +197,9 @@ mesh_edge* cheapest_fold(const mesh_face* face, const mesh_edge* skip, float sta
 } // namespace
 
 float edge_fold_cost(const mesh_edge* edge, const mesh_face* face) {
-    return fold_of(edge, face).cost;
+    double fn[3];
+    as_double(face->polygon->normal, fn);
+    return fold_of(edge, face, fn).cost;
 }
 
 float edge_merge_cost(const mesh_edge* edge, const mesh_face* face) {
@@ -218,9 +250,11 @@ struct Choice {
 Choice classify(const mesh_face* face) {
     int sharp = 0, n = 0;
     mesh_edge *last_sharp = nullptr, *last_smooth = nullptr;
+    double fn[3];
+    as_double(face->polygon->normal, fn);
     for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
         ++n;
-        if (edge_is_sharp(e, face)) {
+        if (sharp_at(e, face, fn)) {
             ++sharp;
             last_sharp = e->edge;
         } else {

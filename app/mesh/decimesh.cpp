@@ -122,11 +122,6 @@ float point_distance(const float a[3], const float b[3]) {
     return (float)length(d);
 }
 
-float edge_length_sq(const mesh_edge* edge) {
-    double d[3];
-    sub(edge->first->vertex->position, edge->second->vertex->position, d);
-    return (float)dot(d, d);
-}
 
 /* The loop's start points, walked without gathering them: each helper below
  * visits them in loop order, as many times as its sums need. */

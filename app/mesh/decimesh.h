@@ -189,7 +189,14 @@ face_edge* face_entry_on(const mesh_face* face, const mesh_edge* edge);
 void loop_unlink(mesh_face* face, face_edge* entry);
 face_edge* loop_last(const mesh_face* face);
 float point_distance(const float a[3], const float b[3]);
-float edge_length_sq(const mesh_edge* edge);
+/* Inline: every costing asks it at each edge. */
+inline float edge_length_sq(const mesh_edge* edge) {
+    const float* a = edge->first->vertex->position;
+    const float* b = edge->second->vertex->position;
+    double d[3];
+    for (int i = 0; i < 3; ++i) d[i] = (double)a[i] - b[i];
+    return (float)(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
 void face_normal(mesh_face* face);
 void face_area(mesh_face* face);
 void face_area_centroid(float out[3], mesh_face* face);
