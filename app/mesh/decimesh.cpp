@@ -48,24 +48,14 @@ mesh_arena::~mesh_arena() {
     for (void* b : blocks_) wzfree(b);
 }
 
-void* mesh_arena::take(std::size_t size, std::size_t align) {
-    auto fit = [&]() -> char* {
-        if (at_ == nullptr) return nullptr;
-        const std::size_t pad = (align - (std::uintptr_t)at_ % align) % align;
-        return (std::size_t)(end_ - at_) >= pad + size ? at_ + pad : nullptr;
-    };
-    char* p = fit();
-    if (p == nullptr) {
-        const std::size_t bytes = size + align > ARENA_BLOCK ? size + align : ARENA_BLOCK;
-        auto* block = (char*)wzmalloc(bytes, MODULE, __LINE__);
-        if (block == nullptr) return nullptr;
-        blocks_.push_back(block);
-        at_ = block;
-        end_ = block + bytes;
-        p = fit();
-    }
-    at_ = p + size;
-    return p;
+void* mesh_arena::take_block(std::size_t size) {
+    const std::size_t bytes = size > ARENA_BLOCK ? size : ARENA_BLOCK;
+    auto* block = (char*)wzmalloc(bytes, MODULE, __LINE__);  // aligned for any record
+    if (block == nullptr) return nullptr;
+    blocks_.push_back(block);
+    at_ = block + size;
+    end_ = block + bytes;
+    return block;
 }
 
 /* ---- Small vector helpers ------------------------------------------------------ */
@@ -725,15 +715,22 @@ bool make_edge_face(decimation_context* c) {
     // Every corner must be a point of the set before anything changes: a
     // corner outside the vertex list would leave a face without its corner,
     // and the caller keeps its object instead.
+    // The points found are kept, corner by corner in polygon order, for
+    // the build below.
+    std::vector<mesh_point*> found;
     for (list_node* n = c->polygons->first; n != nullptr; n = n->next) {
         const auto* g = (const poly_geom*)n->data;
-        for (s32 k = 0; k < g->count; ++k)
-            if (point_of(c->points, g->vertices[k]) == nullptr) {
+        for (s32 k = 0; k < g->count; ++k) {
+            mesh_point* p = point_of(c->points, g->vertices[k]);
+            if (p == nullptr) {
                 std::fputs("binary search failure in Make_edge_face\n", stdout);
                 std::fflush(stdout);
                 return false;
             }
+            found.push_back(p);
+        }
     }
+    std::size_t next_found = 0;
     c->edges = list_create_counted("edge_list", mesh_list_counter());
     c->faces = list_create_counted("face_list", mesh_list_counter());
     u32 order = 0;
@@ -750,10 +747,12 @@ bool make_edge_face(decimation_context* c) {
         const s32 corners = g->count;
         g->count = 0;
         if (corners > 0) {
-            mesh_point* prev = point_of(c->points, g->vertices[corners - 1]);
+            mesh_point* const* at = found.data() + next_found;
+            next_found += (std::size_t)corners;
+            mesh_point* prev = at[corners - 1];
             face_edge* tail = nullptr;
             for (s32 k = 0; k < corners; ++k) {
-                mesh_point* cur = point_of(c->points, g->vertices[k]);
+                mesh_point* cur = at[k];
                 face_edge* e = edge_make(c, prev, cur, face, tail);
                 if (e == nullptr) continue;
                 tail = e;

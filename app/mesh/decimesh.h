@@ -84,7 +84,8 @@ struct point_set {
 };
 
 /* Blocks that the records of one mesh are cut from, zeroed, one after the
- * other; all released together when the arena goes. */
+ * other; all released together when the arena goes. Every record is cut to
+ * a whole number of words, so the next one starts word-aligned. */
 class mesh_arena {
   public:
     mesh_arena() = default;
@@ -93,12 +94,22 @@ class mesh_arena {
     mesh_arena& operator=(const mesh_arena&) = delete;
     /* A zeroed record; null when no memory could be had. */
     template <typename T> T* make() {
-        void* p = take(sizeof(T), alignof(T));
+        static_assert(alignof(T) <= WORD, "records are word-aligned");
+        constexpr std::size_t size = (sizeof(T) + WORD - 1) / WORD * WORD;
+        void* p;
+        if ((std::size_t)(end_ - at_) >= size) {
+            p = at_;
+            at_ += size;
+        } else {
+            p = take_block(size);
+        }
         return p != nullptr ? new (p) T{} : nullptr;
     }
 
   private:
-    void* take(std::size_t size, std::size_t align);
+    static constexpr std::size_t WORD = alignof(void*);
+    /* size bytes from a new block, the rest of which is cut next. */
+    void* take_block(std::size_t size);
     std::vector<void*> blocks_;
     char* at_ = nullptr;
     char* end_ = nullptr;
