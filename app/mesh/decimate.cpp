@@ -375,9 +375,13 @@ static bool face_remove_concave(decimation_context* c, mesh_face* f);
 static bool face_remove_shared_vertices(decimation_context* c, mesh_face* f) {
 restart:
     if (!alive(f)) return false;
-    for (face_edge *w = f->loop, *prev = loop_last(f); w != nullptr; prev = w, w = w->next) {
+    // Each entry's twin is the next entry's twin before it.
+    const mesh_face* twin_before = f->loop != nullptr ? edge_twin_face(f, loop_last(f)->edge) : nullptr;
+    for (face_edge* w = f->loop; w != nullptr; w = w->next) {
         const mesh_face* twin = edge_twin_face(f, w->edge);
-        if (twin == nullptr || twin != edge_twin_face(f, prev->edge)) continue;
+        const mesh_face* before = twin_before;
+        twin_before = twin;
+        if (twin == nullptr || twin != before) continue;
         if (face_edge_from(w)->edge_count != 2) continue;
         mesh_point* end = face_edge_to(w);
         collapse_entry(c, w, true);
