@@ -145,6 +145,10 @@ struct Fold {
     float cost = 1e30f;  // nothing to fold onto
     bool measured = false;
     float height = 0;
+    /* With the height, the other measures the merge cost takes again. */
+    const mesh_face* other = nullptr;
+    double length = 0; /* the edge's */
+    double bend = 0;   /* |n x n'| of the two faces' normals */
 };
 
 /* fn is the face's normal as doubles. */
@@ -155,22 +159,26 @@ Fold fold_of(const mesh_edge* edge, const mesh_face* face, const double fn[3]) {
     const double L = std::sqrt((double)edge_length_sq(edge));
     f.measured = true;
     f.height = face_height_over_edge(edge, other);
+    f.other = other;
+    f.length = L;
+    f.bend = cross_len_d(other->polygon->normal, fn);
     const double reach = least((double)face->area / L, (double)f.height);
-    f.cost = (float)(cross_len_d(other->polygon->normal, fn) * reach);
+    f.cost = (float)(f.bend * reach);
     return f;
 }
 
-/* The merge cost; height, when given, is the other face's height over the
- * edge, measured already. */
-float merge_cost(const mesh_edge* edge, const mesh_face* face, const float* height) {
-    const mesh_face* other = edge_other_face(edge, face);
+/* The merge cost; fold, when given, is the edge's fold measured already,
+ * whose other face, length, bend and height are the merge's too. */
+float merge_cost(const mesh_edge* edge, const mesh_face* face, const Fold* fold) {
+    const mesh_face* other = fold != nullptr ? fold->other : edge_other_face(edge, face);
     if (other == nullptr) return 1e30f;
     const double A = face->area;
-    const double d1 = A / std::sqrt((double)edge_length_sq(edge));
+    const double d1 = A / (fold != nullptr ? fold->length : std::sqrt((double)edge_length_sq(edge)));
     const double d2 = (other->polygon->count + face->polygon->count - 5) * 0.2 + 1.0;
     if (vec3_near(other->polygon->normal, face->polygon->normal)) return (float)(d2 * d1 + std::sqrt(A));
-    const float h = height != nullptr ? *height : face_height_over_edge(edge, other);
-    const double bend = cross_len(other->polygon->normal, face->polygon->normal) * least((double)h, d1);
+    const float h = fold != nullptr ? fold->height : face_height_over_edge(edge, other);
+    const double across = fold != nullptr ? fold->bend : cross_len(other->polygon->normal, face->polygon->normal);
+    const double bend = across * least((double)h, d1);
     return (float)((bend * 10.0 + d1) * d2 + std::sqrt(A));
 }
 
@@ -276,7 +284,7 @@ Choice classify(const mesh_face* face) {
         c.edge = cheapest_fold(face, nullptr, 1e25f, &fold);
     else
         c.edge = last_smooth;
-    c.cost = merge_cost(c.edge, face, fold.measured ? &fold.height : nullptr);
+    c.cost = merge_cost(c.edge, face, fold.measured ? &fold : nullptr);
     return c;
 }
 
