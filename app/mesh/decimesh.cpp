@@ -48,6 +48,15 @@ mesh_arena::~mesh_arena() {
     for (void* b : blocks_) wzfree(b);
 }
 
+void mesh_arena::reserve(std::size_t bytes) {
+    if ((std::size_t)(end_ - at_) >= bytes) return;
+    auto* block = (char*)wzmalloc(bytes > 0 ? bytes : 1, MODULE, __LINE__);
+    if (block == nullptr) return;  // the records will come block by block
+    blocks_.push_back(block);
+    at_ = block;
+    end_ = block + bytes;
+}
+
 void* mesh_arena::take_block(std::size_t size) {
     const std::size_t bytes = size > ARENA_BLOCK ? size : ARENA_BLOCK;
     auto* block = (char*)wzmalloc(bytes, MODULE, __LINE__);  // aligned for any record
@@ -650,9 +659,26 @@ static bool vertex_less(const vertex_geom* a, const vertex_geom* b) {
     return (std::uintptr_t)a < (std::uintptr_t)b;
 }
 
+/* Room for every record the build can make: a point per vertex record, a
+ * face per polygon, and per corner at most a loop entry, a face reference,
+ * an edge and the edge's two point references. Taken as one block, the
+ * mesh lies in one piece, and a block this size is one the C library
+ * keeps at hand for the next mesh of the kind once it has been given back. */
+static std::size_t mesh_bytes(const list* vertices, const list* polygons) {
+    std::size_t points = 0, faces = 0, corners = 0;
+    for (const list_node* n = vertices->first; n != nullptr; n = n->next) ++points;
+    if (polygons != nullptr)
+        for (const list_node* n = polygons->first; n != nullptr; n = n->next, ++faces)
+            corners += (std::size_t)std::max<s32>(((const poly_geom*)n->data)->count, 0);
+    return points * mesh_arena::cut<mesh_point>() + faces * mesh_arena::cut<mesh_face>() +
+           corners * (mesh_arena::cut<face_edge>() + mesh_arena::cut<edge_face>() + mesh_arena::cut<mesh_edge>() +
+                      2 * mesh_arena::cut<point_edge>());
+}
+
 point_set* point_set_make(decimation_context* c, list* vertices) {
     auto* s = zalloc<point_set>(__LINE__);
     if (s == nullptr) return nullptr;
+    c->arena.reserve(mesh_bytes(vertices, c->polygons));
     s->points = list_create_counted("TWpoint_list", point_list_counter());
     for (list_node* n = vertices->first; n != nullptr; n = n->next) {
         auto* v = (vertex_geom*)n->data;

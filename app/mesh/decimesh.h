@@ -95,7 +95,7 @@ class mesh_arena {
     /* A zeroed record; null when no memory could be had. */
     template <typename T> T* make() {
         static_assert(alignof(T) <= WORD, "records are word-aligned");
-        constexpr std::size_t size = (sizeof(T) + WORD - 1) / WORD * WORD;
+        constexpr std::size_t size = cut<T>();
         void* p;
         if ((std::size_t)(end_ - at_) >= size) {
             p = at_;
@@ -105,6 +105,10 @@ class mesh_arena {
         }
         return p != nullptr ? new (p) T{} : nullptr;
     }
+
+    /* Room for bytes more in one block, taken now. */
+    void reserve(std::size_t bytes);
+    template <typename T> static constexpr std::size_t cut() { return (sizeof(T) + WORD - 1) / WORD * WORD; }
 
   private:
     static constexpr std::size_t WORD = alignof(void*);
