@@ -171,7 +171,8 @@ class mesh_points {
  * from 0 again (for tests). */
 void decimesh_names_reset();
 /* One point per vertex record; clears has_normal of records whose normal is
- * below the tolerance on every axis. */
+ * below the tolerance on every axis. The arena takes room for the whole
+ * build (c->polygons is read for its corner count). */
 point_set* point_set_make(decimation_context* c, list* vertices);
 /* Edges, faces and loops of every polygon, each face costed. False, with
  * nothing changed, when a corner names a record outside the vertex list. */
