@@ -15,6 +15,17 @@
 // and the result, sampled on both surfaces, over the input's bounding-box
 // diagonal (mean and largest).
 //
+// The mesh round trip on a real model: the 3 732-triangle model of Debian's
+// assimp-testmodels (read by the engine's OBJ reader; the rows skip with a
+// message when the package is not installed) taken apart, decimated to half
+// its polygons, optimised, triangulated, given smooth normals and rebuilt,
+// as a designer thins a model out with the object geometry commands. Beside
+// it, in the same run, meshoptimizer's simplifier on the same triangles to
+// the triangle count the round trip ended with. Both report the triangles
+// they removed (halving the polygons removes only a tenth of the triangles,
+// since the merged polygons are triangulated again); the simplifier's row
+// reports the ratio of the two CPU times, which must be at most 20.
+//
 // No universe is made: nothing here draws, and the runs need no display.
 #include <benchmark/benchmark.h>
 
@@ -29,13 +40,17 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "core/lists.h"
 #include "core/object.h"
 #include "formats/bnff.h"
 #include "ziz.h"
 
+#include "formats/obj.h"
 #include "mesh/decimate.h"
+#include "mesh/optimise.h"
 #include "mesh/zizext.h"
 
 #include "hills.h"
@@ -449,6 +464,130 @@ void BM_MeshoptSimplify(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MeshoptSimplify)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+// ---- The mesh round trip on a real model beside meshoptimizer ------------------
+
+// A real model of 3 732 triangles from Debian's assimp-testmodels (a
+// benchmark dependency only); the rows skip when it is not installed.
+const char* const kModelPath = "/usr/share/assimp/models/OBJ/WusonOBJ.obj";
+
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The model as the engine reads it, and what the round trip made of it.
+struct Model {
+    ZIZobject* object = nullptr;
+    Mesh input;                      // its triangles (polygons as fans)
+    std::size_t triangles_left = 0;  // after the round trip
+    double round_trip_cpu = 0;       // CPU seconds per round trip
+};
+
+Model* model() {
+    static Model* m = [] {
+        auto* made = new Model;
+        if (access(kModelPath, R_OK) != 0) return made;
+        std::FILE* in = std::fopen(kModelPath, "rb");
+        if (in == nullptr) return made;
+        ZIZreport_setmode(ZIZ_REPORT_WARNING, 0, nullptr);
+        made->object = ZIZobj_readobjects(in, kModelPath, 1.0f, 0, 0);
+        std::fclose(in);
+        if (made->object != nullptr) made->input = mesh_of(made->object);
+        return made;
+    }();
+    return m;
+}
+
+// What a designer does to thin a model out: decimate to half the polygons,
+// then optimise, triangulate and smooth the normals, each a command of the
+// object geometry window on the same records, and rebuild the object once.
+ZIZobject* round_trip(ZIZobject* object) {
+    polylist* pl = zizext_deconstruct(object);
+    if (pl == nullptr) return nullptr;
+    for (list_node* n = pl->polygons->first; n != nullptr; n = n->next) ((poly_geom*)n->data)->marked = 1;
+    ZIZobject* rebuilt = nullptr;
+    if (tolvan6_decimate(pl, ZIZobject_numpolys(object) / 2)) {
+        zizext_optimise(pl);
+        polys_triangulate(pl);
+        normals_compute(pl);
+        polys_apply_normals(pl);
+        rebuilt = zizext_build(pl);
+    }
+    polylist_free(pl);
+    return rebuilt;
+}
+
+void triangles_counters(benchmark::State& state, std::size_t before, std::size_t after) {
+    state.counters["triangles_in"] = (double)before;
+    state.counters["triangles_left"] = (double)after;
+    state.counters["triangles_removed"] = (double)(before - after);
+    state.counters["removed_share"] = before > 0 ? (double)(before - after) / (double)before : 0.0;
+}
+
+void BM_ModelRoundTrip(benchmark::State& state) {
+    Model* m = model();
+    if (m->object == nullptr) {
+        state.SkipWithError("the model is not installed (Debian's assimp-testmodels)");
+        return;
+    }
+    std::size_t left = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double t0 = cpu_seconds();
+        ZIZobject* rebuilt = round_trip(m->object);
+        cpu += cpu_seconds() - t0;
+        benchmark::DoNotOptimize(rebuilt);
+        state.PauseTiming();
+        if (rebuilt == nullptr) {
+            state.SkipWithError("the round trip failed");
+        } else {
+            left = mesh_of(rebuilt).indices.size() / 3;
+            _ZIZobject_free(rebuilt);
+        }
+        state.ResumeTiming();
+    }
+    m->triangles_left = left;
+    m->round_trip_cpu = cpu / (double)state.iterations();
+    state.counters["polygons_in"] = ZIZobject_numpolys(m->object);
+    triangles_counters(state, m->input.indices.size() / 3, left);
+}
+
+BENCHMARK(BM_ModelRoundTrip)->Unit(benchmark::kMillisecond);
+
+#ifdef KEL_HAVE_MESHOPT
+// The same triangles to the triangle count the round trip ended with (it
+// runs first, in the same program); ratio is the round trip's CPU time over
+// this one's.
+void BM_ModelMeshoptSimplify(benchmark::State& state) {
+    Model* m = model();
+    if (m->object == nullptr) {
+        state.SkipWithError("the model is not installed (Debian's assimp-testmodels)");
+        return;
+    }
+    if (m->triangles_left == 0) {
+        state.SkipWithError("run BM_ModelRoundTrip first");
+        return;
+    }
+    const Mesh& in = m->input;
+    std::vector<unsigned> out(in.indices.size());
+    std::size_t count = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double t0 = cpu_seconds();
+        count = meshopt_simplify(out.data(), in.indices.data(), in.indices.size(), in.xyz.data(), in.xyz.size() / 3,
+                                 sizeof(float) * 3, m->triangles_left * 3, 1.0f, 0, nullptr);
+        cpu += cpu_seconds() - t0;
+        benchmark::DoNotOptimize(count);
+    }
+    triangles_counters(state, in.indices.size() / 3, count / 3);
+    const double mine = cpu / (double)state.iterations();
+    state.counters["round_trip_ratio"] = mine > 0 ? m->round_trip_cpu / mine : 0.0;
+}
+
+BENCHMARK(BM_ModelMeshoptSimplify)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

@@ -74,17 +74,44 @@ void collapse_entry(decimation_context* c, const face_edge* w, bool remove_start
 
 /* ---- Edges and costs --------------------------------------------------------- */
 
-bool edge_is_sharp(const face_edge* w, const mesh_face* face) {
+namespace {
+
+/* Whether the face and the face across the entry's edge meet at a sharp
+ * angle; fn is the face's normal as doubles (a costing asks at every edge). */
+bool sharp_at(const face_edge* w, const mesh_face* face, const double fn[3]) {
     const mesh_face* twin = edge_twin_face(face, w->edge);
     if (twin == nullptr) return true;
-    double a[3], b[3];
+    double a[3];
     as_double(twin->polygon->normal, a);
-    as_double(face->polygon->normal, b);
-    double d = vdot(a, b);
+    double d = vdot(a, fn);
     const face_edge* t = face_entry_on(twin, w->edge);
     if (t == nullptr) return false;
     if (t->forward == w->forward) d = -d;  // one of the two is wound the other way
     return d <= 0.25;
+}
+
+/* |a x b| of a normal and a normal given as doubles. */
+double cross_len_d(const float a[3], const double y[3]) {
+    double x[3], c[3];
+    as_double(a, x);
+    vcross(x, y, c);
+    return vlen(c);
+}
+
+/* std::fmin without the library call: the smaller, or the one that is a
+ * number when the other is not. */
+double least(double a, double b) {
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return b < a ? b : a;
+}
+
+} // namespace
+
+bool edge_is_sharp(const face_edge* w, const mesh_face* face) {
+    double fn[3];
+    as_double(face->polygon->normal, fn);
+    return sharp_at(w, face, fn);
 }
 
 float face_height_over_edge(const mesh_edge* edge, const mesh_face* face) {
@@ -94,6 +121,8 @@ float face_height_over_edge(const mesh_edge* edge, const mesh_face* face) {
     const double len = vlen(d);
     if (len > 0)
         for (double& x : d) x /= len;
+    // The largest square, and its root once: the root keeps the order of
+    // the squares, so the answer is the largest root.
     double best = 0;
     for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
         const mesh_point* p = face_edge_from(e);
@@ -101,30 +130,88 @@ float face_height_over_edge(const mesh_edge* edge, const mesh_face* face) {
         double r[3], c[3];
         vsub(p->vertex->position, a, r);
         vcross(d, r, c);
-        const double h = vlen(c);
+        const double h = vdot(c, c);
         if (h > best) best = h;
     }
-    return (float)best;
+    return (float)std::sqrt(best);
 }
 
-float edge_fold_cost(const mesh_edge* edge, const mesh_face* face) {
+namespace {
+
+/* A fold cost with the height over the edge it measured on the other face
+ * (when there is one), so that the merge cost of the edge chosen by its
+ * fold cost need not measure it again. */
+struct Fold {
+    float cost = 1e30f;  // nothing to fold onto
+    bool measured = false;
+    float height = 0;
+    /* With the height, the other measures the merge cost takes again. */
+    const mesh_face* other = nullptr;
+    double length = 0; /* the edge's */
+    double bend = 0;   /* |n x n'| of the two faces' normals */
+};
+
+/* fn is the face's normal as doubles. */
+Fold fold_of(const mesh_edge* edge, const mesh_face* face, const double fn[3]) {
+    Fold f;
     const mesh_face* other = edge_other_face(edge, face);
-    if (other == nullptr) return 1e30f;  // nothing to fold onto
+    if (other == nullptr) return f;
     const double L = std::sqrt((double)edge_length_sq(edge));
-    const double reach = std::fmin((double)face->area / L, (double)face_height_over_edge(edge, other));
-    return (float)(cross_len(other->polygon->normal, face->polygon->normal) * reach);
+    f.measured = true;
+    f.height = face_height_over_edge(edge, other);
+    f.other = other;
+    f.length = L;
+    f.bend = cross_len_d(other->polygon->normal, fn);
+    const double reach = least((double)face->area / L, (double)f.height);
+    f.cost = (float)(f.bend * reach);
+    return f;
+}
+
+/* The merge cost; fold, when given, is the edge's fold measured already,
+ * whose other face, length, bend and height are the merge's too. */
+float merge_cost(const mesh_edge* edge, const mesh_face* face, const Fold* fold) {
+    const mesh_face* other = fold != nullptr ? fold->other : edge_other_face(edge, face);
+    if (other == nullptr) return 1e30f;
+    const double A = face->area;
+    const double d1 = A / (fold != nullptr ? fold->length : std::sqrt((double)edge_length_sq(edge)));
+    const double d2 = (other->polygon->count + face->polygon->count - 5) * 0.2 + 1.0;
+    if (vec3_near(other->polygon->normal, face->polygon->normal)) return (float)(d2 * d1 + std::sqrt(A));
+    const float h = fold != nullptr ? fold->height : face_height_over_edge(edge, other);
+    const double across = fold != nullptr ? fold->bend : cross_len(other->polygon->normal, face->polygon->normal);
+    const double bend = across * least((double)h, d1);
+    return (float)((bend * 10.0 + d1) * d2 + std::sqrt(A));
+}
+
+/* The edge of least fold cost below start (the first such on ties; the
+ * loop's first edge when none is), skipping skip; *fold is the chosen
+ * edge's fold when one was taken by its cost. */
+mesh_edge* cheapest_fold(const mesh_face* face, const mesh_edge* skip, float start, Fold* fold) {
+    mesh_edge* chosen = face->loop->edge;
+    float best = start;
+    double fn[3];
+    as_double(face->polygon->normal, fn);
+    for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
+        if (e->edge == skip) continue;
+        const Fold f = fold_of(e->edge, face, fn);
+        if (f.cost < best) {
+            best = f.cost;
+            chosen = e->edge;
+            *fold = f;
+        }
+    }
+    return chosen;
+}
+
+} // namespace
+
+float edge_fold_cost(const mesh_edge* edge, const mesh_face* face) {
+    double fn[3];
+    as_double(face->polygon->normal, fn);
+    return fold_of(edge, face, fn).cost;
 }
 
 float edge_merge_cost(const mesh_edge* edge, const mesh_face* face) {
-    const mesh_face* other = edge_other_face(edge, face);
-    if (other == nullptr) return 1e30f;
-    const double A = face->area;
-    const double d1 = A / std::sqrt((double)edge_length_sq(edge));
-    const double d2 = (other->polygon->count + face->polygon->count - 5) * 0.2 + 1.0;
-    if (vec3_near(other->polygon->normal, face->polygon->normal)) return (float)(d2 * d1 + std::sqrt(A));
-    const double bend = cross_len(other->polygon->normal, face->polygon->normal) *
-                        std::fmin((double)face_height_over_edge(edge, other), d1);
-    return (float)((bend * 10.0 + d1) * d2 + std::sqrt(A));
+    return merge_cost(edge, face, nullptr);
 }
 
 mesh_edge* face_cheapest_edge(const mesh_face* face) {
@@ -132,31 +219,14 @@ mesh_edge* face_cheapest_edge(const mesh_face* face) {
         app_info("No long edge in face!\n");
         return nullptr;
     }
-    mesh_edge* chosen = face->loop->edge;
-    float best = 1e25f;
-    for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
-        const float cost = edge_fold_cost(e->edge, face);
-        if (cost < best) {
-            best = cost;
-            chosen = e->edge;
-        }
-    }
-    return chosen;
+    Fold fold;
+    return cheapest_fold(face, nullptr, 1e25f, &fold);
 }
 
 mesh_edge* face_cheapest_edge_except(const mesh_face* face, const mesh_edge* skip) {
     if (face->loop == nullptr) return nullptr;
-    mesh_edge* chosen = face->loop->edge;
-    float best = 1e26f;
-    for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
-        if (e->edge == skip) continue;
-        const float cost = edge_fold_cost(e->edge, face);
-        if (cost < best) {
-            best = cost;
-            chosen = e->edge;
-        }
-    }
-    return chosen;
+    Fold fold;
+    return cheapest_fold(face, skip, 1e26f, &fold);
 }
 
 mesh_edge* face_longest_edge(const mesh_face* face) {
@@ -188,9 +258,11 @@ struct Choice {
 Choice classify(const mesh_face* face) {
     int sharp = 0, n = 0;
     mesh_edge *last_sharp = nullptr, *last_smooth = nullptr;
+    double fn[3];
+    as_double(face->polygon->normal, fn);
     for (const face_edge* e = face->loop; e != nullptr; e = e->next) {
         ++n;
-        if (edge_is_sharp(e, face)) {
+        if (sharp_at(e, face, fn)) {
             ++sharp;
             last_sharp = e->edge;
         } else {
@@ -205,13 +277,14 @@ Choice classify(const mesh_face* face) {
         c.cost = face_height_over_edge(c.edge, face) * 40.0f + std::sqrt(face->area);
         return c;
     }
+    Fold fold;
     if (sharp == 1)
-        c.edge = face_cheapest_edge_except(face, last_sharp);
+        c.edge = cheapest_fold(face, last_sharp, 1e26f, &fold);
     else if (sharp == 0)
-        c.edge = face_cheapest_edge(face);
+        c.edge = cheapest_fold(face, nullptr, 1e25f, &fold);
     else
         c.edge = last_smooth;
-    c.cost = edge_merge_cost(c.edge, face);
+    c.cost = merge_cost(c.edge, face, fold.measured ? &fold : nullptr);
     return c;
 }
 
@@ -284,23 +357,23 @@ static bool point_project(const face_edge* w, const mesh_edge* prev_edge, float 
     return true;
 }
 
-static int face_project_points(const mesh_face* face, const mesh_plane& plane, std::vector<float>& out) {
-    const int n = entries_of(face);
-    out.assign((std::size_t)n * 3, 0.0f);
+/* Projects the face's corners onto the plane into out (room for every
+ * corner); ZIZpoints_plane's verdict on the projected points. */
+static int face_project_points(const mesh_face* face, const mesh_plane& plane, mesh_points& out) {
     const mesh_edge* prev = face_last_edge(face);
-    int i = 0;
-    for (const face_edge* w = face->loop; w != nullptr; w = w->next, ++i) {
-        point_project(w, prev, face->area, plane, &out[(std::size_t)i * 3]);
+    int n = 0;
+    for (const face_edge* w = face->loop; w != nullptr; w = w->next, ++n) {
+        point_project(w, prev, face->area, plane, out.at((std::size_t)n));
         prev = w->edge;
     }
     float normal[3];
-    return ZIZpoints_plane(reinterpret_cast<const float(*)[3]>(out.data()), n, normal);
+    return ZIZpoints_plane(out.points(), n, normal);
 }
 
-static void face_store_points(const mesh_face* face, const std::vector<float>& positions) {
+static void face_store_points(const mesh_face* face, const mesh_points& positions) {
     std::size_t i = 0;
-    for (const face_edge* w = face->loop; w != nullptr && i * 3 < positions.size(); w = w->next, ++i)
-        std::memcpy(face_edge_from(w)->vertex->position, &positions[i * 3], sizeof(float) * 3);
+    for (const face_edge* w = face->loop; w != nullptr; w = w->next, ++i)
+        std::memcpy(face_edge_from(w)->vertex->position, positions.at(i), sizeof(float) * 3);
 }
 
 /* ---- Repairs ------------------------------------------------------------------- */
@@ -310,9 +383,13 @@ static bool face_remove_concave(decimation_context* c, mesh_face* f);
 static bool face_remove_shared_vertices(decimation_context* c, mesh_face* f) {
 restart:
     if (!alive(f)) return false;
-    for (face_edge *w = f->loop, *prev = loop_last(f); w != nullptr; prev = w, w = w->next) {
+    // Each entry's twin is the next entry's twin before it.
+    const mesh_face* twin_before = f->loop != nullptr ? edge_twin_face(f, loop_last(f)->edge) : nullptr;
+    for (face_edge* w = f->loop; w != nullptr; w = w->next) {
         const mesh_face* twin = edge_twin_face(f, w->edge);
-        if (twin == nullptr || twin != edge_twin_face(f, prev->edge)) continue;
+        const mesh_face* before = twin_before;
+        twin_before = twin;
+        if (twin == nullptr || twin != before) continue;
         if (face_edge_from(w)->edge_count != 2) continue;
         mesh_point* end = face_edge_to(w);
         collapse_entry(c, w, true);
@@ -485,13 +562,17 @@ static bool face_flatten(decimation_context* c, mesh_face* f, const mesh_plane& 
 static void face_nuke(decimation_context* c, mesh_face* f, mesh_edge* e);
 
 static bool face_flatten(decimation_context* c, mesh_face* f, const mesh_plane& plane) {
-    std::vector<float> out;
-    int cls = face_project_points(f, plane, out);
-    face_store_points(f, out);
+    int cls;
+    {
+        mesh_points out((std::size_t)entries_of(f));
+        cls = face_project_points(f, plane, out);
+        face_store_points(f, out);
+    }
     face_normal(f);
     face_area(f);
     if (cls == 0) {
         if (!face_tidy(c, f)) return false;
+        mesh_points out((std::size_t)entries_of(f));
         cls = face_project_points(f, plane, out);
         if (cls == 0) {
             face_queue_faces(c, f);
@@ -630,7 +711,7 @@ static Merge faces_merge(decimation_context* c, mesh_edge* E, mesh_face* A, mesh
         mesh_plane plane;
         for (int i = 0; i < 3; ++i) plane.normal[i] = (float)(l > 0 ? n[i] / l : n[i]);
         plane.d = plane.normal[0] * p[0] + plane.normal[1] * p[1] + plane.normal[2] * p[2];
-        std::vector<float> pa, pb;
+        mesh_points pa((std::size_t)entries_of(A)), pb((std::size_t)entries_of(B));
         face_project_points(A, plane, pa);
         face_project_points(B, plane, pb);
         face_store_points(A, pa);
@@ -644,9 +725,9 @@ static Merge faces_merge(decimation_context* c, mesh_edge* E, mesh_face* A, mesh
         A->loop = a_entry->next;
     else
         before_a->next = a_entry->next;
-    wzfree(a_entry);
     --A->polygon->count;
-    std::vector<face_edge*> moving;
+    std::vector<face_edge*>& moving = c->moving;
+    moving.clear();
     for (face_edge* w = loop_next(B, b_entry); w != b_entry; w = loop_next(B, w)) moving.push_back(w);
     face_edge* at = before_a;
     for (face_edge* w : moving) {
@@ -673,7 +754,6 @@ static Merge faces_merge(decimation_context* c, mesh_edge* E, mesh_face* A, mesh
         --B->polygon->count;
     }
     loop_unlink(B, b_entry);
-    wzfree(b_entry);
     --B->polygon->count;
 
     edge_remove_face(E, A);
@@ -733,7 +813,7 @@ decimation_context* decimation_begin(polylist* pl) {
     c->polygons = pl->polygons;
     c->fix_fn = face_fix;
     c->cost_fn = face_cost;
-    c->points = point_set_make(pl->vertices);
+    c->points = point_set_make(c, pl->vertices);
     app_info("Point list made\n");
     if (c->points == nullptr || !make_edge_face(c)) {
         point_set_free(c);
@@ -761,7 +841,8 @@ bool tolvan6_decimate(polylist* pl, int count) {
     if (pl == nullptr) return false;
     decimation_context* c = decimation_begin(pl);
     if (c == nullptr) return false;
-    faces_check(c);
+    // The check only reports, and only where reports are shown.
+    if (app_verbose()) faces_check(c);
     app_info(" Decimate!\n");
     int target = c->face_count - count;
     if (count <= 0) target = c->face_count;  // also keeps a huge negative count from overflowing

@@ -38,6 +38,35 @@ template <typename T> static T* zalloc(int line) {
     return p;
 }
 
+/* ---- The arena ------------------------------------------------------------------ */
+
+/* Large enough that a mesh of thousands of faces takes a handful, small
+ * enough to stay below the C library's threshold for a mapping of its own. */
+#define ARENA_BLOCK (64u * 1024u)
+
+mesh_arena::~mesh_arena() {
+    for (void* b : blocks_) wzfree(b);
+}
+
+void mesh_arena::reserve(std::size_t bytes) {
+    if ((std::size_t)(end_ - at_) >= bytes) return;
+    auto* block = (char*)wzmalloc(bytes > 0 ? bytes : 1, MODULE, __LINE__);
+    if (block == nullptr) return;  // the records will come block by block
+    blocks_.push_back(block);
+    at_ = block;
+    end_ = block + bytes;
+}
+
+void* mesh_arena::take_block(std::size_t size) {
+    const std::size_t bytes = size > ARENA_BLOCK ? size : ARENA_BLOCK;
+    auto* block = (char*)wzmalloc(bytes, MODULE, __LINE__);  // aligned for any record
+    if (block == nullptr) return nullptr;
+    blocks_.push_back(block);
+    at_ = block + size;
+    end_ = block + bytes;
+    return block;
+}
+
 /* ---- Small vector helpers ------------------------------------------------------ */
 
 static void sub(const float a[3], const float b[3], double out[3]) {
@@ -56,14 +85,6 @@ static double length(const double a[3]) {
 }
 
 /* ---- Queries ---------------------------------------------------------------- */
-
-mesh_point* face_edge_from(const face_edge* e) {
-    return e->forward ? e->edge->first : e->edge->second;
-}
-
-mesh_point* face_edge_to(const face_edge* e) {
-    return e->forward ? e->edge->second : e->edge->first;
-}
 
 mesh_edge* face_last_edge(const mesh_face* face) {
     const face_edge* e = face->loop;
@@ -100,31 +121,54 @@ float point_distance(const float a[3], const float b[3]) {
     return (float)length(d);
 }
 
-float edge_length_sq(const mesh_edge* edge) {
-    double d[3];
-    sub(edge->first->vertex->position, edge->second->vertex->position, d);
-    return (float)dot(d, d);
+
+/* The loop's start points, walked without gathering them: each helper below
+ * visits them in loop order, as many times as its sums need. */
+static const float* loop_point(const face_edge* e) {
+    return face_edge_from(e)->vertex->position;
 }
 
-/* The loop's start points in order. */
-static void loop_points(const mesh_face* face, std::vector<const float*>& out) {
-    out.clear();
-    for (const face_edge* e = face->loop; e != nullptr; e = e->next)
-        out.push_back(face_edge_from(e)->vertex->position);
+static std::size_t loop_size(const mesh_face* face) {
+    std::size_t n = 0;
+    for (const face_edge* e = face->loop; e != nullptr; e = e->next) ++n;
+    return n;
+}
+
+/* Calls f(previous, point, next) for every point of the loop, cyclically,
+ * from the first point on. */
+template <typename F> static void loop_corners(const mesh_face* face, F f) {
+    const face_edge* first = face->loop;
+    const face_edge* last = loop_last(face);
+    const float* prev = loop_point(last);
+    for (const face_edge* e = first; e != nullptr; e = e->next) {
+        const float* cur = loop_point(e);
+        const float* next = loop_point(e->next != nullptr ? e->next : first);
+        f(prev, cur, next);
+        prev = cur;
+    }
 }
 
 void face_normal(mesh_face* face) {
-    std::vector<const float*> p;
-    loop_points(face, p);
-    const std::size_t n = p.size();
+    const face_edge* first = face->loop;
+    const face_edge* last = first;
+    std::size_t n = first != nullptr ? 1 : 0;
+    for (; last != nullptr && last->next != nullptr; last = last->next) ++n;
     if (n < 3) return;
-    double sum[3] = {0, 0, 0};
-    for (std::size_t k = 0; k < n; ++k) {
-        double a[3], b[3], c[3];
-        sub(p[k], p[(k + n - 1) % n], a);
-        sub(p[(k + 1) % n], p[k], b);
-        cross(a, b, c);
+    // A corner's incoming side is the one its predecessor went out along,
+    // so each side is measured once; the last corner goes out along the
+    // side the first came in by.
+    double in_first[3], in[3], sum[3] = {0, 0, 0};
+    sub(loop_point(first), loop_point(last), in_first);
+    std::memcpy(in, in_first, sizeof in);
+    for (const face_edge* e = first; e != nullptr; e = e->next) {
+        double out[3], c[3];
+        if (e->next != nullptr)
+            sub(loop_point(e->next), loop_point(e), out);
+        else
+            std::memcpy(out, in_first, sizeof out);
+        cross(in, out, c);
         for (int i = 0; i < 3; ++i) sum[i] += c[i];
+        std::memcpy(in, out, sizeof in);
     }
     const double len = length(sum);
     // A face without area has no direction: it keeps the normal it had.
@@ -135,20 +179,26 @@ void face_normal(mesh_face* face) {
 /* The fan sum n . ((p[k-1] - p0) x (p[k] - p0)) and, when centroid is
  * given, the sum of the fan triangles' centroids weighted by their terms. */
 static double fan_sum(const mesh_face* face, double centroid[3]) {
-    std::vector<const float*> p;
-    loop_points(face, p);
     double n[3] = {face->polygon->normal[0], face->polygon->normal[1], face->polygon->normal[2]};
     double sum = 0;
     if (centroid != nullptr) centroid[0] = centroid[1] = centroid[2] = 0;
-    for (std::size_t k = 2; k < p.size(); ++k) {
-        double a[3], b[3], c[3];
-        sub(p[k - 1], p[0], a);
-        sub(p[k], p[0], b);
+    if (face->loop == nullptr || face->loop->next == nullptr) return sum;
+    const float* p0 = loop_point(face->loop);
+    const float* prev = loop_point(face->loop->next);
+    // Each fan triangle's first spoke is the last one's second.
+    double a[3];
+    sub(prev, p0, a);
+    for (const face_edge* e = face->loop->next->next; e != nullptr; e = e->next) {
+        const float* cur = loop_point(e);
+        double b[3], c[3];
+        sub(cur, p0, b);
         cross(a, b, c);
         const double t = dot(n, c);
         sum += t;
         if (centroid != nullptr)
-            for (int i = 0; i < 3; ++i) centroid[i] += t * ((double)p[0][i] + p[k - 1][i] + p[k][i]) / 3.0;
+            for (int i = 0; i < 3; ++i) centroid[i] += t * ((double)p0[i] + prev[i] + cur[i]) / 3.0;
+        prev = cur;
+        std::memcpy(a, b, sizeof a);
     }
     return sum;
 }
@@ -161,12 +211,13 @@ void face_area(mesh_face* face) {
 }
 
 void face_vertex_average(float out[3], const mesh_face* face) {
-    std::vector<const float*> p;
-    loop_points(face, p);
     double s[3] = {0, 0, 0};
-    for (const float* q : p)
+    std::size_t n = 0;
+    for (const face_edge* e = face->loop; e != nullptr; e = e->next, ++n) {
+        const float* q = loop_point(e);
         for (int i = 0; i < 3; ++i) s[i] += q[i];
-    for (int i = 0; i < 3; ++i) out[i] = p.empty() ? 0.0f : (float)(s[i] / (double)p.size());
+    }
+    for (int i = 0; i < 3; ++i) out[i] = n == 0 ? 0.0f : (float)(s[i] / (double)n);
 }
 
 void face_area_centroid(float out[3], mesh_face* face) {
@@ -182,41 +233,34 @@ void face_area_centroid(float out[3], mesh_face* face) {
     for (int i = 0; i < 3; ++i) out[i] = (float)(c[i] / sum);
 }
 
-static int plane_class(const std::vector<const float*>& p) {
-    std::vector<float> flat(p.size() * 3);
-    for (std::size_t i = 0; i < p.size(); ++i) std::memcpy(&flat[i * 3], p[i], sizeof(float) * 3);
-    float normal[3];
-    return ZIZpoints_plane(reinterpret_cast<const float(*)[3]>(flat.data()), (int)p.size(), normal);
-}
-
 u32 face_is_warped(const mesh_face* face) {
-    std::vector<const float*> p;
-    loop_points(face, p);
-    if (p.size() < 4) return 0;
-    return plane_class(p) == 0 ? 1u : 0u;
+    const std::size_t n = loop_size(face);
+    if (n < 4) return 0;
+    mesh_points flat(n);
+    std::size_t i = 0;
+    for (const face_edge* e = face->loop; e != nullptr; e = e->next, ++i) std::memcpy(flat.at(i), loop_point(e), sizeof(float) * 3);
+    float normal[3];
+    return ZIZpoints_plane(flat.points(), (int)n, normal) == 0 ? 1u : 0u;
 }
 
 u32 face_corner_flags(const mesh_face* face) {
-    std::vector<const float*> p;
-    loop_points(face, p);
-    const std::size_t n = p.size();
-    if (n < 4) return 0;
+    if (loop_size(face) < 4) return 0;
     const double nf[3] = {face->polygon->normal[0], face->polygon->normal[1], face->polygon->normal[2]};
     u32 flags = 0;
-    for (std::size_t k = 0; k < n; ++k) {
+    loop_corners(face, [&flags, &nf](const float* prev, const float* cur, const float* next) {
         double a[3], b[3], c[3];
-        sub(p[k], p[(k + n - 1) % n], a);
-        sub(p[(k + 1) % n], p[k], b);
+        sub(cur, prev, a);
+        sub(next, cur, b);
         cross(a, b, c);
         const double len = length(c);
-        if (!(len > 0)) continue;
+        if (!(len > 0)) return;
         double d = dot(c, nf) / len;
         if (d < 0) {
             flags |= 2;
             d = -d;
         }
         if (d < 0.99996) flags |= 1;
-    }
+    });
     return flags;
 }
 
@@ -257,9 +301,7 @@ bool edge_remove_face(mesh_edge* edge, mesh_face* face) {
     if (*link == nullptr) {
         app_info("Edge ref to face missing!\n");
     } else {
-        edge_face* r = *link;
-        *link = r->next;
-        wzfree(r);
+        *link = (*link)->next;
         --edge->face_count;
     }
     return edge->faces != nullptr;
@@ -269,15 +311,13 @@ static bool point_unlink_edge(mesh_point* p, const mesh_edge* edge) {
     point_edge** link = &p->edges;
     while (*link != nullptr && (*link)->edge != edge) link = &(*link)->next;
     if (*link == nullptr) return false;
-    point_edge* r = *link;
-    *link = r->next;
-    wzfree(r);
+    *link = (*link)->next;
     --p->edge_count;
     return true;
 }
 
-static void point_append_ref(mesh_point* p, mesh_edge* edge, u8 first) {
-    auto* r = zalloc<point_edge>(__LINE__);
+static void point_append_ref(decimation_context* c, mesh_point* p, mesh_edge* edge, u8 first) {
+    auto* r = c->arena.make<point_edge>();
     if (r == nullptr) return;
     r->edge = edge;
     r->first = first;
@@ -287,8 +327,8 @@ static void point_append_ref(mesh_point* p, mesh_edge* edge, u8 first) {
     ++p->edge_count;
 }
 
-static void edge_append_face(mesh_edge* edge, mesh_face* face) {
-    auto* r = zalloc<edge_face>(__LINE__);
+static void edge_append_face(decimation_context* c, mesh_edge* edge, mesh_face* face) {
+    auto* r = c->arena.make<edge_face>();
     if (r == nullptr) return;
     r->face = face;
     edge_face** link = &edge->faces;
@@ -312,13 +352,8 @@ void edge_free(decimation_context* c, mesh_edge* edge) {
     if (!list_remove(c->edges, node, false)) app_warning_pair(MODULE, __LINE__, "Failed to free an Edge!\n\n");
     // The face references go with it; the record itself stays until
     // teardown so that a stale pointer finds a dead edge.
-    while (edge->faces != nullptr) {
-        edge_face* r = edge->faces;
-        edge->faces = r->next;
-        wzfree(r);
-    }
+    edge->faces = nullptr;
     edge->face_count = 0;
-    c->dead_edges.push_back(edge);
 }
 
 void edge_detach_faces(mesh_edge* edge) {
@@ -326,7 +361,6 @@ void edge_detach_faces(mesh_edge* edge) {
         mesh_face* face = edge->faces->face;
         if (face_edge* e = face_entry_on(face, edge)) {
             loop_unlink(face, e);
-            wzfree(e);
             --face->polygon->count;
         }
         edge_remove_face(edge, face);
@@ -416,7 +450,6 @@ void face_free(decimation_context* c, mesh_face* face) {
             edge_unlink_points(e->edge);
             edge_free(c, e->edge);
         }
-        wzfree(e);
         --face->polygon->count;
     }
     if (face->fix_node != nullptr && !list_remove(c->fix, face->fix_node, false))
@@ -436,7 +469,6 @@ void face_free(decimation_context* c, mesh_face* face) {
     face->polygon = nullptr;
     --c->face_count;
     if (!list_remove(c->faces, node, false)) app_warning_pair(MODULE, __LINE__, "Failed to free a Face!\n\n");
-    c->dead_faces.push_back(face);
 }
 
 void face_flip(mesh_face* face) {
@@ -464,8 +496,6 @@ static void face_drop_spike(decimation_context* c, mesh_face* face, face_edge* a
     face->polygon->count -= 2;
     loop_unlink(face, a);
     loop_unlink(face, b);
-    wzfree(a);
-    wzfree(b);
 }
 
 bool face_remove_spikes(decimation_context* c, mesh_face* face) {
@@ -491,7 +521,11 @@ void point_sweep_faces(decimation_context* c, mesh_point* point, bool (*op)(deci
     // The faces around the point, taken in face-list order: the same order
     // as a walk of the whole list that stops at the marked ones, without
     // walking the whole list.
+    // The context's scratch list, taken for the sweep (and handed back), so a
+    // sweep allocates only while the list grows.
     std::vector<mesh_face*> around;
+    around.swap(c->sweep);
+    around.clear();
     for (point_edge* r = point->edges; r != nullptr; r = r->next)
         for (edge_face* f = r->edge->faces; f != nullptr; f = f->next)
             if (!(f->face->flags & FACE_SWEEP)) {
@@ -503,6 +537,7 @@ void point_sweep_faces(decimation_context* c, mesh_point* point, bool (*op)(deci
         if (f->node == nullptr) continue;  // freed by an earlier call of this sweep
         if (op(c, f)) f->flags &= ~FACE_SWEEP;
     }
+    around.swap(c->sweep);
 }
 
 static mesh_point* other_point(const mesh_edge* e, const mesh_point* p) {
@@ -590,9 +625,8 @@ void edge_queue_faces(decimation_context* c, mesh_edge* edge) {
 }
 
 void face_queue_faces(decimation_context* c, mesh_face* face) {
-    std::vector<mesh_point*> starts;
-    for (face_edge* e = face->loop; e != nullptr; e = e->next) starts.push_back(face_edge_from(e));
-    for (mesh_point* p : starts) point_queue_faces(c, p);
+    // Queueing changes no loop, so the loop is walked as it stands.
+    for (face_edge* e = face->loop; e != nullptr; e = e->next) point_queue_faces(c, face_edge_from(e));
 }
 
 void fix_list_drain(decimation_context* c) {
@@ -625,13 +659,30 @@ static bool vertex_less(const vertex_geom* a, const vertex_geom* b) {
     return (std::uintptr_t)a < (std::uintptr_t)b;
 }
 
-point_set* point_set_make(list* vertices) {
+/* Room for every record the build can make: a point per vertex record, a
+ * face per polygon, and per corner at most a loop entry, a face reference,
+ * an edge and the edge's two point references. Taken as one block, the
+ * mesh lies in one piece, and a block this size is one the C library
+ * keeps at hand for the next mesh of the kind once it has been given back. */
+static std::size_t mesh_bytes(const list* vertices, const list* polygons) {
+    std::size_t points = 0, faces = 0, corners = 0;
+    for (const list_node* n = vertices->first; n != nullptr; n = n->next) ++points;
+    if (polygons != nullptr)
+        for (const list_node* n = polygons->first; n != nullptr; n = n->next, ++faces)
+            corners += (std::size_t)std::max<s32>(((const poly_geom*)n->data)->count, 0);
+    return points * mesh_arena::cut<mesh_point>() + faces * mesh_arena::cut<mesh_face>() +
+           corners * (mesh_arena::cut<face_edge>() + mesh_arena::cut<edge_face>() + mesh_arena::cut<mesh_edge>() +
+                      2 * mesh_arena::cut<point_edge>());
+}
+
+point_set* point_set_make(decimation_context* c, list* vertices) {
     auto* s = zalloc<point_set>(__LINE__);
     if (s == nullptr) return nullptr;
+    c->arena.reserve(mesh_bytes(vertices, c->polygons));
     s->points = list_create_counted("TWpoint_list", point_list_counter());
     for (list_node* n = vertices->first; n != nullptr; n = n->next) {
         auto* v = (vertex_geom*)n->data;
-        auto* p = zalloc<mesh_point>(__LINE__);
+        auto* p = c->arena.make<mesh_point>();
         if (p == nullptr) continue;
         p->vertex = v;
         p->node = list_append(s->points, p);
@@ -663,16 +714,16 @@ face_edge* edge_make(decimation_context* c, mesh_point* a, mesh_point* b, mesh_f
     }
     mesh_edge* edge = edge_between(a, b);
     if (edge == nullptr) {
-        edge = zalloc<mesh_edge>(__LINE__);
+        edge = c->arena.make<mesh_edge>();
         if (edge == nullptr) return nullptr;
         edge->first = a;
         edge->second = b;
         edge->node = list_append(c->edges, edge);
-        point_append_ref(a, edge, 1);
-        point_append_ref(b, edge, 0);
+        point_append_ref(c, a, edge, 1);
+        point_append_ref(c, b, edge, 0);
     }
-    edge_append_face(edge, face);
-    auto* entry = zalloc<face_edge>(__LINE__);
+    edge_append_face(c, edge, face);
+    auto* entry = c->arena.make<face_edge>();
     if (entry == nullptr) return nullptr;
     entry->edge = edge;
     entry->forward = edge->first == a ? 1 : 0;
@@ -690,15 +741,22 @@ bool make_edge_face(decimation_context* c) {
     // Every corner must be a point of the set before anything changes: a
     // corner outside the vertex list would leave a face without its corner,
     // and the caller keeps its object instead.
+    // The points found are kept, corner by corner in polygon order, for
+    // the build below.
+    std::vector<mesh_point*> found;
     for (list_node* n = c->polygons->first; n != nullptr; n = n->next) {
         const auto* g = (const poly_geom*)n->data;
-        for (s32 k = 0; k < g->count; ++k)
-            if (point_of(c->points, g->vertices[k]) == nullptr) {
+        for (s32 k = 0; k < g->count; ++k) {
+            mesh_point* p = point_of(c->points, g->vertices[k]);
+            if (p == nullptr) {
                 std::fputs("binary search failure in Make_edge_face\n", stdout);
                 std::fflush(stdout);
                 return false;
             }
+            found.push_back(p);
+        }
     }
+    std::size_t next_found = 0;
     c->edges = list_create_counted("edge_list", mesh_list_counter());
     c->faces = list_create_counted("face_list", mesh_list_counter());
     u32 order = 0;
@@ -706,7 +764,7 @@ bool make_edge_face(decimation_context* c) {
     for (list_node* n = c->polygons->first, *next; n != nullptr; n = next) {
         next = n->next;  // a face that does not survive takes its polygon record along
         auto* g = (poly_geom*)n->data;
-        auto* face = zalloc<mesh_face>(__LINE__);
+        auto* face = c->arena.make<mesh_face>();
         if (face == nullptr) continue;
         face->polygon = g;
         face->order = order++;
@@ -715,10 +773,12 @@ bool make_edge_face(decimation_context* c) {
         const s32 corners = g->count;
         g->count = 0;
         if (corners > 0) {
-            mesh_point* prev = point_of(c->points, g->vertices[corners - 1]);
+            mesh_point* const* at = found.data() + next_found;
+            next_found += (std::size_t)corners;
+            mesh_point* prev = at[corners - 1];
             face_edge* tail = nullptr;
             for (s32 k = 0; k < corners; ++k) {
-                mesh_point* cur = point_of(c->points, g->vertices[k]);
+                mesh_point* cur = at[k];
                 face_edge* e = edge_make(c, prev, cur, face, tail);
                 if (e == nullptr) continue;
                 tail = e;
@@ -744,30 +804,13 @@ bool make_edge_face(decimation_context* c) {
 
 /* ---- Write-back and teardown ------------------------------------------------- */
 
-static void release_dead(decimation_context* c) {
-    for (mesh_edge* e : c->dead_edges) wzfree(e);
-    for (mesh_face* f : c->dead_faces) wzfree(f);
-    c->dead_edges.clear();
-    c->dead_faces.clear();
-}
-
+/* The lists go; the records they name stay in the arena till the mesh goes. */
 static void release_edge_lists(decimation_context* c) {
-    if (c->edges != nullptr) {
-        for (list_node* n = c->edges->first; n != nullptr; n = n->next) {
-            auto* e = (mesh_edge*)n->data;
-            while (e->faces != nullptr) {
-                edge_face* r = e->faces;
-                e->faces = r->next;
-                wzfree(r);
-            }
-        }
-        list_destroy(c->edges, true);
-        c->edges = nullptr;
-    }
+    if (c->edges != nullptr) list_destroy(c->edges, false);
+    c->edges = nullptr;
     if (c->fix != nullptr) list_destroy(c->fix, false);
     if (c->eval != nullptr) list_destroy(c->eval, false);
     c->fix = c->eval = nullptr;
-    release_dead(c);
     c->heap.clear();
 }
 
@@ -781,7 +824,7 @@ void decimation_write_back(decimation_context* c) {
                 app_warning_pair(MODULE, __LINE__, "Failed to free a Vertex!\n\n");
             else
                 vertex_record_free(r);
-            if (!list_remove(c->points->points, n, true))
+            if (!list_remove(c->points->points, n, false))
                 app_warning_pair(MODULE, __LINE__, "Failed to free a Point!\n\n");
             --c->points->count;
             continue;
@@ -803,22 +846,16 @@ void decimation_write_back(decimation_context* c) {
         int entries = 0;
         for (face_edge* e = face->loop; e != nullptr; e = e->next) ++entries;
         g->vertices = (vertex_geom**)wzmalloc(sizeof(vertex_geom*) * (std::size_t)entries, MODULE, __LINE__);
+        // Only the corners are read; the loop, its edges and their
+        // references go with the arena, so nothing is unlinked one by one.
         s32 taken = 0;
-        while (face->loop != nullptr) {
-            face_edge* e = face->loop;
-            face->loop = e->next;
-            if (g->vertices != nullptr) g->vertices[taken++] = face_edge_from(e)->vertex;
-            if (!edge_remove_face(e->edge, face)) {
-                edge_unlink_points(e->edge);
-                edge_free(c, e->edge);
-            }
-            wzfree(e);
-        }
+        if (g->vertices != nullptr)
+            for (const face_edge* e = face->loop; e != nullptr; e = e->next) g->vertices[taken++] = face_edge_from(e)->vertex;
+        face->loop = nullptr;
         g->count = taken;
-        if (face->loop != nullptr) app_warning_pair(MODULE, __LINE__, "Pointer to face edges not NULL!\n\n");
     }
     release_edge_lists(c);
-    list_destroy(c->faces, true);
+    list_destroy(c->faces, false);
     c->faces = nullptr;
 }
 
@@ -826,32 +863,21 @@ void decimation_discard(decimation_context* c) {
     if (c->faces != nullptr) {
         for (list_node* n = c->faces->first; n != nullptr; n = n->next) {
             auto* face = (mesh_face*)n->data;
-            while (face->loop != nullptr) {
-                face_edge* e = face->loop;
-                face->loop = e->next;
-                wzfree(e);
-            }
+            face->loop = nullptr;
             face->polygon->count = 0;
             poly_corners_free(face->polygon);
         }
     }
     release_edge_lists(c);
-    if (c->faces != nullptr) list_destroy(c->faces, true);
+    if (c->faces != nullptr) list_destroy(c->faces, false);
     c->faces = nullptr;
 }
 
 void point_set_free(decimation_context* c) {
     point_set* s = c->points;
     if (s == nullptr) return;
-    for (list_node* n = s->points->first; n != nullptr; n = n->next) {
-        auto* p = (mesh_point*)n->data;
-        while (p->edges != nullptr) {
-            point_edge* r = p->edges;
-            p->edges = r->next;
-            wzfree(r);
-        }
-    }
-    if (!list_destroy(s->points, true)) app_warning_pair(MODULE, __LINE__, "Failed to free Point List!\n\n");
+    // The points and their edge references are the arena's.
+    if (!list_destroy(s->points, false)) app_warning_pair(MODULE, __LINE__, "Failed to free Point List!\n\n");
     wzfree(s->sorted);
     wzfree(s);
     c->points = nullptr;

@@ -9,15 +9,21 @@
  * position (a seam of normals or texture co-ordinates) are two points and
  * the mesh is open along the seam.
  *
- * Freed edges and faces keep their memory until the mesh is torn down (their
- * list node is null from the moment they are freed), so a reference that
- * outlives them finds a dead record instead of freed memory.
+ * Every record of the mesh (points, edges, faces, loop entries and the
+ * references between them) comes from blocks the mesh owns, and they all go
+ * together when the mesh goes: after the build a decimation only ever lets
+ * records go, so handing each one back to the heap would be work for
+ * nothing. A freed edge or face keeps its memory till then (its list node
+ * is null from the moment it is freed), so a reference that outlives it
+ * finds a dead record instead of freed memory.
  */
 #ifndef APP_MESH_DECIMESH_H
 #define APP_MESH_DECIMESH_H
 
 #include "mesh/zizext.h"
 
+#include <cstddef>
+#include <new>
 #include <vector>
 
 struct mesh_edge;
@@ -77,6 +83,42 @@ struct point_set {
     mesh_point** sorted; /* by vertex record address, only while building */
 };
 
+/* Blocks that the records of one mesh are cut from, zeroed, one after the
+ * other; all released together when the arena goes. Every record is cut to
+ * a whole number of words, so the next one starts word-aligned. */
+class mesh_arena {
+  public:
+    mesh_arena() = default;
+    ~mesh_arena();
+    mesh_arena(const mesh_arena&) = delete;
+    mesh_arena& operator=(const mesh_arena&) = delete;
+    /* A zeroed record; null when no memory could be had. */
+    template <typename T> T* make() {
+        static_assert(alignof(T) <= WORD, "records are word-aligned");
+        constexpr std::size_t size = cut<T>();
+        void* p;
+        if ((std::size_t)(end_ - at_) >= size) {
+            p = at_;
+            at_ += size;
+        } else {
+            p = take_block(size);
+        }
+        return p != nullptr ? new (p) T{} : nullptr;
+    }
+
+    /* Room for bytes more in one block, taken now. */
+    void reserve(std::size_t bytes);
+    template <typename T> static constexpr std::size_t cut() { return (sizeof(T) + WORD - 1) / WORD * WORD; }
+
+  private:
+    static constexpr std::size_t WORD = alignof(void*);
+    /* size bytes from a new block, the rest of which is cut next. */
+    void* take_block(std::size_t size);
+    std::vector<void*> blocks_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
 typedef bool (*face_fix_fn)(decimation_context* c, mesh_face* face);
 typedef void (*face_cost_fn)(decimation_context* c, mesh_face* face);
 
@@ -95,8 +137,29 @@ struct decimation_context {
     /* Faces of least cost first, ties by list order: the same choice as a
      * walk of the face list that keeps the first strictly cheaper face. */
     std::vector<mesh_face*> heap;
-    std::vector<mesh_edge*> dead_edges;
-    std::vector<mesh_face*> dead_faces;
+    std::vector<face_edge*> moving; /* scratch of a merge's spliced entries */
+    mesh_arena arena;              /* every record of the mesh */
+    std::vector<mesh_face*> sweep; /* scratch of point_sweep_faces */
+};
+
+/* Room for the corners of one face: on the stack for the usual few, on the
+ * heap beyond. Positions as the engine's point-set functions take them. */
+class mesh_points {
+  public:
+    explicit mesh_points(std::size_t n)
+        : heap_(n > INLINE ? n * 3 : 0),
+          data_(n > INLINE ? reinterpret_cast<float(*)[3]>(heap_.data()) : inline_) {}
+    mesh_points(const mesh_points&) = delete;
+    mesh_points& operator=(const mesh_points&) = delete;
+    float* at(std::size_t i) { return data_[i]; }
+    const float* at(std::size_t i) const { return data_[i]; }
+    const float (*points() const)[3] { return data_; }
+
+  private:
+    static constexpr std::size_t INLINE = 32;
+    float inline_[INLINE][3];
+    std::vector<float> heap_;
+    float (*data_)[3];
 };
 
 /* Faces whose cost is not below this are never chosen. */
@@ -108,8 +171,9 @@ struct decimation_context {
  * from 0 again (for tests). */
 void decimesh_names_reset();
 /* One point per vertex record; clears has_normal of records whose normal is
- * below the tolerance on every axis. */
-point_set* point_set_make(list* vertices);
+ * below the tolerance on every axis. The arena takes room for the whole
+ * build (c->polygons is read for its corner count). */
+point_set* point_set_make(decimation_context* c, list* vertices);
 /* Edges, faces and loops of every polygon, each face costed. False, with
  * nothing changed, when a corner names a record outside the vertex list. */
 bool make_edge_face(decimation_context* c);
@@ -126,8 +190,13 @@ void point_set_free(decimation_context* c);
 
 /* ---- Queries and geometry ------------------------------------------------- */
 
-mesh_point* face_edge_from(const face_edge* e);
-mesh_point* face_edge_to(const face_edge* e);
+/* Inline: every walk of a loop asks them at each corner. */
+inline mesh_point* face_edge_from(const face_edge* e) {
+    return e->forward ? e->edge->first : e->edge->second;
+}
+inline mesh_point* face_edge_to(const face_edge* e) {
+    return e->forward ? e->edge->second : e->edge->first;
+}
 mesh_edge* face_last_edge(const mesh_face* face);
 mesh_face* edge_twin_face(const mesh_face* face, const mesh_edge* edge);
 mesh_face* edge_other_face(const mesh_edge* edge, const mesh_face* face);
@@ -136,7 +205,14 @@ face_edge* face_entry_on(const mesh_face* face, const mesh_edge* edge);
 void loop_unlink(mesh_face* face, face_edge* entry);
 face_edge* loop_last(const mesh_face* face);
 float point_distance(const float a[3], const float b[3]);
-float edge_length_sq(const mesh_edge* edge);
+/* Inline: every costing asks it at each edge. */
+inline float edge_length_sq(const mesh_edge* edge) {
+    const float* a = edge->first->vertex->position;
+    const float* b = edge->second->vertex->position;
+    double d[3];
+    for (int i = 0; i < 3; ++i) d[i] = (double)a[i] - b[i];
+    return (float)(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
 void face_normal(mesh_face* face);
 void face_area(mesh_face* face);
 void face_area_centroid(float out[3], mesh_face* face);

@@ -1,9 +1,12 @@
 /* app/mesh/optimise.cpp: coplanar polygon merging. */
 #include "mesh/optimise.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #define MODULE "zizext"
@@ -156,6 +159,94 @@ static bool try_merge(poly_geom* newcomer, poly_geom* kept) {
     return merged;
 }
 
+namespace {
+
+/* The polygons a pass has kept, filed by their normals so that a newcomer
+ * meets only those whose normal is near its own: the only ones that can
+ * take it in. Cells are four times the tolerance wide, so a near normal is
+ * in the newcomer's cell or the neighbour across the nearer wall on each
+ * axis (eight cells to look in); normals too large for the cells
+ * are tried with every newcomer. Each kept polygon has its place in the
+ * kept list, and the candidates are tried in that order, the order of a
+ * walk of the whole list. */
+class KeptByNormal {
+  public:
+    void add(poly_geom* g) {
+        const Entry entry{next_++, g};
+        std::int64_t key[3], side[3];
+        if (!cell_of(g->normal, key, side)) {
+            if (finite(g->normal)) wide_.push_back(entry);  // a normal that is not finite is near nothing
+            return;
+        }
+        cells_[Key{key[0], key[1], key[2]}].push_back(entry);
+    }
+
+    /* The kept polygons that may take g in, in their kept order. */
+    const std::vector<poly_geom*>& candidates(const poly_geom* g) {
+        found_.clear();
+        std::int64_t key[3], side[3];
+        if (cell_of(g->normal, key, side)) {
+            for (std::int64_t x : {key[0], side[0]})
+                for (std::int64_t y : {key[1], side[1]})
+                    for (std::int64_t z : {key[2], side[2]}) {
+                        auto it = cells_.find(Key{x, y, z});
+                        if (it != cells_.end()) found_.insert(found_.end(), it->second.begin(), it->second.end());
+                    }
+        }
+        if (finite(g->normal)) found_.insert(found_.end(), wide_.begin(), wide_.end());
+        std::sort(found_.begin(), found_.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        polys_.clear();
+        for (const Entry& e : found_) polys_.push_back(e.poly);
+        return polys_;
+    }
+
+  private:
+    struct Entry {
+        std::uint32_t order;
+        poly_geom* poly;
+    };
+    struct Key {
+        std::int64_t x, y, z;
+        bool operator==(const Key& o) const { return x == o.x && y == o.y && z == o.z; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            // Neighbouring cells must land in far-apart buckets.
+            std::uint64_t h = (std::uint64_t)k.x * 0x9E3779B97F4A7C15ull;
+            h ^= (std::uint64_t)k.y * 0xC2B2AE3D27D4EB4Full + (h >> 29);
+            h ^= (std::uint64_t)k.z * 0x165667B19E3779F9ull + (h >> 32);
+            return (std::size_t)(h ^ (h >> 31));
+        }
+    };
+
+    static constexpr double CELL = 4.0 * MESH_TOLERANCE;
+    static constexpr double LIMIT = 1e6;  // beyond this the cells' numbers would not fit
+
+    static bool finite(const float n[3]) {
+        return std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]);
+    }
+    /* The cell of the normal and, on each axis, the neighbouring cell on
+     * the side of the nearer cell wall: a normal near this one lies less
+     * than a quarter of a cell away, so in one of those. */
+    static bool cell_of(const float n[3], std::int64_t key[3], std::int64_t side[3]) {
+        for (int a = 0; a < 3; ++a) {
+            if (!(std::fabs(n[a]) <= LIMIT)) return false;
+            const double at = (double)n[a] / CELL;
+            key[a] = (std::int64_t)std::floor(at);
+            side[a] = at - (double)key[a] < 0.5 ? key[a] - 1 : key[a] + 1;
+        }
+        return true;
+    }
+
+    std::uint32_t next_ = 0;
+    std::unordered_map<Key, std::vector<Entry>, KeyHash> cells_;
+    std::vector<Entry> wide_;
+    std::vector<Entry> found_;
+    std::vector<poly_geom*> polys_;
+};
+
+} // namespace
+
 void zizext_optimise(polylist* pl) {
     if (pl == nullptr || pl->polygons == nullptr) return;
     for (int pass = 1;; ++pass) {
@@ -165,11 +256,12 @@ void zizext_optimise(polylist* pl) {
         if (kept_list == nullptr) return;
         list* current = pl->polygons;
         bool merged_any = false;
+        KeptByNormal kept;
         for (list_node* n = current->first; n != nullptr; n = n->next) {
             auto* p = (poly_geom*)n->data;
             bool absorbed = false;
-            for (list_node* m = kept_list->first; m != nullptr && !absorbed; m = m->next)
-                absorbed = try_merge(p, (poly_geom*)m->data);
+            for (poly_geom* k : kept.candidates(p))
+                if ((absorbed = try_merge(p, k))) break;
             if (absorbed) {
                 // The record is gone from every list: its corners now
                 // belong to the polygon that took it in.
@@ -178,6 +270,7 @@ void zizext_optimise(polylist* pl) {
                 continue;
             }
             p->node = list_append(kept_list, p);
+            kept.add(p);
         }
         list_destroy(current, false);
         pl->polygons = kept_list;
