@@ -27,8 +27,6 @@
  */
 #include "core/pool.h"
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +36,7 @@
 #include "ziz/lists.h"
 #include "ziz/records.h"
 #include "ziz/services.h"
+#include "win32/system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define POOL_OFF 1
@@ -143,7 +142,7 @@ void _ZIZpool_setwatch(void (*watch)(std::ptrdiff_t bytes)) {
 
 /* Gives back a mapping made by map_huge. */
 static void unmap(void* start, std::size_t bytes) {
-    munmap(start, bytes);
+    w32_unmap_pages(start, bytes);
     if (pool.watch != nullptr) pool.watch(-static_cast<std::ptrdiff_t>(bytes));
 }
 
@@ -152,21 +151,13 @@ static void unmap(void* start, std::size_t bytes) {
  * that much, the parts outside the aligned middle given back. Exhaustion is
  * fatal, as for any engine allocation. */
 static void* map_huge(std::size_t bytes) {
-    const std::size_t mapped = bytes + POOL_ARENA_BYTES;
-    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) {
+    void* map = w32_map_pages(bytes);
+    if (map == nullptr) {
         ZIZreport_fatal("OUT OF MEMORY!");
         std::exit(-1);
     }
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(map);
-    const std::uintptr_t aligned = (start + POOL_ARENA_BYTES - 1) & ~static_cast<std::uintptr_t>(POOL_ARENA_BYTES - 1);
-    if (aligned > start) munmap(map, aligned - start);
-    const std::uintptr_t end = start + mapped;
-    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
-    // Only advice: without huge pages the mapping is filled page by page.
-    (void)madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
     if (pool.watch != nullptr) pool.watch(static_cast<std::ptrdiff_t>(bytes));
-    return reinterpret_cast<void*>(aligned);
+    return map;
 }
 
 static PoolArena* new_arena() {

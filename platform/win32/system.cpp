@@ -17,6 +17,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -507,6 +508,27 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
         if (status->ullTotalPhys < s_test_available) status->ullTotalPhys = s_test_available;
     }
     return TRUE;
+}
+
+/* ---- Pages mapped by themselves ------------------------------------------ */
+
+void* w32_map_pages(std::size_t bytes) {
+    // A mapping larger by one unit, the parts outside the aligned middle
+    // given back: mmap promises only the page size's boundary.
+    const std::size_t mapped = bytes + W32_MAP_UNIT;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(map);
+    const std::uintptr_t aligned = (start + W32_MAP_UNIT - 1) & ~static_cast<std::uintptr_t>(W32_MAP_UNIT - 1);
+    if (aligned > start) munmap(map, aligned - start);
+    const std::uintptr_t end = start + mapped;
+    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+    (void)madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void w32_unmap_pages(void* start, std::size_t bytes) {
+    if (start != nullptr) munmap(start, bytes);
 }
 
 void w32_set_available_memory(std::uint64_t bytes) {

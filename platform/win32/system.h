@@ -20,6 +20,7 @@
 #ifndef WIN32_SYSTEM_H
 #define WIN32_SYSTEM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -166,6 +167,21 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
 /* TEST HOOK: makes GlobalMemoryStatusEx report that many bytes available
  * (and at least as many installed); 0 restores the real figures. */
 void w32_set_available_memory(std::uint64_t bytes);
+
+/* ---- Pages mapped by themselves ------------------------------------------ */
+
+/* Bytes of the boundary and the unit of w32_map_pages: one huge page. */
+#define W32_MAP_UNIT (2u * 1024u * 1024u)
+
+/* A zero-filled, readable and writable mapping of bytes (a multiple of
+ * W32_MAP_UNIT) on a W32_MAP_UNIT boundary, outside the C library's heap,
+ * advised to be made of huge pages so a large table is filled with a few
+ * faults instead of one a page (only advice: without huge pages it is
+ * filled page by page). Null when the system has no room. */
+void* w32_map_pages(std::size_t bytes);
+
+/* Gives back a mapping of w32_map_pages, with the bytes it was asked for. */
+void w32_unmap_pages(void* start, std::size_t bytes);
 
 /* ---- Engine clock ------------------------------------------------------- */
 
