@@ -78,6 +78,15 @@ class Text {
         return *this;
     }
 
+    /* Room for about bytes in all, made at once: a large object's text
+     * grown by doubling would be copied into a new place at each step,
+     * since the heap seldom has room after the block. A guess too small
+     * only leaves the rest to the doubling; the unused tail of one too
+     * large goes back at release() without its pages ever being touched. */
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) room(bytes);
+    }
+
     /* The length of the whole text, including what could not be kept. */
     std::size_t size() const { return length_; }
 
@@ -129,10 +138,44 @@ class Text {
     bool finite_ = true;
 };
 
+/* One line of a large node, built on the stack and added to the text in
+ * one piece: a million polygons make millions of numbers, and adding each
+ * piece to the text alone costs more than writing it. Holds the longest
+ * line of indices, a polygon's 256 corners and its ending. */
+class Line {
+  public:
+    void append(const char* s, std::size_t n) {
+        std::memcpy(buf_ + length_, s, n);
+        length_ += n;
+    }
+    Line& operator+=(const char* s) {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    Line& operator+=(char c) {
+        buf_[length_++] = c;
+        return *this;
+    }
+    void mark_not_finite() { finite_ = false; }
+    /* Adds the line to out and starts an empty one. */
+    void flush(Text& out) {
+        out.append(buf_, length_);
+        if (!finite_) out.mark_not_finite();
+        length_ = 0;
+        finite_ = true;
+    }
+
+  private:
+    char buf_[4096];
+    std::size_t length_ = 0;
+    bool finite_ = true;
+};
+
 /* "%f" of a single-precision value, always with a '.' whatever the locale.
  * A value that is not finite (a co-ordinate of a huge object that overflowed
  * in the world transform) is not written; the text is marked instead. */
-void put_f(Text& out, float value) {
+template <class Out>
+void put_f(Out& out, float value) {
     if (!std::isfinite(value)) {
         out.mark_not_finite();
         return;
@@ -146,14 +189,16 @@ void put_f(Text& out, float value) {
     out.append(buf, (std::size_t)(r.ptr - buf));
 }
 
-void put_d(Text& out, long long value) {
+template <class Out>
+void put_d(Out& out, long long value) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, (std::size_t)(r.ptr - buf));
 }
 
 /* A line of three numbers "<lead>%f %f %f<tail>". */
-void put_f3(Text& out, const char* lead, const float v[3], const char* tail) {
+template <class Out>
+void put_f3(Out& out, const char* lead, const float v[3], const char* tail) {
     out += lead;
     put_f(out, v[0]);
     out += ' ';
@@ -454,6 +499,20 @@ struct ObjectExport {
     bool normals = false;
 };
 
+/* A generous guess at the length of an Object's text without its images,
+ * from the engine's object before it is taken apart: a line of numbers for
+ * each vertex in both point nodes, each corner's two indices, and a
+ * polygon's line ends and material. */
+std::size_t object_text_guess(ZIZobject* node) {
+    std::size_t vertices = 0, corners = 0, polygons = 0;
+    for (ZIZvertex* v = ZIZobject_getvertices(node); v != nullptr; v = ZIZvertex_next(v)) ++vertices;
+    for (ZIZpoly* p = ZIZobject_getpolys(node); p != nullptr; p = ZIZpoly_next(p), ++polygons)
+        corners += (std::size_t)std::max<int>(ZIZpoly_numvertices(p), 0);
+    std::size_t digits = 1;
+    for (std::size_t n = vertices; n >= 10; n /= 10) ++digits;
+    return 4096 + vertices * 2 * 48 + corners * 2 * (digits + 2) + polygons * (2 * 8 + 12);
+}
+
 bool same_group(const poly_geom* p, const char* group) {
     if (group == nullptr) return p->texture.image == nullptr;
     return p->texture.image != nullptr && std::strcmp(p->texture.image, group) == 0;
@@ -466,10 +525,17 @@ void write_material(Text& out, ObjectExport& x) {
     Text amb, dif;
     std::unordered_map<u32, int> seen;
     x.material_index.assign(x.polys.size(), 0);
+    u32 last_key = 0;
     for (std::size_t i = 0; i < x.polys.size(); ++i) {
         u8 r = 0, g = 0, b = 0;
         if (x.polys[i]->source != nullptr) ZIZpoly_getrgb(x.polys[i]->source, &r, &g, &b);
         u32 key = ((u32)r << 16) | ((u32)g << 8) | b;
+        // Neighbouring polygons mostly share a colour.
+        if (i > 0 && key == last_key) {
+            x.material_index[i] = x.material_index[i - 1];
+            continue;
+        }
+        last_key = key;
         auto it = seen.find(key);
         if (it != seen.end()) {
             x.material_index[i] = it->second;
@@ -498,6 +564,7 @@ void write_points(Text& out, ObjectExport& x, bool normals) {
     index.assign(x.verts.size(), 0);
     out += normals ? "\tNormal {\n\t\tvector [\n" : "\tCoordinate3 {\n\t\tpoint [\n";
     ToleranceCells<3> cells(MESH_TOLERANCE, x.verts.size());
+    Line line;
     int next = 0;
     // The cells of a value a few values ahead, and that value's record
     // before them: far enough ahead to cover a wait for memory.
@@ -518,7 +585,8 @@ void write_points(Text& out, ObjectExport& x, bool normals) {
             index[i] = next++;
             float t[3];
             turned(v, t);
-            put_f3(out, "\t\t\t", t, ",\n");
+            put_f3(line, "\t\t\t", t, ",\n");
+            line.flush(out);
         }
         cells.add(v, index[i]);
     }
@@ -631,54 +699,59 @@ void write_group(Text& out, ObjectExport& x, const char* group) {
         }
         write_texcoords(out, x, members, tex_index);
     }
+    Line line;
     out += x.wireframe ? "\tIndexedLineSet {\n" : "\tIndexedFaceSet {\n";
     out += "\t\tcoordIndex [\n";
     for (std::size_t m : members) {
         const poly_geom* p = x.polys[m];
-        out += "\t\t\t";
+        line += "\t\t\t";
         for (int k = 0; k < p->count; ++k) {
-            out += ' ';
-            put_d(out, x.coord_index[p->vertices[k]->mark]);
-            out += ',';
+            line += ' ';
+            put_d(line, x.coord_index[p->vertices[k]->mark]);
+            line += ',';
         }
         if (x.wireframe && p->count > 0) {
-            out += ' ';
-            put_d(out, x.coord_index[p->vertices[0]->mark]);
-            out += ',';
+            line += ' ';
+            put_d(line, x.coord_index[p->vertices[0]->mark]);
+            line += ',';
         }
-        out += "-1,\n";
+        line += "-1,\n";
+        line.flush(out);
     }
     out += "\t\t]\n\t\tmaterialIndex [\n";
     for (std::size_t m : members) {
-        out += "\t\t\t";
-        put_d(out, x.material_index[m]);
-        out += ",\n";
+        line += "\t\t\t";
+        put_d(line, x.material_index[m]);
+        line += ",\n";
+        line.flush(out);
     }
     out += "\t\t]\n";
     if (x.normals) {
         out += "\t\tnormalIndex [\n";
         for (std::size_t m : members) {
             const poly_geom* p = x.polys[m];
-            out += "\t\t\t";
+            line += "\t\t\t";
             for (int k = 0; k < p->count; ++k) {
-                out += ' ';
-                put_d(out, x.normal_index[p->vertices[k]->mark]);
-                out += ',';
+                line += ' ';
+                put_d(line, x.normal_index[p->vertices[k]->mark]);
+                line += ',';
             }
-            out += " -1,\n";
+            line += " -1,\n";
+            line.flush(out);
         }
         out += "\t\t]\n";
     }
     if (group != nullptr) {
         out += "\t\ttextureCoordIndex [\n";
         for (std::size_t g = 0; g < members.size(); ++g) {
-            out += "\t\t\t";
+            line += "\t\t\t";
             for (int idx : tex_index[g]) {
-                out += ' ';
-                put_d(out, idx);
-                out += ',';
+                line += ' ';
+                put_d(line, idx);
+                line += ',';
             }
-            out += " -1,\n";
+            line += " -1,\n";
+            line.flush(out);
         }
         out += "\t\t]\n";
     }
@@ -842,6 +915,12 @@ bool object_text(entity_rec* e, const std::string& def) {
     std::string message = std::string("Writing Object ") + e->name;
     mesh_progress(1, 0, message.c_str(), 100, 0, 0, 0, 0);
     bool textured = object_has_texture(e);
+    // The text is given its room before the object is taken apart: the
+    // heap then still has free the memory the last export's records gave
+    // back. Made after the records, a large text would find none of it and
+    // be mapped on its own, in pages fresh from the system every time.
+    Text out;
+    out.reserve(object_text_guess(node));
     ObjectExport x;
     {
         // The deconstruction reports its own progress; this window stays.
@@ -874,7 +953,6 @@ bool object_text(entity_rec* e, const std::string& def) {
     x.wireframe = (ZIZobject_getrenderstyle(node) & 0x80) != 0 || (ZIZuniverse_getrendering() & 0x80) != 0;
     bool anchored = oe->vrml_anchor[0] != '\0';
 
-    Text out;
     if (anchored) {
         out += "WWWAnchor {\n\tname \"";
         out += quoted(oe->vrml_anchor);

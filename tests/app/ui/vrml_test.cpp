@@ -621,3 +621,79 @@ TEST_F(Vrml, CrowdedTextureCoordinatesGiveTheIndicesOfAScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the bytes: a fingerprint of a text too large to keep as a
+// golden file.
+std::uint64_t fingerprint(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// A height field of side x side cells, two triangles a cell, with vertex
+// normals from the slope; the colour changes in bands, and every fifth row
+// is drawn with a texture whose co-ordinates follow the ground.
+ZIZobject* banded_hills(int side, std::vector<Face>& faces) {
+    auto height = [](float x, float z) { return 2.5f * std::sin(x * 0.41f) * std::cos(z * 0.27f); };
+    std::vector<V3> positions, normals;
+    for (int z = 0; z <= side; ++z)
+        for (int x = 0; x <= side; ++x) {
+            const float fx = (float)x * 0.75f, fz = (float)z * 0.5f;
+            positions.push_back({fx, height(fx, fz), fz});
+            const float dx = height(fx + 0.5f, fz) - height(fx - 0.5f, fz);
+            const float dz = height(fx, fz + 0.5f) - height(fx, fz - 0.5f);
+            const float len = std::sqrt(dx * dx + 1 + dz * dz);
+            normals.push_back({-dx / len, 1 / len, -dz / len});
+        }
+    const s16 colours[] = {0x8C4, 0x8C4, 0x468, 0xFA0};
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x) {
+            const int a = z * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+            const s16 colour = colours[(x / 7 + z / 5) % 4];
+            faces.push_back({{a, c, b}, colour});
+            faces.push_back({{b, c, d}, colour});
+        }
+    return meshtest::make_object(positions, normals, faces);
+}
+
+}  // namespace
+
+// An Object larger than the golden files hold, with indices of several
+// digits, shared and crowded normals, several materials and a textured
+// group: its file must stay byte for byte what the writer made before it
+// was tuned for large objects.
+TEST_F(Vrml, ALargeObjectIsWrittenByteForByteAsBefore) {
+    image("ground.tga", 16, 16, std::vector<xvt_color>(256, 0x406020));
+    vrml_texture_format_set(VRML_TEX_JPEG);
+    std::vector<Face> faces;
+    ZIZobject* node = banded_hills(120, faces);
+    ASSERT_NE(node, nullptr);
+    int row = 0;
+    for (ZIZpoly* p = ZIZobject_getpolys(node); p != nullptr; p = ZIZpoly_next(p), ++row) {
+        if ((row / 240) % 5 != 0) continue;
+        ASSERT_TRUE(ZIZpoly_settexture(p, "ground.tga", 0, 0));
+        float u[3], v[3];
+        for (s16 k = 0; k < 3; ++k) {
+            float at[3];
+            ZIZvertex_getposition(ZIZpoly_getvertex(p, k), at);
+            u[k] = at[0] * 0.125f;
+            v[k] = at[2] * 0.125f;
+        }
+        ASSERT_TRUE(ZIZpoly_setuv(p, u, v));
+    }
+    object_entity* e = object("Hills", node);
+    entity_rec* tex = make(KIND_TEXTURE, "Hills_texture");
+    tex->owner = &e->head;
+    const std::string text = exported();
+    // The case covers what it means to: a textured group after the
+    // untextured one, and materials beyond the first.
+    EXPECT_NE(text.find("\t\ttextureCoordIndex [\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\t\t2,\n"), std::string::npos);
+    EXPECT_EQ(text.size(), 2672536u);
+    EXPECT_EQ(fingerprint(text), 2998746339613994642ull);
+}
