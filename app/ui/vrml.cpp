@@ -38,18 +38,37 @@ int texture_format = VRML_TEX_INLINE;
  * where the heap can (a large block is moved by remapping its pages, not by
  * copying them) and is handed over as it is, so the text is neither copied
  * again nor written into fresh pages twice. When the block cannot grow the
- * text is given up: later pieces are only counted. */
+ * text is given up: later pieces are only counted.
+ *
+ * A text made for a file instead goes to the file's stream as it is made,
+ * through a block of a fixed size that is written out whenever it fills: a
+ * large Object's text held whole would take its pages fresh from the system
+ * at every export once the heap has given them back, which costs more than
+ * making the text. Once a number that is not finite has been asked for,
+ * nothing more is written: the caller abandons the file. */
 class Text {
   public:
     Text() = default;
+    explicit Text(std::FILE* sink) : sink_(sink) {
+        if (sink_ == nullptr) return;
+        block_ = (char*)wzrealloc(nullptr, kSinkBlock, "vrml", __LINE__);
+        // Without a block every piece goes to the stream as it comes.
+        capacity_ = block_ != nullptr ? kSinkBlock : 0;
+    }
     ~Text() { wzfree(block_); }
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
 
     void append(const char* s, std::size_t n) {
-        if (length_ + n >= capacity_ && !room(length_ + n + 1)) {
-            length_ += n;
-            return;
+        if (length_ + n >= capacity_) {
+            if (sink_ != nullptr) {
+                pass(s, n);
+                return;
+            }
+            if (!room(length_ + n + 1)) {
+                length_ += n;
+                return;
+            }
         }
         std::memcpy(block_ + length_, s, n);
         length_ += n;
@@ -70,8 +89,8 @@ class Text {
         return *this;
     }
     Text& operator+=(char c) {
-        if (length_ + 1 >= capacity_ && !room(length_ + 2)) {
-            ++length_;
+        if (length_ + 1 >= capacity_) {
+            append(&c, 1);
             return *this;
         }
         block_[length_++] = c;
@@ -87,8 +106,15 @@ class Text {
         if (bytes > capacity_) room(bytes);
     }
 
-    /* The length of the whole text, including what could not be kept. */
-    std::size_t size() const { return length_; }
+    /* The length of the whole text, including what could not be kept or
+     * has gone to the stream. */
+    std::size_t size() const { return sent_ + length_; }
+
+    /* A text made for a stream: what is still held goes to it. A write
+     * that fails leaves its mark in the stream's error flag. */
+    void finish() {
+        if (sink_ != nullptr) drain();
+    }
 
     /* A number that is not finite was asked for: no reader takes "inf" or
      * "nan", so the text must not reach a file. */
@@ -111,6 +137,31 @@ class Text {
     }
 
   private:
+    /* The block a text made for a stream is written out from. */
+    static constexpr std::size_t kSinkBlock = std::size_t(1) << 20;
+
+    /* Bytes to the stream, unless the text can no longer be used or the
+     * stream has already failed. */
+    void write(const char* s, std::size_t n) {
+        if (n != 0 && finite_ && !std::ferror(sink_)) (void)std::fwrite(s, 1, n, sink_);
+        sent_ += n;
+    }
+    void drain() {
+        write(block_, length_);
+        length_ = 0;
+    }
+    /* A piece that does not fit the rest of the block: the block goes out,
+     * and the piece with it when it would not fit an empty one either. */
+    void pass(const char* s, std::size_t n) {
+        drain();
+        if (n >= capacity_) {
+            write(s, n);
+            return;
+        }
+        std::memcpy(block_, s, n);
+        length_ = n;
+    }
+
     /* Room for at least need bytes; false (and the text given up) when the
      * block cannot grow. */
     bool room(std::size_t need) {
@@ -131,8 +182,10 @@ class Text {
         return true;
     }
 
+    std::FILE* sink_ = nullptr;
     char* block_ = nullptr;
     std::size_t length_ = 0;
+    std::size_t sent_ = 0;
     std::size_t capacity_ = 0;
     bool failed_ = false;
     bool finite_ = true;
@@ -777,10 +830,12 @@ bool object_has_normals(ZIZobject* node) {
 }
 
 /* The texts of the three kinds, with the name the entity takes after DEF;
- * false when a number of the text could not be written (no text is kept). */
+ * false when a number of the text could not be written (no text is kept).
+ * Given a stream, an Object's text goes there as it is made instead, and
+ * the entity keeps none. */
 bool camera_text(entity_rec* e, const std::string& def);
 bool light_text(entity_rec* e);
-bool object_text(entity_rec* e, const std::string& def);
+bool object_text(entity_rec* e, const std::string& def, std::FILE* sink = nullptr);
 
 void vrml_write_entity(entity_rec* e) {
     switch (e->kind) {
@@ -908,7 +963,7 @@ bool light_text(entity_rec* e) {
 
 /* ---- Objects -------------------------------------------------------------- */
 
-bool object_text(entity_rec* e, const std::string& def) {
+bool object_text(entity_rec* e, const std::string& def, std::FILE* sink) {
     object_entity* oe = (object_entity*)e;
     ZIZobject* node = e->node;
     if (node == nullptr) return true;
@@ -919,8 +974,8 @@ bool object_text(entity_rec* e, const std::string& def) {
     // heap then still has free the memory the last export's records gave
     // back. Made after the records, a large text would find none of it and
     // be mapped on its own, in pages fresh from the system every time.
-    Text out;
-    out.reserve(object_text_guess(node));
+    Text out(sink);
+    if (sink == nullptr) out.reserve(object_text_guess(node));
     ObjectExport x;
     {
         // The deconstruction reports its own progress; this window stays.
@@ -974,9 +1029,16 @@ bool object_text(entity_rec* e, const std::string& def) {
     out += "}\n";
     if (anchored) out += "}\n";
     mesh_progress(0, 0, message.c_str(), 100, 0, 75, 0, 0);
-    app_info("memory to be allocated %d bytes\n", (int)out.size());
-    const bool finite = text_store(e, out);
-    if (e->vrml_text != nullptr) app_info("memory allocated %d bytes\n", (int)out.size());
+    bool finite = out.finite();
+    if (sink != nullptr) {
+        out.finish();
+        wzfree(e->vrml_text);
+        e->vrml_text = nullptr;
+    } else {
+        app_info("memory to be allocated %d bytes\n", (int)out.size());
+        finite = text_store(e, out);
+        if (e->vrml_text != nullptr) app_info("memory allocated %d bytes\n", (int)out.size());
+    }
     polylist_free(x.mesh);
     mesh_progress(0, 1, message.c_str(), 100, 0, 100, 0, 0);
     return finite;
@@ -1001,29 +1063,14 @@ std::vector<entity_rec*> written_of(u32 kind) {
     return out;
 }
 
-/* Builds the text of every entity the file holds, cameras and Objects under
- * the names the file gives them; lights and Objects only through their
- * export slot, when they have one. Answers the first entity whose text
- * would hold a number that cannot be written, or null. */
-entity_rec* texts_build(bool camera_switch) {
+/* The DEF names of the file: every plain name of a camera or Object is
+ * claimed before the first is handed out. */
+DefNames file_names(bool camera_switch) {
     DefNames names;
     if (camera_switch) names.fixed("Cameras");
     for (u32 kind : {(u32)KIND_VPOINT, (u32)KIND_OBJECT})
         for (entity_rec* e : written_of(kind)) names.claim(e->name);
-    for (u32 kind : FILE_KINDS) {
-        for (entity_rec* e : written_of(kind)) {
-            const bool slot = e->ops != nullptr && e->ops->op_write_vrml != nullptr;
-            bool finite = true;
-            if (kind == KIND_VPOINT)
-                finite = camera_text(e, names.give(e->name));
-            else if (kind == KIND_LIGHT && slot)
-                finite = light_text(e);
-            else if (kind == KIND_OBJECT && slot)
-                finite = object_text(e, names.give(e->name));
-            if (!finite) return e;
-        }
-    }
-    return nullptr;
+    return names;
 }
 
 bool put_text(std::FILE* f, const char* s) {
@@ -1036,14 +1083,9 @@ bool vrml_file_write(const char* name) {
     vrml_install();
     app_info("Writing the environment to file\n\n");
     const int cameras = entity_count(KIND_VPOINT);
-    // Every text is built before the file is touched: a refusal leaves the
-    // file that stands there as it was.
-    if (const entity_rec* e = texts_build(cameras > 1)) {
-        xvt_dlg_warning("Unable to export '%s': its co-ordinates are too large to write\n", e->name);
-        return false;
-    }
     // Through the engine's save routine: a link stays a link, a name of no
-    // regular file is refused, and a failed export keeps the old file.
+    // regular file is refused, and a failed or refused export keeps the old
+    // file (the bytes go to a temporary file that is dropped).
     char why[ZIZ_SAVE_WHY];
     ZIZsavefile* save = ZIZsave_open(name, why, sizeof why);
     if (save == nullptr) {
@@ -1053,15 +1095,37 @@ bool vrml_file_write(const char* name) {
     }
     std::FILE* f = ZIZsave_stream(save);
     app_info("Opening %s\n\n", name);
+    DefNames names = file_names(cameras > 1);
+    // Cameras and lights are built whole and then written; an Object's
+    // text goes to the file as it is made. The first entity with a number
+    // that cannot be written refuses the export.
+    const entity_rec* refused = nullptr;
     bool ok = put_text(f, "#VRML V1.0 ascii\n");
     if (ok && cameras > 1) ok = put_text(f, "DEF Cameras Switch {\n") && put_text(f, "whichChild 0\n");
     for (u32 kind : FILE_KINDS) {
         for (entity_rec* e : written_of(kind)) {
-            if (!ok) break;
+            if (!ok || refused != nullptr) break;
             app_info("Writing %s\n\n", e->name);
-            if (e->vrml_text != nullptr) ok = put_text(f, e->vrml_text);
+            const bool slot = e->ops != nullptr && e->ops->op_write_vrml != nullptr;
+            bool finite = true, streamed = false;
+            if (kind == KIND_VPOINT) {
+                finite = camera_text(e, names.give(e->name));
+            } else if (kind == KIND_LIGHT && slot) {
+                finite = light_text(e);
+            } else if (kind == KIND_OBJECT && slot) {
+                finite = object_text(e, names.give(e->name), f);
+                streamed = true;
+            }
+            if (!finite) refused = e;
+            else if (!streamed && e->vrml_text != nullptr) ok = put_text(f, e->vrml_text);
+            else if (streamed) ok = !std::ferror(f);
         }
-        if (ok && kind == KIND_VPOINT && cameras > 1) ok = put_text(f, "}\n");
+        if (ok && refused == nullptr && kind == KIND_VPOINT && cameras > 1) ok = put_text(f, "}\n");
+    }
+    if (refused != nullptr) {
+        (void)ZIZsave_close(save, 0, nullptr, 0);
+        xvt_dlg_warning("Unable to export '%s': its co-ordinates are too large to write\n", refused->name);
+        return false;
     }
     if (!ZIZsave_close(save, ok ? 1 : 0, why, sizeof why)) {
         app_warning_pair("enviro", __LINE__, "unable to write the file '%s'\n", name);

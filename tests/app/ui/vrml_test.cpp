@@ -697,3 +697,45 @@ TEST_F(Vrml, ALargeObjectIsWrittenByteForByteAsBefore) {
     EXPECT_EQ(text.size(), 2672536u);
     EXPECT_EQ(fingerprint(text), 2998746339613994642ull);
 }
+
+// A large Object's text reaches the file a block at a time as it is made:
+// the file holds the very bytes of the text built whole, and an Object with
+// a number that cannot be written, met after blocks of another have gone
+// out, still refuses the export with the file that stood there untouched
+// and nothing left beside it.
+TEST_F(Vrml, ALargeObjectGoesToTheFileAsItsTextAndARefusalAfterItKeepsTheOldFile) {
+    ZIZobject* far = meshtest::make_object({{0, 0, 0}, {3e38f, 0, 0}, {0, 3e38f, 0}}, {}, {{{0, 1, 2}}});
+    ASSERT_NE(far, nullptr);
+    const float beyond[3] = {2e38f, 0, 0};
+    ZIZobject_setposition(far, beyond);
+    entity_rec* huge = &object("Huge", far)->head;
+    // Newer, so written before the one that refuses.
+    std::vector<Face> faces;
+    object_entity* hills = object("Hills", banded_hills(120, faces));
+    ASSERT_NE(hills->head.node, nullptr);
+
+    const fs::path out = dir_ / "kept.wrl";
+    std::ofstream(out) << "good\n";
+    xvt_responder_clear();
+    EXPECT_FALSE(vrml_file_write(out.c_str()));
+    EXPECT_EQ(slurp(out), "good\n");
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Unable to export 'Huge': its co-ordinates are too large to write\n"))
+        << testing::PrintToString(dialogs_of(XVT_RESP_WARNING));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"kept.wrl"});
+
+    entity_free(huge);
+    vrml_write_object(&hills->head);
+    ASSERT_NE(hills->head.vrml_text, nullptr);
+    const std::string whole = hills->head.vrml_text;
+    EXPECT_GT(whole.size(), std::size_t(2) << 20);  // more than one block
+    EXPECT_TRUE(vrml_file_write(out.c_str()));
+    // Compared without the framework's diff, which on texts of megabytes
+    // would take the memory of the machine.
+    const std::string file = slurp(out), want = "#VRML V1.0 ascii\n" + whole;
+    EXPECT_EQ(file.size(), want.size());
+    const auto differ = std::mismatch(file.begin(), file.end(), want.begin(), want.end());
+    EXPECT_TRUE(differ.first == file.end() && differ.second == want.end())
+        << "the first difference at byte " << (differ.first - file.begin());
+}
