@@ -233,6 +233,29 @@ void put_f(Out& out, float value) {
         out.mark_not_finite();
         return;
     }
+    // A float times a million is exact in a double (24 bits of the float
+    // and 14 of 15625, the odd part of a million), so rounding that product
+    // to an integer, ties to even, gives the six decimals the general
+    // conversion gives, at a fraction of its cost: a large Object writes
+    // millions of them.
+    const double scaled = (double)value * 1e6;
+    if (std::fabs(scaled) < 1e18) {
+        const auto units = (unsigned long long)std::fabs(std::nearbyint(scaled));
+        char buf[32];
+        char* end = buf + sizeof buf;
+        char* at = end;
+        unsigned long long whole = units / 1000000;
+        unsigned frac = (unsigned)(units % 1000000);
+        for (int i = 0; i < 6; ++i, frac /= 10) *--at = (char)('0' + frac % 10);
+        *--at = '.';
+        do {
+            *--at = (char)('0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+        if (std::signbit(value)) *--at = '-';
+        out.append(at, (std::size_t)(end - at));
+        return;
+    }
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, (double)value, std::chars_format::fixed, 6);
     if (r.ec != std::errc()) {

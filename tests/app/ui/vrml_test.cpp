@@ -6,14 +6,20 @@
 
 #include "../mesh/meshtest.h"
 
+#include "mesh/zizext.h"
+
 #include "model/light.h"
 #include "model/object.h"
 #include "model/view.h"
 #include "ui/tga.h"
 #include "ui/vrml.h"
 
+#include <array>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -738,4 +744,52 @@ TEST_F(Vrml, ALargeObjectGoesToTheFileAsItsTextAndARefusalAfterItKeepsTheOldFile
     const auto differ = std::mismatch(file.begin(), file.end(), want.begin(), want.end());
     EXPECT_TRUE(differ.first == file.end() && differ.second == want.end())
         << "the first difference at byte " << (differ.first - file.begin());
+}
+
+// Every "%f" of the export is the C library's, whatever the value: random
+// bit patterns over the whole float range (camera positions) and values
+// that lie exactly halfway between two sixth decimals, which go to the even
+// one (light intensities: an odd number of 128ths).
+TEST_F(Vrml, NumbersAreWrittenAsTheCLibraryWritesThem) {
+    auto printed = [](float v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%f", (double)v);
+        return std::string(buf);
+    };
+    std::mt19937 rng(53);
+    std::vector<float> values = {0.0f, -0.0f, 1e-7f, -1e-7f, 4.9999995e-7f, 5e-7f, -5e-7f, 0.9999995f, 999999.9f,
+                                 16777216.0f, -123456.78f, 1e12f, 9.99e11f, 1e13f, 3e38f, -3e38f};
+    std::uniform_real_distribution<float> near(-2000.0f, 2000.0f);
+    for (int i = 0; i < 3000; ++i) {
+        float v = near(rng);
+        if (i % 3 == 0) {
+            const std::uint32_t bits = (std::uint32_t)rng();
+            std::memcpy(&v, &bits, sizeof v);
+        }
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    entity_rec* cam = camera("Cam", {0, 0, 0}, IDENTITY);
+    for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
+        float at[3] = {values[i], values[i + 1], values[i + 2]};
+        ZIZviewpoint_setposition(((viewpoint_entity*)cam)->viewpoint, at);
+        vrml_write_camera(cam);
+        float got[3];
+        ZIZviewpoint_getposition(((viewpoint_entity*)cam)->viewpoint, got);
+        vector_half_turn_x(got);
+        // Turned past the float range: no text (checked elsewhere).
+        if (!std::isfinite(got[0]) || !std::isfinite(got[1]) || !std::isfinite(got[2])) continue;
+        ASSERT_NE(cam->vrml_text, nullptr);
+        const std::string want =
+            "\t\tposition " + printed(got[0]) + " " + printed(got[1]) + " " + printed(got[2]) + "\n";
+        EXPECT_NE(std::string(cam->vrml_text).find(want), std::string::npos) << want;
+    }
+    entity_rec* lamp = light("Lamp", LIGHT_POINT, ZIZlight_newpoint(std::array<float, 3>{0, 0, 0}.data(), 0.5f));
+    for (int j = 1; j < 128; j += 2) {
+        const float v = (float)j / 128.0f;
+        ZIZlight_setintensity(((light_entity*)lamp)->light, v);
+        vrml_write_light(lamp);
+        ASSERT_NE(lamp->vrml_text, nullptr);
+        EXPECT_NE(std::string(lamp->vrml_text).find("\tintensity " + printed(v) + "\n"), std::string::npos)
+            << printed(v);
+    }
 }
