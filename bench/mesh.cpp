@@ -4,8 +4,15 @@
 // a bumpy height field, of about 10 000, 100 000 and 1 000 000 polygons, is
 // taken apart into mesh records and rebuilt into a new engine object. Beside
 // it, in the same run, the binary NFF load of the same object, and each half
-// of the round trip alone; the time per polygon must stay flat as the size grows and the round trip must cost at
-// most three loads.
+// of the round trip alone. Aims: at a million polygons the round trip costs
+// at most two loads, and its time per polygon stays flat as the size grows.
+// These rows run with the core's universe alone (no window), under the heap
+// kelgui keeps (see universe_without_window). Read the aims from medians of
+// interleaved rounds: --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true (a single run times one round
+// at a million polygons, the process's first, which takes every page of the
+// records and of the rebuilt object fresh from the system). The faults
+// counter gives the fresh pages per round.
 //
 // Decimation: a triangulated smooth hill field of about 1 000, 10 000 and
 // 100 000 triangles loses half of its faces; the time per n log2 n must not
@@ -26,7 +33,7 @@
 // since the merged polygons are triangulated again); the simplifier's row
 // reports the ratio of the two CPU times, which must be at most 20.
 //
-// No universe is made: nothing here draws, and the runs need no display.
+// Nothing here draws: no window is made, and the runs need no display.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,6 +52,7 @@
 
 #include "core/lists.h"
 #include "core/object.h"
+#include "core/universe.h"
 #include "formats/bnff.h"
 #include "ziz.h"
 
@@ -70,7 +78,20 @@ struct Grid {
     double polygons = 0;
 };
 
+// The mesh tools run inside kelgui, whose universe keeps the heap's top:
+// memory a polylist frees stays with the process for the next one. Without
+// a universe the C library hands the records' pages back to the system as
+// soon as they are freed, and every round at a million polygons takes some
+// 200 MB afresh from the system page by page, which measures the system's
+// page faults rather than the mesh tools. So these rows run with the core's
+// universe alone, without a window.
+void universe_without_window() {
+    static const bool made = _ZIZuniverse_create(nullptr) != nullptr;
+    if (!made) std::abort();
+}
+
 const Grid& grid(int n) {
+    universe_without_window();
     static auto* grids = new std::map<int, Grid>;
     auto it = grids->find(n);
     if (it != grids->end()) return it->second;

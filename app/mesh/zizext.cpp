@@ -5,6 +5,7 @@
 #include "mesh/meshprogress.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -619,6 +620,42 @@ struct PendingCorner {
  * few enough to stay in the nearest cache. */
 constexpr std::size_t kWeldAhead = 64;
 
+/* The corners waiting in the current batch, by engine vertex and u and v.
+ * Neighbouring polygons share vertices, so a vertex met once in a batch is
+ * mostly met again in it before the batch is welded (a grid's next cell in
+ * a row shares two corners with the last): such a corner copies what was
+ * read for the earlier one, its position, normal and cells, instead of
+ * asking the engine again and working the cells out afresh. The copy is
+ * what a new read would give, so the weld is the same. Direct-mapped by
+ * address like RecentWelds; a batch's entries are told from older ones by
+ * the batch's number. */
+class BatchCorners {
+  public:
+    BatchCorners() { table_.fill(Entry{nullptr, 0, 0, 0, -1}); }
+    /* The place in the batch of an earlier corner of the vertex with the
+     * same u and v, or -1. */
+    int32_t find(ZIZvertex* engine, float u, float v) const {
+        const Entry& e = table_[slot(engine)];
+        return e.batch == batch_ && e.engine == engine && e.u == u && e.v == v ? e.at : -1;
+    }
+    void add(ZIZvertex* engine, float u, float v, int32_t at) {
+        table_[slot(engine)] = Entry{engine, u, v, batch_, at};
+    }
+    /* The batch was welded: its entries no longer count. */
+    void next_batch() { ++batch_; }
+
+  private:
+    struct Entry {
+        ZIZvertex* engine;
+        float u, v;
+        uint32_t batch;
+        int32_t at;
+    };
+    static std::size_t slot(ZIZvertex* engine) { return (std::size_t)((std::uintptr_t)engine >> 5) & 1023; }
+    std::array<Entry, 1024> table_;
+    uint32_t batch_ = 1;
+};
+
 } // namespace
 
 /* Welds the waiting corners in order; false when a record could not be
@@ -663,6 +700,7 @@ polylist* zizext_deconstruct(ZIZobject* object) {
     KeptVector<PendingCorner> kept_pending;
     std::vector<PendingCorner>& pending = kept_pending.v;
     pending.reserve(kWeldAhead + 256);
+    BatchCorners batch;
     std::vector<float> u, v;
     s32 i = 0;
     for (ZIZpoly* p = ZIZobject_getpolys(object); p != nullptr; p = ZIZpoly_next(p), ++i) {
@@ -714,16 +752,28 @@ polylist* zizext_deconstruct(ZIZobject* object) {
                 g->vertices[k] = r;
                 continue;
             }
-            ZIZvertex_getposition(ev, c.position);
-            if (!ZIZvertex_getnormal(ev, c.normal)) c.normal[0] = c.normal[1] = c.normal[2] = 0.0f;
-            c.where = WeldIndex::reach(c.position);
-            for (int k = 0; k < c.where.count; ++k) __builtin_prefetch(index.cell_bit(c.where.hashes[k]));
-            __builtin_prefetch(index.home_slot(c.where));
+            const int32_t earlier = batch.find(ev, c.u, c.v);
+            if (earlier >= 0) {
+                const PendingCorner& e = pending[(std::size_t)earlier];
+                std::memcpy(c.position, e.position, sizeof c.position);
+                std::memcpy(c.normal, e.normal, sizeof c.normal);
+                c.where = e.where;
+            } else {
+                ZIZvertex_getposition(ev, c.position);
+                if (!ZIZvertex_getnormal(ev, c.normal)) c.normal[0] = c.normal[1] = c.normal[2] = 0.0f;
+                c.where = WeldIndex::reach(c.position);
+                for (int k = 0; k < c.where.count; ++k) __builtin_prefetch(index.cell_bit(c.where.hashes[k]));
+                __builtin_prefetch(index.home_slot(c.where));
+                batch.add(ev, c.u, c.v, (int32_t)pending.size());
+            }
             pending.push_back(c);
         }
-        if (pending.size() >= kWeldAhead && !weld_pending(pl->vertices, vertex_stream, index, recent, pending)) {
-            polylist_free(pl);
-            return nullptr;
+        if (pending.size() >= kWeldAhead) {
+            if (!weld_pending(pl->vertices, vertex_stream, index, recent, pending)) {
+                polylist_free(pl);
+                return nullptr;
+            }
+            batch.next_batch();
         }
     }
     if (!weld_pending(pl->vertices, vertex_stream, index, recent, pending)) {

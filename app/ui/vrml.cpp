@@ -38,18 +38,37 @@ int texture_format = VRML_TEX_INLINE;
  * where the heap can (a large block is moved by remapping its pages, not by
  * copying them) and is handed over as it is, so the text is neither copied
  * again nor written into fresh pages twice. When the block cannot grow the
- * text is given up: later pieces are only counted. */
+ * text is given up: later pieces are only counted.
+ *
+ * A text made for a file instead goes to the file's stream as it is made,
+ * through a block of a fixed size that is written out whenever it fills: a
+ * large Object's text held whole would take its pages fresh from the system
+ * at every export once the heap has given them back, which costs more than
+ * making the text. Once a number that is not finite has been asked for,
+ * nothing more is written: the caller abandons the file. */
 class Text {
   public:
     Text() = default;
+    explicit Text(std::FILE* sink) : sink_(sink) {
+        if (sink_ == nullptr) return;
+        block_ = (char*)wzrealloc(nullptr, kSinkBlock, "vrml", __LINE__);
+        // Without a block every piece goes to the stream as it comes.
+        capacity_ = block_ != nullptr ? kSinkBlock : 0;
+    }
     ~Text() { wzfree(block_); }
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
 
     void append(const char* s, std::size_t n) {
-        if (length_ + n >= capacity_ && !room(length_ + n + 1)) {
-            length_ += n;
-            return;
+        if (length_ + n >= capacity_) {
+            if (sink_ != nullptr) {
+                pass(s, n);
+                return;
+            }
+            if (!room(length_ + n + 1)) {
+                length_ += n;
+                return;
+            }
         }
         std::memcpy(block_ + length_, s, n);
         length_ += n;
@@ -70,16 +89,32 @@ class Text {
         return *this;
     }
     Text& operator+=(char c) {
-        if (length_ + 1 >= capacity_ && !room(length_ + 2)) {
-            ++length_;
+        if (length_ + 1 >= capacity_) {
+            append(&c, 1);
             return *this;
         }
         block_[length_++] = c;
         return *this;
     }
 
-    /* The length of the whole text, including what could not be kept. */
-    std::size_t size() const { return length_; }
+    /* Room for about bytes in all, made at once: a large object's text
+     * grown by doubling would be copied into a new place at each step,
+     * since the heap seldom has room after the block. A guess too small
+     * only leaves the rest to the doubling; the unused tail of one too
+     * large goes back at release() without its pages ever being touched. */
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) room(bytes);
+    }
+
+    /* The length of the whole text, including what could not be kept or
+     * has gone to the stream. */
+    std::size_t size() const { return sent_ + length_; }
+
+    /* A text made for a stream: what is still held goes to it. A write
+     * that fails leaves its mark in the stream's error flag. */
+    void finish() {
+        if (sink_ != nullptr) drain();
+    }
 
     /* A number that is not finite was asked for: no reader takes "inf" or
      * "nan", so the text must not reach a file. */
@@ -102,6 +137,31 @@ class Text {
     }
 
   private:
+    /* The block a text made for a stream is written out from. */
+    static constexpr std::size_t kSinkBlock = std::size_t(1) << 20;
+
+    /* Bytes to the stream, unless the text can no longer be used or the
+     * stream has already failed. */
+    void write(const char* s, std::size_t n) {
+        if (n != 0 && finite_ && !std::ferror(sink_)) (void)std::fwrite(s, 1, n, sink_);
+        sent_ += n;
+    }
+    void drain() {
+        write(block_, length_);
+        length_ = 0;
+    }
+    /* A piece that does not fit the rest of the block: the block goes out,
+     * and the piece with it when it would not fit an empty one either. */
+    void pass(const char* s, std::size_t n) {
+        drain();
+        if (n >= capacity_) {
+            write(s, n);
+            return;
+        }
+        std::memcpy(block_, s, n);
+        length_ = n;
+    }
+
     /* Room for at least need bytes; false (and the text given up) when the
      * block cannot grow. */
     bool room(std::size_t need) {
@@ -122,19 +182,78 @@ class Text {
         return true;
     }
 
+    std::FILE* sink_ = nullptr;
     char* block_ = nullptr;
     std::size_t length_ = 0;
+    std::size_t sent_ = 0;
     std::size_t capacity_ = 0;
     bool failed_ = false;
+    bool finite_ = true;
+};
+
+/* One line of a large node, built on the stack and added to the text in
+ * one piece: a million polygons make millions of numbers, and adding each
+ * piece to the text alone costs more than writing it. Holds the longest
+ * line of indices, a polygon's 256 corners and its ending. */
+class Line {
+  public:
+    void append(const char* s, std::size_t n) {
+        std::memcpy(buf_ + length_, s, n);
+        length_ += n;
+    }
+    Line& operator+=(const char* s) {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    Line& operator+=(char c) {
+        buf_[length_++] = c;
+        return *this;
+    }
+    void mark_not_finite() { finite_ = false; }
+    /* Adds the line to out and starts an empty one. */
+    void flush(Text& out) {
+        out.append(buf_, length_);
+        if (!finite_) out.mark_not_finite();
+        length_ = 0;
+        finite_ = true;
+    }
+
+  private:
+    char buf_[4096];
+    std::size_t length_ = 0;
     bool finite_ = true;
 };
 
 /* "%f" of a single-precision value, always with a '.' whatever the locale.
  * A value that is not finite (a co-ordinate of a huge object that overflowed
  * in the world transform) is not written; the text is marked instead. */
-void put_f(Text& out, float value) {
+template <class Out>
+void put_f(Out& out, float value) {
     if (!std::isfinite(value)) {
         out.mark_not_finite();
+        return;
+    }
+    // A float times a million is exact in a double (24 bits of the float
+    // and 14 of 15625, the odd part of a million), so rounding that product
+    // to an integer, ties to even, gives the six decimals the general
+    // conversion gives, at a fraction of its cost: a large Object writes
+    // millions of them.
+    const double scaled = (double)value * 1e6;
+    if (std::fabs(scaled) < 1e18) {
+        const auto units = (unsigned long long)std::fabs(std::nearbyint(scaled));
+        char buf[32];
+        char* end = buf + sizeof buf;
+        char* at = end;
+        unsigned long long whole = units / 1000000;
+        unsigned frac = (unsigned)(units % 1000000);
+        for (int i = 0; i < 6; ++i, frac /= 10) *--at = (char)('0' + frac % 10);
+        *--at = '.';
+        do {
+            *--at = (char)('0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+        if (std::signbit(value)) *--at = '-';
+        out.append(at, (std::size_t)(end - at));
         return;
     }
     char buf[64];
@@ -146,14 +265,16 @@ void put_f(Text& out, float value) {
     out.append(buf, (std::size_t)(r.ptr - buf));
 }
 
-void put_d(Text& out, long long value) {
+template <class Out>
+void put_d(Out& out, long long value) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, (std::size_t)(r.ptr - buf));
 }
 
 /* A line of three numbers "<lead>%f %f %f<tail>". */
-void put_f3(Text& out, const char* lead, const float v[3], const char* tail) {
+template <class Out>
+void put_f3(Out& out, const char* lead, const float v[3], const char* tail) {
     out += lead;
     put_f(out, v[0]);
     out += ' ';
@@ -454,6 +575,20 @@ struct ObjectExport {
     bool normals = false;
 };
 
+/* A generous guess at the length of an Object's text without its images,
+ * from the engine's object before it is taken apart: a line of numbers for
+ * each vertex in both point nodes, each corner's two indices, and a
+ * polygon's line ends and material. */
+std::size_t object_text_guess(ZIZobject* node) {
+    std::size_t vertices = 0, corners = 0, polygons = 0;
+    for (ZIZvertex* v = ZIZobject_getvertices(node); v != nullptr; v = ZIZvertex_next(v)) ++vertices;
+    for (ZIZpoly* p = ZIZobject_getpolys(node); p != nullptr; p = ZIZpoly_next(p), ++polygons)
+        corners += (std::size_t)std::max<int>(ZIZpoly_numvertices(p), 0);
+    std::size_t digits = 1;
+    for (std::size_t n = vertices; n >= 10; n /= 10) ++digits;
+    return 4096 + vertices * 2 * 48 + corners * 2 * (digits + 2) + polygons * (2 * 8 + 12);
+}
+
 bool same_group(const poly_geom* p, const char* group) {
     if (group == nullptr) return p->texture.image == nullptr;
     return p->texture.image != nullptr && std::strcmp(p->texture.image, group) == 0;
@@ -466,10 +601,17 @@ void write_material(Text& out, ObjectExport& x) {
     Text amb, dif;
     std::unordered_map<u32, int> seen;
     x.material_index.assign(x.polys.size(), 0);
+    u32 last_key = 0;
     for (std::size_t i = 0; i < x.polys.size(); ++i) {
         u8 r = 0, g = 0, b = 0;
         if (x.polys[i]->source != nullptr) ZIZpoly_getrgb(x.polys[i]->source, &r, &g, &b);
         u32 key = ((u32)r << 16) | ((u32)g << 8) | b;
+        // Neighbouring polygons mostly share a colour.
+        if (i > 0 && key == last_key) {
+            x.material_index[i] = x.material_index[i - 1];
+            continue;
+        }
+        last_key = key;
         auto it = seen.find(key);
         if (it != seen.end()) {
             x.material_index[i] = it->second;
@@ -498,6 +640,7 @@ void write_points(Text& out, ObjectExport& x, bool normals) {
     index.assign(x.verts.size(), 0);
     out += normals ? "\tNormal {\n\t\tvector [\n" : "\tCoordinate3 {\n\t\tpoint [\n";
     ToleranceCells<3> cells(MESH_TOLERANCE, x.verts.size());
+    Line line;
     int next = 0;
     // The cells of a value a few values ahead, and that value's record
     // before them: far enough ahead to cover a wait for memory.
@@ -518,7 +661,8 @@ void write_points(Text& out, ObjectExport& x, bool normals) {
             index[i] = next++;
             float t[3];
             turned(v, t);
-            put_f3(out, "\t\t\t", t, ",\n");
+            put_f3(line, "\t\t\t", t, ",\n");
+            line.flush(out);
         }
         cells.add(v, index[i]);
     }
@@ -631,54 +775,59 @@ void write_group(Text& out, ObjectExport& x, const char* group) {
         }
         write_texcoords(out, x, members, tex_index);
     }
+    Line line;
     out += x.wireframe ? "\tIndexedLineSet {\n" : "\tIndexedFaceSet {\n";
     out += "\t\tcoordIndex [\n";
     for (std::size_t m : members) {
         const poly_geom* p = x.polys[m];
-        out += "\t\t\t";
+        line += "\t\t\t";
         for (int k = 0; k < p->count; ++k) {
-            out += ' ';
-            put_d(out, x.coord_index[p->vertices[k]->mark]);
-            out += ',';
+            line += ' ';
+            put_d(line, x.coord_index[p->vertices[k]->mark]);
+            line += ',';
         }
         if (x.wireframe && p->count > 0) {
-            out += ' ';
-            put_d(out, x.coord_index[p->vertices[0]->mark]);
-            out += ',';
+            line += ' ';
+            put_d(line, x.coord_index[p->vertices[0]->mark]);
+            line += ',';
         }
-        out += "-1,\n";
+        line += "-1,\n";
+        line.flush(out);
     }
     out += "\t\t]\n\t\tmaterialIndex [\n";
     for (std::size_t m : members) {
-        out += "\t\t\t";
-        put_d(out, x.material_index[m]);
-        out += ",\n";
+        line += "\t\t\t";
+        put_d(line, x.material_index[m]);
+        line += ",\n";
+        line.flush(out);
     }
     out += "\t\t]\n";
     if (x.normals) {
         out += "\t\tnormalIndex [\n";
         for (std::size_t m : members) {
             const poly_geom* p = x.polys[m];
-            out += "\t\t\t";
+            line += "\t\t\t";
             for (int k = 0; k < p->count; ++k) {
-                out += ' ';
-                put_d(out, x.normal_index[p->vertices[k]->mark]);
-                out += ',';
+                line += ' ';
+                put_d(line, x.normal_index[p->vertices[k]->mark]);
+                line += ',';
             }
-            out += " -1,\n";
+            line += " -1,\n";
+            line.flush(out);
         }
         out += "\t\t]\n";
     }
     if (group != nullptr) {
         out += "\t\ttextureCoordIndex [\n";
         for (std::size_t g = 0; g < members.size(); ++g) {
-            out += "\t\t\t";
+            line += "\t\t\t";
             for (int idx : tex_index[g]) {
-                out += ' ';
-                put_d(out, idx);
-                out += ',';
+                line += ' ';
+                put_d(line, idx);
+                line += ',';
             }
-            out += " -1,\n";
+            line += " -1,\n";
+            line.flush(out);
         }
         out += "\t\t]\n";
     }
@@ -704,10 +853,12 @@ bool object_has_normals(ZIZobject* node) {
 }
 
 /* The texts of the three kinds, with the name the entity takes after DEF;
- * false when a number of the text could not be written (no text is kept). */
+ * false when a number of the text could not be written (no text is kept).
+ * Given a stream, an Object's text goes there as it is made instead, and
+ * the entity keeps none. */
 bool camera_text(entity_rec* e, const std::string& def);
 bool light_text(entity_rec* e);
-bool object_text(entity_rec* e, const std::string& def);
+bool object_text(entity_rec* e, const std::string& def, std::FILE* sink = nullptr);
 
 void vrml_write_entity(entity_rec* e) {
     switch (e->kind) {
@@ -835,13 +986,19 @@ bool light_text(entity_rec* e) {
 
 /* ---- Objects -------------------------------------------------------------- */
 
-bool object_text(entity_rec* e, const std::string& def) {
+bool object_text(entity_rec* e, const std::string& def, std::FILE* sink) {
     object_entity* oe = (object_entity*)e;
     ZIZobject* node = e->node;
     if (node == nullptr) return true;
     std::string message = std::string("Writing Object ") + e->name;
     mesh_progress(1, 0, message.c_str(), 100, 0, 0, 0, 0);
     bool textured = object_has_texture(e);
+    // The text is given its room before the object is taken apart: the
+    // heap then still has free the memory the last export's records gave
+    // back. Made after the records, a large text would find none of it and
+    // be mapped on its own, in pages fresh from the system every time.
+    Text out(sink);
+    if (sink == nullptr) out.reserve(object_text_guess(node));
     ObjectExport x;
     {
         // The deconstruction reports its own progress; this window stays.
@@ -874,7 +1031,6 @@ bool object_text(entity_rec* e, const std::string& def) {
     x.wireframe = (ZIZobject_getrenderstyle(node) & 0x80) != 0 || (ZIZuniverse_getrendering() & 0x80) != 0;
     bool anchored = oe->vrml_anchor[0] != '\0';
 
-    Text out;
     if (anchored) {
         out += "WWWAnchor {\n\tname \"";
         out += quoted(oe->vrml_anchor);
@@ -896,9 +1052,16 @@ bool object_text(entity_rec* e, const std::string& def) {
     out += "}\n";
     if (anchored) out += "}\n";
     mesh_progress(0, 0, message.c_str(), 100, 0, 75, 0, 0);
-    app_info("memory to be allocated %d bytes\n", (int)out.size());
-    const bool finite = text_store(e, out);
-    if (e->vrml_text != nullptr) app_info("memory allocated %d bytes\n", (int)out.size());
+    bool finite = out.finite();
+    if (sink != nullptr) {
+        out.finish();
+        wzfree(e->vrml_text);
+        e->vrml_text = nullptr;
+    } else {
+        app_info("memory to be allocated %d bytes\n", (int)out.size());
+        finite = text_store(e, out);
+        if (e->vrml_text != nullptr) app_info("memory allocated %d bytes\n", (int)out.size());
+    }
     polylist_free(x.mesh);
     mesh_progress(0, 1, message.c_str(), 100, 0, 100, 0, 0);
     return finite;
@@ -923,29 +1086,14 @@ std::vector<entity_rec*> written_of(u32 kind) {
     return out;
 }
 
-/* Builds the text of every entity the file holds, cameras and Objects under
- * the names the file gives them; lights and Objects only through their
- * export slot, when they have one. Answers the first entity whose text
- * would hold a number that cannot be written, or null. */
-entity_rec* texts_build(bool camera_switch) {
+/* The DEF names of the file: every plain name of a camera or Object is
+ * claimed before the first is handed out. */
+DefNames file_names(bool camera_switch) {
     DefNames names;
     if (camera_switch) names.fixed("Cameras");
     for (u32 kind : {(u32)KIND_VPOINT, (u32)KIND_OBJECT})
         for (entity_rec* e : written_of(kind)) names.claim(e->name);
-    for (u32 kind : FILE_KINDS) {
-        for (entity_rec* e : written_of(kind)) {
-            const bool slot = e->ops != nullptr && e->ops->op_write_vrml != nullptr;
-            bool finite = true;
-            if (kind == KIND_VPOINT)
-                finite = camera_text(e, names.give(e->name));
-            else if (kind == KIND_LIGHT && slot)
-                finite = light_text(e);
-            else if (kind == KIND_OBJECT && slot)
-                finite = object_text(e, names.give(e->name));
-            if (!finite) return e;
-        }
-    }
-    return nullptr;
+    return names;
 }
 
 bool put_text(std::FILE* f, const char* s) {
@@ -958,14 +1106,9 @@ bool vrml_file_write(const char* name) {
     vrml_install();
     app_info("Writing the environment to file\n\n");
     const int cameras = entity_count(KIND_VPOINT);
-    // Every text is built before the file is touched: a refusal leaves the
-    // file that stands there as it was.
-    if (const entity_rec* e = texts_build(cameras > 1)) {
-        xvt_dlg_warning("Unable to export '%s': its co-ordinates are too large to write\n", e->name);
-        return false;
-    }
     // Through the engine's save routine: a link stays a link, a name of no
-    // regular file is refused, and a failed export keeps the old file.
+    // regular file is refused, and a failed or refused export keeps the old
+    // file (the bytes go to a temporary file that is dropped).
     char why[ZIZ_SAVE_WHY];
     ZIZsavefile* save = ZIZsave_open(name, why, sizeof why);
     if (save == nullptr) {
@@ -975,15 +1118,37 @@ bool vrml_file_write(const char* name) {
     }
     std::FILE* f = ZIZsave_stream(save);
     app_info("Opening %s\n\n", name);
+    DefNames names = file_names(cameras > 1);
+    // Cameras and lights are built whole and then written; an Object's
+    // text goes to the file as it is made. The first entity with a number
+    // that cannot be written refuses the export.
+    const entity_rec* refused = nullptr;
     bool ok = put_text(f, "#VRML V1.0 ascii\n");
     if (ok && cameras > 1) ok = put_text(f, "DEF Cameras Switch {\n") && put_text(f, "whichChild 0\n");
     for (u32 kind : FILE_KINDS) {
         for (entity_rec* e : written_of(kind)) {
-            if (!ok) break;
+            if (!ok || refused != nullptr) break;
             app_info("Writing %s\n\n", e->name);
-            if (e->vrml_text != nullptr) ok = put_text(f, e->vrml_text);
+            const bool slot = e->ops != nullptr && e->ops->op_write_vrml != nullptr;
+            bool finite = true, streamed = false;
+            if (kind == KIND_VPOINT) {
+                finite = camera_text(e, names.give(e->name));
+            } else if (kind == KIND_LIGHT && slot) {
+                finite = light_text(e);
+            } else if (kind == KIND_OBJECT && slot) {
+                finite = object_text(e, names.give(e->name), f);
+                streamed = true;
+            }
+            if (!finite) refused = e;
+            else if (!streamed && e->vrml_text != nullptr) ok = put_text(f, e->vrml_text);
+            else if (streamed) ok = !std::ferror(f);
         }
-        if (ok && kind == KIND_VPOINT && cameras > 1) ok = put_text(f, "}\n");
+        if (ok && refused == nullptr && kind == KIND_VPOINT && cameras > 1) ok = put_text(f, "}\n");
+    }
+    if (refused != nullptr) {
+        (void)ZIZsave_close(save, 0, nullptr, 0);
+        xvt_dlg_warning("Unable to export '%s': its co-ordinates are too large to write\n", refused->name);
+        return false;
     }
     if (!ZIZsave_close(save, ok ? 1 : 0, why, sizeof why)) {
         app_warning_pair("enviro", __LINE__, "unable to write the file '%s'\n", name);

@@ -8,8 +8,11 @@
  * vrml_install puts in place.
  *
  * Every text is built once into one growing buffer, so the length given to
- * the entity always fits what was written. Numbers are written in the C
- * notation whatever the process locale says.
+ * the entity always fits what was written. In a file export an Object's
+ * text goes to the file as it is made, a bounded block at a time, and the
+ * entity keeps none: held whole, a large Object's text would cost more than
+ * making it. Numbers are written in the C notation whatever the process
+ * locale says.
  */
 #ifndef APP_UI_VRML_H
 #define APP_UI_VRML_H
@@ -33,11 +36,12 @@ void vrml_write_object(entity_rec* e);
 
 /* Writes the whole world to name. Every camera and Object is named after
  * DEF by an identifier a VRML 1.0 reader takes, unique in the file: a name
- * that is one already stays as it is. An entity whose text would hold a
- * number that is not finite refuses the whole export with a warning naming
- * it, before the file is touched. The text goes to a temporary file beside
- * name, which replaces name only when every write, the flush and the close
- * succeeded; on failure name is left as it was and the answer is false. */
+ * that is one already stays as it is. The text goes to a temporary file
+ * beside name, which replaces name only when every write, the flush and the
+ * close succeeded; on failure name is left as it was and the answer is
+ * false. An entity whose text would hold a number that is not finite
+ * refuses the whole export with a warning naming it: the temporary file is
+ * dropped and name is left as it was. */
 [[nodiscard]] bool vrml_file_write(const char* name);
 
 /* An anchor URL that can be written inside a quoted field: false for one

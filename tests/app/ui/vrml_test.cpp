@@ -6,14 +6,20 @@
 
 #include "../mesh/meshtest.h"
 
+#include "mesh/zizext.h"
+
 #include "model/light.h"
 #include "model/object.h"
 #include "model/view.h"
 #include "ui/tga.h"
 #include "ui/vrml.h"
 
+#include <array>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -621,3 +627,169 @@ TEST_F(Vrml, CrowdedTextureCoordinatesGiveTheIndicesOfAScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the bytes: a fingerprint of a text too large to keep as a
+// golden file.
+std::uint64_t fingerprint(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// A height field of side x side cells, two triangles a cell, with vertex
+// normals from the slope; the colour changes in bands, and every fifth row
+// is drawn with a texture whose co-ordinates follow the ground.
+ZIZobject* banded_hills(int side, std::vector<Face>& faces) {
+    auto height = [](float x, float z) { return 2.5f * std::sin(x * 0.41f) * std::cos(z * 0.27f); };
+    std::vector<V3> positions, normals;
+    for (int z = 0; z <= side; ++z)
+        for (int x = 0; x <= side; ++x) {
+            const float fx = (float)x * 0.75f, fz = (float)z * 0.5f;
+            positions.push_back({fx, height(fx, fz), fz});
+            const float dx = height(fx + 0.5f, fz) - height(fx - 0.5f, fz);
+            const float dz = height(fx, fz + 0.5f) - height(fx, fz - 0.5f);
+            const float len = std::sqrt(dx * dx + 1 + dz * dz);
+            normals.push_back({-dx / len, 1 / len, -dz / len});
+        }
+    const s16 colours[] = {0x8C4, 0x8C4, 0x468, 0xFA0};
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x) {
+            const int a = z * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+            const s16 colour = colours[(x / 7 + z / 5) % 4];
+            faces.push_back({{a, c, b}, colour});
+            faces.push_back({{b, c, d}, colour});
+        }
+    return meshtest::make_object(positions, normals, faces);
+}
+
+}  // namespace
+
+// An Object larger than the golden files hold, with indices of several
+// digits, shared and crowded normals, several materials and a textured
+// group: its file must stay byte for byte what the writer made before it
+// was tuned for large objects.
+TEST_F(Vrml, ALargeObjectIsWrittenByteForByteAsBefore) {
+    image("ground.tga", 16, 16, std::vector<xvt_color>(256, 0x406020));
+    vrml_texture_format_set(VRML_TEX_JPEG);
+    std::vector<Face> faces;
+    ZIZobject* node = banded_hills(120, faces);
+    ASSERT_NE(node, nullptr);
+    int row = 0;
+    for (ZIZpoly* p = ZIZobject_getpolys(node); p != nullptr; p = ZIZpoly_next(p), ++row) {
+        if ((row / 240) % 5 != 0) continue;
+        ASSERT_TRUE(ZIZpoly_settexture(p, "ground.tga", 0, 0));
+        float u[3], v[3];
+        for (s16 k = 0; k < 3; ++k) {
+            float at[3];
+            ZIZvertex_getposition(ZIZpoly_getvertex(p, k), at);
+            u[k] = at[0] * 0.125f;
+            v[k] = at[2] * 0.125f;
+        }
+        ASSERT_TRUE(ZIZpoly_setuv(p, u, v));
+    }
+    object_entity* e = object("Hills", node);
+    entity_rec* tex = make(KIND_TEXTURE, "Hills_texture");
+    tex->owner = &e->head;
+    const std::string text = exported();
+    // The case covers what it means to: a textured group after the
+    // untextured one, and materials beyond the first.
+    EXPECT_NE(text.find("\t\ttextureCoordIndex [\n"), std::string::npos);
+    EXPECT_NE(text.find("\t\t\t2,\n"), std::string::npos);
+    EXPECT_EQ(text.size(), 2672536u);
+    EXPECT_EQ(fingerprint(text), 2998746339613994642ull);
+}
+
+// A large Object's text reaches the file a block at a time as it is made:
+// the file holds the very bytes of the text built whole, and an Object with
+// a number that cannot be written, met after blocks of another have gone
+// out, still refuses the export with the file that stood there untouched
+// and nothing left beside it.
+TEST_F(Vrml, ALargeObjectGoesToTheFileAsItsTextAndARefusalAfterItKeepsTheOldFile) {
+    ZIZobject* far = meshtest::make_object({{0, 0, 0}, {3e38f, 0, 0}, {0, 3e38f, 0}}, {}, {{{0, 1, 2}}});
+    ASSERT_NE(far, nullptr);
+    const float beyond[3] = {2e38f, 0, 0};
+    ZIZobject_setposition(far, beyond);
+    entity_rec* huge = &object("Huge", far)->head;
+    // Newer, so written before the one that refuses.
+    std::vector<Face> faces;
+    object_entity* hills = object("Hills", banded_hills(120, faces));
+    ASSERT_NE(hills->head.node, nullptr);
+
+    const fs::path out = dir_ / "kept.wrl";
+    std::ofstream(out) << "good\n";
+    xvt_responder_clear();
+    EXPECT_FALSE(vrml_file_write(out.c_str()));
+    EXPECT_EQ(slurp(out), "good\n");
+    EXPECT_TRUE(dialog_shown(XVT_RESP_WARNING, "Unable to export 'Huge': its co-ordinates are too large to write\n"))
+        << testing::PrintToString(dialogs_of(XVT_RESP_WARNING));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"kept.wrl"});
+
+    entity_free(huge);
+    vrml_write_object(&hills->head);
+    ASSERT_NE(hills->head.vrml_text, nullptr);
+    const std::string whole = hills->head.vrml_text;
+    EXPECT_GT(whole.size(), std::size_t(2) << 20);  // more than one block
+    EXPECT_TRUE(vrml_file_write(out.c_str()));
+    // Compared without the framework's diff, which on texts of megabytes
+    // would take the memory of the machine.
+    const std::string file = slurp(out), want = "#VRML V1.0 ascii\n" + whole;
+    EXPECT_EQ(file.size(), want.size());
+    const auto differ = std::mismatch(file.begin(), file.end(), want.begin(), want.end());
+    EXPECT_TRUE(differ.first == file.end() && differ.second == want.end())
+        << "the first difference at byte " << (differ.first - file.begin());
+}
+
+// Every "%f" of the export is the C library's, whatever the value: random
+// bit patterns over the whole float range (camera positions) and values
+// that lie exactly halfway between two sixth decimals, which go to the even
+// one (light intensities: an odd number of 128ths).
+TEST_F(Vrml, NumbersAreWrittenAsTheCLibraryWritesThem) {
+    auto printed = [](float v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%f", (double)v);
+        return std::string(buf);
+    };
+    std::mt19937 rng(53);
+    std::vector<float> values = {0.0f, -0.0f, 1e-7f, -1e-7f, 4.9999995e-7f, 5e-7f, -5e-7f, 0.9999995f, 999999.9f,
+                                 16777216.0f, -123456.78f, 1e12f, 9.99e11f, 1e13f, 3e38f, -3e38f};
+    std::uniform_real_distribution<float> near(-2000.0f, 2000.0f);
+    for (int i = 0; i < 3000; ++i) {
+        float v = near(rng);
+        if (i % 3 == 0) {
+            const std::uint32_t bits = (std::uint32_t)rng();
+            std::memcpy(&v, &bits, sizeof v);
+        }
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    entity_rec* cam = camera("Cam", {0, 0, 0}, IDENTITY);
+    for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
+        float at[3] = {values[i], values[i + 1], values[i + 2]};
+        ZIZviewpoint_setposition(((viewpoint_entity*)cam)->viewpoint, at);
+        vrml_write_camera(cam);
+        float got[3];
+        ZIZviewpoint_getposition(((viewpoint_entity*)cam)->viewpoint, got);
+        vector_half_turn_x(got);
+        // Turned past the float range: no text (checked elsewhere).
+        if (!std::isfinite(got[0]) || !std::isfinite(got[1]) || !std::isfinite(got[2])) continue;
+        ASSERT_NE(cam->vrml_text, nullptr);
+        const std::string want =
+            "\t\tposition " + printed(got[0]) + " " + printed(got[1]) + " " + printed(got[2]) + "\n";
+        EXPECT_NE(std::string(cam->vrml_text).find(want), std::string::npos) << want;
+    }
+    entity_rec* lamp = light("Lamp", LIGHT_POINT, ZIZlight_newpoint(std::array<float, 3>{0, 0, 0}.data(), 0.5f));
+    for (int j = 1; j < 128; j += 2) {
+        const float v = (float)j / 128.0f;
+        ZIZlight_setintensity(((light_entity*)lamp)->light, v);
+        vrml_write_light(lamp);
+        ASSERT_NE(lamp->vrml_text, nullptr);
+        EXPECT_NE(std::string(lamp->vrml_text).find("\tintensity " + printed(v) + "\n"), std::string::npos)
+            << printed(v);
+    }
+}
