@@ -291,6 +291,58 @@ TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
     }
 }
 
+// The same against the scan on larger tables where most colours are a
+// polygon's own and the rest repeat in groups of every size, near and far
+// apart: the walk goes only from one place holding a repeated colour to the
+// next, and every swap must move what the scan's swaps move (an entry of a
+// later group displaced by a swap, a group member already behind the walk,
+// a member right behind the group's first). Each case is drawn twice, the
+// second time after its tables were dropped, and must group alike.
+TEST_F(DlistTest, GroupingOfMostlyOwnColoursGivesTheScansGroups) {
+    constexpr int kCount = 5000;
+    unsigned seed = 11u;
+    auto draw = [&seed](int n) { return (int)((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    const struct {
+        const char* id;
+        int repeated;  // per thousand polygons, the share given a repeated colour
+        int colours;   // how many repeated colours they share
+    } cases[] = {
+        {"a few pairs", 10, 25},
+        {"one in ten, small groups", 100, 150},
+        {"one in three, groups of ten", 330, 165},
+        {"half, a handful of large groups", 500, 6},
+        {"most, many groups", 900, 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = _ZIZobject_alloc();
+        std::vector<int> keys;
+        std::vector<ZIZpoly*> polys;
+        for (int t = 0; t < kCount; t++) {
+            // Own colours count up from one end of the key range, repeated
+            // ones from the other, so that the two never meet.
+            const int k = draw(1000) < c.repeated ? 0xffffff - draw(c.colours) : t;
+            keys.push_back(k);
+            polys.push_back(triangle(object, 0.001f * (float)(t % 1000), 0, 10,
+                                     {k & 0xff, (k >> 8) & 0xff, (k >> 16) & 0xff}));
+        }
+        drawfix::finish(object);
+        look();
+        const std::vector<int> expected = scanned(keys);
+        for (int round = 0; round < 2; round++) {
+            if (round == 1) _ZIZdlist_freetables(object);
+            _ZIZdlist_draw(object);
+            ASSERT_EQ(object->classcounts[ZIZ_CLASS_TRIANGLE], kCount);
+            const s32* table = object->classtables[ZIZ_CLASS_TRIANGLE];
+            int mismatches = 0;
+            for (int p = 0; p < kCount; p++)
+                mismatches += object->polyorder[table[p]] != polys[(size_t)expected[(size_t)p]];
+            EXPECT_EQ(mismatches, 0) << "round " << round;
+        }
+        _ZIZobject_free(object);
+    }
+}
+
 // Seen from behind, a one-sided polygon sends nothing; a two-sided one is
 // drawn with its normal turned to the eye, so a light from the eye's side
 // lights it as it lights a polygon facing the eye.
