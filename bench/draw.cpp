@@ -36,10 +36,6 @@
 // colouring. For medians of interleaved rounds run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 //
-// Aim: the first frame of a changed object costs at most twice a later
-// (immediate) frame of it, at a million triangles with a colour of their
-// own: the table's last column ("1st/imm", the first frame's time over the
-// later frame's) at most 2.
 //   engine_heldbytes    the heap a freshly built object's first frame
 //                       leaves held (its render tables, kept arrays and the
 //                       buffer object's storage, which the driver takes
@@ -49,7 +45,12 @@
 //                       Run it alone in a fresh process
 //                       (--benchmark_filter=heldbytes): a buffer given up
 //                       by an earlier row is kept for the next fill and
-//                       would not be counted again.
+//                       would not be counted again. What the driver keeps
+//                       from drawing the frame is in the count too.
+// Aim: the first frame of a changed object costs at most twice a later
+// (immediate) frame of it, at a million triangles with a colour of their
+// own: the table's last column ("1st/imm", the first frame's time over the
+// later frame's) at most 2.
 //
 // Run under a display (xvfb-run -a -s "-screen 0 1280x1024x24").
 #include <benchmark/benchmark.h>
