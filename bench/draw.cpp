@@ -27,15 +27,6 @@
 //                       Run it alone in a fresh process to see that
 //                       (--benchmark_filter=afterload); its "_grid" row
 //                       does the same with a grid of one colour and normal.
-// Every row also gives the page faults per frame ("faults"): a heap given
-// back and faulted in again every frame shows there as thousands, where a
-// kept heap shows next to none.
-// Every frame is cleared, drawn and swapped, and finished before the swap,
-// so each path pays for its own rendering. At the end a table gives the
-// frames per second and the engine's ratios to the plain paths, per
-// colouring. For medians of interleaved rounds run with
-// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
-//
 //   engine_heldbytes    the heap a freshly built object's first frame
 //                       leaves held (its render tables, kept arrays and the
 //                       buffer object's storage, which the driver takes
@@ -47,6 +38,14 @@
 //                       by an earlier row is kept for the next fill and
 //                       would not be counted again. What the driver keeps
 //                       from drawing the frame is in the count too.
+// Every row also gives the page faults per frame ("faults"): a heap given
+// back and faulted in again every frame shows there as thousands, where a
+// kept heap shows next to none.
+// Every frame is cleared, drawn and swapped, and finished before the swap,
+// so each path pays for its own rendering. At the end a table gives the
+// frames per second and the engine's ratios to the plain paths, per
+// colouring. For medians of interleaved rounds run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 // Aim: the first frame of a changed object costs at most twice a later
 // (immediate) frame of it, at a million triangles with a colour of their
 // own: the table's last column ("1st/imm", the first frame's time over the
