@@ -33,6 +33,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/universe.h"
 #include "core/viewstate.h"
 #include "render/draw.h"
@@ -558,13 +562,32 @@ static void repeated_keys(const Work<std::uint64_t>& keys, Work<s32>& members,
     for (const std::uint64_t k : keys)
         all |= k;
     if (all >> 32 == 0) {
-        Work<std::uint64_t> packed(count);
+        // Only the entries whose colour (the key's low three bytes) is met
+        // more than once can be alike to another: a map of one bit per
+        // colour met and one per colour met again finds them in two passes,
+        // and only they are sorted. With a colour of its own for most
+        // polygons they are a few in a hundred. Every key met more than
+        // once has all its entries among them, in table order, so the
+        // groups are those a sort of every entry finds.
+        constexpr size_t kWords = ((size_t)1 << 24) / 64;
+        std::vector<std::uint64_t> met(kWords, 0), again(kWords, 0);
+        for (const std::uint64_t k : keys) {
+            const size_t w = (size_t)(k & 0xffffffu) >> 6;
+            const std::uint64_t bit = (std::uint64_t)1 << (k & 63);
+            again[w] |= met[w] & bit;
+            met[w] |= bit;
+        }
+        Work<std::uint64_t> packed;
+        packed.reserve(count);
         for (size_t j = 0; j < count; j++)
-            packed[j] = keys[j] << 32 | (std::uint64_t)j;
-        radix_sort(packed, 4, [](std::uint64_t e, int b) { return (size_t)(e >> (32 + 8 * b)) & 0xff; });
-        for (size_t m = 0; m < count;) {
+            if (again[(size_t)(keys[j] & 0xffffffu) >> 6] >> (keys[j] & 63) & 1)
+                packed.push_back(keys[j] << 32 | (std::uint64_t)j);
+        const size_t candidates = packed.size();
+        if (candidates > 0)
+            radix_sort(packed, 4, [](std::uint64_t e, int b) { return (size_t)(e >> (32 + 8 * b)) & 0xff; });
+        for (size_t m = 0; m < candidates;) {
             size_t end = m + 1;
-            while (end < count && packed[end] >> 32 == packed[m] >> 32)
+            while (end < candidates && packed[end] >> 32 == packed[m] >> 32)
                 end++;
             keep(m, end, [&packed](size_t x) { return (s32)(packed[x] & 0xffffffffu); });
             m = end;
@@ -974,8 +997,9 @@ struct ClassArrays {
 
 struct ObjectArrays {
     std::unique_ptr<ClassArrays> classes[ZIZ_CLASS_COUNT];
-    /* Per polygon in list order, made with the first class filled and
-     * dropped once every class has drawn: its class and its place in its
+    /* Per polygon in list order, made with the first class filled at its
+     * places (not one that holds the object in list order) and dropped once
+     * every class has drawn: its class and its place in its
      * class's table. The fill walks the polygons in list order, the order
      * their records were made in, and writes each one's corners at its
      * place: grouped by colour the table order jumps about the records, and
@@ -1111,63 +1135,143 @@ static void free_arrays(ZIZobject* object) {
     object->drawarrays = nullptr;
 }
 
+/* One polygon's plane (6 floats) and corners (corners of them); false for
+ * a ring that is not its shape's length or a smooth corner without a
+ * normal. */
+static inline bool polygon_corners(const ZIZpoly* poly, int corners, bool smooth,
+                                   bool vertexcolours, float* plane, Corner* out) {
+    std::memcpy(plane, poly->refcentroid, 3 * sizeof(float));
+    std::memcpy(plane + 3, poly->normal, 3 * sizeof(float));
+    // A polygon's own colour is the same at every corner: made once.
+    const float flat[3] = {colour_float(poly->red), colour_float(poly->green),
+                           colour_float(poly->blue)};
+    int i = 0;
+    for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next, i++) {
+        if (i == corners) return false;
+        const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
+        if (smooth && v->normal == nullptr) return false;
+        Corner& corner = out[i];
+        std::memcpy(corner.position, v->position, sizeof corner.position);
+        std::memcpy(corner.normal, smooth ? v->normal : poly->normal, sizeof corner.normal);
+        if (vertexcolours) {
+            corner.colour[0] = colour_float(v->red);
+            corner.colour[1] = colour_float(v->green);
+            corner.colour[2] = colour_float(v->blue);
+        } else {
+            std::memcpy(corner.colour, flat, sizeof corner.colour);
+        }
+    }
+    return i == corners;
+}
+
+/* Each polygon is a chain of records (polygon, ring, vertices) whose next
+ * link is known only once the last is read: the walks ask for them some
+ * polygons ahead, a link at a time, so that their reads overlap instead of
+ * waiting one after another. The vertices are asked for sixteen polygons
+ * ahead: with the corners written in grouped order all over the arrays, a
+ * shorter lead left the reads waiting. */
+static inline void ask_ahead(ZIZpoly* const* polys, size_t j, size_t n) {
+    if (j + 64 < n) {
+        __builtin_prefetch(polys[j + 64]);
+        __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 64]) + 64);
+    }
+    if (j + 32 < n) __builtin_prefetch(polys[j + 32]->ring);
+    if (j + 16 < n) {
+        for (const ZIZlistnode* node = polys[j + 16]->ring; node != nullptr; node = node->next)
+            __builtin_prefetch(node->data);
+    }
+}
+
+/* Whether the class holds every polygon of the object in list order (one
+ * class, its grouping left the order as it was: a colour of its own for
+ * every polygon, or one colour for all). */
+static bool in_list_order(const ZIZobject* object, int cls, size_t polys) {
+    const s32 count = object->classcounts[cls];
+    if ((size_t)count != polys) return false;
+    const s32* table = object->classtables[cls];
+    for (s32 k = 0; k < count; k++)
+        if (table[k] != k) return false;
+    return true;
+}
+
+/* Bytes from a staging block to their place in the kept array, written
+ * past the caches where the processor can: the kept array is far larger
+ * than they are and is not read again before the frame draws it, so
+ * loading each line of it only to overwrite it would double the traffic. */
+static void stream_out(Corner* to, const Corner* from, size_t n) {
+    const size_t bytes = n * sizeof(Corner);
+#if defined(__SSE2__)
+    if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0 && bytes % 16 == 0) {
+        auto* d = reinterpret_cast<__m128i*>(to);
+        const auto* s = reinterpret_cast<const __m128i*>(from);
+        for (size_t b = 0; b < bytes / 16; b++)
+            _mm_stream_si128(d + b, _mm_load_si128(s + b));
+        return;
+    }
+#endif
+    std::memcpy(to, from, bytes);
+}
+
+/* The streamed lines reach memory before anyone else (the driver's
+ * threads) reads them. */
+static void end_streams() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 /* The class's corners into out (count times the shape's corners) and, for
  * a flat two-sided class, the turned ones after them; the planes into the
  * record. False for a ring that is not its shape's length or a smooth
- * corner without a normal. The polygons are read in list order, each one's
- * corners written at its place in the table (see ObjectArrays). */
-static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
-                         int cls, Corner* out) {
+ * corner without a normal.
+ *
+ * A class that holds the whole object in list order (the common case of
+ * one class of a colour per polygon) is written straight through: each
+ * polygon's corners go after the last one's, a block of polygons at a time
+ * past the caches. Otherwise the polygons are read in list order, each
+ * one's corners written at its place in the table (see ObjectArrays). */
+static bool fill_corners(ClassArrays& a, ObjectArrays& arrays, const ZIZobject* object, int cls,
+                         Corner* out) {
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const s32 count = object->classcounts[cls];
     const bool smooth = (cls & ZIZ_CLASS_SMOOTH) != 0;
     const bool vertexcolours = (cls & ZIZ_CLASS_SHADED) != 0;
     const size_t total = (size_t)count * (size_t)corners;
     a.plane.resize((size_t)count * 6);
-    const size_t n = arrays.classof.size();
-    ZIZpoly* const* polys = object->polyorder;
-    for (size_t j = 0; j < n; j++) {
-        // Each polygon is a chain of records (polygon, ring, vertices) whose
-        // next link is known only once the last is read: the walk asks for
-        // them some polygons ahead, a link at a time, so that their reads
-        // overlap instead of waiting one after another. The vertices are
-        // asked for eight polygons ahead: with the corners written in
-        // grouped order all over the arrays, a shorter lead left the reads
-        // waiting.
-        if (j + 64 < n) {
-            __builtin_prefetch(polys[j + 64]);
-            __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 64]) + 64);
-        }
-        if (j + 32 < n) __builtin_prefetch(polys[j + 32]->ring);
-        if (j + 16 < n) {
-            for (const ZIZlistnode* node = polys[j + 16]->ring; node != nullptr; node = node->next)
-                __builtin_prefetch(node->data);
-        }
-        if (arrays.classof[j] != cls) continue;
-        const s32 k = arrays.place[j];
-        const ZIZpoly* poly = polys[j];
-        std::memcpy(&a.plane[(size_t)k * 6], poly->refcentroid, 3 * sizeof(float));
-        std::memcpy(&a.plane[(size_t)k * 6 + 3], poly->normal, 3 * sizeof(float));
-        // A polygon's own colour is the same at every corner: made once.
-        const float flat[3] = {colour_float(poly->red), colour_float(poly->green),
-                               colour_float(poly->blue)};
-        int i = 0;
-        for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next, i++) {
-            if (i == corners) return false;
-            const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
-            if (smooth && v->normal == nullptr) return false;
-            Corner& corner = out[(size_t)k * (size_t)corners + (size_t)i];
-            std::memcpy(corner.position, v->position, sizeof corner.position);
-            std::memcpy(corner.normal, smooth ? v->normal : poly->normal, sizeof corner.normal);
-            if (vertexcolours) {
-                corner.colour[0] = colour_float(v->red);
-                corner.colour[1] = colour_float(v->green);
-                corner.colour[2] = colour_float(v->blue);
-            } else {
-                std::memcpy(corner.colour, flat, sizeof corner.colour);
+    size_t polys = 0;
+    for (int c = 0; c < ZIZ_CLASS_COUNT; c++)
+        polys += (size_t)object->classcounts[c];
+    ZIZpoly* const* order = object->polyorder;
+    if (in_list_order(object, cls, polys)) {
+        // Sixteen polygons of three or four corners of 36 bytes make a
+        // whole number of 64-byte lines.
+        constexpr size_t kBlock = 16;
+        alignas(64) Corner block[kBlock * 4];
+        const size_t n = (size_t)count;
+        for (size_t first = 0; first < n; first += kBlock) {
+            const size_t end = std::min(n, first + kBlock);
+            for (size_t j = first; j < end; j++) {
+                ask_ahead(order, j, n);
+                if (!polygon_corners(order[j], corners, smooth, vertexcolours, &a.plane[j * 6],
+                                     block + (j - first) * (size_t)corners)) {
+                    end_streams();
+                    return false;
+                }
             }
+            stream_out(out + first * (size_t)corners, block, (end - first) * (size_t)corners);
         }
-        if (i != corners) return false;
+        end_streams();
+    } else {
+        place_polygons(arrays, object);
+        const size_t n = arrays.classof.size();
+        for (size_t j = 0; j < n; j++) {
+            ask_ahead(order, j, n);
+            if (arrays.classof[j] != cls) continue;
+            const s32 k = arrays.place[j];
+            if (!polygon_corners(order[j], corners, smooth, vertexcolours,
+                                 &a.plane[(size_t)k * 6], out + (size_t)k * (size_t)corners))
+                return false;
+        }
     }
     if (a.hasback) {
         for (size_t n = 0; n < total; n++) {
@@ -1183,7 +1287,7 @@ static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZob
 /* The corners written straight into a buffer object (the spare when it is
  * large enough); false when no buffer can be had or mapped, or the class
  * keeps no arrays (the buffer is given up again). */
-static bool fill_buffer(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
+static bool fill_buffer(ClassArrays& a, ObjectArrays& arrays, const ZIZobject* object,
                         int cls, const BufferCalls& calls) {
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const size_t total = (size_t)object->classcounts[cls] * (size_t)corners;
@@ -1229,7 +1333,7 @@ static bool fill_buffer(ClassArrays& a, const ObjectArrays& arrays, const ZIZobj
 }
 
 /* The corners kept in memory. */
-static bool fill_memory(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
+static bool fill_memory(ClassArrays& a, ObjectArrays& arrays, const ZIZobject* object,
                         int cls) {
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const size_t total = (size_t)object->classcounts[cls] * (size_t)corners;
@@ -1268,7 +1372,6 @@ static const ClassArrays* class_arrays(ZIZobject* object, int cls) {
         slot = nullptr;
     }
     if (slot == nullptr) {
-        place_polygons(*arrays, object);
         slot = std::make_unique<ClassArrays>();
         slot->hasback = (cls & ZIZ_CLASS_TWOSIDED) && !(cls & ZIZ_CLASS_SMOOTH);
         slot->usable = (calls != nullptr && fill_buffer(*slot, *arrays, object, cls, *calls)) ||
