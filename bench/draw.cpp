@@ -27,6 +27,17 @@
 //                       Run it alone in a fresh process to see that
 //                       (--benchmark_filter=afterload); its "_grid" row
 //                       does the same with a grid of one colour and normal.
+//   engine_heldbytes    the heap a freshly built object's first frame
+//                       leaves held (its render tables, kept arrays and the
+//                       buffer object's storage, which the driver takes
+//                       from the same heap), per triangle ("held"), and the
+//                       most held during the frame ("peak"), counted by
+//                       standing in for the C library's allocation calls.
+//                       Run it alone in a fresh process
+//                       (--benchmark_filter=heldbytes): a buffer given up
+//                       by an earlier row is kept for the next fill and
+//                       would not be counted again. What the driver keeps
+//                       from drawing the frame is in the count too.
 // Every row also gives the page faults per frame ("faults"): a heap given
 // back and faulted in again every frame shows there as thousands, where a
 // kept heap shows next to none.
@@ -35,6 +46,10 @@
 // frames per second and the engine's ratios to the plain paths, per
 // colouring. For medians of interleaved rounds run with
 // --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+// Aim: the first frame of a changed object costs at most twice a later
+// (immediate) frame of it, at a million triangles with a colour of their
+// own: the table's last column ("1st/imm", the first frame's time over the
+// later frame's) at most 2.
 //
 // Run under a display (xvfb-run -a -s "-screen 0 1280x1024x24").
 #include <benchmark/benchmark.h>
@@ -59,8 +74,32 @@
 #include "win32/wingdi.h"
 #include "ziz.h"
 
+#include "heapcount.h"
 #include "plainframe.h"
 #include "ratiotable.h"
+
+// The OpenGL driver takes a buffer object's storage with an aligned
+// allocation: counted as the heap's other blocks are.
+extern "C" {
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
+    void* made = __libc_memalign(alignment, size);
+    if (made == nullptr) return 12; // ENOMEM
+    count_in(made);
+    *block = made;
+    return 0;
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    void* made = __libc_memalign(alignment, size);
+    count_in(made);
+    return made;
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    void* made = __libc_memalign(alignment, size);
+    count_in(made);
+    return made;
+}
+}
 
 namespace {
 
@@ -392,6 +431,37 @@ void BM_engine_displaylist_afterload_grid(benchmark::State& state) {
     displaylist_afterload(state, build_grid);
 }
 
+// The heap held after the first frame of a freshly built object, per
+// triangle. Each iteration builds the object uncounted, counts its first
+// frame and deletes it again.
+void BM_engine_heldbytes(benchmark::State& state) {
+    if (!ensure_universe()) {
+        state.SkipWithError("no universe (no display?)");
+        return;
+    }
+    double held = 0, peak = 0, triangles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene scene = build_scene((int)state.range(0), (int)state.range(1));
+        remove_others(nullptr);
+        ZIZobject_add(scene.object);
+        state.ResumeTiming();
+        count_start();
+        ZIZuniverse_go1();
+        g_heap.on = false;
+        held = (double)g_heap.current;
+        peak = (double)g_heap.peak;
+        triangles = scene.triangles;
+        state.PauseTiming();
+        ZIZobject_delete(scene.object);
+        ZIZuniverse_go1();
+        state.ResumeTiming();
+    }
+    state.counters["held"] = held / triangles;
+    state.counters["peak"] = peak / triangles;
+    state.counters["triangles"] = triangles;
+}
+
 void BM_plain_vertexarrays(benchmark::State& state) {
     if (!ensure_universe()) {
         state.SkipWithError("no universe (no display?)");
@@ -469,6 +539,7 @@ BENCHMARK(BM_engine_firstframe)->Apply(sizes);
 BENCHMARK(BM_engine_displaylist)->Apply(sizes);
 BENCHMARK(BM_engine_displaylist_afterload)->Apply(afterload_sizes);
 BENCHMARK(BM_engine_displaylist_afterload_grid)->Apply(afterload_sizes);
+BENCHMARK(BM_engine_heldbytes)->Args({1000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's frames per second by path and size for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -497,9 +568,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         };
         auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         for (int colouring = 0; colouring < kColourings; colouring++) {
-            std::printf("\n%s\n%9s %9s %9s %9s %7s %9s %7s %10s %7s %9s %7s\n",
+            std::printf("\n%s\n%9s %9s %9s %9s %7s %9s %7s %10s %7s %9s %7s %8s\n",
                         kColouringNames[colouring], "triangles", "plain VA", "plain DL", "immediate",
-                        "/VA", "engine DL", "/DL", "DL loaded", "/DL", "1st frame", "/imm");
+                        "/VA", "engine DL", "/DL", "DL loaded", "/DL", "1st frame", "/imm",
+                        "1st/imm");
             for (int size : kSizes) {
                 const double va = get("BM_plain_vertexarrays", size, colouring);
                 const double dl = get("BM_plain_displaylist", size, colouring);
@@ -507,9 +579,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 const double edl = get("BM_engine_displaylist", size, colouring);
                 const double load = get("BM_engine_displaylist_afterload", size, colouring);
                 const double first = get("BM_engine_firstframe", size, colouring);
-                std::printf("%9d %9.1f %9.1f %9.1f %7.2f %9.1f %7.2f %10.1f %7.2f %9.1f %7.2f\n",
+                std::printf("%9d %9.1f %9.1f %9.1f %7.2f %9.1f %7.2f %10.1f %7.2f %9.1f %7.2f %8.2f\n",
                             size, va, dl, imm, ratio(imm, va), edl, ratio(edl, dl), load,
-                            ratio(load, dl), first, ratio(first, imm));
+                            ratio(load, dl), first, ratio(first, imm), ratio(imm, first));
             }
         }
     }

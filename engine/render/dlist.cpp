@@ -33,6 +33,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/universe.h"
 #include "core/viewstate.h"
 #include "render/draw.h"
@@ -125,6 +129,7 @@ static void emit_polygon(ZIZpoly* poly, int cls, u8 compile, bool front);
 static bool batchable(int cls, s32 count);
 static bool emit_batched(ZIZobject* object, int cls);
 static void free_arrays(ZIZobject* object);
+static void drop_places(ZIZobject* object);
 static bool compile_object(ZIZobject* object, GLenum mode);
 
 /* ---- Classes ------------------------------------------------------------ */
@@ -195,6 +200,12 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
     colours.reserve(capacity);
     size_t count = 0;
     for (ZIZpoly* p = object->polys; p != nullptr; p = p->next) {
+        // The next link is known only once this record is read. The
+        // records of an object are made together and lie back to back in
+        // the record pool, so those some way ahead in memory are asked for
+        // now; where they lie elsewhere the hint costs nothing.
+        __builtin_prefetch(reinterpret_cast<const char*>(p) + 6144);
+        __builtin_prefetch(reinterpret_cast<const char*>(p) + 6144 + 64);
         const int cls = _ZIZdlist_class(p, flags);
         if (count == capacity) {
             capacity *= 2;
@@ -237,6 +248,7 @@ void _ZIZdlist_emit_polys(ZIZobject* object, u8 compile) {
         emit_class(object, cls, compile);
     }
     _ZIZdlist_finish();
+    drop_places(object);
 }
 
 void _ZIZdlist_material(int cls, u8 compile) {
@@ -522,36 +534,78 @@ static void radix_sort(Work<Element>& v, int bytes, Byte byte) {
     }
 }
 
-/* The entries (table positions) sorted by key, table order within a key,
- * and for each whether its key is the one before it. Keys of 32 bits (the
- * colours) travel with their entry in one 64-bit word, half the traffic of
- * the sort. */
-static void sort_keys(const Work<std::uint64_t>& keys, Work<s32>& order, Work<u8>& same) {
+/* The keys met more than once: their entries, key after key, each key's
+ * entries in table order, and where each key's entries start (with one
+ * more start at the end). The entries are sorted by key (stable, so each
+ * key's entries stay in table order) and only the runs of one key longer
+ * than one are kept: with a colour of its own for most polygons, most
+ * entries take no part in the grouping. Keys of 32 bits (the colours)
+ * travel with their entry in one 64-bit word, half the traffic of the
+ * sort. */
+static void repeated_keys(const Work<std::uint64_t>& keys, Work<s32>& members,
+                          Work<s32>& starts) {
     const size_t count = keys.size();
-    order.resize(count);
-    same.resize(count);
+    // Room for the most there can be, taken once: the pages beyond what is
+    // written are never touched.
+    members.clear();
+    members.reserve(count);
+    starts.clear();
+    starts.reserve(count / 2 + 1);
+    // Appends the run [m, end) of the sorted entries when it is a group.
+    auto keep = [&members, &starts](size_t m, size_t end, auto entry) {
+        if (end - m < 2) return;
+        starts.push_back((s32)members.size());
+        for (size_t x = m; x < end; x++)
+            members.push_back(entry(x));
+    };
     std::uint64_t all = 0;
     for (const std::uint64_t k : keys)
         all |= k;
     if (all >> 32 == 0) {
-        Work<std::uint64_t> packed(count);
-        for (size_t j = 0; j < count; j++)
-            packed[j] = keys[j] << 32 | (std::uint64_t)j;
-        radix_sort(packed, 4, [](std::uint64_t e, int b) { return (size_t)(e >> (32 + 8 * b)) & 0xff; });
-        for (size_t m = 0; m < count; m++) {
-            order[m] = (s32)(packed[m] & 0xffffffffu);
-            same[m] = m > 0 && packed[m] >> 32 == packed[m - 1] >> 32;
+        // Only the entries whose colour (the key's low three bytes) is met
+        // more than once can be alike to another: a map of one bit per
+        // colour met and one per colour met again finds them in two passes,
+        // and only they are sorted. With a colour of its own for most
+        // polygons they are a few in a hundred. Every key met more than
+        // once has all its entries among them, in table order, so the
+        // groups are those a sort of every entry finds.
+        constexpr size_t kWords = ((size_t)1 << 24) / 64;
+        std::vector<std::uint64_t> met(kWords, 0), again(kWords, 0);
+        for (const std::uint64_t k : keys) {
+            const size_t w = (size_t)(k & 0xffffffu) >> 6;
+            const std::uint64_t bit = (std::uint64_t)1 << (k & 63);
+            again[w] |= met[w] & bit;
+            met[w] |= bit;
         }
-        return;
+        Work<std::uint64_t> packed;
+        packed.reserve(count);
+        for (size_t j = 0; j < count; j++)
+            if (again[(size_t)(keys[j] & 0xffffffu) >> 6] >> (keys[j] & 63) & 1)
+                packed.push_back(keys[j] << 32 | (std::uint64_t)j);
+        const size_t candidates = packed.size();
+        if (candidates > 0)
+            radix_sort(packed, 4, [](std::uint64_t e, int b) { return (size_t)(e >> (32 + 8 * b)) & 0xff; });
+        for (size_t m = 0; m < candidates;) {
+            size_t end = m + 1;
+            while (end < candidates && packed[end] >> 32 == packed[m] >> 32)
+                end++;
+            keep(m, end, [&packed](size_t x) { return (s32)(packed[x] & 0xffffffffu); });
+            m = end;
+        }
+    } else {
+        Work<KeyedEntry> keyed(count);
+        for (size_t j = 0; j < count; j++)
+            keyed[j] = {keys[j], (s32)j};
+        radix_sort(keyed, 8, [](const KeyedEntry& e, int b) { return (size_t)(e.key >> (8 * b)) & 0xff; });
+        for (size_t m = 0; m < count;) {
+            size_t end = m + 1;
+            while (end < count && keyed[end].key == keyed[m].key)
+                end++;
+            keep(m, end, [&keyed](size_t x) { return keyed[x].entry; });
+            m = end;
+        }
     }
-    Work<KeyedEntry> keyed(count);
-    for (size_t j = 0; j < count; j++)
-        keyed[j] = {keys[j], (s32)j};
-    radix_sort(keyed, 8, [](const KeyedEntry& e, int b) { return (size_t)(e.key >> (8 * b)) & 0xff; });
-    for (size_t m = 0; m < count; m++) {
-        order[m] = keyed[m].entry;
-        same[m] = m > 0 && keyed[m].key == keyed[m - 1].key;
-    }
+    starts.push_back((s32)members.size());
 }
 
 /* Each entry's group number, numbered by first sight, when there are no
@@ -657,64 +711,60 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
         group_few(table, count, groupof, groups);
         return;
     }
-    Work<s32> order; // entries by key, table order within
-    Work<u8> same;
-    sort_keys(keys, order, same);
-    groups = 0;
-    for (s32 m = 0; m < count; m++)
-        groups += !same[(size_t)m];
-    if (groups == (size_t)count) return;
-    // Groups of two or more as chains through the entries: each member
-    // knows its group's first entry in table order (lead) and the member
-    // after it (next); an entry alike to no other has no lead and stays
-    // where the swaps leave it, so the walk takes no look at a group for
-    // it (most entries, when most colours are their own). The walk reads
-    // lead where it stands, not through the sorted order, and the members'
-    // places can be fetched ahead of it.
-    Work<s32>& lead = groupof;
-    std::fill(lead.begin(), lead.end(), -1);
-    Work<s32> next((size_t)count);
-    for (s32 m = 0; m < count;) {
-        s32 end = m + 1;
-        while (end < count && same[(size_t)end])
-            end++;
-        if (end - m > 1) {
-            const s32 head = order[(size_t)m];
-            for (s32 x = m; x < end; x++) {
-                const s32 e = order[(size_t)x];
-                lead[(size_t)e] = head;
-                next[(size_t)e] = x + 1 < end ? order[(size_t)x + 1] : -1;
-            }
+    Work<s32> members; // the entries of each repeated key, in table order
+    Work<s32> starts;
+    repeated_keys(keys, members, starts);
+    const size_t repeated = starts.size() - 1;
+    if (repeated == 0) return;
+    // Each entry's group among the repeated keys, or -1: an entry alike to
+    // no other stays where the swaps leave it, and the walk takes no look
+    // at a group for it (most entries, when most colours are their own).
+    Work<s32>& group = groupof;
+    std::fill(group.begin(), group.end(), -1);
+    for (size_t g = 0; g < repeated; g++)
+        for (s32 m = starts[g]; m < starts[g + 1]; m++)
+            group[(size_t)members[(size_t)m]] = (s32)g;
+    // The walk goes from one place holding an entry of a group not yet
+    // gathered to the next, found in a map of one bit a place; the places
+    // in between hold entries alike to none, which the scan passes over.
+    // The swaps keep the map: a place gets its bit when an entry of a group
+    // still to come is moved to it and loses it when the entry moves on or
+    // its group is gathered. So the walk costs the groups' members and the
+    // swaps, not the table.
+    std::vector<std::uint64_t> waiting(((size_t)count + 63) / 64, 0);
+    std::vector<u8> gathered(repeated, 0);
+    auto mark = [&waiting](s32 place, bool on) {
+        const std::uint64_t bit = (std::uint64_t)1 << (place & 63);
+        std::uint64_t& word = waiting[(size_t)place >> 6];
+        word = on ? word | bit : word & ~bit;
+    };
+    auto next_waiting = [&waiting, count](s32 from) {
+        size_t w = (size_t)from >> 6;
+        if (w >= waiting.size()) return count;
+        std::uint64_t word = waiting[w] & (~(std::uint64_t)0 << (from & 63));
+        while (word == 0) {
+            if (++w == waiting.size()) return count;
+            word = waiting[w];
         }
-        m = end;
-    }
+        return (s32)(w * 64 + (size_t)__builtin_ctzll(word));
+    };
+    for (const s32 e : members)
+        mark(e, true);
     Work<s32> at((size_t)count), where((size_t)count);
-    std::vector<s32> alike;
     for (s32 j = 0; j < count; j++)
         at[(size_t)j] = where[(size_t)j] = j;
-    // A member far ahead of the walk is read when its group's turn comes:
-    // its place, and the entry at that place. Most members have not moved,
-    // so their place is their own number; both are asked for some places
-    // ahead of the walk.
-    constexpr s32 kAhead = 64;
-    for (s32 i = 0; i < count;) {
-        if (i + kAhead < count) {
-            const s32 g = lead[(size_t)at[(size_t)(i + kAhead)]];
-            if (g >= 0)
-                for (s32 x = g; x >= 0; x = next[(size_t)x]) {
-                    __builtin_prefetch(&where[(size_t)x]);
-                    __builtin_prefetch(&at[(size_t)x]);
-                }
-        }
+    // The places whose entry changed; when they are few only they are
+    // written back.
+    std::vector<s32> changed;
+    changed.reserve(2 * members.size());
+    std::vector<s32> alike;
+    for (s32 i = next_waiting(0); i < count;) {
         const s32 e = at[(size_t)i];
-        const s32 g = lead[(size_t)e];
-        if (g < 0) {
-            i++;
-            continue;
-        }
+        const s32 g = group[(size_t)e];
+        gathered[(size_t)g] = 1;
         alike.clear();
-        for (s32 x = g; x >= 0; x = next[(size_t)x])
-            if (x != e) alike.push_back(where[(size_t)x]);
+        for (s32 m = starts[(size_t)g]; m < starts[(size_t)g + 1]; m++)
+            if (members[(size_t)m] != e) alike.push_back(where[(size_t)members[(size_t)m]]);
         std::sort(alike.begin(), alike.end());
         s32 k = i + 1;
         for (const s32 p : alike) {
@@ -723,11 +773,27 @@ static void group_by(s32* table, s32 count, const Work<std::uint64_t>& keys) {
             where[(size_t)found] = k;
             at[(size_t)p] = moved;
             where[(size_t)moved] = p;
+            mark(k, false);
+            const s32 h = group[(size_t)moved];
+            mark(p, h >= 0 && !gathered[(size_t)h]);
+            changed.push_back(p);
             k++;
         }
+        mark(i, false);
         // The group in table order; its places are not looked up again.
-        std::sort(at.data() + i, at.data() + k);
-        i = k;
+        for (s32 m = starts[(size_t)g]; m < starts[(size_t)g + 1]; m++) {
+            at[(size_t)(i + m - starts[(size_t)g])] = members[(size_t)m];
+            changed.push_back(i + m - starts[(size_t)g]);
+        }
+        i = next_waiting(k);
+    }
+    if (changed.size() < (size_t)count / 4) {
+        std::vector<s32> values(changed.size());
+        for (size_t c = 0; c < changed.size(); c++)
+            values[c] = table[at[(size_t)changed[c]]];
+        for (size_t c = 0; c < changed.size(); c++)
+            table[changed[c]] = values[c];
+        return;
     }
     Work<s32> grouped((size_t)count);
     for (s32 p = 0; p < count; p++)
@@ -931,12 +997,13 @@ struct ClassArrays {
 
 struct ObjectArrays {
     std::unique_ptr<ClassArrays> classes[ZIZ_CLASS_COUNT];
-    /* Per polygon in list order, made with the first class filled: its
-     * class and its place in its class's table. The fill walks the
-     * polygons in list order, the order their records were made in, and
-     * writes each one's corners at its place: grouped by colour the table
-     * order jumps about the records, and reading them so costs the first
-     * frame more than the writing. */
+    /* Per polygon in list order, made with the first class filled at its
+     * places (not one that holds the object in list order) and dropped once
+     * every class has drawn: its class and its place in its
+     * class's table. The fill walks the polygons in list order, the order
+     * their records were made in, and writes each one's corners at its
+     * place: grouped by colour the table order jumps about the records, and
+     * reading them so costs the first frame more than the writing. */
     Work<u8> classof;
     Work<s32> place;
 };
@@ -1048,6 +1115,17 @@ static void free_class(ClassArrays& a) {
     a.buffer = 0;
 }
 
+/* Every class has drawn, so has made its arrays (or keeps none): the
+ * per-polygon places they were made from are not needed until a class
+ * makes them again (place_polygons makes them afresh then), and on a large
+ * object they are megabytes held for nothing. */
+static void drop_places(ZIZobject* object) {
+    auto* arrays = static_cast<ObjectArrays*>(object->drawarrays);
+    if (arrays == nullptr) return;
+    Work<u8>().swap(arrays->classof);
+    Work<s32>().swap(arrays->place);
+}
+
 static void free_arrays(ZIZobject* object) {
     auto* arrays = static_cast<ObjectArrays*>(object->drawarrays);
     if (arrays == nullptr) return;
@@ -1057,59 +1135,143 @@ static void free_arrays(ZIZobject* object) {
     object->drawarrays = nullptr;
 }
 
+/* One polygon's plane (6 floats) and corners (corners of them); false for
+ * a ring that is not its shape's length or a smooth corner without a
+ * normal. */
+static inline bool polygon_corners(const ZIZpoly* poly, int corners, bool smooth,
+                                   bool vertexcolours, float* plane, Corner* out) {
+    std::memcpy(plane, poly->refcentroid, 3 * sizeof(float));
+    std::memcpy(plane + 3, poly->normal, 3 * sizeof(float));
+    // A polygon's own colour is the same at every corner: made once.
+    const float flat[3] = {colour_float(poly->red), colour_float(poly->green),
+                           colour_float(poly->blue)};
+    int i = 0;
+    for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next, i++) {
+        if (i == corners) return false;
+        const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
+        if (smooth && v->normal == nullptr) return false;
+        Corner& corner = out[i];
+        std::memcpy(corner.position, v->position, sizeof corner.position);
+        std::memcpy(corner.normal, smooth ? v->normal : poly->normal, sizeof corner.normal);
+        if (vertexcolours) {
+            corner.colour[0] = colour_float(v->red);
+            corner.colour[1] = colour_float(v->green);
+            corner.colour[2] = colour_float(v->blue);
+        } else {
+            std::memcpy(corner.colour, flat, sizeof corner.colour);
+        }
+    }
+    return i == corners;
+}
+
+/* Each polygon is a chain of records (polygon, ring, vertices) whose next
+ * link is known only once the last is read: the walks ask for them some
+ * polygons ahead, a link at a time, so that their reads overlap instead of
+ * waiting one after another. The vertices are asked for sixteen polygons
+ * ahead: with the corners written in grouped order all over the arrays, a
+ * shorter lead left the reads waiting. */
+static inline void ask_ahead(ZIZpoly* const* polys, size_t j, size_t n) {
+    if (j + 64 < n) {
+        __builtin_prefetch(polys[j + 64]);
+        __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 64]) + 64);
+    }
+    if (j + 32 < n) __builtin_prefetch(polys[j + 32]->ring);
+    if (j + 16 < n) {
+        for (const ZIZlistnode* node = polys[j + 16]->ring; node != nullptr; node = node->next)
+            __builtin_prefetch(node->data);
+    }
+}
+
+/* Whether the class holds every polygon of the object in list order (one
+ * class, its grouping left the order as it was: a colour of its own for
+ * every polygon, or one colour for all). */
+static bool in_list_order(const ZIZobject* object, int cls, size_t polys) {
+    const s32 count = object->classcounts[cls];
+    if ((size_t)count != polys) return false;
+    const s32* table = object->classtables[cls];
+    for (s32 k = 0; k < count; k++)
+        if (table[k] != k) return false;
+    return true;
+}
+
+/* Bytes from a staging block to their place in the kept array, written
+ * past the caches where the processor can: the kept array is far larger
+ * than they are and is not read again before the frame draws it, so
+ * loading each line of it only to overwrite it would double the traffic. */
+static void stream_out(Corner* to, const Corner* from, size_t n) {
+    const size_t bytes = n * sizeof(Corner);
+#if defined(__SSE2__)
+    if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0 && bytes % 16 == 0) {
+        auto* d = reinterpret_cast<__m128i*>(to);
+        const auto* s = reinterpret_cast<const __m128i*>(from);
+        for (size_t b = 0; b < bytes / 16; b++)
+            _mm_stream_si128(d + b, _mm_load_si128(s + b));
+        return;
+    }
+#endif
+    std::memcpy(to, from, bytes);
+}
+
+/* The streamed lines reach memory before anyone else (the driver's
+ * threads) reads them. */
+static void end_streams() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 /* The class's corners into out (count times the shape's corners) and, for
  * a flat two-sided class, the turned ones after them; the planes into the
  * record. False for a ring that is not its shape's length or a smooth
- * corner without a normal. The polygons are read in list order, each one's
- * corners written at its place in the table (see ObjectArrays). */
-static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
-                         int cls, Corner* out) {
+ * corner without a normal.
+ *
+ * A class that holds the whole object in list order (the common case of
+ * one class of a colour per polygon) is written straight through: each
+ * polygon's corners go after the last one's, a block of polygons at a time
+ * past the caches. Otherwise the polygons are read in list order, each
+ * one's corners written at its place in the table (see ObjectArrays). */
+static bool fill_corners(ClassArrays& a, ObjectArrays& arrays, const ZIZobject* object, int cls,
+                         Corner* out) {
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const s32 count = object->classcounts[cls];
     const bool smooth = (cls & ZIZ_CLASS_SMOOTH) != 0;
     const bool vertexcolours = (cls & ZIZ_CLASS_SHADED) != 0;
     const size_t total = (size_t)count * (size_t)corners;
     a.plane.resize((size_t)count * 6);
-    const size_t n = arrays.classof.size();
-    ZIZpoly* const* polys = object->polyorder;
-    for (size_t j = 0; j < n; j++) {
-        // Each polygon is a chain of records (polygon, ring, vertices) whose
-        // next link is known only once the last is read: the walk asks for
-        // them some polygons ahead, a link at a time, so that their reads
-        // overlap instead of waiting one after another. The vertices are
-        // asked for eight polygons ahead: with the corners written in
-        // grouped order all over the arrays, a shorter lead left the reads
-        // waiting.
-        if (j + 32 < n) {
-            __builtin_prefetch(polys[j + 32]);
-            __builtin_prefetch(reinterpret_cast<const char*>(polys[j + 32]) + 64);
+    size_t polys = 0;
+    for (int c = 0; c < ZIZ_CLASS_COUNT; c++)
+        polys += (size_t)object->classcounts[c];
+    ZIZpoly* const* order = object->polyorder;
+    if (in_list_order(object, cls, polys)) {
+        // Sixteen polygons of three or four corners of 36 bytes make a
+        // whole number of 64-byte lines.
+        constexpr size_t kBlock = 16;
+        alignas(64) Corner block[kBlock * 4];
+        const size_t n = (size_t)count;
+        for (size_t first = 0; first < n; first += kBlock) {
+            const size_t end = std::min(n, first + kBlock);
+            for (size_t j = first; j < end; j++) {
+                ask_ahead(order, j, n);
+                if (!polygon_corners(order[j], corners, smooth, vertexcolours, &a.plane[j * 6],
+                                     block + (j - first) * (size_t)corners)) {
+                    end_streams();
+                    return false;
+                }
+            }
+            stream_out(out + first * (size_t)corners, block, (end - first) * (size_t)corners);
         }
-        if (j + 16 < n) __builtin_prefetch(polys[j + 16]->ring);
-        if (j + 8 < n) {
-            for (const ZIZlistnode* node = polys[j + 8]->ring; node != nullptr; node = node->next)
-                __builtin_prefetch(node->data);
+        end_streams();
+    } else {
+        place_polygons(arrays, object);
+        const size_t n = arrays.classof.size();
+        for (size_t j = 0; j < n; j++) {
+            ask_ahead(order, j, n);
+            if (arrays.classof[j] != cls) continue;
+            const s32 k = arrays.place[j];
+            if (!polygon_corners(order[j], corners, smooth, vertexcolours,
+                                 &a.plane[(size_t)k * 6], out + (size_t)k * (size_t)corners))
+                return false;
         }
-        if (arrays.classof[j] != cls) continue;
-        const s32 k = arrays.place[j];
-        const ZIZpoly* poly = polys[j];
-        std::memcpy(&a.plane[(size_t)k * 6], poly->refcentroid, 3 * sizeof(float));
-        std::memcpy(&a.plane[(size_t)k * 6 + 3], poly->normal, 3 * sizeof(float));
-        int i = 0;
-        for (const ZIZlistnode* node = poly->ring; node != nullptr; node = node->next, i++) {
-            if (i == corners) return false;
-            const ZIZvertex* v = static_cast<const ZIZvertex*>(node->data);
-            if (smooth && v->normal == nullptr) return false;
-            Corner& corner = out[(size_t)k * (size_t)corners + (size_t)i];
-            std::memcpy(corner.position, v->position, sizeof corner.position);
-            std::memcpy(corner.normal, smooth ? v->normal : poly->normal, sizeof corner.normal);
-            const u8 r = vertexcolours ? v->red : poly->red;
-            const u8 g = vertexcolours ? v->green : poly->green;
-            const u8 b = vertexcolours ? v->blue : poly->blue;
-            corner.colour[0] = colour_float(r);
-            corner.colour[1] = colour_float(g);
-            corner.colour[2] = colour_float(b);
-        }
-        if (i != corners) return false;
     }
     if (a.hasback) {
         for (size_t n = 0; n < total; n++) {
@@ -1125,7 +1287,7 @@ static bool fill_corners(ClassArrays& a, const ObjectArrays& arrays, const ZIZob
 /* The corners written straight into a buffer object (the spare when it is
  * large enough); false when no buffer can be had or mapped, or the class
  * keeps no arrays (the buffer is given up again). */
-static bool fill_buffer(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
+static bool fill_buffer(ClassArrays& a, ObjectArrays& arrays, const ZIZobject* object,
                         int cls, const BufferCalls& calls) {
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const size_t total = (size_t)object->classcounts[cls] * (size_t)corners;
@@ -1171,7 +1333,7 @@ static bool fill_buffer(ClassArrays& a, const ObjectArrays& arrays, const ZIZobj
 }
 
 /* The corners kept in memory. */
-static bool fill_memory(ClassArrays& a, const ObjectArrays& arrays, const ZIZobject* object,
+static bool fill_memory(ClassArrays& a, ObjectArrays& arrays, const ZIZobject* object,
                         int cls) {
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const size_t total = (size_t)object->classcounts[cls] * (size_t)corners;
@@ -1210,7 +1372,6 @@ static const ClassArrays* class_arrays(ZIZobject* object, int cls) {
         slot = nullptr;
     }
     if (slot == nullptr) {
-        place_polygons(*arrays, object);
         slot = std::make_unique<ClassArrays>();
         slot->hasback = (cls & ZIZ_CLASS_TWOSIDED) && !(cls & ZIZ_CLASS_SMOOTH);
         slot->usable = (calls != nullptr && fill_buffer(*slot, *arrays, object, cls, *calls)) ||
@@ -1250,17 +1411,20 @@ static size_t gather_kept(const ClassArrays& a, int cls, s32 count, Corner* out)
 }
 
 /* The numbers in the kept buffer of the corners drawn, the same facing
- * test; *last receives the table position of the last polygon drawn and
- * *lastfront its facing. */
-static size_t index_kept(const ClassArrays& a, int cls, s32 count, GLuint* out, s32* last,
-                         bool* lastfront) {
+ * test, from table position *from on until room numbers are written or
+ * the class ends; *from is left where the next call goes on. *last
+ * receives the table position of the last polygon drawn and *lastfront
+ * its facing. */
+static size_t index_kept(const ClassArrays& a, int cls, s32 count, s32* from, size_t room,
+                         GLuint* out, s32* last, bool* lastfront) {
     const GLuint corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const bool twosided = (cls & ZIZ_CLASS_TWOSIDED) != 0;
     const GLuint backstart = a.hasback ? (GLuint)count * corners : 0;
     const float* eye = _ZIZview_state()->objecteye;
-    const float* plane = a.plane.data();
+    s32 k = *from;
+    const float* plane = a.plane.data() + (size_t)k * 6;
     size_t n = 0;
-    for (s32 k = 0; k < count; k++, plane += 6) {
+    for (; k < count && n + corners <= room; k++, plane += 6) {
         float dot = 0.0f;
         for (int c = 0; c < 3; c++)
             dot += (eye[c] - plane[c]) * plane[3 + c];
@@ -1278,6 +1442,7 @@ static size_t index_kept(const ClassArrays& a, int cls, s32 count, GLuint* out, 
         n += corners;
         *last = k;
     }
+    *from = k;
     return n;
 }
 
@@ -1344,16 +1509,23 @@ static void emit_from_buffer(ZIZobject* object, int cls, const ClassArrays& a) {
     const BufferCalls* calls = buffer_calls();
     const int corners = (cls & ZIZ_CLASS_TRIANGLE) ? 3 : 4;
     const s32 count = object->classcounts[cls];
+    // The numbers go a run at a time (the runs draw_runs would cut), so
+    // their array is the size of one run rather than of the class: a class
+    // of millions kept no megabytes of numbers between frames.
+    const size_t run = std::min(((size_t)EMIT.maxprim + 1) * (size_t)corners,
+                                (size_t)count * (size_t)corners);
     std::vector<GLuint>& ids = index_buffer();
-    if (ids.size() < (size_t)count * (size_t)corners) ids.resize((size_t)count * (size_t)corners);
+    if (ids.size() < run) ids.resize(run);
     s32 last = -1;
     bool lastfront = true;
-    const size_t n = index_kept(a, cls, count, ids.data(), &last, &lastfront);
+    s32 from = 0;
+    size_t n = index_kept(a, cls, count, &from, run, ids.data(), &last, &lastfront);
     if (n == 0) return;
     calls->bind(GL_ARRAY_BUFFER, a.buffer);
     set_pointers(0);
     const GLuint highest = (GLuint)((a.hasback ? 2 : 1) * (size_t)count * (size_t)corners - 1);
-    draw_runs(corners, n, ids.data(), highest, calls);
+    for (; n > 0; n = index_kept(a, cls, count, &from, run, ids.data(), &last, &lastfront))
+        draw_runs(corners, n, ids.data(), highest, calls);
     clear_pointers();
     calls->bind(GL_ARRAY_BUFFER, 0);
     const ZIZpoly* poly = object->polyorder[object->classtables[cls][last]];

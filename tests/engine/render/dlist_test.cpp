@@ -291,6 +291,104 @@ TEST_F(DlistTest, GroupingGivesTheScansGroupsInTheScansOrder) {
     }
 }
 
+// The same against the scan on larger tables where most colours are a
+// polygon's own and the rest repeat in groups of every size, near and far
+// apart: the walk goes only from one place holding a repeated colour to the
+// next, and every swap must move what the scan's swaps move (an entry of a
+// later group displaced by a swap, a group member already behind the walk,
+// a member right behind the group's first). Each case is drawn twice, the
+// second time after its tables were dropped, and must group alike.
+TEST_F(DlistTest, GroupingOfMostlyOwnColoursGivesTheScansGroups) {
+    constexpr int kCount = 5000;
+    unsigned seed = 11u;
+    auto draw = [&seed](int n) { return (int)((seed = seed * 1103515245u + 12345u) >> 8) % n; };
+    const struct {
+        const char* id;
+        int repeated;  // per thousand polygons, the share given a repeated colour
+        int colours;   // how many repeated colours they share
+    } cases[] = {
+        {"a few pairs", 10, 25},
+        {"one in ten, small groups", 100, 150},
+        {"one in three, groups of ten", 330, 165},
+        {"half, a handful of large groups", 500, 6},
+        {"most, many groups", 900, 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = _ZIZobject_alloc();
+        std::vector<int> keys;
+        std::vector<ZIZpoly*> polys;
+        for (int t = 0; t < kCount; t++) {
+            // Own colours count up from one end of the key range, repeated
+            // ones from the other, so that the two never meet.
+            const int k = draw(1000) < c.repeated ? 0xffffff - draw(c.colours) : t;
+            keys.push_back(k);
+            polys.push_back(triangle(object, 0.001f * (float)(t % 1000), 0, 10,
+                                     {k & 0xff, (k >> 8) & 0xff, (k >> 16) & 0xff}));
+        }
+        drawfix::finish(object);
+        look();
+        const std::vector<int> expected = scanned(keys);
+        for (int round = 0; round < 2; round++) {
+            if (round == 1) _ZIZdlist_freetables(object);
+            _ZIZdlist_draw(object);
+            ASSERT_EQ(object->classcounts[ZIZ_CLASS_TRIANGLE], kCount);
+            const s32* table = object->classtables[ZIZ_CLASS_TRIANGLE];
+            int mismatches = 0;
+            for (int p = 0; p < kCount; p++)
+                mismatches += object->polyorder[table[p]] != polys[(size_t)expected[(size_t)p]];
+            EXPECT_EQ(mismatches, 0) << "round " << round;
+        }
+        _ZIZobject_free(object);
+    }
+}
+
+// Polygons alike only in their colour bytes (their tags differ) are not
+// alike: where most colours are a polygon's own, those sharing colour
+// bytes under several tags group by the whole key, as the scan groups
+// them, among own colours that share nothing.
+TEST_F(DlistTest, ColoursSharedUnderDifferentTagsGroupByTheWholeKey) {
+    constexpr int kCount = 3000;
+    const struct {
+        const char* id;
+        std::function<int(int)> key;
+    } cases[] = {
+        {"one colour under three tags", [](int t) {
+             return t % 7 == 3 ? 0x00a0b0c0 | ((t / 7) % 3) << 24 : 0x10000 + t;
+         }},
+        {"colours each under one tag or another, far apart", [](int t) {
+             return t % 11 == 5 ? ((t / 11) % 40 + 0x200) | ((t / 440) % 2) << 25 : 0x30000 + t;
+         }},
+        {"one tagged polygon beside its colour's untagged one", [](int t) {
+             return t == 100 ? 0x01000000 | 0x77 : t == kCount - 1 ? 0x77 : 0x40000 + t;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ZIZobject* object = _ZIZobject_alloc();
+        std::vector<int> keys;
+        std::vector<ZIZpoly*> polys;
+        for (int t = 0; t < kCount; t++) {
+            const int k = c.key(t);
+            keys.push_back(k);
+            polys.push_back(triangle(object, 0.001f * (float)(t % 1000), 0, 10,
+                                     {k & 0xff, (k >> 8) & 0xff, (k >> 16) & 0xff}));
+            polys.back()->flagbyte = (u8)(0xff ^ (k >> 24));
+        }
+        drawfix::finish(object);
+        look();
+        _ZIZdlist_draw(object);
+        ASSERT_EQ(object->classcounts[ZIZ_CLASS_TRIANGLE], kCount);
+        const std::vector<int> expected = scanned(keys);
+        const s32* table = object->classtables[ZIZ_CLASS_TRIANGLE];
+        int mismatches = 0;
+        for (int p = 0; p < kCount; p++)
+            mismatches += object->polyorder[table[p]] != polys[(size_t)expected[(size_t)p]];
+        EXPECT_EQ(mismatches, 0);
+        _ZIZobject_free(object);
+    }
+}
+
 // Seen from behind, a one-sided polygon sends nothing; a two-sided one is
 // drawn with its normal turned to the eye, so a light from the eye's side
 // lights it as it lights a polygon facing the eye.
@@ -801,6 +899,83 @@ TEST_F(DlistTest, ALargeClassSendsWhatItsPolygonsSendOneByOne) {
         _ZIZobject_free(whole);
         for (ZIZobject* single : singles)
             _ZIZobject_free(single);
+    }
+    _ZIZdlist_usebuffers(true);
+}
+
+// A class that is the whole object in list order keeps the same corners as
+// the same polygons kept among another class's: drawn alone, the class
+// sends exactly what it sends after the other class's polygon, whether
+// its corners are kept in a buffer object or in memory.
+TEST_F(DlistTest, AClassOfTheWholeObjectKeepsWhatItKeepsAmongOtherClasses) {
+    front_light();
+    const struct {
+        const char* id;
+        int corners;
+        bool twosided, smooth;
+    } cases[] = {
+        {"flat triangles", 3, false, false},
+        {"two-sided triangles", 3, true, false},
+        {"smooth triangles", 3, false, true},
+        {"flat quads", 4, false, false},
+        {"two-sided quads", 4, true, false},
+    };
+    // Not a multiple of the blocks a straight fill writes, so one is short.
+    constexpr int kPolys = 77;
+    for (const bool buffers : {true, false})
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + (buffers ? ", kept in a buffer object" : ", kept in memory"));
+        _ZIZdlist_usebuffers(buffers);
+        ZIZobject* alone = _ZIZobject_alloc();
+        ZIZobject* among = _ZIZobject_alloc();
+        // A pentagon facing the eye, a class of its own drawn before the
+        // others, heads the second object's list.
+        {
+            std::vector<ZIZvertex*> ring;
+            for (int k = 0; k < 5; k++) {
+                const float a = 6.2831853f * (float)k / 5.0f;
+                ring.push_back(drawfix::add_vertex(among, 4.0f + std::sin(a), 3.0f + std::cos(a), 12.0f));
+            }
+            drawfix::add_poly(among, ring, {90, 90, 90});
+        }
+        for (int i = 0; i < kPolys; i++) {
+            const float x = -6.0f + 0.15f * (float)i, y = (i % 3) - 1.0f;
+            const bool facing = (i % 2 == 0) != (i % 5 == 0);
+            const RGB colour = {10 + 3 * i, 250 - 3 * i, (i * 37) % 256};
+            for (ZIZobject* object : {alone, among}) {
+                std::vector<ZIZvertex*> ring;
+                const float corner[4][2] = {
+                    {-0.4f, -0.4f}, {-0.4f, 0.4f}, {0.4f, 0.4f}, {0.4f, -0.4f}};
+                for (int k = 0; k < c.corners; k++) {
+                    const int j = facing ? k : c.corners - 1 - k;
+                    ZIZvertex* v = drawfix::add_vertex(object, x + corner[j][0], y + corner[j][1],
+                                                       10.0f + 0.1f * (float)k);
+                    if (c.smooth) {
+                        const float n[3] = {0.3f * (float)(k - 1), 0.2f * (float)(i % 4) - 0.3f,
+                                            -1.0f};
+                        ZIZvertex_setnormal(v, n);
+                    }
+                    ring.push_back(v);
+                }
+                ZIZpoly* p = drawfix::add_poly(object, ring, colour);
+                if (c.twosided) p->flags |= ZIZ_POLY_TWOSIDED;
+                if (c.smooth) p->vertexdata |= ZIZ_PVD_NORMALS;
+            }
+        }
+        drawfix::finish(alone);
+        drawfix::finish(among);
+        look();
+        for (int round = 0; round < 2; round++) {
+            SCOPED_TRACE(round == 0 ? "first frame" : "from the kept arrays");
+            const std::vector<GLfloat> a = feedback([alone] { _ZIZdlist_draw(alone); });
+            const std::vector<GLfloat> b = feedback([among] { _ZIZdlist_draw(among); });
+            ASSERT_FALSE(a.empty());
+            ASSERT_GT(b.size(), a.size());
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), b.end() - (std::ptrdiff_t)a.size()));
+        }
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        _ZIZobject_free(alone);
+        _ZIZobject_free(among);
     }
     _ZIZdlist_usebuffers(true);
 }
