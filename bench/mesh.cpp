@@ -576,7 +576,9 @@ void BM_ModelRoundTrip(benchmark::State& state) {
     triangles_counters(state, m->input.indices.size() / 3, left);
 }
 
-BENCHMARK(BM_ModelRoundTrip)->Unit(benchmark::kMillisecond);
+// Fixed iteration counts: repetitions (--benchmark_repetitions, with random
+// interleaving) must run the same number of iterations to be summed up.
+BENCHMARK(BM_ModelRoundTrip)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 #ifdef KEL_HAVE_MESHOPT
 // The same triangles to the triangle count the round trip ended with (it
@@ -608,7 +610,7 @@ void BM_ModelMeshoptSimplify(benchmark::State& state) {
     state.counters["round_trip_ratio"] = mine > 0 ? m->round_trip_cpu / mine : 0.0;
 }
 
-BENCHMARK(BM_ModelMeshoptSimplify)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelMeshoptSimplify)->Iterations(2000)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace
