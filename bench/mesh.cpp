@@ -581,9 +581,9 @@ void BM_ModelRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_ModelRoundTrip)->Iterations(50)->Unit(benchmark::kMillisecond);
 
 #ifdef KEL_HAVE_MESHOPT
-// The same triangles to the triangle count the round trip ended with (it
-// runs first, in the same program); ratio is the round trip's CPU time over
-// this one's.
+// The same triangles to the triangle count the round trip ended with (its
+// latest figures in the same program); ratio is the round trip's CPU time
+// over this one's.
 void BM_ModelMeshoptSimplify(benchmark::State& state) {
     Model* m = model();
     if (m->object == nullptr) {
@@ -591,8 +591,21 @@ void BM_ModelMeshoptSimplify(benchmark::State& state) {
         return;
     }
     if (m->triangles_left == 0) {
-        state.SkipWithError("run BM_ModelRoundTrip first");
-        return;
+        // Run before the round trip's row (random interleaving): the count
+        // to reach and the time to compare with come from round trips run
+        // here, outside the timed loop.
+        const int rounds = 10;
+        const double t0 = cpu_seconds();
+        for (int i = 0; i < rounds; ++i) {
+            ZIZobject* rebuilt = round_trip(m->object);
+            if (rebuilt == nullptr) {
+                state.SkipWithError("the round trip failed");
+                return;
+            }
+            m->triangles_left = mesh_of(rebuilt).indices.size() / 3;
+            _ZIZobject_free(rebuilt);
+        }
+        m->round_trip_cpu = (cpu_seconds() - t0) / rounds;
     }
     const Mesh& in = m->input;
     std::vector<unsigned> out(in.indices.size());
