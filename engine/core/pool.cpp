@@ -2,9 +2,8 @@
  * polygons (see core/pool.h for why).
  *
  * Each record size has its own blocks. A block is a header, then slots of
- * that size handed out back to back. The first blocks are heap blocks;
- * once the pool holds 8 MB, blocks are cut one after another from arenas
- * of 2 MB, each mapped by itself and advised to be a huge page. A
+ * that size handed out back to back. Blocks are cut one after another from
+ * arenas of 2 MB, each mapped by itself and advised to be a huge page. A
  * freed slot goes on its block's chain of free slots, and a block with free
  * slots is on its size's list of such blocks, which the next allocation of
  * that size serves first; only when none has a free slot does the current
@@ -12,8 +11,7 @@
  * full. So memory freed by edits is used again before the pool grows. A
  * block whose last record goes leaves the table; it is kept for the next
  * new block while the kept ones stay within their limit, else given back
- * to the heap or to its arena, which goes back to the system with its
- * last block.
+ * to its arena, which goes back to the system with its last block.
  *
  * To tell a pooled record from a heap block when it is freed, the blocks are
  * kept in a table sorted by address; a record is looked up by binary search,
@@ -59,14 +57,15 @@
  * A large model's records fill hundreds of MB that no earlier load of the
  * process has touched; page by page, the system's fault and zeroing of each
  * fresh page cost more than building the records in it, and a huge page
- * takes one fault for 512 small ones. Seventeen blocks fill an arena. */
+ * takes one fault for 512 small ones. Seventeen blocks fill an arena.
+ *
+ * So from the first block on: a small model loaded by a newly started
+ * program (a world opened) fills a megabyte or two of records, and in
+ * small pages the kernel's faults for them took about as long as reading
+ * and building the model itself. An arena is mapped once and kept with its
+ * blocks (see POOL_SPARE_MAX), so later loads find its pages in place as
+ * they would heap memory. */
 #define POOL_ARENA_BYTES (2 * 1024 * 1024)
-
-/* Blocks come from arenas only once the pool holds this many bytes. Below
- * it the program holds small objects; their blocks are heap blocks, whose
- * memory the C library keeps in place from one load to the next (arenas
- * given back and mapped again would take fresh pages each time). */
-#define POOL_ARENA_FROM (8 * 1024 * 1024)
 
 /* An arena's own record, at its start; its blocks follow. */
 struct PoolArena {
@@ -104,7 +103,6 @@ struct PoolBlock {
     std::uint32_t live;     /* slots holding a record */
     std::uint8_t sizeclass; /* index into POOL_SIZES */
     bool partial;           /* on the list of blocks with freed slots */
-    bool cut;               /* cut from an arena; else a heap block */
 };
 static_assert(std::is_trivial_v<PoolBlock>);
 
@@ -198,14 +196,9 @@ static char* arena_block() {
     return memory;
 }
 
-/* Gives a block's memory back: a heap block to the heap; a block cut from
- * an arena to its arena, which goes back to the system with its last
- * block. */
+/* Gives a block's memory back to its arena, which goes back to the system
+ * with its last block. */
 static void block_release(PoolBlock* block) {
-    if (!block->cut) {
-        std::free(block);
-        return;
-    }
     auto* arena = reinterpret_cast<PoolArena*>(reinterpret_cast<std::uintptr_t>(block) &
                                                ~static_cast<std::uintptr_t>(POOL_ARENA_BYTES - 1));
     if (--arena->held > 0) return;
@@ -245,20 +238,16 @@ static void update_bounds() {
 static PoolBlock* new_block(int sizeclass) {
     const std::size_t size = POOL_SIZES[sizeclass];
     char* memory;
-    bool cut;
     if (pool.spare != nullptr) {
         memory = reinterpret_cast<char*>(pool.spare); // a kept block, its pages in place
-        cut = pool.spare->cut;
         pool.spare = pool.spare->nextpartial;
         pool.sparebytes -= POOL_BLOCK_BYTES;
     } else {
-        cut = pool.bytes >= POOL_ARENA_FROM;
-        memory = cut ? arena_block() : static_cast<char*>(_ZIZmem_alloc(POOL_BLOCK_BYTES));
+        memory = arena_block();
         pool.bytes += POOL_BLOCK_BYTES;
     }
     PoolBlock* block = reinterpret_cast<PoolBlock*>(memory);
     *block = PoolBlock{};
-    block->cut = cut;
     block->size = static_cast<std::uint32_t>(size);
     block->capacity = static_cast<std::uint32_t>((POOL_BLOCK_BYTES - POOL_HEADER_BYTES) / size);
     block->slots = memory + POOL_HEADER_BYTES;

@@ -141,6 +141,31 @@ TEST_F(PoolTest, EmptiedBlocksGoBackToTheHeap) {
     EXPECT_LE(_ZIZpool_bytes(), bytes);
 }
 
+// A small model's records come from huge-page arenas as a large one's do:
+// a newly started program's first load would otherwise take a page fault
+// for every 4 kB of its records. Three megabytes of polygon records, the
+// first made after a trim, need at least one new arena of 2 MB.
+std::ptrdiff_t& mapped_by_pool() {
+    static std::ptrdiff_t bytes = 0;
+    return bytes;
+}
+
+TEST_F(PoolTest, SmallModelsTakeTheirBlocksFromArenas) {
+    _ZIZpool_trim();
+    mapped_by_pool() = 0;
+    _ZIZpool_setwatch([](std::ptrdiff_t bytes) { mapped_by_pool() += bytes; });
+    const std::uintptr_t arena = std::uintptr_t{2} << 20;
+    std::vector<void*> polys;
+    for (std::size_t made = 0; made < (std::size_t{3} << 20); made += sizeof(ZIZpoly))
+        polys.push_back(_ZIZpool_alloc(sizeof(ZIZpoly)));
+    EXPECT_GE(mapped_by_pool(), static_cast<std::ptrdiff_t>(arena));
+    EXPECT_EQ(mapped_by_pool() % static_cast<std::ptrdiff_t>(arena), 0);
+    for (void* p : polys)
+        ZIZfree(p);
+    _ZIZpool_trim();
+    _ZIZpool_setwatch(nullptr);
+}
+
 // The records of a built object are pooled, and single records freed alone
 // - a polygon deleted from it, a loose vertex with its normal - and then the
 // whole object freed give every one of them back. (No universe: building
