@@ -193,11 +193,21 @@ class Text {
 
 /* One line of a large node, built on the stack and added to the text in
  * one piece: a million polygons make millions of numbers, and adding each
- * piece to the text alone costs more than writing it. Holds the longest
- * line of indices, a polygon's 256 corners and its ending. */
+ * piece to the text alone costs more than writing it. The buffer holds the
+ * longest line of indices of the engine's polygons (256 corners and the
+ * ending); a longer line goes to the text in parts, the same bytes in the
+ * same order. */
 class Line {
   public:
+    explicit Line(Text& out) : out_(out) {}
     void append(const char* s, std::size_t n) {
+        if (length_ + n > sizeof buf_) {
+            spill();
+            if (n > sizeof buf_) {
+                out_.append(s, n);
+                return;
+            }
+        }
         std::memcpy(buf_ + length_, s, n);
         length_ += n;
     }
@@ -206,6 +216,7 @@ class Line {
         return *this;
     }
     Line& operator+=(char c) {
+        if (length_ == sizeof buf_) spill();
         buf_[length_++] = c;
         return *this;
     }
@@ -219,6 +230,10 @@ class Line {
     }
 
   private:
+    /* What the line holds so far goes to the text, and the line goes on. */
+    void spill() { flush(out_); }
+
+    Text& out_;
     char buf_[4096];
     std::size_t length_ = 0;
     bool finite_ = true;
@@ -640,7 +655,7 @@ void write_points(Text& out, ObjectExport& x, bool normals) {
     index.assign(x.verts.size(), 0);
     out += normals ? "\tNormal {\n\t\tvector [\n" : "\tCoordinate3 {\n\t\tpoint [\n";
     ToleranceCells<3> cells(MESH_TOLERANCE, x.verts.size());
-    Line line;
+    Line line(out);
     int next = 0;
     // The cells of a value a few values ahead, and that value's record
     // before them: far enough ahead to cover a wait for memory.
@@ -775,7 +790,7 @@ void write_group(Text& out, ObjectExport& x, const char* group) {
         }
         write_texcoords(out, x, members, tex_index);
     }
-    Line line;
+    Line line(out);
     out += x.wireframe ? "\tIndexedLineSet {\n" : "\tIndexedFaceSet {\n";
     out += "\t\tcoordIndex [\n";
     for (std::size_t m : members) {
